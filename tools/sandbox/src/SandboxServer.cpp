@@ -1,0 +1,3 @@
+#include "SandboxServer.h"
+
+SandboxServer::SandboxServer(QObject *parent) : QObject(parent) {}
