@@ -1,0 +1,41 @@
+#pragma once
+
+#include "model/UserFacingError.h"
+
+#include <QString>
+#include <exception>
+
+// The error of a failed card move or rank change, shown in the board's alert
+// "Cannot Move Issue". Its message is the whole alert text.
+class MoveIssueError : public UserFacingError
+{
+public:
+    enum class Kind {
+        NoValidTransition, // none of the issue's transitions leads into the target column
+        NetworkError,      // fetching transitions, running one, or ranking failed
+    };
+
+    static MoveIssueError noValidTransition(const QString &issueKey, const QString &targetColumn);
+    // Keeps the underlying error's user-facing message (UserFacingError::message(),
+    // otherwise what()).
+    static MoveIssueError networkError(const std::exception &underlying);
+    static MoveIssueError networkError(const QString &underlyingDescription);
+
+    Kind kind() const noexcept { return m_kind; }
+    const QString &issueKey() const noexcept { return m_issueKey; }
+    const QString &targetColumn() const noexcept { return m_targetColumn; }
+    const QString &underlyingDescription() const noexcept { return m_underlying; }
+    const QString &errorDescription() const noexcept { return message(); }
+
+    // The user-facing description of any caught error.
+    static QString describe(const std::exception &error);
+
+private:
+    MoveIssueError(Kind kind, QString message, QString issueKey, QString targetColumn,
+                   QString underlying);
+
+    Kind m_kind;
+    QString m_issueKey;
+    QString m_targetColumn;
+    QString m_underlying;
+};
