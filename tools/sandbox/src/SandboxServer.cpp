@@ -1,3 +1,270 @@
 #include "SandboxServer.h"
 
-SandboxServer::SandboxServer(QObject *parent) : QObject(parent) {}
+#include "HttpConnection.h"
+
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+struct SiteSeed
+{
+    const char *cloudId;
+    const char *name;
+};
+
+// Two sites, so that a sign-in has to offer a choice. Both hold the same seed.
+constexpr SiteSeed kSites[] = {
+    {"8d2e7c1a-4b5f-4e9a-9c31-5a7d0f6b2e10", "tavolin-sandbox"},
+    {"f3a91b6c-2d84-47e5-b0c9-7e1f5d3a8c42", "tavolin-sandbox-labs"},
+};
+
+QString scriptKey(const QByteArray &method, const QString &path)
+{
+    return QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + path;
+}
+
+QStringList splitPath(const QString &path)
+{
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+ScriptedReply jiraError(int status, const QString &message)
+{
+    return ScriptedReply::json(QJsonObject{{QStringLiteral("errorMessages"), QJsonArray{message}},
+                                           {QStringLiteral("errors"), QJsonObject{}}},
+                               status);
+}
+
+} // namespace
+
+SandboxServer::SandboxServer(QObject *parent) : QObject(parent)
+{
+    for (const SiteSeed &seed : kSites) {
+        const QString id = QString::fromLatin1(seed.cloudId);
+        m_sites.push_back(std::make_unique<JiraSite>(id, QString::fromLatin1(seed.name),
+                                                     [this, id] { return baseUrl().toString() + QStringLiteral("/ex/jira/") + id; },
+                                                     [this] { return baseUrl().toString(); }));
+    }
+    registerBuiltInRoutes();
+}
+
+SandboxServer::~SandboxServer() = default;
+
+bool SandboxServer::start(quint16 port)
+{
+    if (m_server && m_server->isListening())
+        return true;
+    if (!m_server) {
+        m_server = new QTcpServer(this);
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection())
+                new HttpConnection(socket, [this](const RecordedRequest &request) { return dispatch(request); }, this);
+        });
+    }
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 SandboxServer::port() const
+{
+    return m_server ? m_server->serverPort() : 0;
+}
+
+QUrl SandboxServer::baseUrl() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(port());
+    return url;
+}
+
+QString SandboxServer::cloudId() const
+{
+    return m_sites.front()->cloudId();
+}
+
+QStringList SandboxServer::cloudIds() const
+{
+    QStringList ids;
+    for (const auto &site : m_sites)
+        ids.append(site->cloudId());
+    return ids;
+}
+
+JiraSite *SandboxServer::site(const QString &cloudId) const
+{
+    for (const auto &site : m_sites) {
+        if (site->cloudId() == cloudId)
+            return site.get();
+    }
+    return nullptr;
+}
+
+QString SandboxServer::issueAccessToken(int expiresInSeconds)
+{
+    return m_auth.issueAccessToken(expiresInSeconds);
+}
+
+void SandboxServer::revokeAllTokens()
+{
+    m_auth.revokeAllTokens();
+}
+
+void SandboxServer::setAccessTokenLifetime(int seconds)
+{
+    m_auth.accessTokenLifetimeSeconds = seconds;
+}
+
+void SandboxServer::setClientCredentials(const QString &clientId, const QString &clientSecret)
+{
+    m_auth.clientId = clientId;
+    m_auth.clientSecret = clientSecret;
+}
+
+QString SandboxServer::clientId() const
+{
+    return m_auth.clientId;
+}
+
+QString SandboxServer::clientSecret() const
+{
+    return m_auth.clientSecret;
+}
+
+void SandboxServer::scriptReply(const QByteArray &method, const QString &path, ScriptedReply reply)
+{
+    m_scripted[scriptKey(method, path)].enqueue(std::move(reply));
+}
+
+QList<RecordedRequest> SandboxServer::requestLog() const
+{
+    return m_log;
+}
+
+void SandboxServer::clearRequestLog()
+{
+    m_log.clear();
+}
+
+void SandboxServer::addRoute(const QByteArray &method, const QString &pathPattern, Handler handler)
+{
+    addRouteTo(m_testRoutes, method, pathPattern, std::move(handler));
+}
+
+void SandboxServer::addRouteTo(std::vector<Route> &table, const QByteArray &method, const QString &pathPattern,
+                               Handler handler)
+{
+    table.push_back(Route{method.toUpper(), splitPath(pathPattern), std::move(handler)});
+}
+
+void SandboxServer::registerBuiltInRoutes()
+{
+    addRouteTo(m_builtInRoutes, "GET", QStringLiteral("/authorize"),
+               [this](const SandboxRequest &request) { return m_auth.authorize(request); });
+    addRouteTo(m_builtInRoutes, "POST", QStringLiteral("/oauth/token"),
+               [this](const SandboxRequest &request) { return m_auth.token(request); });
+    addRouteTo(m_builtInRoutes, "GET", QStringLiteral("/oauth/token/accessible-resources"), [this](const SandboxRequest &) {
+        QList<SandboxAuthServer::Site> sites;
+        for (const auto &site : m_sites)
+            sites.append({site->cloudId(), site->siteUrl(), site->name(), site->avatarUrl()});
+        return m_auth.accessibleResources(sites);
+    });
+
+    for (const JiraSite::RouteSpec &spec : JiraSite::routes()) {
+        const auto call = spec.call;
+        addRouteTo(m_builtInRoutes, spec.method, QStringLiteral("/ex/jira/{cloudId}/rest/") + spec.pattern,
+                   [this, call](const SandboxRequest &request) {
+                       JiraSite *target = site(request.param(QStringLiteral("cloudId")));
+                       if (!target)
+                           return ScriptedReply::json(QJsonObject{{QStringLiteral("code"), 404},
+                                                                  {QStringLiteral("message"), QStringLiteral("Site not found")}},
+                                                      404);
+                       return call(*target, request);
+                   });
+    }
+    for (const JiraSite::RouteSpec &spec : JiraSite::publicRoutes()) {
+        const auto call = spec.call;
+        addRouteTo(m_builtInRoutes, spec.method, spec.pattern, [this, call](const SandboxRequest &request) {
+            return call(*m_sites.front(), request);
+        });
+    }
+}
+
+bool SandboxServer::requiresBearer(const QString &path) const
+{
+    return path.startsWith(QLatin1String("/ex/")) || path == QLatin1String("/oauth/token/accessible-resources");
+}
+
+ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
+{
+    m_log.append(request);
+
+    const auto scripted = m_scripted.find(scriptKey(request.method, request.path));
+    if (scripted != m_scripted.end() && !scripted->isEmpty()) {
+        ScriptedReply reply = scripted->dequeue();
+        if (scripted->isEmpty())
+            m_scripted.erase(scripted);
+        return reply;
+    }
+
+    if (requiresBearer(request.path) && !m_auth.isAccessTokenValid(request.header("authorization"))) {
+        ScriptedReply reply = ScriptedReply::json(
+            QJsonObject{{QStringLiteral("code"), 401}, {QStringLiteral("message"), QStringLiteral("Unauthorized")}}, 401);
+        reply.addHeader("WWW-Authenticate", "Bearer realm=\"sandbox\", error=\"invalid_token\"");
+        return reply;
+    }
+    return route(request);
+}
+
+bool SandboxServer::match(const Route &route, const QStringList &segments, QHash<QString, QString> *params)
+{
+    if (route.segments.size() != segments.size())
+        return false;
+    QHash<QString, QString> found;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QString &pattern = route.segments.at(i);
+        if (pattern.size() > 2 && pattern.startsWith(QLatin1Char('{')) && pattern.endsWith(QLatin1Char('}')))
+            found.insert(pattern.mid(1, pattern.size() - 2), segments.at(i));
+        else if (pattern != segments.at(i))
+            return false;
+    }
+    *params = std::move(found);
+    return true;
+}
+
+ScriptedReply SandboxServer::route(const RecordedRequest &request)
+{
+    const QStringList segments = splitPath(request.path);
+    bool pathKnown = false;
+    auto tryRoute = [&](const Route &candidate, ScriptedReply *reply) {
+        QHash<QString, QString> params;
+        if (!match(candidate, segments, &params))
+            return false;
+        if (candidate.method != request.method) {
+            pathKnown = true;
+            return false;
+        }
+        SandboxRequest sandboxRequest;
+        static_cast<RecordedRequest &>(sandboxRequest) = request;
+        sandboxRequest.params = std::move(params);
+        *reply = candidate.handler(sandboxRequest);
+        return true;
+    };
+    ScriptedReply reply;
+    // Later test routes win over earlier ones, so a test can override its own setup;
+    // built-in routes are tried in the order they were registered.
+    for (auto it = m_testRoutes.rbegin(); it != m_testRoutes.rend(); ++it) {
+        if (tryRoute(*it, &reply))
+            return reply;
+    }
+    for (const Route &candidate : m_builtInRoutes) {
+        if (tryRoute(candidate, &reply))
+            return reply;
+    }
+    if (pathKnown)
+        return jiraError(405, QStringLiteral("Method not allowed"));
+    return jiraError(404, QStringLiteral("No route for ") + QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+}

@@ -1,11 +1,123 @@
 #pragma once
 
-#include <QObject>
+// SandboxServer: a local stand-in for Jira Cloud that speaks real HTTP on 127.0.0.1.
+//
+// One server plays both hosts the client talks to: the OAuth authorization server
+// (/authorize, /oauth/token) and the API gateway (/oauth/token/accessible-resources,
+// /ex/jira/{cloudId}/rest/api/3/..., /ex/jira/{cloudId}/rest/agile/1.0/...). Each site
+// is a small stateful Jira seeded from the JSON files in tools/sandbox/data/; writes
+// (transitions, ranks, edits, comments, uploads, creates, deletes, archives) change
+// that state, so a later read sees them. Gateway routes need "Authorization: Bearer
+// <token>"; an unknown or expired token gets 401.
+//
+// Using it in a test:
+//
+//     SandboxServer sandbox;
+//     QVERIFY(sandbox.start());                        // port 0: the system picks one
+//     const QString token = sandbox.issueAccessToken(); // skip the OAuth dance
+//     QUrl url = sandbox.baseUrl();                    // http://127.0.0.1:PORT
+//     url.setPath("/ex/jira/" + sandbox.cloudId() + "/rest/api/3/myself");
+//     // ... send the request with QNetworkAccessManager, assert on the reply ...
+//     const auto log = sandbox.requestLog();           // what the client really sent
+//
+// Faults: queue replies per route; they are consumed in order before the normal
+// handler (and before the bearer check), one per request:
+//
+//     const QString path = "/ex/jira/" + sandbox.cloudId() + "/rest/api/3/myself";
+//     sandbox.scriptReply("GET", path, {429, {{"Retry-After", "2"}}});
+//     ScriptedReply drop = ScriptedReply::json(QJsonObject{{"x", "yyyyyyyy"}});
+//     drop.dropMidBody = true;                        // full Content-Length, half the body, close
+//     sandbox.scriptReply("GET", path, drop);
+//     ScriptedReply hang; hang.neverAnswer = true;    // keeps the connection silent
+//     ScriptedReply slow; slow.delayMs = 500;         // answers after half a second
+//
+// Routes: addRoute() adds behaviour for one test; a route added this way wins over
+// the built-in one with the same pattern. Patterns match whole "/"-separated
+// segments, and "{name}" matches any one segment (SandboxRequest::param("name")):
+//
+//     sandbox.addRoute("GET", "/ex/jira/{cloudId}/rest/api/3/issue/{key}/votes",
+//                      [](const SandboxRequest &r) {
+//                          return ScriptedReply::json(QJsonObject{{"issue", r.param("key")}});
+//                      });
+//
+// Built-in routes live in the route table of JiraSite (Jira data) and in
+// SandboxServer::registerBuiltInRoutes (OAuth); a new seeded route is one entry there
+// plus a handler that reads or changes the site's JsonStore.
 
-// Placeholder until the sandbox lands.
+#include "JiraSite.h"
+#include "RecordedRequest.h"
+#include "SandboxAuthServer.h"
+#include "ScriptedReply.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QQueue>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTcpServer;
+
 class SandboxServer : public QObject
 {
     Q_OBJECT
 public:
+    using Handler = std::function<ScriptedReply(const SandboxRequest &)>;
+
     explicit SandboxServer(QObject *parent = nullptr);
+    ~SandboxServer() override;
+
+    // Listens on 127.0.0.1; port 0 lets the system choose.
+    bool start(quint16 port = 0);
+    quint16 port() const;
+    QUrl baseUrl() const;
+
+    // The first site's cloud id, and all of them in the order accessible-resources lists them.
+    QString cloudId() const;
+    QStringList cloudIds() const;
+    JiraSite *site(const QString &cloudId) const;
+
+    // A valid bearer token for tests that skip OAuth; a negative lifetime gives an expired one.
+    QString issueAccessToken(int expiresInSeconds = 3600);
+    // Forgets every access token, refresh token and pending code.
+    void revokeAllTokens();
+    // Lifetime of the tokens the token endpoint hands out (expires_in), in seconds.
+    void setAccessTokenLifetime(int seconds);
+    // The OAuth client the authorization server accepts.
+    void setClientCredentials(const QString &clientId, const QString &clientSecret);
+    QString clientId() const;
+    QString clientSecret() const;
+
+    void scriptReply(const QByteArray &method, const QString &path, ScriptedReply reply);
+    QList<RecordedRequest> requestLog() const;
+    void clearRequestLog();
+
+    void addRoute(const QByteArray &method, const QString &pathPattern, Handler handler);
+
+private:
+    struct Route
+    {
+        QByteArray method;
+        QStringList segments;
+        Handler handler;
+    };
+
+    void registerBuiltInRoutes();
+    void addRouteTo(std::vector<Route> &table, const QByteArray &method, const QString &pathPattern, Handler handler);
+    ScriptedReply dispatch(const RecordedRequest &request);
+    ScriptedReply route(const RecordedRequest &request);
+    static bool match(const Route &route, const QStringList &segments, QHash<QString, QString> *params);
+    bool requiresBearer(const QString &path) const;
+
+    QTcpServer *m_server = nullptr;
+    SandboxAuthServer m_auth;
+    std::vector<std::unique_ptr<JiraSite>> m_sites;
+    std::vector<Route> m_testRoutes;
+    std::vector<Route> m_builtInRoutes;
+    QHash<QString, QQueue<ScriptedReply>> m_scripted; // "METHOD path"
+    QList<RecordedRequest> m_log;
 };
