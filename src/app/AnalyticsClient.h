@@ -13,4 +13,8 @@ public:
     virtual ~AnalyticsClient() = default;
     virtual void capture(AnalyticsEvent event, const QVariantMap &properties = {}) = 0;
     virtual void setOptOut(bool optedOut) = 0;
+
+    // The usage-data switch: on opts in, off opts out.
+    void optIn() { setOptOut(false); }
+    void optOut() { setOptOut(true); }
 };

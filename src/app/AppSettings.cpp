@@ -1,0 +1,302 @@
+#include "app/AppSettings.h"
+
+#include "app/LogCategories.h"
+#include "app/PreferencesStore.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+#include <algorithm>
+
+namespace {
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+QJsonArray toArray(const QStringList &list)
+{
+    return QJsonArray::fromStringList(list);
+}
+
+QStringList sortedMembers(const QSet<QString> &set)
+{
+    QStringList list(set.begin(), set.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+} // namespace
+
+AppSettings::AppSettings(PreferencesStore *store, QObject *parent) : QObject(parent), m_store(store)
+{
+    m_selectedProjectKey = m_store->stringValue(key(selectedProjectKeyKey));
+    m_selectedBoardId = m_store->integerValue(key(selectedBoardIdKey));
+    m_autoRefreshInterval = m_store->integerValue(key(autoRefreshIntervalKey)).value_or(m_autoRefreshInterval);
+    m_autoRefreshEnabled = m_store->boolValue(key(autoRefreshEnabledKey)).value_or(m_autoRefreshEnabled);
+    m_cardShowAssignee = m_store->boolValue(key(cardShowAssigneeKey)).value_or(m_cardShowAssignee);
+    m_cardShowPriority = m_store->boolValue(key(cardShowPriorityKey)).value_or(m_cardShowPriority);
+    m_cardShowIssueType = m_store->boolValue(key(cardShowIssueTypeKey)).value_or(m_cardShowIssueType);
+    m_cardShowLabels = m_store->boolValue(key(cardShowLabelsKey)).value_or(m_cardShowLabels);
+    m_cardShowFixVersion = m_store->boolValue(key(cardShowFixVersionKey)).value_or(m_cardShowFixVersion);
+    m_cardShowEpic = m_store->boolValue(key(cardShowEpicKey)).value_or(m_cardShowEpic);
+    m_cardShowStoryPoints = m_store->boolValue(key(cardShowStoryPointsKey)).value_or(m_cardShowStoryPoints);
+    m_cardShowDueDate = m_store->boolValue(key(cardShowDueDateKey)).value_or(m_cardShowDueDate);
+    m_cardExtraFieldIds = m_store->stringListValue(key(cardExtraFieldIdsKey)).value_or(m_cardExtraFieldIds);
+    m_columnOrder = m_store->stringListValue(key(columnOrderKey)).value_or(m_columnOrder);
+    m_fontSizeScale = m_store->doubleValue(key(fontSizeScaleKey)).value_or(m_fontSizeScale);
+    m_doneColumnExpirationDays = m_store->integerValue(key(doneColumnExpirationDaysKey)).value_or(m_doneColumnExpirationDays);
+    m_sidebarVisible = m_store->boolValue(key(sidebarVisibleKey)).value_or(m_sidebarVisible);
+    m_detailPanelWidth = m_store->doubleValue(key(detailPanelWidthKey)).value_or(m_detailPanelWidth);
+    const QStringList hiddenIssueTypeIdsStored = m_store->stringListValue(key(hiddenIssueTypeIdsKey)).value_or(QStringList());
+    m_hiddenIssueTypeIds = QSet<QString>(hiddenIssueTypeIdsStored.begin(), hiddenIssueTypeIdsStored.end());
+    const QStringList hiddenStatusIdsStored = m_store->stringListValue(key(hiddenStatusIdsKey)).value_or(QStringList());
+    m_hiddenStatusIds = QSet<QString>(hiddenStatusIdsStored.begin(), hiddenStatusIdsStored.end());
+}
+
+void AppSettings::setSelectedProjectKey(const std::optional<QString> &value)
+{
+    const bool changed = value != m_selectedProjectKey;
+    m_selectedProjectKey = value;
+    if (value)
+        m_store->setValue(key(selectedProjectKeyKey), *value);
+    else
+        m_store->remove(key(selectedProjectKeyKey));
+    qCDebug(lcSettings, "Selected project: %s", value ? qUtf8Printable(*value) : "none");
+    if (changed)
+        emit selectedProjectKeyChanged();
+}
+
+void AppSettings::setSelectedBoardId(std::optional<qint64> value)
+{
+    const bool changed = value != m_selectedBoardId;
+    m_selectedBoardId = value;
+    if (value)
+        m_store->setValue(key(selectedBoardIdKey), *value);
+    else
+        m_store->remove(key(selectedBoardIdKey));
+    qCDebug(lcSettings, "Selected board: %s", value ? QByteArray::number(*value).constData() : "none");
+    if (changed)
+        emit selectedBoardIdChanged();
+}
+
+void AppSettings::setAutoRefreshInterval(qint64 value)
+{
+    const bool changed = !(value == m_autoRefreshInterval);
+    m_autoRefreshInterval = value;
+    m_store->setValue(key(autoRefreshIntervalKey), QJsonValue(value));
+    if (changed)
+        emit autoRefreshIntervalChanged();
+}
+
+void AppSettings::setAutoRefreshEnabled(bool value)
+{
+    const bool changed = !(value == m_autoRefreshEnabled);
+    m_autoRefreshEnabled = value;
+    m_store->setValue(key(autoRefreshEnabledKey), QJsonValue(value));
+    if (changed)
+        emit autoRefreshEnabledChanged();
+}
+
+void AppSettings::setCardShowAssignee(bool value)
+{
+    const bool changed = !(value == m_cardShowAssignee);
+    m_cardShowAssignee = value;
+    m_store->setValue(key(cardShowAssigneeKey), QJsonValue(value));
+    if (changed)
+        emit cardShowAssigneeChanged();
+}
+
+void AppSettings::setCardShowPriority(bool value)
+{
+    const bool changed = !(value == m_cardShowPriority);
+    m_cardShowPriority = value;
+    m_store->setValue(key(cardShowPriorityKey), QJsonValue(value));
+    if (changed)
+        emit cardShowPriorityChanged();
+}
+
+void AppSettings::setCardShowIssueType(bool value)
+{
+    const bool changed = !(value == m_cardShowIssueType);
+    m_cardShowIssueType = value;
+    m_store->setValue(key(cardShowIssueTypeKey), QJsonValue(value));
+    if (changed)
+        emit cardShowIssueTypeChanged();
+}
+
+void AppSettings::setCardShowLabels(bool value)
+{
+    const bool changed = !(value == m_cardShowLabels);
+    m_cardShowLabels = value;
+    m_store->setValue(key(cardShowLabelsKey), QJsonValue(value));
+    if (changed)
+        emit cardShowLabelsChanged();
+}
+
+void AppSettings::setCardShowFixVersion(bool value)
+{
+    const bool changed = !(value == m_cardShowFixVersion);
+    m_cardShowFixVersion = value;
+    m_store->setValue(key(cardShowFixVersionKey), QJsonValue(value));
+    if (changed)
+        emit cardShowFixVersionChanged();
+}
+
+void AppSettings::setCardShowEpic(bool value)
+{
+    const bool changed = !(value == m_cardShowEpic);
+    m_cardShowEpic = value;
+    m_store->setValue(key(cardShowEpicKey), QJsonValue(value));
+    if (changed)
+        emit cardShowEpicChanged();
+}
+
+void AppSettings::setCardShowStoryPoints(bool value)
+{
+    const bool changed = !(value == m_cardShowStoryPoints);
+    m_cardShowStoryPoints = value;
+    m_store->setValue(key(cardShowStoryPointsKey), QJsonValue(value));
+    if (changed)
+        emit cardShowStoryPointsChanged();
+}
+
+void AppSettings::setCardShowDueDate(bool value)
+{
+    const bool changed = !(value == m_cardShowDueDate);
+    m_cardShowDueDate = value;
+    m_store->setValue(key(cardShowDueDateKey), QJsonValue(value));
+    if (changed)
+        emit cardShowDueDateChanged();
+}
+
+void AppSettings::setCardExtraFieldIds(const QStringList & value)
+{
+    const bool changed = !(value == m_cardExtraFieldIds);
+    m_cardExtraFieldIds = value;
+    m_store->setValue(key(cardExtraFieldIdsKey), toArray(value));
+    if (changed)
+        emit cardExtraFieldIdsChanged();
+}
+
+void AppSettings::setColumnOrder(const QStringList & value)
+{
+    const bool changed = !(value == m_columnOrder);
+    m_columnOrder = value;
+    m_store->setValue(key(columnOrderKey), toArray(value));
+    if (changed)
+        emit columnOrderChanged();
+}
+
+void AppSettings::setFontSizeScale(double value)
+{
+    // A NaN never equals anything, so assigning it always counts as a change.
+    const bool changed = !(value == m_fontSizeScale);
+    m_fontSizeScale = value;
+    m_store->setValue(key(fontSizeScaleKey), QJsonValue(value));
+    if (changed)
+        emit fontSizeScaleChanged();
+}
+
+void AppSettings::setDoneColumnExpirationDays(qint64 value)
+{
+    const bool changed = !(value == m_doneColumnExpirationDays);
+    m_doneColumnExpirationDays = value;
+    m_store->setValue(key(doneColumnExpirationDaysKey), QJsonValue(value));
+    if (changed)
+        emit doneColumnExpirationDaysChanged();
+}
+
+void AppSettings::setSidebarVisible(bool value)
+{
+    const bool changed = !(value == m_sidebarVisible);
+    m_sidebarVisible = value;
+    m_store->setValue(key(sidebarVisibleKey), QJsonValue(value));
+    if (changed)
+        emit sidebarVisibleChanged();
+}
+
+void AppSettings::setDetailPanelWidth(double value)
+{
+    // A NaN never equals anything, so assigning it always counts as a change.
+    const bool changed = !(value == m_detailPanelWidth);
+    m_detailPanelWidth = value;
+    m_store->setValue(key(detailPanelWidthKey), QJsonValue(value));
+    if (changed)
+        emit detailPanelWidthChanged();
+}
+
+void AppSettings::setHiddenIssueTypeIds(const QSet<QString> &value)
+{
+    const bool changed = value != m_hiddenIssueTypeIds;
+    m_hiddenIssueTypeIds = value;
+    m_store->setValue(key(hiddenIssueTypeIdsKey), toArray(QStringList(value.begin(), value.end())));
+    if (changed)
+        emit hiddenIssueTypeIdsChanged();
+}
+
+QStringList AppSettings::hiddenIssueTypeIdsList() const
+{
+    return sortedMembers(m_hiddenIssueTypeIds);
+}
+
+void AppSettings::setHiddenIssueTypeIdsList(const QStringList &value)
+{
+    setHiddenIssueTypeIds(QSet<QString>(value.begin(), value.end()));
+}
+
+void AppSettings::setHiddenStatusIds(const QSet<QString> &value)
+{
+    const bool changed = value != m_hiddenStatusIds;
+    m_hiddenStatusIds = value;
+    m_store->setValue(key(hiddenStatusIdsKey), toArray(QStringList(value.begin(), value.end())));
+    if (changed)
+        emit hiddenStatusIdsChanged();
+}
+
+QStringList AppSettings::hiddenStatusIdsList() const
+{
+    return sortedMembers(m_hiddenStatusIds);
+}
+
+void AppSettings::setHiddenStatusIdsList(const QStringList &value)
+{
+    setHiddenStatusIds(QSet<QString>(value.begin(), value.end()));
+}
+
+void AppSettings::setAvailableColumnNames(const QStringList &value)
+{
+    if (value == m_availableColumnNames)
+        return;
+    m_availableColumnNames = value;
+    emit availableColumnNamesChanged();
+}
+
+QVariant AppSettings::selectedProjectKeyValue() const
+{
+    return m_selectedProjectKey ? QVariant(*m_selectedProjectKey) : QVariant();
+}
+
+void AppSettings::setSelectedProjectKeyValue(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        setSelectedProjectKey(std::nullopt);
+    else
+        setSelectedProjectKey(value.toString());
+}
+
+QVariant AppSettings::selectedBoardIdValue() const
+{
+    return m_selectedBoardId ? QVariant(*m_selectedBoardId) : QVariant();
+}
+
+void AppSettings::setSelectedBoardIdValue(const QVariant &value)
+{
+    bool ok = false;
+    const qint64 id = value.toLongLong(&ok);
+    if (value.isNull() || !value.isValid() || !ok)
+        setSelectedBoardId(std::nullopt);
+    else
+        setSelectedBoardId(id);
+}

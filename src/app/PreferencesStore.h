@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The user's preferences: one JSON object in "preferences.json" in the
+// app's config folder. Values keep their JSON kind (Boolean, number,
+// string, array, object), so a reader can tell a stored Boolean from the
+// text "false" and fall back to its default instead of parsing text.
+// Every change is written to disk at once; nothing is saved at quit.
+//
+// One store is shared by everything that keeps preferences (AppSettings,
+// the window frame, the usage-data consent, the sidebar). Readers do not
+// listen to the store: each reads what it needs when it is built.
+class PreferencesStore
+{
+public:
+    // Reads the file; a missing, unreadable or broken file gives an empty
+    // store (the file is replaced by the next write).
+    explicit PreferencesStore(QString filePath);
+
+    // The file in the app's config folder ("preferences.json").
+    static QString defaultFilePath();
+
+    QString filePath() const { return m_filePath; }
+
+    bool contains(const QString &key) const { return m_values.contains(key); }
+    // Undefined when the key is missing.
+    QJsonValue value(const QString &key) const { return m_values.value(key); }
+
+    // Stores and writes at once. A non-finite number cannot be written as
+    // JSON: it is kept in memory for this run and written as null, which
+    // reads as "not a number" (the reader's default) next time.
+    void setValue(const QString &key, const QJsonValue &value);
+    void remove(const QString &key);
+
+    // Typed reads for the common kinds; std::nullopt when the key is
+    // missing or holds another kind. Integers are whole numbers within the
+    // 64-bit range; text is never converted.
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<qint64> integerValue(const QString &key) const;
+    std::optional<double> doubleValue(const QString &key) const;
+    std::optional<QString> stringValue(const QString &key) const;
+    std::optional<QStringList> stringListValue(const QString &key) const;
+
+    static std::optional<qint64> toInteger(const QJsonValue &value);
+
+private:
+    void write() const;
+
+    QString m_filePath;
+    QJsonObject m_values;
+};

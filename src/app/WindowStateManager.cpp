@@ -1,0 +1,134 @@
+#include "app/WindowStateManager.h"
+
+#include "app/AppIdentity.h"
+#include "app/LogCategories.h"
+#include "app/PreferencesStore.h"
+
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QList<QRect> connectedScreenAreas()
+{
+    QList<QRect> areas;
+    for (QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
+// Stored numbers are rounded to whole pixels; absurd values are bounded so
+// the conversion stays defined.
+int toPixels(double value)
+{
+    constexpr double limit = 1 << 24;
+    return static_cast<int>(std::lround(std::clamp(value, -limit, limit)));
+}
+
+QString describe(const QRect &rect)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+} // namespace
+
+WindowStateManager::WindowStateManager(PreferencesStore *store, QObject *parent)
+    : QObject(parent),
+      m_store(store),
+      m_screenAreas(connectedScreenAreas),
+      m_positionsSupported(!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+{
+}
+
+std::optional<QRect> WindowStateManager::loadFrame() const
+{
+    const QJsonValue stored = m_store->value(QString::fromLatin1(frameKey));
+    if (!stored.isObject())
+        return std::nullopt;
+    const QJsonObject frame = stored.toObject();
+    double values[4] = {};
+    const char *const names[4] = {"x", "y", "width", "height"};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonValue value = frame.value(QString::fromLatin1(names[i]));
+        if (!value.isDouble())
+            return std::nullopt;
+        values[i] = value.toDouble();
+    }
+    const QRect rect(toPixels(values[0]), toPixels(values[1]), toPixels(values[2]), toPixels(values[3]));
+    // Without positions the saved place means nothing; the size still does.
+    if (!m_positionsSupported || isFrameVisible(rect))
+        return rect;
+    qCInfo(lcUi, "Saved frame not visible on current screens, ignoring");
+    return std::nullopt;
+}
+
+void WindowStateManager::saveFrame(const QRect &frame)
+{
+    QJsonObject stored;
+    stored.insert(QStringLiteral("x"), double(frame.x()));
+    stored.insert(QStringLiteral("y"), double(frame.y()));
+    stored.insert(QStringLiteral("width"), double(frame.width()));
+    stored.insert(QStringLiteral("height"), double(frame.height()));
+    m_store->setValue(QString::fromLatin1(frameKey), stored);
+    qCDebug(lcUi, "Saved window frame: %s", qPrintable(describe(frame)));
+}
+
+bool WindowStateManager::isFrameVisible(const QRect &frame) const
+{
+    const QList<QRect> areas = m_screenAreas ? m_screenAreas() : QList<QRect>();
+    for (const QRect &area : areas) {
+        if (area.intersects(frame))
+            return true;
+    }
+    return false;
+}
+
+void WindowStateManager::observeWindow(QWindow *window)
+{
+    if (!window)
+        return;
+    const QPointer<WindowStateManager> self(this);
+    const QPointer<QWindow> observed(window);
+    auto save = [self, observed] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, observed] {
+                if (self && observed)
+                    self->saveFrame(observed->geometry());
+            },
+            Qt::QueuedConnection);
+    };
+    connect(window, &QWindow::xChanged, this, save);
+    connect(window, &QWindow::yChanged, this, save);
+    connect(window, &QWindow::widthChanged, this, save);
+    connect(window, &QWindow::heightChanged, this, save);
+}
+
+bool WindowStateManager::restoreFrame(QWindow *window)
+{
+    if (!window)
+        return false;
+    const QString title = window->title();
+    if (!title.isEmpty() && title != QLatin1String(AppIdentity::displayName))
+        return false;
+    bool applied = false;
+    if (const std::optional<QRect> frame = loadFrame()) {
+        if (m_positionsSupported)
+            window->setGeometry(*frame);
+        else
+            window->resize(frame->size());
+        applied = true;
+    }
+    observeWindow(window);
+    return applied;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class PreferencesStore;
+class QWindow;
+
+// Keeps the main window's place and size across launches under the
+// preference "windowFrame" ({"x", "y", "width", "height"}, numbers). The
+// stored rectangle is the window's client geometry (without the window
+// manager's frame), in screen coordinates with the origin at the top left.
+// A saved frame is given back only while it still intersects the available
+// area of a connected screen. Where the platform ignores window positions
+// (Wayland), only the size is restored.
+class WindowStateManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr char frameKey[] = "windowFrame";
+
+    // The available areas of the connected screens, in the order the
+    // platform lists them. Injectable for tests.
+    using ScreenAreas = std::function<QList<QRect>()>;
+
+    explicit WindowStateManager(PreferencesStore *store, QObject *parent = nullptr);
+
+    void setScreenAreas(ScreenAreas screenAreas) { m_screenAreas = std::move(screenAreas); }
+    // False on Wayland, where clients cannot place their windows.
+    void setPositionsSupported(bool supported) { m_positionsSupported = supported; }
+    bool positionsSupported() const { return m_positionsSupported; }
+
+    // The saved frame, or nothing when none is stored, it is incomplete or
+    // of another kind (silently), or it lies outside every screen (logged).
+    std::optional<QRect> loadFrame() const;
+    void saveFrame(const QRect &frame);
+    bool isFrameVisible(const QRect &frame) const;
+
+    // From now on saves the window's frame after each move and resize.
+    // The save runs from the event loop and reads the frame at that moment.
+    void observeWindow(QWindow *window);
+
+    // The delayed restore of the main window: applies the saved frame when
+    // the window's title is empty or the app's name, then observes the
+    // window. A window titled otherwise is left alone and not observed.
+    // Returns whether a frame was applied.
+    bool restoreFrame(QWindow *window);
+
+private:
+    PreferencesStore *m_store;
+    ScreenAreas m_screenAreas;
+    bool m_positionsSupported = true;
+};
