@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/UserFacingError.h"
+
+#include <QString>
+
+// The upload error: one case, uploadFailed, with its reason.
+class AttachmentError : public UserFacingError
+{
+public:
+    enum class Kind { UploadFailed };
+
+    static AttachmentError uploadFailed(const QString &reason)
+    {
+        return AttachmentError(Kind::UploadFailed, reason);
+    }
+
+    Kind kind() const noexcept { return m_kind; }
+    const QString &reason() const noexcept { return m_reason; }
+
+private:
+    AttachmentError(Kind kind, const QString &reason)
+        : UserFacingError(QStringLiteral("Failed to upload attachment: ") + reason),
+          m_kind(kind), m_reason(reason)
+    {
+    }
+
+    Kind m_kind;
+    QString m_reason;
+};

@@ -1,0 +1,75 @@
+#include "services/Jql.h"
+
+#include "model/UserFacingError.h"
+
+namespace Jql {
+
+bool isProjectKey(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 255)
+        return false;
+    const QChar first = text.front();
+    if (first < u'A' || first > u'Z')
+        return false;
+    for (const QChar c : text) {
+        const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString stringLiteral(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'"': out += QStringLiteral("\\\""); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        default: out += c; break;
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+QString projectValue(const QString &projectKey)
+{
+    return isProjectKey(projectKey) ? projectKey : stringLiteral(projectKey);
+}
+
+bool isNumericId(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> statusIn(const QStringList &statusIds)
+{
+    if (statusIds.isEmpty())
+        return std::nullopt;
+    for (const QString &id : statusIds) {
+        if (!isNumericId(id))
+            throw UserFacingError(QStringLiteral("Invalid status id: ") + stringLiteral(id));
+    }
+    return QStringLiteral("status IN (") + statusIds.join(u',') + u')';
+}
+
+QString fixVersionEquals(const QString &versionId)
+{
+    if (!isNumericId(versionId))
+        throw UserFacingError(QStringLiteral("Invalid version id: ") + stringLiteral(versionId));
+    return QStringLiteral("fixVersion = ") + versionId;
+}
+
+} // namespace Jql
