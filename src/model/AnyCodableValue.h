@@ -1,0 +1,128 @@
+#pragma once
+
+#include "model/JsonCodec.h"
+#include "model/ValueHasher.h"
+
+#include <QCborValue>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <concepts>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
+// One JSON value of any kind: null, Boolean, integer (qint64), double, text,
+// array or object. Carries every part of the REST API that has no fixed shape
+// (custom field values, allowed values, unknown ADF attributes, request field
+// maps).
+//
+// A number's case follows its value, not its written form: decoding 3, 3.0,
+// 1e3 or -0 gives Type::Int; 3.5, 1e19 or 9223372036854775808 gives
+// Type::Double. A value built from a double stays a Double (so double 3.0 is
+// not equal to int 3).
+//
+// Equality: same case and equal payloads; doubles numerically (0.0 == -0.0,
+// NaN equals nothing), text under canonical equivalence (NFC), arrays in
+// order, objects whatever their member order. qHash() agrees with it.
+//
+// The value is immutable and implicitly shared: decoding shares the parsed
+// document's containers, so copies and decoding are cheap.
+class AnyCodableValue
+{
+public:
+    // The discriminators are fixed: hashing feeds them first.
+    enum class Type { Null = 0, Bool = 1, Int = 2, Double = 3, String = 4, Array = 5, Object = 6 };
+
+    AnyCodableValue() noexcept = default; // null
+    AnyCodableValue(std::nullptr_t) noexcept {}
+    AnyCodableValue(bool value) : m_value(value) {}
+    template<std::integral I>
+        requires(!std::same_as<I, bool> && (std::signed_integral<I> || sizeof(I) < sizeof(qint64)))
+    AnyCodableValue(I value) : m_value(qint64(value))
+    {
+    }
+    AnyCodableValue(double value) : m_value(value) {}
+    AnyCodableValue(const QString &value) : m_value(value) {}
+    AnyCodableValue(const char *utf8) : m_value(QString::fromUtf8(utf8)) {}
+    AnyCodableValue(const char16_t *text) : m_value(QString::fromUtf16(text)) {}
+    AnyCodableValue(const QList<AnyCodableValue> &elements);
+    AnyCodableValue(const QMap<QString, AnyCodableValue> &members);
+
+    // Literals: AnyCodableValue::array({1, "a", nullptr}),
+    // AnyCodableValue::object({{"key", 1}, {"other", true}}). Object keys must
+    // be distinct.
+    static AnyCodableValue array(std::initializer_list<AnyCodableValue> elements);
+    static AnyCodableValue object(std::initializer_list<std::pair<QString, AnyCodableValue>> members);
+
+    Type type() const noexcept;
+    bool isNull() const noexcept { return type() == Type::Null; }
+    bool isBool() const noexcept { return m_value.isBool(); }
+    bool isInt() const noexcept { return m_value.isInteger(); }
+    bool isDouble() const noexcept { return m_value.isDouble(); }
+    bool isString() const noexcept { return m_value.isString(); }
+    bool isArray() const noexcept { return m_value.isArray(); }
+    bool isObject() const noexcept { return m_value.isMap(); }
+
+    // Payloads; each answers the default for another case.
+    bool toBool(bool defaultValue = false) const { return m_value.toBool(defaultValue); }
+    qint64 toInt(qint64 defaultValue = 0) const { return m_value.toInteger(defaultValue); }
+    // The Double payload; an Int converts to double.
+    double toDouble(double defaultValue = 0) const { return m_value.toDouble(defaultValue); }
+    QString toString() const { return m_value.toString(); }
+    QList<AnyCodableValue> toArray() const;
+    QMap<QString, AnyCodableValue> toObject() const;
+
+    // Number of elements of an array or members of an object; 0 otherwise.
+    qsizetype size() const;
+    // Element of an array (null when out of range or not an array).
+    AnyCodableValue at(qsizetype index) const;
+    // Member keys of an object, in no particular order.
+    QStringList keys() const;
+
+    // The member under `key` when this is an object holding it (which may be
+    // a null value); absent for a missing key and for every other case.
+    std::optional<AnyCodableValue> member(const QString &key) const;
+    std::optional<AnyCodableValue> operator[](const QString &key) const { return member(key); }
+
+    // JSON conversion. fromJsonValue() accepts every value of a parsed
+    // document; an undefined value fails. toJsonValue() throws EncodingError
+    // for a double that is NaN or infinite (it has no JSON form).
+    static AnyCodableValue fromJsonValue(const QJsonValue &value, const CodingPath &path = CodingPath());
+    QJsonValue toJsonValue(const CodingPath &path = CodingPath()) const;
+
+    friend bool operator==(const AnyCodableValue &a, const AnyCodableValue &b) { return equal(a.m_value, b.m_value); }
+    void hash(ValueHasher &hasher) const { feed(hasher, m_value); }
+    friend size_t qHash(const AnyCodableValue &value, size_t seed = 0)
+    {
+        ValueHasher hasher(seed);
+        value.hash(hasher);
+        return hasher.finalize();
+    }
+
+private:
+    explicit AnyCodableValue(QCborValue value) : m_value(std::move(value)) {}
+    static Type typeOf(const QCborValue &value) noexcept;
+    static bool equal(const QCborValue &a, const QCborValue &b);
+    static void feed(ValueHasher &hasher, const QCborValue &value);
+    static void checkEncodable(const QCborValue &value, const CodingPath &path);
+
+    // Only Null, True/False, Integer, Double, String, Array and Map occur.
+    QCborValue m_value{QCborValue::Null};
+};
+
+template<>
+struct JsonCodec<AnyCodableValue>
+{
+    static AnyCodableValue decode(const QJsonValue &value, const CodingPath &path)
+    {
+        return AnyCodableValue::fromJsonValue(value, path);
+    }
+    static QJsonValue encode(const AnyCodableValue &value, const CodingPath &path)
+    {
+        return value.toJsonValue(path);
+    }
+    static bool equal(const AnyCodableValue &a, const AnyCodableValue &b) { return a == b; }
+};
