@@ -1,0 +1,55 @@
+#include "board/AppSettingsBoardPreferences.h"
+
+#include "app/AppSettings.h"
+
+AppSettingsBoardPreferences::AppSettingsBoardPreferences(AppSettings *settings, QObject *parent)
+    : BoardPreferences(parent), m_settings(settings)
+{
+    if (settings) {
+        connect(settings, &AppSettings::doneColumnExpirationDaysChanged, this,
+                &BoardPreferences::doneColumnExpirationDaysChanged);
+    }
+}
+
+std::optional<qint64> AppSettingsBoardPreferences::selectedBoardId() const
+{
+    return m_settings ? m_settings->selectedBoardId() : std::nullopt;
+}
+
+QStringList AppSettingsBoardPreferences::columnOrder() const
+{
+    return m_settings ? m_settings->columnOrder() : QStringList();
+}
+
+qint64 AppSettingsBoardPreferences::doneColumnExpirationDays() const
+{
+    return m_settings ? m_settings->doneColumnExpirationDays() : 0;
+}
+
+QSet<QString> AppSettingsBoardPreferences::hiddenIssueTypeIds() const
+{
+    return m_settings ? m_settings->hiddenIssueTypeIds() : QSet<QString>();
+}
+
+QSet<QString> AppSettingsBoardPreferences::hiddenStatusIds() const
+{
+    return m_settings ? m_settings->hiddenStatusIds() : QSet<QString>();
+}
+
+void AppSettingsBoardPreferences::setHiddenIssueTypeIds(const QSet<QString> &ids)
+{
+    if (m_settings)
+        m_settings->setHiddenIssueTypeIds(ids);
+}
+
+void AppSettingsBoardPreferences::setHiddenStatusIds(const QSet<QString> &ids)
+{
+    if (m_settings)
+        m_settings->setHiddenStatusIds(ids);
+}
+
+void AppSettingsBoardPreferences::setAvailableColumnNames(const QStringList &names)
+{
+    if (m_settings)
+        m_settings->setAvailableColumnNames(names);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// One grouping value of an issue (its epic, assignee or parent): the lane id,
+// the lane name it gives when it is the first of its lane, and a colour key.
+struct BoardGroupValue
+{
+    QString key;
+    QString name;
+    std::optional<QString> color;
+};
+
+// What the filters, the expiry and the swimlanes need of one issue, prepared
+// once when the issue arrives: lower-cased search texts, the parsed date that
+// the expiry compares, and the grouping values.
+struct BoardIssueFacts
+{
+    QString key;
+    QString searchKey;     // NFC, lower case
+    QString searchSummary; // NFC, lower case
+    std::optional<QString> issueTypeId;
+    std::optional<QString> assigneeAccountId;
+    bool statusCategoryDone = false;
+    // Resolution date, else update date, in ms since the epoch (only for "done").
+    std::optional<qint64> expiryDateMs;
+    std::optional<BoardGroupValue> epic;
+    std::optional<BoardGroupValue> assignee;
+    std::optional<BoardGroupValue> parent;
+
+    // Lower case and NFC, the form both sides of the search take.
+    static QString searchForm(const QString &text);
+};
+
+namespace BoardTimestamp {
+// Jira's two timestamp forms, "2024-03-05T10:15:30.123+0100" and the same
+// without the fraction; anything else gives none.
+std::optional<qint64> parseMSecsSinceEpoch(const QString &text);
+} // namespace BoardTimestamp
