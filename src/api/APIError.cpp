@@ -1,0 +1,125 @@
+#include "api/APIError.h"
+
+#include <cmath>
+
+namespace {
+
+// Whole seconds of a Retry-After value, when they can be written as a
+// signed 64-bit integer; nothing for NaN, infinities and absurd values.
+std::optional<qint64> wholeSeconds(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    const double truncated = std::trunc(seconds);
+    if (truncated < -9223372036854775808.0 || truncated >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<qint64>(truncated);
+}
+
+} // namespace
+
+APIError::APIError(Kind kind, const QString &message) : UserFacingError(message), m_kind(kind) {}
+
+APIError APIError::httpError(int statusCode, std::optional<QString> message)
+{
+    APIError e(Kind::HttpError, message ? QStringLiteral("HTTP %1: ").arg(statusCode) + *message
+                                        : QStringLiteral("HTTP error %1").arg(statusCode));
+    e.m_statusCode = statusCode;
+    e.m_serverMessage = message;
+    return e;
+}
+
+APIError APIError::decodingError(QString underlyingDescription, std::exception_ptr underlying)
+{
+    APIError e(Kind::DecodingError, QStringLiteral("Failed to decode response: ") + underlyingDescription);
+    e.m_underlyingDescription = underlyingDescription;
+    e.m_underlying = std::move(underlying);
+    return e;
+}
+
+APIError APIError::rateLimited(std::optional<double> retryAfter)
+{
+    const std::optional<qint64> seconds = retryAfter ? wholeSeconds(*retryAfter) : std::nullopt;
+    APIError e(Kind::RateLimited, seconds ? QStringLiteral("Rate limited. Retry after %1 seconds.").arg(*seconds)
+                                          : QStringLiteral("Rate limited by Jira API."));
+    e.m_retryAfter = retryAfter;
+    return e;
+}
+
+APIError APIError::tokenRefreshFailed(std::optional<QString> underlyingDescription, std::exception_ptr underlying)
+{
+    APIError e(Kind::TokenRefreshFailed, underlyingDescription
+                                             ? QStringLiteral("Failed to refresh token: ") + *underlyingDescription
+                                             : QStringLiteral("Failed to refresh authentication token."));
+    e.m_underlyingDescription = underlyingDescription;
+    e.m_underlying = std::move(underlying);
+    return e;
+}
+
+APIError APIError::noValidTransition(QString issueKey, QString targetStatusId)
+{
+    APIError e(Kind::NoValidTransition,
+               QStringLiteral("No valid transition available for ") + issueKey + QStringLiteral(" to the target status."));
+    e.m_issueKey = std::move(issueKey);
+    e.m_targetStatusId = std::move(targetStatusId);
+    return e;
+}
+
+APIError APIError::invalidRequest(QString reason)
+{
+    APIError e(Kind::InvalidRequest, QStringLiteral("Invalid request: ") + reason);
+    e.m_reason = std::move(reason);
+    return e;
+}
+
+APIError APIError::networkError(QString underlyingDescription, QNetworkReply::NetworkError code, bool timedOut)
+{
+    APIError e(Kind::NetworkError, QStringLiteral("Network error: ") + underlyingDescription);
+    e.m_underlyingDescription = underlyingDescription;
+    e.m_networkErrorCode = code;
+    e.m_timedOut = timedOut;
+    return e;
+}
+
+APIError APIError::notFound(QString resource)
+{
+    APIError e(Kind::NotFound, resource + QStringLiteral(" not found."));
+    e.m_resource = std::move(resource);
+    return e;
+}
+
+APIError APIError::serverError(int statusCode, std::optional<QString> message)
+{
+    APIError e(Kind::ServerError, message ? QStringLiteral("Server error (%1): ").arg(statusCode) + *message
+                                          : QStringLiteral("Server error (%1)").arg(statusCode));
+    e.m_statusCode = statusCode;
+    e.m_serverMessage = message;
+    return e;
+}
+
+APIError APIError::unauthorized()
+{
+    return APIError(Kind::Unauthorized, QStringLiteral("Authentication failed. Please log in again."));
+}
+
+APIError APIError::invalidCloudId()
+{
+    return APIError(Kind::InvalidCloudId, QStringLiteral("Invalid or missing Jira Cloud ID."));
+}
+
+bool APIError::failedBeforeSending() const noexcept
+{
+    if (m_kind != Kind::NetworkError || m_timedOut)
+        return false;
+    switch (m_networkErrorCode) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}

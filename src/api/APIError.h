@@ -1,0 +1,86 @@
+#pragma once
+
+#include "model/UserFacingError.h"
+
+#include <QNetworkReply>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+// Every failure the API client detects itself, each with its user-facing
+// message. Callers (and the retry routine) decide by kind(); errors of the
+// sign-in manager and of the JSON encoder pass through the client unchanged.
+class APIError : public UserFacingError
+{
+public:
+    enum class Kind {
+        HttpError,
+        DecodingError,
+        RateLimited,
+        TokenRefreshFailed,
+        NoValidTransition,
+        InvalidRequest,
+        NetworkError,
+        NotFound,
+        ServerError,
+        Unauthorized,
+        InvalidCloudId,
+    };
+
+    static APIError httpError(int statusCode, std::optional<QString> message);
+    static APIError decodingError(QString underlyingDescription, std::exception_ptr underlying = {});
+    static APIError rateLimited(std::optional<double> retryAfter);
+    static APIError tokenRefreshFailed(std::optional<QString> underlyingDescription = std::nullopt,
+                                       std::exception_ptr underlying = {});
+    static APIError noValidTransition(QString issueKey, QString targetStatusId);
+    static APIError invalidRequest(QString reason);
+    // `code` is the transport failure; `timedOut` marks an idle or whole-transfer timeout.
+    static APIError networkError(QString underlyingDescription,
+                                 QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError,
+                                 bool timedOut = false);
+    static APIError notFound(QString resource);
+    static APIError serverError(int statusCode, std::optional<QString> message);
+    static APIError unauthorized();
+    static APIError invalidCloudId();
+
+    Kind kind() const noexcept { return m_kind; }
+    // httpError, serverError: the HTTP status; 0 otherwise.
+    int statusCode() const noexcept { return m_statusCode; }
+    // httpError, serverError: Jira's combined error message, when the body had one.
+    const std::optional<QString> &serverMessage() const noexcept { return m_serverMessage; }
+    // rateLimited: the Retry-After seconds as parsed (may be negative or not finite).
+    std::optional<double> retryAfter() const noexcept { return m_retryAfter; }
+    // decodingError, networkError, tokenRefreshFailed: the underlying error's description.
+    const std::optional<QString> &underlyingDescription() const noexcept { return m_underlyingDescription; }
+    std::exception_ptr underlying() const noexcept { return m_underlying; }
+    // noValidTransition
+    const QString &issueKey() const noexcept { return m_issueKey; }
+    const QString &targetStatusId() const noexcept { return m_targetStatusId; }
+    // invalidRequest
+    const QString &reason() const noexcept { return m_reason; }
+    // notFound
+    const QString &resource() const noexcept { return m_resource; }
+    // networkError
+    QNetworkReply::NetworkError networkErrorCode() const noexcept { return m_networkErrorCode; }
+    bool timedOut() const noexcept { return m_timedOut; }
+    // networkError: true when the connection failed before anything was sent,
+    // so even a request that must not be repeated can safely be sent again.
+    bool failedBeforeSending() const noexcept;
+
+private:
+    APIError(Kind kind, const QString &message);
+
+    Kind m_kind;
+    int m_statusCode = 0;
+    std::optional<QString> m_serverMessage;
+    std::optional<double> m_retryAfter;
+    std::optional<QString> m_underlyingDescription;
+    std::exception_ptr m_underlying;
+    QString m_issueKey;
+    QString m_targetStatusId;
+    QString m_reason;
+    QString m_resource;
+    QNetworkReply::NetworkError m_networkErrorCode = QNetworkReply::NoError;
+    bool m_timedOut = false;
+};
