@@ -197,6 +197,19 @@ std::optional<qint64> jsonInteger(const QJsonValue &value)
     return std::nullopt;
 }
 
+QString TextOrIntegerCodec::decode(const QJsonValue &value, const CodingPath &path)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        if (const auto n = jsonInteger(value))
+            return QString::number(*n);
+        JsonErrors::dataCorrupted(path, QStringLiteral("Parsed JSON number <%1> is not a whole number.")
+                                            .arg(JsonErrors::describe(value)));
+    }
+    JsonErrors::typeMismatch(value, "String", path);
+}
+
 // ---------------------------------------------------------------------------
 // Documents
 // ---------------------------------------------------------------------------

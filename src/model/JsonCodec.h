@@ -549,8 +549,10 @@ constexpr auto jsonField(const char *key, Member Record::*member)
     return JsonField<Record, Member, UsedCodec>{QLatin1String(key), member};
 }
 
+// The codec derived from a record's jsonFields(). A hand-written JsonCodec<T>
+// specialisation may delegate to it (e.g. to accept a second JSON shape).
 template<JsonRecord T>
-struct JsonCodec<T>
+struct JsonRecordCodec
 {
     static T decode(const QJsonValue &value, const CodingPath &path)
     {
@@ -583,6 +585,21 @@ struct JsonCodec<T>
             },
             T::jsonFields());
     }
+};
+
+template<JsonRecord T>
+struct JsonCodec<T> : JsonRecordCodec<T>
+{
+};
+
+// A text field that the server sometimes sends as a JSON number: a string is
+// kept as it is, a whole number becomes its decimal text; anything else fails.
+// Written back as a string.
+struct TextOrIntegerCodec
+{
+    using Value = QString;
+    static QString decode(const QJsonValue &value, const CodingPath &path);
+    static QJsonValue encode(const QString &value, const CodingPath &) { return value; }
 };
 
 // ---------------------------------------------------------------------------
