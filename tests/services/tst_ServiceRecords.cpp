@@ -1,0 +1,275 @@
+// The value types of the services: drag payload, JQL building, create
+// metadata pages, allowed values, archive replies and request bodies.
+
+#include "services/AllowedValue.h"
+#include "services/ArchiveIssuesResponse.h"
+#include "services/CreateMetaResponse.h"
+#include "services/IssueTransferItem.h"
+#include "services/Jql.h"
+#include "services/RankIssuesRequest.h"
+#include "services/TransitionRequest.h"
+#include "services/UpdateIssueRequest.h"
+
+#include "model/UserFacingError.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QtTest>
+
+class tst_ServiceRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void transferItemRoundTrip();
+    void transferItemRejects_data();
+    void transferItemRejects();
+    void transferItemMimeData();
+
+    void jqlProjectValue_data();
+    void jqlProjectValue();
+    void jqlIds();
+
+    void allowedValueId_data();
+    void allowedValueId();
+    void createMetaPage();
+    void createMetaPageFailsOnBadElement();
+
+    void archiveReply_data();
+    void archiveReply();
+    void archiveReplyCountMustBeNumber();
+
+    void requestBodies();
+};
+
+static QJsonObject parseObject(const QByteArray &json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+void tst_ServiceRecords::transferItemRoundTrip()
+{
+    const IssueTransferItem item{QStringLiteral("PROJ-12"), QStringLiteral("10012"),
+                                 QStringLiteral("In Progress"), QString()};
+    const QByteArray json = item.toJson();
+    const QJsonObject object = parseObject(json);
+    QCOMPARE(object.size(), 4);
+    QCOMPARE(object.value("issueKey").toString(), QStringLiteral("PROJ-12"));
+    QVERIFY(object.value("currentStatusId").isString());
+    QCOMPARE(object.value("currentStatusId").toString(), QString());
+    QCOMPARE(IssueTransferItem::fromJson(json), item);
+
+    // Extra keys are ignored.
+    const QByteArray extra = R"({"issueKey":"PROJ-12","issueId":"10012","sourceColumnId":"In Progress",)"
+                             R"("currentStatusId":"","colour":"red"})";
+    QCOMPARE(IssueTransferItem::fromJson(extra), item);
+
+    QCOMPARE(IssueTransferItem::mimeType(), QStringLiteral("io.tavolin.Tavolin.issue"));
+}
+
+void tst_ServiceRecords::transferItemRejects_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("issueId number")
+        << QByteArray(R"({"issueKey":"A-1","issueId":10001,"sourceColumnId":"c","currentStatusId":"1"})")
+        << int(DecodingError::Kind::TypeMismatch) << QStringLiteral("issueId");
+    QTest::newRow("status missing")
+        << QByteArray(R"({"issueKey":"A-1","issueId":"1","sourceColumnId":"c"})")
+        << int(DecodingError::Kind::KeyNotFound) << QStringLiteral("currentStatusId");
+    QTest::newRow("key null, first wins")
+        << QByteArray(R"({"issueKey":null,"issueId":1,"sourceColumnId":"c","currentStatusId":"1"})")
+        << int(DecodingError::Kind::ValueNotFound) << QStringLiteral("issueKey");
+    QTest::newRow("key case differs")
+        << QByteArray(R"({"IssueKey":"A-1","issueId":"1","sourceColumnId":"c","currentStatusId":"1"})")
+        << int(DecodingError::Kind::KeyNotFound) << QStringLiteral("issueKey");
+}
+
+void tst_ServiceRecords::transferItemRejects()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, kind);
+    QFETCH(QString, path);
+    try {
+        IssueTransferItem::fromJson(json);
+        QFAIL("decoded");
+    } catch (const DecodingError &error) {
+        QCOMPARE(int(error.kind()), kind);
+        QCOMPARE(error.codingPath(), path);
+    }
+    QVERIFY(!IssueTransferItem::tryFromJson(json));
+}
+
+void tst_ServiceRecords::transferItemMimeData()
+{
+    const IssueTransferItem item{"K-1", "1", "To Do", "10"};
+    std::unique_ptr<QMimeData> data(item.toMimeData());
+    QCOMPARE(data->formats(), QStringList{IssueTransferItem::mimeType()});
+    QCOMPARE(IssueTransferItem::fromMimeData(data.get()), item);
+
+    QMimeData other;
+    other.setText(QString::fromUtf8(item.toJson()));
+    QVERIFY(!IssueTransferItem::fromMimeData(&other));
+    QMimeData broken;
+    broken.setData(IssueTransferItem::mimeType(), "{\"issueKey\":1}");
+    QVERIFY(!IssueTransferItem::fromMimeData(&broken));
+}
+
+void tst_ServiceRecords::jqlProjectValue_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "ABC" << "ABC";
+    QTest::newRow("digits and underscore") << "MY_TEAM2" << "MY_TEAM2";
+    QTest::newRow("lower case") << "abc" << "\"abc\"";
+    QTest::newRow("injection") << "ABC OR project = SECRET" << "\"ABC OR project = SECRET\"";
+    QTest::newRow("quote and backslash") << "A\"B\\C" << "\"A\\\"B\\\\C\"";
+    QTest::newRow("line break") << "A\nB" << "\"A\\nB\"";
+    QTest::newRow("empty") << "" << "\"\"";
+    QTest::newRow("leading digit") << "1AB" << "\"1AB\"";
+}
+
+void tst_ServiceRecords::jqlProjectValue()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(Jql::projectValue(key), expected);
+}
+
+void tst_ServiceRecords::jqlIds()
+{
+    QCOMPARE(Jql::statusIn({"1", "10002", "3"}), std::optional<QString>("status IN (1,10002,3)"));
+    QCOMPARE(Jql::statusIn({}), std::nullopt);
+    QVERIFY_THROWS_EXCEPTION(UserFacingError, Jql::statusIn({"1", "2) OR (project = X"}));
+    QVERIFY_THROWS_EXCEPTION(UserFacingError, Jql::statusIn({""}));
+    QCOMPARE(Jql::fixVersionEquals("10001"), QStringLiteral("fixVersion = 10001"));
+    QVERIFY_THROWS_EXCEPTION(UserFacingError, Jql::fixVersionEquals("1 OR 1=1"));
+    QVERIFY_THROWS_EXCEPTION(UserFacingError, Jql::fixVersionEquals("-1"));
+    QVERIFY(!Jql::isNumericId(QStringLiteral("١٢"))); // Arabic-Indic digits are not ASCII
+}
+
+void tst_ServiceRecords::allowedValueId_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("id"); // null: must fail
+    QTest::newRow("string") << QByteArray(R"({"id":"3"})") << "3";
+    QTest::newRow("number") << QByteArray(R"({"id":3})") << "3";
+    QTest::newRow("big number") << QByteArray(R"({"id":10001})") << "10001";
+    QTest::newRow("negative") << QByteArray(R"({"id":-1})") << "-1";
+    QTest::newRow("whole written as 3.0") << QByteArray(R"({"id":3.0})") << "3";
+    QTest::newRow("bool") << QByteArray(R"({"id":true})") << QString();
+    QTest::newRow("fraction") << QByteArray(R"({"id":1.5})") << QString();
+    QTest::newRow("null") << QByteArray(R"({"id":null})") << QString();
+    QTest::newRow("missing") << QByteArray(R"({"name":"x"})") << QString();
+    QTest::newRow("object") << QByteArray(R"({"id":{}})") << QString();
+}
+
+void tst_ServiceRecords::allowedValueId()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, id);
+    if (!id.isNull()) {
+        QCOMPARE(decodeJson<AllowedValue>(json).id, id);
+        return;
+    }
+    try {
+        decodeJson<AllowedValue>(json);
+        QFAIL("decoded");
+    } catch (const DecodingError &error) {
+        QCOMPARE(error.kind(), DecodingError::Kind::DataCorrupted);
+        QCOMPARE(error.codingPath(), QStringLiteral("id"));
+        QVERIFY(error.description().contains(QStringLiteral("ID must be string or number")));
+    }
+}
+
+void tst_ServiceRecords::createMetaPage()
+{
+    const QByteArray json = R"({"startAt":0,"maxResults":100,"total":5,"fields":[
+        {"required":true,"name":"Summary","fieldId":"summary","key":"summary","schema":{"type":"string","system":"summary"}},
+        {"required":false,"name":"Only key","key":"customfield_1","defaultValue":null},
+        {"required":false,"name":"Neither"},
+        {"required":false,"name":"Priority v1","fieldId":"priority","allowedValues":[{"id":1,"name":"High"}]},
+        {"required":true,"name":"Priority v2","fieldId":"priority","defaultValue":{"id":"3"},
+         "allowedValues":[{"id":"1","name":"High"},{"id":3}]}
+    ]})";
+    const auto page = decodeJson<CreateMetaResponse>(json);
+    QCOMPARE(page.receivedCount, 5);
+    QCOMPARE(page.fields.size(), 3);
+    QCOMPARE(page.total, std::optional<qint64>(5));
+    QCOMPARE(page.startAt, std::optional<qint64>(0));
+    QVERIFY(page.fields.contains("customfield_1"));
+    QVERIFY(!page.fields.value("customfield_1").defaultValue);
+    const CreateMetaField priority = page.fields.value("priority");
+    QCOMPARE(priority.name, QStringLiteral("Priority v2"));
+    QVERIFY(priority.required);
+    QCOMPARE(priority.allowedValues->at(1).id, QStringLiteral("3"));
+    QVERIFY(priority.defaultValue->isObject());
+    QCOMPARE(page.fields.value("summary").schema->system, std::optional<QString>("summary"));
+
+    // Two allowed values with one id but another field differ.
+    const auto a = decodeJson<AllowedValue>(QByteArray(R"({"id":"1","name":"High"})"));
+    const auto b = decodeJson<AllowedValue>(QByteArray(R"({"id":1,"name":"Highest"})"));
+    QVERIFY(a != b);
+    QCOMPARE(qHash(a), qHash(decodeJson<AllowedValue>(QByteArray(R"({"id":1,"name":"High"})"))));
+}
+
+void tst_ServiceRecords::createMetaPageFailsOnBadElement()
+{
+    // The element without a key would be dropped, but it must still decode.
+    QVERIFY_THROWS_EXCEPTION(DecodingError, decodeJson<CreateMetaResponse>(QByteArray(
+        R"({"fields":[{"required":true,"fieldId":"summary","name":"S"},{"required":"yes","name":"x"}]})")));
+    QVERIFY_THROWS_EXCEPTION(DecodingError, decodeJson<CreateMetaResponse>(QByteArray(R"({"total":1})")));
+    QVERIFY_THROWS_EXCEPTION(DecodingError, decodeJson<CreateMetaResponse>(QByteArray(R"({"fields":{}})")));
+    QVERIFY_THROWS_EXCEPTION(DecodingError, decodeJson<CreateMetaResponse>(QByteArray(
+        R"({"fields":[{"required":true,"fieldId":"f","name":"F","allowedValues":[{"id":1},{"id":true}]}]})")));
+}
+
+void tst_ServiceRecords::archiveReply_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<qint64>("updated"); // -1: absent
+    QTest::addColumn<QString>("message"); // null: none
+    QTest::newRow("one archived") << QByteArray(R"({"numberOfIssuesUpdated":1,"errors":{"x":{"message":"m"}}})") << qint64(1) << "m";
+    QTest::newRow("empty object") << QByteArray("{}") << qint64(-1) << QString();
+    QTest::newRow("null count") << QByteArray(R"({"numberOfIssuesUpdated":null})") << qint64(-1) << QString();
+    QTest::newRow("message") << QByteArray(R"({"numberOfIssuesUpdated":0,"errors":{"issueIsSubtask":{"message":"M","issueIdsOrKeys":["A-1"]}}})") << qint64(0) << "M";
+    QTest::newRow("errors array") << QByteArray(R"({"numberOfIssuesUpdated":0,"errors":[{"message":"M"}]})") << qint64(0) << QString();
+    QTest::newRow("message number") << QByteArray(R"({"numberOfIssuesUpdated":0,"errors":{"a":{"message":"M"},"b":{"message":5}}})") << qint64(0) << QString();
+    QTest::newRow("no messages") << QByteArray(R"({"numberOfIssuesUpdated":0,"errors":{"a":{},"b":{"message":null}}})") << qint64(0) << QString();
+    QTest::newRow("entry not object") << QByteArray(R"({"errors":{"a":"text"}})") << qint64(-1) << QString();
+}
+
+void tst_ServiceRecords::archiveReply()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(qint64, updated);
+    QFETCH(QString, message);
+    const auto reply = decodeJson<ArchiveIssuesResponse>(json);
+    QCOMPARE(reply.numberOfIssuesUpdated, updated < 0 ? std::nullopt : std::optional<qint64>(updated));
+    QCOMPARE(reply.firstErrorMessage(), message.isNull() ? std::nullopt : std::optional<QString>(message));
+}
+
+void tst_ServiceRecords::archiveReplyCountMustBeNumber()
+{
+    QVERIFY_THROWS_EXCEPTION(DecodingError,
+                             decodeJson<ArchiveIssuesResponse>(QByteArray(R"({"numberOfIssuesUpdated":"1"})")));
+}
+
+void tst_ServiceRecords::requestBodies()
+{
+    QCOMPARE(parseObject(encodeJson(TransitionRequest{{"31"}})),
+             parseObject(R"({"transition":{"id":"31"}})"));
+    const QJsonObject rank = parseObject(encodeJson(RankIssuesRequest{{"A-1"}, "A-2", std::nullopt}));
+    QCOMPARE(rank, parseObject(R"({"issues":["A-1"],"rankBeforeIssue":"A-2"})"));
+    QVERIFY(!rank.contains("rankAfterIssue"));
+    UpdateIssueRequest update;
+    update.fields.insert("duedate", AnyCodableValue());
+    update.fields.insert("labels", AnyCodableValue::array({"a", "b"}));
+    QCOMPARE(parseObject(encodeJson(update)),
+             parseObject(R"({"fields":{"duedate":null,"labels":["a","b"]}})"));
+}
+
+QTEST_GUILESS_MAIN(tst_ServiceRecords)
+#include "tst_ServiceRecords.moc"
