@@ -1,0 +1,58 @@
+#include "app/AppCommands.h"
+
+AppCommands::AppCommands(QObject *parent) : QObject(parent) {}
+
+void AppCommands::update(bool &field, bool value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit enabledChanged();
+}
+
+void AppCommands::setAuthenticated(bool authenticated)
+{
+    update(m_authenticated, authenticated);
+}
+
+void AppCommands::setProjectSelected(bool selected)
+{
+    update(m_projectSelected, selected);
+}
+
+void AppCommands::setCanCheckForUpdates(bool canCheck)
+{
+    update(m_canCheckForUpdates, canCheck);
+}
+
+void AppCommands::setShowCreateIssueSheet(bool show)
+{
+    if (m_showCreateIssueSheet == show)
+        return;
+    m_showCreateIssueSheet = show;
+    emit showCreateIssueSheetChanged();
+}
+
+void AppCommands::requestNewIssue()
+{
+    if (newIssueEnabled())
+        setShowCreateIssueSheet(true);
+}
+
+void AppCommands::requestRefreshBoard()
+{
+    if (refreshBoardEnabled())
+        emit refreshBoard();
+}
+
+void AppCommands::requestFocusSearch()
+{
+    if (focusSearchEnabled())
+        emit focusSearch();
+}
+
+void AppCommands::requestCheckForUpdates()
+{
+    if (checkForUpdatesEnabled())
+        emit checkForUpdates();
+}

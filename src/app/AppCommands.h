@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+
+// The menu commands of the main window and when they are available. The
+// menus bind their enabled state to the *Enabled properties and call the
+// request* operations; a request made while its command is disabled does
+// nothing. The main window listens to refreshBoard and focusSearch, the
+// only channel from the menus to the board.
+//
+// | command              | shortcut | enabled when                          |
+// |----------------------|----------|---------------------------------------|
+// | "New Issue"          | Ctrl+N   | signed in and a project is selected   |
+// | "Refresh Board"      | Ctrl+R   | signed in                             |
+// | "Focus Search"       | Ctrl+F   | signed in                             |
+// | "Check for Updates…" | none     | the updater can check                 |
+class AppCommands : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool newIssueEnabled READ newIssueEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(bool refreshBoardEnabled READ refreshBoardEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(bool focusSearchEnabled READ focusSearchEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(bool checkForUpdatesEnabled READ checkForUpdatesEnabled NOTIFY enabledChanged)
+    // Set by "New Issue"; the main view opens the create sheet while it is
+    // true and sets it back to false when the sheet closes.
+    Q_PROPERTY(bool showCreateIssueSheet READ showCreateIssueSheet WRITE setShowCreateIssueSheet NOTIFY showCreateIssueSheetChanged)
+
+public:
+    explicit AppCommands(QObject *parent = nullptr);
+
+    // What the rules read, kept current by the application.
+    void setAuthenticated(bool authenticated);
+    void setProjectSelected(bool selected);
+    void setCanCheckForUpdates(bool canCheck);
+
+    bool newIssueEnabled() const { return m_authenticated && m_projectSelected; }
+    bool refreshBoardEnabled() const { return m_authenticated; }
+    bool focusSearchEnabled() const { return m_authenticated; }
+    bool checkForUpdatesEnabled() const { return m_canCheckForUpdates; }
+
+    bool showCreateIssueSheet() const { return m_showCreateIssueSheet; }
+    void setShowCreateIssueSheet(bool show);
+
+    Q_INVOKABLE void requestNewIssue();
+    Q_INVOKABLE void requestRefreshBoard();
+    Q_INVOKABLE void requestFocusSearch();
+    Q_INVOKABLE void requestCheckForUpdates();
+
+signals:
+    void enabledChanged();
+    void showCreateIssueSheetChanged();
+    void refreshBoard();
+    void focusSearch();
+    void checkForUpdates();
+
+private:
+    void update(bool &field, bool value);
+
+    bool m_authenticated = false;
+    bool m_projectSelected = false;
+    bool m_canCheckForUpdates = false;
+    bool m_showCreateIssueSheet = false;
+};
