@@ -1,0 +1,282 @@
+#pragma once
+
+// JiraAPIClient: the one client of the Jira Cloud REST API (through the API
+// gateway, addressed by the chosen site's cloud id).
+//
+// Usage from a service (main thread, inside a coroutine):
+//
+//     // read with retry (rate limits, network and server errors, 401):
+//     JiraIssue issue = co_await client->request<JiraIssue>(JiraEndpoint::issue(key));
+//     // write with a JSON body, sent once, no reply content:
+//     co_await client->requestNoContent(JiraEndpoint::editIssue(key),
+//                                       JiraAPIClient::jsonBody(QJsonObject{{"fields", fields}}));
+//     // write whose reply is decoded, retried (create issue, add comment, archive):
+//     auto created = co_await client->request<CreateIssueResponse>(JiraEndpoint::createIssue(),
+//                                                                 JiraAPIClient::jsonBody(body));
+//     // or step by step:
+//     JiraRequest r = co_await client->buildRequest(endpoint, JiraAPIClient::jsonBody(body));
+//     T value = co_await client->executeWithRetry<T>(r);   // or performRequest<T>(r): once
+//     // files:
+//     QByteArray bytes = co_await client->downloadData(attachment.content);
+//     QList<JiraAttachment> added = co_await client->uploadAttachment(key, name, data, mime);
+//
+// Every failure the client detects is an APIError; errors of the token
+// provider (OAuthError) and of the JSON encoder pass through unchanged.
+// Replies are decoded on a worker thread; the coroutine resumes on the
+// main thread. The bearer token goes only to the configured gateway (https,
+// or http on the loopback when the gateway itself is local); API requests
+// follow only same-origin redirects; downloads follow redirects to other
+// hosts without the Authorization header. TLS errors are never ignored.
+
+#include "api/APIError.h"
+#include "api/EmptyResponse.h"
+#include "api/JiraEndpoint.h"
+#include "api/JiraRequest.h"
+#include "api/ServerConfiguration.h"
+#include "api/TokenProvider.h"
+#include "model/JiraAttachment.h"
+#include "model/JsonCodec.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+class JiraAPIClient : public QObject
+{
+    Q_OBJECT
+public:
+    // Produces the JSON bytes of a request body; called once, while the
+    // request is built. It may throw (the encoder's error reaches the caller).
+    using BodyEncoder = std::function<QByteArray()>;
+    // Suspends the calling coroutine for the given time (injectable for tests).
+    using PauseFunction = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+
+    static constexpr int maxRetries = 3;
+    // Upper bound of any pause before a retry, whatever Retry-After says.
+    static constexpr std::chrono::milliseconds maxRetryPause{120'000};
+    static constexpr std::chrono::milliseconds defaultIdleTimeout{60'000};
+    static constexpr std::chrono::milliseconds defaultTransferCap{300'000};
+    static constexpr int maxDownloadRedirects = 5;
+
+    // Reads the gateway address from ServerConfiguration::load().
+    explicit JiraAPIClient(QObject *parent = nullptr);
+    explicit JiraAPIClient(ServerConfiguration configuration, QObject *parent = nullptr);
+    ~JiraAPIClient() override;
+
+    // --- configuration -------------------------------------------------
+    void configure(const QString &cloudId, TokenProvider *tokenProvider);
+    void clearConfiguration();
+    std::optional<QString> cloudId() const { return m_cloudId; }
+    TokenProvider *tokenProvider() const { return m_tokenProvider; }
+    const ServerConfiguration &serverConfiguration() const { return m_configuration; }
+
+    // Idle timeout per request (no data for this long ends it) and the cap
+    // on a whole transfer.
+    void setTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds transferCap);
+    void setPauseFunction(PauseFunction pause);
+
+    // --- request steps -------------------------------------------------
+    // Checks, in order: cloud id (invalidCloudId), URL (invalidRequest
+    // "Invalid URL for endpoint: " + description), the provider's
+    // ensureValidToken, the provider again (unauthorized), its
+    // currentAccessToken; then the request with Authorization, Accept and,
+    // with a body, Content-Type: application/json. Sends nothing.
+    QCoro::Task<JiraRequest> buildRequest(JiraEndpoint endpoint, BodyEncoder body = {});
+
+    // Sends once; maps the status to APIError; decodes T.
+    template<class T>
+    QCoro::Task<T> performRequest(JiraRequest request);
+
+    // performRequest with up to three resends after rateLimited (pause
+    // Retry-After, else 2, 4, 6 s), networkError and serverError (1, 2, 3 s),
+    // unauthorized and tokenRefreshFailed (1 s). A POST (create issue, add
+    // comment) is resent only when it cannot have reached the server: after
+    // 429, 401 or a connection that failed before sending.
+    template<class T>
+    QCoro::Task<T> executeWithRetry(JiraRequest request, int attempt = 0);
+
+    // buildRequest + executeWithRetry.
+    template<class T>
+    QCoro::Task<T> request(JiraEndpoint endpoint, BodyEncoder body = {});
+    // buildRequest + performRequest (once, no retry).
+    template<class T>
+    QCoro::Task<T> requestOnce(JiraEndpoint endpoint, BodyEncoder body = {});
+    // buildRequest + performRequest<EmptyResponse> once (edit, delete, transition, rank).
+    QCoro::Task<void> requestNoContent(JiraEndpoint endpoint, BodyEncoder body = {});
+
+    // GET of an absolute URL with the stored token (no refresh); the body of
+    // a 2xx reply. Only addresses on the configured gateway are accepted
+    // (invalidRequest otherwise); other statuses give networkError.
+    QCoro::Task<QByteArray> downloadData(QUrl url);
+
+    // multipart/form-data POST of one file to the issue's attachments, sent
+    // once. Without mimeType, the type comes from mimeType(fileName).
+    QCoro::Task<QList<JiraAttachment>> uploadAttachment(QString issueKey, QString fileName, QByteArray data,
+                                                        std::optional<QString> mimeType = std::nullopt);
+
+    // --- body helpers ----------------------------------------------------
+    template<class B>
+    static BodyEncoder jsonBody(B body)
+    {
+        return [body = std::move(body)]() { return encodeJson<B>(body); };
+    }
+    static BodyEncoder jsonBody(QJsonObject body);
+    static BodyEncoder jsonBody(QJsonArray body);
+
+    // --- rules, public for their tests -----------------------------------
+    // The MIME type of a file name: by its last extension (lower-cased)
+    // through the MIME database, then a small fixed table, else
+    // "application/octet-stream".
+    static QString mimeType(const QString &fileName);
+    // A Retry-After value as seconds: the whole text must be a C-locale
+    // floating-point number (sign, decimal or hexadecimal, inf, nan); blanks,
+    // dates and empty text give nothing.
+    static std::optional<double> parseRetryAfter(const QByteArray &value);
+    // Seconds to wait before resend number attempt + 1, or nothing when the
+    // error is not retried. Unbounded; see boundedPause.
+    static std::optional<double> retryDelaySeconds(const APIError &error, int attempt, const QByteArray &verb);
+    // A pause in seconds as the clock can take it: NaN and negatives → 0,
+    // above maxRetryPause (infinity included) → maxRetryPause.
+    static std::chrono::milliseconds boundedPause(double seconds);
+    // May a request carrying the bearer token go to `url`? Only to the
+    // gateway's own origin over https, or over http when the gateway itself
+    // is on the loopback.
+    static bool mayCarryToken(const QUrl &url, const ServerConfiguration &configuration);
+
+private:
+    struct RawReply
+    {
+        int statusCode = 0;
+        QByteArray body;
+        std::optional<QByteArray> retryAfter;
+        QUrl redirectTarget;
+        QUrl url;
+    };
+
+    template<class T>
+    struct DecodeOutcome
+    {
+        std::optional<T> value;
+        QString error;
+        std::exception_ptr exception;
+    };
+
+    template<class T>
+    static DecodeOutcome<T> decodeBody(const QByteArray &body)
+    {
+        DecodeOutcome<T> outcome;
+        try {
+            outcome.value = decodeJson<T>(body);
+        } catch (const std::exception &e) {
+            outcome.error = QString::fromUtf8(e.what());
+            outcome.exception = std::current_exception();
+        }
+        return outcome;
+    }
+
+    QNetworkRequest newRequest(const QUrl &url) const;
+    QCoro::Task<QString> freshAccessToken();
+    QCoro::Task<RawReply> sendOnce(JiraRequest request, bool quiet = false);
+    // The APIError for a non-2xx reply, with its log lines.
+    static APIError errorForStatus(const RawReply &reply);
+    static APIError decodingFailure(const QByteArray &body, const QString &description, std::exception_ptr error);
+    static APIError clientGone();
+    std::optional<std::chrono::milliseconds> prepareRetry(const APIError &error, const QByteArray &verb,
+                                                          int attempt) const;
+
+    ServerConfiguration m_configuration;
+    QNetworkAccessManager *m_network = nullptr;
+    TokenProvider *m_tokenProvider = nullptr;
+    std::optional<QString> m_cloudId;
+    PauseFunction m_pause;
+    std::chrono::milliseconds m_idleTimeout = defaultIdleTimeout;
+    std::chrono::milliseconds m_transferCap = defaultTransferCap;
+};
+
+template<class T>
+QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request)
+{
+    QPointer<JiraAPIClient> self(this);
+    const RawReply reply = co_await sendOnce(std::move(request));
+    if (!self)
+        throw clientGone();
+    if (reply.statusCode < 200 || reply.statusCode > 299)
+        throw errorForStatus(reply);
+
+    if constexpr (std::is_same_v<T, EmptyResponse>) {
+        if (reply.body.isEmpty() || EmptyResponse::isWellFormedJson(reply.body))
+            co_return EmptyResponse{};
+        throw decodingFailure(reply.body, QStringLiteral("The reply is not valid JSON."), {});
+    } else {
+        // Big pages (several MB) must not stall the UI: decode on a worker.
+        DecodeOutcome<T> outcome =
+            co_await QtConcurrent::run([body = reply.body]() { return decodeBody<T>(body); });
+        if (!self)
+            throw clientGone();
+        if (!outcome.value)
+            throw decodingFailure(reply.body, outcome.error, outcome.exception);
+        co_return std::move(*outcome.value);
+    }
+}
+
+template<class T>
+QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt)
+{
+    QPointer<JiraAPIClient> self(this);
+    for (;;) {
+        std::exception_ptr failure;
+        std::optional<std::chrono::milliseconds> pause;
+        try {
+            co_return co_await self->performRequest<T>(request);
+        } catch (const APIError &error) {
+            failure = std::current_exception();
+            if (self)
+                pause = self->prepareRetry(error, request.verb, attempt);
+        }
+        if (!pause)
+            std::rethrow_exception(failure);
+        const PauseFunction sleep = self->m_pause;
+        co_await sleep(*pause);
+        if (!self)
+            throw clientGone();
+        ++attempt;
+    }
+}
+
+template<class T>
+QCoro::Task<T> JiraAPIClient::request(JiraEndpoint endpoint, BodyEncoder body)
+{
+    QPointer<JiraAPIClient> self(this);
+    JiraRequest built = co_await buildRequest(std::move(endpoint), std::move(body));
+    if (!self)
+        throw clientGone();
+    co_return co_await self->executeWithRetry<T>(std::move(built));
+}
+
+template<class T>
+QCoro::Task<T> JiraAPIClient::requestOnce(JiraEndpoint endpoint, BodyEncoder body)
+{
+    QPointer<JiraAPIClient> self(this);
+    JiraRequest built = co_await buildRequest(std::move(endpoint), std::move(body));
+    if (!self)
+        throw clientGone();
+    co_return co_await self->performRequest<T>(std::move(built));
+}
