@@ -1,0 +1,153 @@
+#pragma once
+
+#include "api/ServerConfiguration.h"
+#include "api/TokenProvider.h"
+#include "app/AnalyticsEvent.h"
+#include "auth/AuthState.h"
+#include "auth/CloudSite.h"
+#include "auth/TokenResponse.h"
+
+#include <QFuture>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AnalyticsClient;
+class CloudSiteListModel;
+class CloudSiteManager;
+class QNetworkAccessManager;
+class TokenStore;
+class WebAuthSession;
+
+// Signs the user in to Jira Cloud (authorization code with PKCE S256 in the
+// browser, redirect to tavolin://callback), keeps the tokens fresh for the
+// API client (one shared refresh for every caller), lists the reachable
+// sites and publishes the sign-in state the screens route on.
+// Lives on the main thread; every operation runs there.
+class OAuthManager : public QObject, public TokenProvider
+{
+    Q_OBJECT
+    Q_PROPERTY(AuthStateKind::Value state READ stateKind NOTIFY authStateChanged)
+    // The case as text for the screens: "selectingSite", "error", "loggedOut",
+    // "authenticating" or "authenticated".
+    Q_PROPERTY(QString stateName READ stateName NOTIFY authStateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY authStateChanged)
+    Q_PROPERTY(CloudSiteListModel *sites READ siteModel CONSTANT)
+    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
+
+public:
+    // The registered OAuth client. Id and secret come from the settings
+    // (ServerConfiguration), never from the source.
+    struct Credentials
+    {
+        QString clientId;
+        QString clientSecret;
+        QString callbackURL = QStringLiteral("tavolin://callback");
+    };
+
+    using SessionFactory = std::function<WebAuthSession *(QObject *parent)>;
+
+    // Runs the scope check on the store, then loads it: the user starts
+    // signed in when an access token, a refresh token and a cloud id are stored.
+    OAuthManager(const ServerConfiguration &configuration, std::unique_ptr<TokenStore> tokenStore,
+                 std::unique_ptr<CloudSiteManager> siteManager, QNetworkAccessManager *network,
+                 AnalyticsClient *analytics, QObject *parent = nullptr);
+    ~OAuthManager() override;
+
+    static const QStringList &scopes();
+    static const QString &scopeString();
+
+    const AuthState &authState() const { return m_authState; }
+    // Stores the state; notifies only when it differs by AuthState equality.
+    void setAuthState(const AuthState &state);
+    AuthStateKind::Value stateKind() const { return m_authState.kind(); }
+    QString stateName() const;
+    QString errorMessage() const { return m_authState.message(); }
+    CloudSiteListModel *siteModel() const { return m_siteModel; }
+    bool isRefreshing() const { return m_isRefreshing; }
+
+    TokenStore *tokenStore() const { return m_tokenStore.get(); }
+    const Credentials &credentials() const { return m_credentials; }
+
+    // Starts the browser sign-in ("Connect to Jira", "Try Again").
+    Q_INVOKABLE void startAuthorization();
+    // Ends the running sign-in as a user cancel (the "Cancel" of the
+    // authenticating screen): back to loggedOut; a later callback is ignored.
+    Q_INVOKABLE void cancelAuthorization();
+    // Clears the token file, sends "signed_out", back to loggedOut.
+    Q_INVOKABLE void logout();
+    // The site list's row press: starts selectSite with that row's site.
+    Q_INVOKABLE void selectSiteAt(int row);
+
+    QCoro::Task<void> selectSite(CloudSite site);
+    // Takes the authorization code of a callback URL and signs in with it.
+    // Never throws: every outcome becomes a state. A callback that does not
+    // belong to the sign-in in progress (none running, wrong or missing
+    // "state") is ignored.
+    QCoro::Task<void> handleCallback(QUrl url);
+    // For URLs opened from outside (the single-instance hand-off): only
+    // "tavolin://callback..." (scheme and host exact) goes on to handleCallback.
+    void handleOpenURL(const QUrl &url);
+    static bool isCallbackURL(const QUrl &url);
+
+    // TokenProvider
+    QCoro::Task<void> ensureValidToken() override;
+    QCoro::Task<QString> currentAccessToken() override;
+
+    static QString generateCodeVerifier();
+    static QString codeChallenge(const QString &verifier);
+    // The authorize URL with its nine query items in their fixed order.
+    QUrl authorizationURL(const QString &challenge, const QString &state) const;
+
+    // Tests and the sandbox: how sessions are made, and the pauses between
+    // refresh attempts (1 s and 2 s by default).
+    void setSessionFactory(SessionFactory factory) { m_sessionFactory = std::move(factory); }
+    void setRefreshPauses(std::chrono::milliseconds first, std::chrono::milliseconds second);
+    // True when the authorization server is an http address on this machine,
+    // whose /authorize consents at once: the app follows its redirect itself.
+    static bool authServerIsLocal(const QUrl &authBaseUrl);
+
+signals:
+    void authStateChanged();
+    void isRefreshingChanged();
+
+private:
+    void handleSessionCompleted(WebAuthSession *session, int outcome, const QUrl &url,
+                                const QString &errorMessage);
+    QCoro::Task<void> exchangeCodeForTokens(QString code, quint64 signIn);
+    QCoro::Task<TokenResponse> postTokenRequest(QMap<QString, QString> body);
+    QCoro::Task<void> refreshAccessToken();
+    QFuture<void> startRefresh();
+    QCoro::Task<void> runRefresh(std::shared_ptr<QPromise<void>> promise);
+    void setRefreshing(bool refreshing);
+    void endSignIn();
+    void sendEvent(AnalyticsEvent event);
+    QUrl authEndpoint(const QString &path) const;
+
+    AuthState m_authState = AuthState::loggedOut();
+    std::unique_ptr<TokenStore> m_tokenStore;
+    std::unique_ptr<CloudSiteManager> m_siteManager;
+    Credentials m_credentials;
+    QUrl m_authBaseUrl;
+    QUrl m_gatewayBaseUrl;
+    QNetworkAccessManager *m_network;
+    AnalyticsClient *m_analytics;
+    CloudSiteListModel *m_siteModel;
+
+    std::optional<QString> m_codeVerifier;
+    std::optional<QString> m_pendingState; // the "state" of the sign-in in progress
+    quint64 m_signInGeneration = 0;        // bumped by every start, cancel and logout
+    quint64 m_sessionGeneration = 0;       // bumped by logout: refreshes started before it stop
+    QPointer<WebAuthSession> m_authSession;
+    SessionFactory m_sessionFactory;
+
+    bool m_isRefreshing = false;
+    std::optional<QFuture<void>> m_refreshTask;
+    std::chrono::milliseconds m_pauses[2] = {std::chrono::seconds(1), std::chrono::seconds(2)};
+};
