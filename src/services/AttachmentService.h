@@ -1,0 +1,26 @@
+#pragma once
+
+#include "services/AbstractAttachmentService.h"
+
+#include <QPointer>
+
+class JiraAPIClient;
+
+// Uploads one file per call through the client's multipart upload, once.
+class AttachmentService : public AbstractAttachmentService
+{
+    Q_OBJECT
+public:
+    explicit AttachmentService(JiraAPIClient *client, QObject *parent = nullptr);
+
+    QCoro::Task<JiraAttachment> uploadAttachment(QString issueKey, QString filename, QByteArray data,
+                                                 std::optional<QString> mimeType) override;
+
+    // The MIME type for a file name: by its lower-cased last extension through
+    // the system's MIME database, then a small table, else
+    // "application/octet-stream".
+    static QString mimeType(const QString &fileName);
+
+private:
+    QPointer<JiraAPIClient> m_client;
+};
