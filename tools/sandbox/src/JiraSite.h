@@ -4,12 +4,23 @@
 #include "ScriptedReply.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
-// One seeded Jira Cloud site.
+class JqlQuery;
+
+// One Jira Cloud site of the sandbox: the seeded records (loaded from
+// :/sandbox/data/site.json and issues.json), their state after writes, and the
+// handlers of the platform (api/3) and agile (agile/1.0) routes. Replies are
+// rendered from the normalised state on every read, so a change shows everywhere.
 class JiraSite
 {
 public:
@@ -17,7 +28,7 @@ public:
     struct RouteSpec
     {
         QByteArray method;
-        QString pattern; // below /ex/jira/{cloudId}/rest/ for routes(), absolute for publicRoutes()
+        QString pattern; // below /ex/jira/{cloudId}/rest/
         Call call;
     };
 
@@ -28,14 +39,148 @@ public:
     QString siteUrl() const;
     QString avatarUrl() const;
 
+    // The gateway routes, in matching order (literal paths before {param} ones).
     static const QList<RouteSpec> &routes();
-    static const QList<RouteSpec> &publicRoutes();
+
+    // Public files (avatars, icons) by name, without credentials; empty when unknown.
+    static QByteArray publicFile(const QString &name, QByteArray *mimeType);
+    // A small HTML page standing in for the issue's browse address.
+    ScriptedReply browsePage(const QString &key) const;
+
+    // Read access for tests that check a write reached the state.
+    QJsonObject issueJson(const QString &idOrKey) const; // as GET issue renders it; empty when unknown
+    QStringList rankedKeys(const QString &projectKey) const;
+    int issueCount() const { return int(m_issues.size()); }
 
 private:
+    struct Issue
+    {
+        QString id;
+        QString key;
+        QString projectId;
+        bool archived = false;
+        QJsonObject fields; // normalised: references by id
+        QList<QJsonObject> comments;
+        QStringList attachmentIds;
+    };
+    struct Attachment
+    {
+        QString id;
+        QString issueId;
+        QString filename;
+        QString mimeType;
+        QString author;
+        QString created;
+        QByteArray content;
+        QByteArray thumbnail;
+    };
+    class IssueSubject;
+
+    void loadSeed();
+
+    // URLs
+    QString api(const QString &path) const;
+    QString agile(const QString &path) const;
+    QString publicUrl(const QString &path) const;
+
+    // Rendering
+    QJsonValue renderUser(const QString &accountId) const;
+    QJsonObject renderStatus(const QString &id) const;
+    QJsonObject renderStatusCategory(int id) const;
+    QJsonObject renderPriority(const QString &id) const;
+    QJsonObject renderIssueType(const QString &id) const;
+    QJsonValue renderResolution(const QString &id) const;
+    QJsonObject renderVersion(const QJsonObject &project, const QJsonObject &version) const;
+    QJsonObject renderComponent(const QJsonObject &project, const QJsonObject &component) const;
+    QJsonObject renderProjectSummary(const QJsonObject &project) const;
+    QJsonObject renderProjectFull(const QJsonObject &project) const;
+    QJsonObject renderSprint(int id) const;
+    QJsonObject renderAttachment(const Attachment &attachment) const;
+    QJsonObject renderComment(const Issue &issue, const QJsonObject &comment, bool renderedBody) const;
+    QJsonObject renderIssueRef(const Issue &issue) const;
+    QJsonValue renderFieldValue(const Issue &issue, const QString &fieldId) const;
+    QJsonObject renderIssue(const Issue &issue, const std::optional<QSet<QString>> &fields, bool agileExtras) const;
+    QJsonObject renderTransition(const QJsonObject &transition, bool withFields) const;
+    QJsonObject renderBoard(const QJsonObject &board) const;
+
+    // Lookups
+    Issue *findIssue(const QString &idOrKey);
+    const Issue *findIssue(const QString &idOrKey) const;
+    QJsonObject findProject(const QString &idOrKey) const;
+    QJsonObject projectById(const QString &id) const;
+    QJsonObject findBoard(const QString &id) const;
+    QJsonObject findVersion(const QJsonObject &project, const QJsonValue &reference) const;
+    int rankPosition(const QString &issueId) const;
+    QString rankValue(const QString &issueId) const;
+    QList<QJsonObject> transitionsFor(const Issue &issue) const;
+    QString initialStatus(const QJsonObject &project) const;
+    std::optional<QSet<QString>> fieldSelection(const SandboxRequest &request, bool defaultAll) const;
+    QList<const Issue *> runJql(const JqlQuery &query, const QString &restrictToProjectId) const;
+    QStringList functionValues(const QString &field, const QString &function) const;
+    QString now() const;
+
+    // Field writes shared by edit, create and transition
+    bool applyFields(Issue &issue, const QJsonObject &fields, const QSet<QString> &allowed, QJsonObject *errors);
+    static QSet<QString> editableFields();
+
+    // Handlers
     ScriptedReply myself(const SandboxRequest &request);
+    ScriptedReply userSearch(const SandboxRequest &request);
+    ScriptedReply assignableUsers(const SandboxRequest &request);
+    ScriptedReply projects(const SandboxRequest &request);
+    ScriptedReply project(const SandboxRequest &request);
+    ScriptedReply projectStatuses(const SandboxRequest &request);
+    ScriptedReply projectVersions(const SandboxRequest &request);
+    ScriptedReply priorities(const SandboxRequest &request);
+    ScriptedReply fields(const SandboxRequest &request);
+    ScriptedReply getIssue(const SandboxRequest &request);
+    ScriptedReply editIssue(const SandboxRequest &request);
+    ScriptedReply deleteIssue(const SandboxRequest &request);
+    ScriptedReply createIssue(const SandboxRequest &request);
+    ScriptedReply archiveIssues(const SandboxRequest &request);
+    ScriptedReply transitions(const SandboxRequest &request);
+    ScriptedReply doTransition(const SandboxRequest &request);
+    ScriptedReply comments(const SandboxRequest &request);
+    ScriptedReply addComment(const SandboxRequest &request);
+    ScriptedReply uploadAttachments(const SandboxRequest &request);
+    ScriptedReply attachmentMeta(const SandboxRequest &request);
+    ScriptedReply attachmentContent(const SandboxRequest &request);
+    ScriptedReply attachmentThumbnail(const SandboxRequest &request);
+    ScriptedReply createMeta(const SandboxRequest &request);
+    ScriptedReply searchJql(const SandboxRequest &request);
+    ScriptedReply boards(const SandboxRequest &request);
+    ScriptedReply board(const SandboxRequest &request);
+    ScriptedReply boardConfiguration(const SandboxRequest &request);
+    ScriptedReply boardIssues(const SandboxRequest &request);
+    ScriptedReply rankIssues(const SandboxRequest &request);
 
     QString m_cloudId;
     QString m_name;
     std::function<QString()> m_gatewayBase;
     std::function<QString()> m_serverBase;
+
+    QHash<int, QJsonObject> m_categories;
+    QHash<QString, QJsonObject> m_statuses;
+    QHash<QString, QJsonObject> m_resolutions;
+    QHash<QString, QJsonObject> m_priorities;
+    QStringList m_priorityOrder;
+    QHash<QString, QJsonObject> m_issueTypes;
+    QList<QJsonObject> m_users;
+    QList<QJsonObject> m_fields;
+    QHash<QString, QJsonObject> m_fieldById;
+    QJsonObject m_createScreens;
+    QList<QJsonObject> m_projects;
+    QJsonObject m_workflows;
+    QList<QJsonObject> m_boards;
+    QList<QJsonObject> m_sprints;
+    QString m_myself;
+
+    QHash<QString, Issue> m_issues; // by id
+    QHash<QString, QString> m_idByKey;
+    QStringList m_rank; // issue ids, highest rank first
+    QHash<QString, Attachment> m_attachments;
+    int m_nextIssueId = 0;
+    int m_nextCommentId = 0;
+    int m_nextAttachmentId = 0;
+    QHash<QString, int> m_nextIssueNumber; // by project id
 };

@@ -185,12 +185,25 @@ void SandboxServer::registerBuiltInRoutes()
                        return call(*target, request);
                    });
     }
-    for (const JiraSite::RouteSpec &spec : JiraSite::publicRoutes()) {
-        const auto call = spec.call;
-        addRouteTo(m_builtInRoutes, spec.method, spec.pattern, [this, call](const SandboxRequest &request) {
-            return call(*m_sites.front(), request);
-        });
-    }
+    // Public files (avatars and icons) and the stand-in for an issue's browse page need no token.
+    addRouteTo(m_builtInRoutes, "GET", QStringLiteral("/public/{file}"), [](const SandboxRequest &request) {
+        QByteArray mimeType;
+        const QByteArray bytes = JiraSite::publicFile(request.param(QStringLiteral("file")), &mimeType);
+        if (bytes.isEmpty())
+            return jiraError(404, QStringLiteral("No such file"));
+        ScriptedReply reply;
+        reply.addHeader("Content-Type", mimeType);
+        reply.addHeader("Cache-Control", "max-age=3600");
+        reply.body = bytes;
+        return reply;
+    });
+    addRouteTo(m_builtInRoutes, "GET", QStringLiteral("/site/{name}/browse/{key}"), [this](const SandboxRequest &request) {
+        for (const auto &candidate : m_sites) {
+            if (candidate->name() == request.param(QStringLiteral("name")))
+                return candidate->browsePage(request.param(QStringLiteral("key")));
+        }
+        return jiraError(404, QStringLiteral("No such site"));
+    });
 }
 
 bool SandboxServer::requiresBearer(const QString &path) const
