@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/ADFDocument.h"
+#include "model/AnyCodableValue.h"
+#include "model/EpicLink.h"
+#include "model/IssueCommentContainer.h"
+#include "model/IssueComponent.h"
+#include "model/IssueLink.h"
+#include "model/IssueResolution.h"
+#include "model/IssueVotes.h"
+#include "model/IssueWatches.h"
+#include "model/JiraAttachment.h"
+#include "model/JiraFixVersion.h"
+#include "model/JiraIssue.h"
+#include "model/JiraIssueType.h"
+#include "model/JiraPriority.h"
+#include "model/JiraProject.h"
+#include "model/JiraSprint.h"
+#include "model/JiraStatus.h"
+#include "model/JiraUser.h"
+#include "model/JsonCodec.h"
+#include "model/ParentIssue.h"
+#include "model/TimeTracking.h"
+#include "model/WorklogContainer.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// The fields object of an issue.
+//
+// 29 well-known fields are typed (all optional but the summary); the
+// description is a rich-text document, also when Jira sent plain text (then a
+// document of one paragraph); every other non-null field whose key is not in
+// CardFieldDisplay::excludedFieldIds() or standardFieldIds() is kept by key in
+// additionalFields as a JSON value, also when the same key feeds a typed field
+// (reporter, created, sprint, ...). Custom fields land there.
+//
+// Decoding (JsonCodec<JiraIssueFields>) fails when "summary" is missing, null
+// or not text, or when a typed field is present, not null and does not decode
+// (the error names the path, "issues[3].fields.priority.name"). A description
+// that is neither a valid document nor text, and an untyped field that does
+// not decode, are dropped without failing the issue.
+//
+// Encoding writes "summary", then the present typed fields in declaration
+// order, then every additional field whose key is not one of the 29 typed
+// keys (a caller's null is written as null).
+struct JiraIssueFields
+{
+    using Resolution = IssueResolution;
+    using Component = IssueComponent;
+    using CommentContainer = IssueCommentContainer;
+    using Parent = ParentIssue;
+    using Link = IssueLink;
+    using Watches = IssueWatches;
+    using Votes = IssueVotes;
+    using Worklogs = WorklogContainer;
+    using Epic = EpicLink;
+
+    QString summary;
+    std::optional<ADFDocument> description;
+    std::optional<JiraStatus> status;
+    std::optional<JiraIssueType> issuetype;
+    std::optional<JiraPriority> priority;
+    std::optional<JiraUser> assignee;
+    std::optional<JiraUser> reporter;
+    std::optional<JiraUser> creator;
+    std::optional<JiraProject> project;
+    std::optional<QString> created;
+    std::optional<QString> updated;
+    std::optional<QString> duedate;
+    std::optional<QString> resolutiondate;
+    std::optional<IssueResolution> resolution;
+    std::optional<QList<QString>> labels;
+    std::optional<QList<JiraFixVersion>> fixVersions;
+    std::optional<QList<IssueComponent>> components;
+    std::optional<QList<JiraAttachment>> attachment;
+    std::optional<IssueCommentContainer> comment;
+    std::optional<QList<JiraIssue>> subtasks;
+    std::optional<ParentIssue> parent;
+    std::optional<QList<IssueLink>> issuelinks;
+    std::optional<IssueWatches> watches;
+    std::optional<IssueVotes> votes;
+    std::optional<WorklogContainer> worklog;
+    std::optional<TimeTracking> timetracking;
+    std::optional<JiraSprint> sprint;
+    std::optional<EpicLink> epic;
+    std::optional<double> storyPoints;
+    QHash<QString, AnyCodableValue> additionalFields;
+
+    // The JSON keys of the 29 typed fields. Created once, thread-safe.
+    static const QSet<QString> &knownFieldKeys();
+
+    friend bool operator==(const JiraIssueFields &a, const JiraIssueFields &b);
+    friend bool operator!=(const JiraIssueFields &a, const JiraIssueFields &b) { return !(a == b); }
+};
+
+template<>
+struct JsonCodec<JiraIssueFields>
+{
+    static JiraIssueFields decode(const QJsonValue &value, const CodingPath &path);
+    static QJsonValue encode(const JiraIssueFields &fields, const CodingPath &path);
+    static bool equal(const JiraIssueFields &a, const JiraIssueFields &b) { return a == b; }
+};
