@@ -34,9 +34,3 @@ struct BoardIssueFacts
     // Lower case and NFC, the form both sides of the search take.
     static QString searchForm(const QString &text);
 };
-
-namespace BoardTimestamp {
-// Jira's two timestamp forms, "2024-03-05T10:15:30.123+0100" and the same
-// without the fraction; anything else gives none.
-std::optional<qint64> parseMSecsSinceEpoch(const QString &text);
-} // namespace BoardTimestamp

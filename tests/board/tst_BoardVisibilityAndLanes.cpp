@@ -4,6 +4,7 @@
 #include "board/BoardIssueFacts.h"
 #include "board/BoardLaneGrouping.h"
 #include "board/BoardVisibility.h"
+#include "model/IssueTimestampFormat.h"
 
 #include <QtTest>
 
@@ -29,8 +30,16 @@ BoardIssueFacts done(const QString &key, const std::optional<QString> &timestamp
 {
     BoardIssueFacts facts = issue(key);
     facts.statusCategoryDone = true;
-    if (timestamp)
-        facts.expiryDateMs = BoardTimestamp::parseMSecsSinceEpoch(*timestamp);
+    if (timestamp) {
+        // Jira's two timestamp forms, as the view model reads them.
+        for (auto pattern : {IssueTimestampFormat::Pattern::DateTimeWithFraction,
+                             IssueTimestampFormat::Pattern::DateTimeNoFraction}) {
+            if (const auto moment = IssueTimestampFormat(pattern).parse(*timestamp)) {
+                facts.expiryDateMs = moment->toMSecsSinceEpoch();
+                break;
+            }
+        }
+    }
     return facts;
 }
 
@@ -195,29 +204,6 @@ private slots:
         QCOMPARE(rule.isExpired(facts), expired);
         QCOMPARE(rule.isVisible(facts), !expired);
         QCOMPARE(rule.hidesAnything(), days >= 1);
-    }
-
-    void timestamps_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("fraction") << "2024-03-05T10:15:30.123+0100" << true;
-        QTest::newRow("no fraction") << "2024-03-05T10:15:30-0530" << true;
-        QTest::newRow("colon offset") << "2024-03-05T10:15:30.123+01:00" << false;
-        QTest::newRow("zulu") << "2024-03-05T10:15:30.123Z" << false;
-        QTest::newRow("no such day") << "2024-02-30T10:15:30.123+0100" << false;
-        QTest::newRow("date only") << "2024-03-05" << false;
-        QTest::newRow("empty") << "" << false;
-    }
-
-    void timestamps()
-    {
-        QFETCH(QString, text);
-        QFETCH(bool, valid);
-        QCOMPARE(BoardTimestamp::parseMSecsSinceEpoch(text).has_value(), valid);
-        if (text == QLatin1String("2024-03-05T10:15:30.123+0100"))
-            QCOMPARE(*BoardTimestamp::parseMSecsSinceEpoch(text),
-                     QDateTime(QDate(2024, 3, 5), QTime(9, 15, 30, 123), Qt::UTC).toMSecsSinceEpoch());
     }
 
     void lanes_data()
