@@ -590,7 +590,8 @@ def make_issues():
         category = next(s["categoryId"] for s in STATUSES if s["id"] == status)
         extra = {}
         if category == 3:
-            extra["fixVersions"] = [rng.choice(["10200", "10201"])]
+            # Done work either shipped already or waits for the next release.
+            extra["fixVersions"] = rng.choice([["10201"], ["10200"], ["10202"], ["10202"], []])
         elif rng.random() < 0.7:
             extra["fixVersions"] = [rng.choice(unreleased_hbr)]
         if rng.random() < 0.65:
@@ -701,7 +702,7 @@ def make_issues():
          "content": [{"type": "media", "attrs": {"type": "file", "id": "6c2f0d7e-61a4-4f7b-a2c3-0b9d1e5f8a21",
                                                    "collection": "", "alt": first_file["filename"], "width": 320, "height": 200}}]})
 
-    # Rank: epics first, then everything else in creation order, shuffled a little.
+    # Rank: creation order, shuffled a little.
     order = [i["id"] for i in issues]
     for _ in range(25):
         a, b = rng.randrange(len(order)), rng.randrange(len(order))

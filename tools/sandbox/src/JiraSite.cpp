@@ -584,7 +584,7 @@ QJsonValue JiraSite::renderFieldValue(const Issue &issue, const QString &fieldId
     if (fieldId == u"subtasks"_s) {
         QJsonArray list;
         for (const QString &id : m_rank) {
-            const Issue &child = m_issues[id];
+            const Issue &child = *m_issues.constFind(id);
             if (child.fields.value(u"parent"_s).toString() == issue.key
                 && m_issueTypes.value(child.fields.value(u"issuetype"_s).toString()).value(u"subtask"_s).toBool())
                 list.append(renderIssueRef(child));
@@ -1054,7 +1054,7 @@ QList<const JiraSite::Issue *> JiraSite::runJql(const JqlQuery &query, const QSt
     const auto expand = [this](const QString &field, const QString &function) { return functionValues(field, function); };
     QList<const Issue *> result;
     for (const QString &id : m_rank) {
-        const Issue &issue = m_issues[id];
+        const Issue &issue = *m_issues.constFind(id);
         if (issue.archived)
             continue;
         if (!restrictToProjectId.isEmpty() && issue.projectId != restrictToProjectId)
@@ -1161,8 +1161,9 @@ QStringList JiraSite::rankedKeys(const QString &projectKey) const
     const QString projectId = findProject(projectKey).value(u"id"_s).toString();
     QStringList keys;
     for (const QString &id : m_rank) {
-        if (m_issues[id].projectId == projectId && !m_issues[id].archived)
-            keys.append(m_issues[id].key);
+        const Issue &issue = *m_issues.constFind(id);
+        if (issue.projectId == projectId && !issue.archived)
+            keys.append(issue.key);
     }
     return keys;
 }

@@ -230,8 +230,16 @@ private:
 
         if (node->op == Node::Op::In || node->op == Node::Op::NotIn) {
             if (!isSymbol(QStringLiteral("("))) {
-                fail(QStringLiteral("Expecting '(' but got '%1'.").arg(m_token.text));
-                return nullptr;
+                // "IN unreleasedVersions()": a function that stands for a list.
+                Node::Value value;
+                if (!readValue(&value))
+                    return nullptr;
+                if (!value.function) {
+                    fail(QStringLiteral("Expecting '(' but got '%1'.").arg(value.text));
+                    return nullptr;
+                }
+                node->values.append(value);
+                return node;
             }
             advance();
             while (true) {
@@ -247,7 +255,7 @@ private:
                     advance();
                     break;
                 }
-                fail(QStringLiteral("Expecting ',' or ')' but got '%1'.").arg(m_token.text));
+                fail(QStringLiteral("Expecting ',' or ')' but got '%1'.").arg(atEnd() ? QStringLiteral("<EOF>") : m_token.text));
                 return nullptr;
             }
             return node;

@@ -40,9 +40,17 @@
 //                          return ScriptedReply::json(QJsonObject{{"issue", r.param("key")}});
 //                      });
 //
-// Built-in routes live in the route table of JiraSite (Jira data) and in
-// SandboxServer::registerBuiltInRoutes (OAuth); a new seeded route is one entry there
-// plus a handler that reads or changes the site's JsonStore.
+// Built-in routes: the OAuth ones are registered in SandboxServer::registerBuiltInRoutes;
+// the Jira ones are the table in JiraSite::routes() (method, path below
+// /ex/jira/{cloudId}/rest/, member handler). A new seeded route is one row there plus a
+// handler that reads or changes the site's state; seed data comes from
+// tools/sandbox/data/*.json, written by tools/sandbox/seed/generate_seed.py.
+//
+// The site's state can be inspected directly: sandbox.site(sandbox.cloudId())->issueJson("HBR-5").
+// Seed at a glance: projects HBR (Kanban board 1, every status reachable from every other)
+// and ORB (Scrum board 2 with sprints, a guarded workflow where some moves have no
+// transition); issues HBR-1..45 and ORB-1..34; story points in customfield_10016.
+// OAuth client: "sandbox-client" / "sandbox-secret" unless setClientCredentials() says otherwise.
 
 #include "JiraSite.h"
 #include "RecordedRequest.h"
