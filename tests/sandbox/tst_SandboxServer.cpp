@@ -1,4 +1,5 @@
 #include "SandboxServer.h"
+#include "SandboxTestClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,16 +14,7 @@
 
 namespace {
 
-struct Result
-{
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    int status = 0; // 0: no HTTP status arrived
-    QByteArray body;
-    QHash<QByteArray, QByteArray> headers;
-
-    QJsonObject object() const { return QJsonDocument::fromJson(body).object(); }
-    QJsonArray array() const { return QJsonDocument::fromJson(body).array(); }
-};
+using Result = SandboxResult;
 
 const QString kVerifier = QStringLiteral("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk");
 
@@ -53,26 +45,7 @@ private:
     Result send(const QByteArray &verb, const QUrl &target, const QByteArray &token = {}, const QByteArray &body = {},
                 int timeoutMs = 0)
     {
-        QNetworkRequest request(target);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        if (!token.isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + token);
-        if (!body.isEmpty())
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        if (timeoutMs > 0)
-            request.setTransferTimeout(timeoutMs);
-        std::unique_ptr<QNetworkReply> reply(m_network->sendCustomRequest(request, verb, body));
-        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        if (!reply->isFinished() && !finished.wait(20000))
-            qFatal("request did not finish");
-        Result result;
-        result.error = reply->error();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        result.status = status.isValid() ? status.toInt() : 0;
-        result.body = reply->isOpen() ? reply->readAll() : QByteArray();
-        for (const auto &[name, value] : reply->rawHeaderPairs())
-            result.headers.insert(name.toLower(), value);
-        return result;
+        return SandboxTestClient(m_network).send(verb, target, token, body, timeoutMs);
     }
 
     // Runs /authorize with the given challenge and returns the code of the redirect.

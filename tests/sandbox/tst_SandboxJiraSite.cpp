@@ -1,0 +1,312 @@
+#include "SandboxServer.h"
+#include "SandboxTestClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <QUrlQuery>
+
+// The seeded site as the client sees it over HTTP: reply shapes, paging, JQL, and
+// writes that later reads must reflect.
+class SandboxJiraSiteTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    SandboxServer *m_sandbox = nullptr;
+    QNetworkAccessManager *m_network = nullptr;
+    QByteArray m_token;
+
+    QUrl gateway(const QString &rest, const QList<QPair<QString, QString>> &query = {}) const
+    {
+        QUrl url = m_sandbox->baseUrl();
+        url.setPath(QStringLiteral("/ex/jira/") + m_sandbox->cloudId() + QStringLiteral("/rest/") + rest);
+        if (!query.isEmpty()) {
+            QStringList items;
+            for (const auto &[name, value] : query)
+                items.append(name + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value)));
+            url.setQuery(items.join(QLatin1Char('&')), QUrl::StrictMode);
+        }
+        return url;
+    }
+
+    SandboxResult get(const QString &rest, const QList<QPair<QString, QString>> &query = {})
+    {
+        return SandboxTestClient(m_network).send("GET", gateway(rest, query), m_token);
+    }
+
+    SandboxResult write(const QByteArray &verb, const QString &rest, const QJsonObject &body)
+    {
+        return SandboxTestClient(m_network).send(verb, gateway(rest), m_token,
+                                                 QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+
+    QString statusOf(const QString &key)
+    {
+        return get(QStringLiteral("api/3/issue/") + key, {{QStringLiteral("fields"), QStringLiteral("status")}})
+            .object()[QStringLiteral("fields")][QStringLiteral("status")][QStringLiteral("id")]
+            .toString();
+    }
+
+    // Every key of a JQL search, following the page tokens.
+    QStringList searchKeys(const QString &jql, int pageSize, int *requests)
+    {
+        QStringList keys;
+        QString token;
+        *requests = 0;
+        do {
+            QList<QPair<QString, QString>> query{{QStringLiteral("jql"), jql},
+                                                 {QStringLiteral("maxResults"), QString::number(pageSize)},
+                                                 {QStringLiteral("fields"), QStringLiteral("summary,status")}};
+            if (!token.isEmpty())
+                query.append({QStringLiteral("nextPageToken"), token});
+            const SandboxResult page = get(QStringLiteral("api/3/search/jql"), query);
+            ++*requests;
+            if (page.status != 200 || *requests > 50)
+                return {};
+            for (const QJsonValue &issue : page.object()[QStringLiteral("issues")].toArray())
+                keys.append(issue[QStringLiteral("key")].toString());
+            token = page.object()[QStringLiteral("nextPageToken")].toString();
+        } while (!token.isEmpty());
+        return keys;
+    }
+
+private slots:
+    void init()
+    {
+        m_sandbox = new SandboxServer(this);
+        QVERIFY(m_sandbox->start());
+        m_network = new QNetworkAccessManager(this);
+        m_token = m_sandbox->issueAccessToken().toLatin1();
+    }
+
+    void cleanup()
+    {
+        delete m_network;
+        delete m_sandbox;
+    }
+
+    void boardConfigurationAndIssuePages()
+    {
+        const QJsonObject configuration = get(QStringLiteral("agile/1.0/board/1/configuration")).object();
+        const QJsonArray columns = configuration[QStringLiteral("columnConfig")][QStringLiteral("columns")].toArray();
+        QCOMPARE(columns.size(), 5);
+        QStringList statusIds;
+        bool limited = false;
+        for (const QJsonValue &column : columns) {
+            if (column[QStringLiteral("min")].isDouble() && column[QStringLiteral("max")].isDouble())
+                limited = true;
+            for (const QJsonValue &status : column[QStringLiteral("statuses")].toArray())
+                statusIds.append(status[QStringLiteral("id")].toString());
+        }
+        QVERIFY(limited);
+
+        // Pages of 7 cover the board once, in rank order.
+        const QString jql = QStringLiteral("status IN (") + statusIds.join(QLatin1Char(',')) + QLatin1Char(')');
+        QStringList keys;
+        int total = -1;
+        for (int startAt = 0; total < 0 || startAt < total; startAt += 7) {
+            const QJsonObject page = get(QStringLiteral("agile/1.0/board/1/issue"),
+                                         {{QStringLiteral("startAt"), QString::number(startAt)},
+                                          {QStringLiteral("maxResults"), QStringLiteral("7")},
+                                          {QStringLiteral("jql"), jql}})
+                                         .object();
+            QCOMPARE(page[QStringLiteral("startAt")].toInt(), startAt);
+            total = page[QStringLiteral("total")].toInt();
+            for (const QJsonValue &issue : page[QStringLiteral("issues")].toArray()) {
+                QVERIFY(issue[QStringLiteral("id")].isString());
+                QVERIFY(issue[QStringLiteral("self")].toString().startsWith(m_sandbox->baseUrl().toString()));
+                const QJsonObject fields = issue[QStringLiteral("fields")].toObject();
+                QVERIFY(!fields[QStringLiteral("summary")].toString().isEmpty());
+                QVERIFY(statusIds.contains(fields[QStringLiteral("status")][QStringLiteral("id")].toString()));
+                QVERIFY(!fields[QStringLiteral("status")][QStringLiteral("statusCategory")][QStringLiteral("key")].toString().isEmpty());
+                keys.append(issue[QStringLiteral("key")].toString());
+            }
+        }
+        QVERIFY(total > 20);
+        QCOMPARE(keys.size(), total);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), total);
+    }
+
+    void searchFollowsPageTokens()
+    {
+        int requests = 0;
+        const QStringList keys = searchKeys(QStringLiteral("project = HBR ORDER BY rank ASC"), 10, &requests);
+        QCOMPARE(keys, m_sandbox->site(m_sandbox->cloudId())->rankedKeys(QStringLiteral("HBR")));
+        QCOMPARE(requests, int((keys.size() + 9) / 10));
+
+        // A token belongs to its query.
+        const QString token = get(QStringLiteral("api/3/search/jql"), {{QStringLiteral("jql"), QStringLiteral("project = HBR")},
+                                                                       {QStringLiteral("maxResults"), QStringLiteral("5")}})
+                                  .object()[QStringLiteral("nextPageToken")]
+                                  .toString();
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(get(QStringLiteral("api/3/search/jql"), {{QStringLiteral("jql"), QStringLiteral("project = ORB")},
+                                                          {QStringLiteral("nextPageToken"), token}})
+                     .status,
+                 400);
+    }
+
+    void jqlForms_data()
+    {
+        QTest::addColumn<QString>("jql");
+        QTest::addColumn<int>("status");
+        QTest::newRow("quoted project") << QStringLiteral("project = \"ORB\" ORDER BY rank ASC") << 200;
+        QTest::newRow("fix version id") << QStringLiteral("fixVersion = 10202") << 200;
+        QTest::newRow("parent") << QStringLiteral("parent = HBR-1") << 200;
+        QTest::newRow("functions") << QStringLiteral("fixVersion in unreleasedVersions() OR fixVersion is EMPTY") << 200;
+        QTest::newRow("unknown field") << QStringLiteral("colour = red") << 400;
+        QTest::newRow("unknown project") << QStringLiteral("project = NOPE") << 400;
+        QTest::newRow("open list") << QStringLiteral("status IN (10000, 10001") << 400;
+        QTest::newRow("no restriction") << QStringLiteral("ORDER BY rank") << 400;
+    }
+
+    void jqlForms()
+    {
+        QFETCH(QString, jql);
+        QFETCH(int, status);
+        const SandboxResult result = get(QStringLiteral("api/3/search/jql"), {{QStringLiteral("jql"), jql},
+                                                                               {QStringLiteral("fields"), QStringLiteral("summary")}});
+        QCOMPARE(result.status, status);
+        if (status == 200) {
+            QVERIFY(!result.object()[QStringLiteral("issues")].toArray().isEmpty());
+        } else {
+            QVERIFY(!result.object()[QStringLiteral("errorMessages")].toArray().isEmpty());
+            QVERIFY(result.object()[QStringLiteral("errors")].isObject());
+        }
+    }
+
+    void transitionsChangeStatus()
+    {
+        // ORB runs a guarded workflow: from To Do there is no way straight to Done.
+        const QString key = QStringLiteral("ORB-33");
+        QCOMPARE(statusOf(key), QStringLiteral("10000"));
+        const QJsonArray offered = get(QStringLiteral("api/3/issue/") + key + QStringLiteral("/transitions"))
+                                       .object()[QStringLiteral("transitions")]
+                                       .toArray();
+        QVERIFY(!offered.isEmpty());
+        QString start;
+        for (const QJsonValue &transition : offered) {
+            QVERIFY(transition[QStringLiteral("to")][QStringLiteral("id")].toString() != QLatin1String("10003"));
+            if (transition[QStringLiteral("to")][QStringLiteral("id")].toString() == QLatin1String("10001"))
+                start = transition[QStringLiteral("id")].toString();
+        }
+        QVERIFY(!start.isEmpty());
+
+        QCOMPARE(write("POST", QStringLiteral("api/3/issue/") + key + QStringLiteral("/transitions"),
+                       {{QStringLiteral("transition"), QJsonObject{{QStringLiteral("id"), QStringLiteral("41")}}}})
+                     .status,
+                 400);
+        QCOMPARE(statusOf(key), QStringLiteral("10000"));
+        QCOMPARE(write("POST", QStringLiteral("api/3/issue/") + key + QStringLiteral("/transitions"),
+                       {{QStringLiteral("transition"), QJsonObject{{QStringLiteral("id"), start}}}})
+                     .status,
+                 204);
+        QCOMPARE(statusOf(key), QStringLiteral("10001"));
+    }
+
+    void editsAreAllOrNothing()
+    {
+        const QString path = QStringLiteral("api/3/issue/HBR-5");
+        const QJsonObject before = m_sandbox->site(m_sandbox->cloudId())->issueJson(QStringLiteral("HBR-5"));
+
+        const SandboxResult refused = write("PUT", path, {{QStringLiteral("fields"),
+                                                           QJsonObject{{QStringLiteral("summary"), QStringLiteral("Renamed")},
+                                                                       {QStringLiteral("customfield_10016"), QStringLiteral("eight")}}}});
+        QCOMPARE(refused.status, 400);
+        QVERIFY(refused.object()[QStringLiteral("errors")].toObject().contains(QStringLiteral("customfield_10016")));
+        QCOMPARE(m_sandbox->site(m_sandbox->cloudId())->issueJson(QStringLiteral("HBR-5")), before);
+
+        QCOMPARE(write("PUT", path, {{QStringLiteral("fields"),
+                                      QJsonObject{{QStringLiteral("summary"), QStringLiteral("Renamed")},
+                                                  {QStringLiteral("customfield_10016"), 8},
+                                                  {QStringLiteral("labels"), QJsonArray{QStringLiteral("beta")}},
+                                                  {QStringLiteral("duedate"), QJsonValue::Null}}}})
+                     .status,
+                 204);
+        const QJsonObject fields = get(path).object()[QStringLiteral("fields")].toObject();
+        QCOMPARE(fields[QStringLiteral("summary")].toString(), QStringLiteral("Renamed"));
+        QCOMPARE(fields[QStringLiteral("customfield_10016")].toDouble(), 8.0);
+        QCOMPARE(fields[QStringLiteral("labels")].toArray(), QJsonArray{QStringLiteral("beta")});
+        QVERIFY(fields[QStringLiteral("duedate")].isNull());
+    }
+
+    void createRankArchiveDelete()
+    {
+        const SandboxResult created = write("POST", QStringLiteral("api/3/issue"),
+                                            {{QStringLiteral("fields"),
+                                              QJsonObject{{QStringLiteral("project"), QJsonObject{{QStringLiteral("key"), QStringLiteral("HBR")}}},
+                                                          {QStringLiteral("issuetype"), QJsonObject{{QStringLiteral("id"), QStringLiteral("10002")}}},
+                                                          {QStringLiteral("summary"), QStringLiteral("Fresh task")}}}});
+        QCOMPARE(created.status, 201);
+        const QString key = created.object()[QStringLiteral("key")].toString();
+        QCOMPARE(get(QStringLiteral("api/3/issue/") + key).status, 200);
+
+        const QStringList ranked = m_sandbox->site(m_sandbox->cloudId())->rankedKeys(QStringLiteral("HBR"));
+        QCOMPARE(ranked.last(), key);
+        QCOMPARE(write("PUT", QStringLiteral("agile/1.0/issue/rank"),
+                       {{QStringLiteral("issues"), QJsonArray{key}}, {QStringLiteral("rankBeforeIssue"), ranked.first()}})
+                     .status,
+                 204);
+        QCOMPARE(m_sandbox->site(m_sandbox->cloudId())->rankedKeys(QStringLiteral("HBR")).first(), key);
+
+        const SandboxResult comment = write("POST", QStringLiteral("api/3/issue/") + key + QStringLiteral("/comment"),
+                                            {{QStringLiteral("body"),
+                                              QJsonObject{{QStringLiteral("version"), 1},
+                                                          {QStringLiteral("type"), QStringLiteral("doc")},
+                                                          {QStringLiteral("content"),
+                                                           QJsonArray{QJsonObject{
+                                                               {QStringLiteral("type"), QStringLiteral("paragraph")},
+                                                               {QStringLiteral("content"),
+                                                                QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                                                                       {QStringLiteral("text"), QStringLiteral("On it")}}}}}}}}}});
+        QCOMPARE(comment.status, 201);
+        QCOMPARE(get(QStringLiteral("api/3/issue/") + key + QStringLiteral("/comment")).object()[QStringLiteral("total")].toInt(), 1);
+
+        const SandboxResult archived = write("PUT", QStringLiteral("api/3/issue/archive"),
+                                             {{QStringLiteral("issueIdsOrKeys"), QJsonArray{key}}});
+        QCOMPARE(archived.object()[QStringLiteral("numberOfIssuesUpdated")].toInt(), 1);
+        QCOMPARE(get(QStringLiteral("api/3/issue/") + key).status, 404);
+        QVERIFY(!m_sandbox->site(m_sandbox->cloudId())->rankedKeys(QStringLiteral("HBR")).contains(key));
+
+        // An issue with sub-tasks is deleted only together with them.
+        const QJsonArray subtasks = get(QStringLiteral("api/3/issue/HBR-5")).object()[QStringLiteral("fields")][QStringLiteral("subtasks")].toArray();
+        QVERIFY(!subtasks.isEmpty());
+        QCOMPARE(SandboxTestClient(m_network).send("DELETE", gateway(QStringLiteral("api/3/issue/HBR-5")), m_token).status, 400);
+        QUrl withSubtasks = gateway(QStringLiteral("api/3/issue/HBR-5"));
+        withSubtasks.setQuery(QStringLiteral("deleteSubtasks=true"));
+        QCOMPARE(SandboxTestClient(m_network).send("DELETE", withSubtasks, m_token).status, 204);
+        QCOMPARE(get(QStringLiteral("api/3/issue/HBR-5")).status, 404);
+        QCOMPARE(get(QStringLiteral("api/3/issue/") + subtasks.first()[QStringLiteral("key")].toString()).status, 404);
+    }
+
+    void attachmentsUploadAndDownload()
+    {
+        const QByteArray boundary = "Tavolin-Boundary-test";
+        const QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n"
+                                "Content-Type: text/plain\r\n\r\nfirst line\r\nsecond\r\n--" + boundary + "--\r\n";
+        const QList<QPair<QByteArray, QByteArray>> multipart{{"Content-Type", "multipart/form-data; boundary=" + boundary}};
+        const QUrl url = gateway(QStringLiteral("api/3/issue/HBR-6/attachments"));
+        QCOMPARE(SandboxTestClient(m_network).send("POST", url, m_token, body, 0, multipart).status, 403);
+
+        QList<QPair<QByteArray, QByteArray>> headers = multipart;
+        headers.append(qMakePair(QByteArrayLiteral("X-Atlassian-Token"), QByteArrayLiteral("no-check")));
+        const SandboxResult uploaded = SandboxTestClient(m_network).send("POST", url, m_token, body, 0, headers);
+        QCOMPARE(uploaded.status, 200);
+        const QJsonObject attachment = uploaded.array().first().toObject();
+        QCOMPARE(attachment[QStringLiteral("filename")].toString(), QStringLiteral("notes.txt"));
+        QCOMPARE(attachment[QStringLiteral("size")].toInt(), 18);
+
+        const SandboxResult content = SandboxTestClient(m_network).send("GET", QUrl(attachment[QStringLiteral("content")].toString()), m_token);
+        QCOMPARE(content.body, QByteArrayLiteral("first line\r\nsecond"));
+        bool listed = false;
+        for (const QJsonValue &value : get(QStringLiteral("api/3/issue/HBR-6")).object()[QStringLiteral("fields")][QStringLiteral("attachment")].toArray())
+            listed = listed || value[QStringLiteral("id")] == attachment[QStringLiteral("id")];
+        QVERIFY(listed);
+    }
+};
+
+QTEST_GUILESS_MAIN(SandboxJiraSiteTest)
+#include "tst_SandboxJiraSite.moc"
