@@ -1,0 +1,775 @@
+#include "ClientTestHelpers.h"
+
+#include "api/JiraAPIClient.h"
+#include "model/JiraUser.h"
+
+#include "SandboxServer.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+// The client against the sandbox site over real HTTP on 127.0.0.1.
+class tst_JiraAPIClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void getDecodesRecordWithAuthorizationAndAccept();
+    void bodyTravelsAsJson();
+    void statusTable_data();
+    void statusTable();
+    void retryTable_data();
+    void retryTable();
+    void realPauseBeforeResend();
+    void buildRequestChecksInOrder();
+    void clearedDuringRefreshIsUnauthorized();
+    void providerErrorsPassThrough();
+    void idleTimeout();
+    void wholeTransferCap();
+    void droppedConnection();
+    void refusedPostIsRetried();
+    void uploadBytesAndHeaders();
+    void uploadWithoutTypeAndRefused();
+    void uploadChecks();
+    void download();
+    void downloadRefusesForeignAddresses_data();
+    void downloadRefusesForeignAddresses();
+    void redirectsNeverTakeTheTokenElsewhere();
+    void tokenNeverLogged();
+
+private:
+    QString apiPath(const QString &rest) const
+    {
+        return QStringLiteral("/ex/jira/") + m_sandbox->cloudId() + QStringLiteral("/rest/api/3/") + rest;
+    }
+    QUrl sandboxUrl(const QString &path) const
+    {
+        QUrl url = m_sandbox->baseUrl();
+        url.setPath(path);
+        return url;
+    }
+    QList<RecordedRequest> requestsTo(const QString &path) const
+    {
+        QList<RecordedRequest> result;
+        for (const RecordedRequest &r : m_sandbox->requestLog()) {
+            if (r.path == path)
+                result.append(r);
+        }
+        return result;
+    }
+    static ScriptedReply userReply(const QString &accountId, int status = 200)
+    {
+        return ScriptedReply::json(
+            QJsonObject{{QStringLiteral("accountId"), accountId}, {QStringLiteral("displayName"), QStringLiteral("U")}},
+            status);
+    }
+
+    std::unique_ptr<SandboxServer> m_sandbox;
+    std::unique_ptr<FakeTokenProvider> m_provider;
+    std::unique_ptr<JiraAPIClient> m_client;
+    QList<qint64> m_pauses;
+};
+
+Q_DECLARE_METATYPE(APIError::Kind)
+
+void tst_JiraAPIClient::init()
+{
+    m_sandbox = std::make_unique<SandboxServer>();
+    QVERIFY(m_sandbox->start());
+    ServerConfiguration configuration;
+    configuration.gatewayBaseUrl = m_sandbox->baseUrl();
+    m_client = std::make_unique<JiraAPIClient>(configuration);
+    m_provider = std::make_unique<FakeTokenProvider>();
+    m_provider->token = m_sandbox->issueAccessToken();
+    m_client->configure(m_sandbox->cloudId(), m_provider.get());
+    m_pauses.clear();
+    m_client->setPauseFunction([this](std::chrono::milliseconds pause) -> QCoro::Task<void> {
+        m_pauses.append(pause.count());
+        co_return;
+    });
+}
+
+void tst_JiraAPIClient::cleanup()
+{
+    m_client.reset();
+    m_provider.reset();
+    m_sandbox.reset();
+}
+
+void tst_JiraAPIClient::getDecodesRecordWithAuthorizationAndAccept()
+{
+    const auto outcome = runTask(m_client->request<JiraUser>(JiraEndpoint::myself()));
+    QVERIFY(outcome.finished);
+    QVERIFY(!outcome.error);
+    QVERIFY(!outcome.value->accountId.isEmpty());
+    QCOMPARE(m_provider->ensureCalls, 1);
+
+    const QList<RecordedRequest> sent = requestsTo(apiPath(QStringLiteral("myself")));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].method, QByteArray("GET"));
+    QCOMPARE(sent[0].header("Authorization"), "Bearer " + m_provider->token.toUtf8());
+    QCOMPARE(sent[0].header("Accept"), QByteArray("application/json"));
+    QVERIFY(!sent[0].headers.contains("content-type"));
+    QVERIFY(sent[0].body.isEmpty());
+}
+
+void tst_JiraAPIClient::bodyTravelsAsJson()
+{
+    const QString path = apiPath(QStringLiteral("issue/ABC-1/comment"));
+    m_sandbox->scriptReply("POST", path, ScriptedReply::json(QJsonObject{}, 201));
+    const auto outcome = runTask(m_client->requestOnce<EmptyResponse>(
+        JiraEndpoint::addComment(QStringLiteral("ABC-1")),
+        JiraAPIClient::jsonBody(QJsonObject{{QStringLiteral("body"), QStringLiteral("a+b")}})));
+    QVERIFY(outcome.finished);
+    QVERIFY(!outcome.error);
+    const QList<RecordedRequest> sent = requestsTo(path);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(sent[0].header("Accept"), QByteArray("application/json"));
+    QCOMPARE(sent[0].body, QByteArray(R"({"body":"a+b"})"));
+
+    // A query value with "+" reaches the server as "+", not as a blank.
+    m_sandbox->scriptReply("GET", apiPath(QStringLiteral("user/search")), ScriptedReply::json(QJsonArray{}));
+    const auto search = runTask(m_client->requestOnce<QList<JiraUser>>(JiraEndpoint::userSearch(QStringLiteral("a+b c&d"))));
+    QVERIFY(!search.error);
+    const QList<RecordedRequest> searches = requestsTo(apiPath(QStringLiteral("user/search")));
+    QCOMPARE(searches.size(), 1);
+    QCOMPARE(searches[0].rawQuery, QByteArray("query=a%2Bb%20c%26d"));
+}
+
+void tst_JiraAPIClient::statusTable_data()
+{
+    QTest::addColumn<QString>("endpoint"); // "issue", "transitions" (JiraUser) or "edit" (EmptyResponse)
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("succeeds");
+    QTest::addColumn<APIError::Kind>("kind");
+    QTest::addColumn<QString>("message");
+
+    using K = APIError::Kind;
+    const QByteArray jiraError(R"({"errorMessages":["A"],"errors":{"summary":"B"}})");
+    QTest::newRow("401 with details") << "issue" << 401 << QByteArray() << QByteArray(R"({"errorMessages":["Token expired"]})")
+                                      << false << K::Unauthorized << "Authentication failed. Please log in again.";
+    QTest::newRow("403 without body") << "issue" << 403 << QByteArray() << QByteArray() << false << K::HttpError
+                                      << "HTTP error 403";
+    QTest::newRow("403 with Jira error") << "issue" << 403 << QByteArray() << jiraError << false << K::HttpError
+                                         << "HTTP 403: A. B";
+    QTest::newRow("404 issue") << "issue" << 404 << QByteArray() << QByteArray() << false << K::NotFound
+                               << "ABC-1 not found.";
+    QTest::newRow("404 transitions") << "transitions" << 404 << QByteArray() << QByteArray() << false << K::NotFound
+                                     << "transitions not found.";
+    QTest::newRow("429 Retry-After 30") << "issue" << 429 << QByteArray("30") << QByteArray() << false << K::RateLimited
+                                        << "Rate limited. Retry after 30 seconds.";
+    QTest::newRow("429 Retry-After 1.5") << "issue" << 429 << QByteArray("1.5") << QByteArray() << false
+                                         << K::RateLimited << "Rate limited. Retry after 1 seconds.";
+    QTest::newRow("429 Retry-After date") << "issue" << 429 << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT")
+                                          << QByteArray() << false << K::RateLimited << "Rate limited by Jira API.";
+    QTest::newRow("429 without header") << "issue" << 429 << QByteArray() << QByteArray() << false << K::RateLimited
+                                        << "Rate limited by Jira API.";
+    QTest::newRow("500 with Jira error") << "issue" << 500 << QByteArray() << jiraError << false << K::ServerError
+                                         << "Server error (500): A. B";
+    QTest::newRow("502 HTML page") << "issue" << 502 << QByteArray() << QByteArray("<html><h1>Bad gateway</h1></html>")
+                                   << false << K::ServerError << "Server error (502)";
+    QTest::newRow("409 with message") << "edit" << 409 << QByteArray() << QByteArray(R"({"errorMessages":["Conflict"]})")
+                                      << false << K::HttpError << "HTTP 409: Conflict";
+    QTest::newRow("400 field errors") << "edit" << 400 << QByteArray()
+                                      << QByteArray(R"({"errorMessages":[],"errors":{"summary":"Summary is required."}})")
+                                      << false << K::HttpError << "HTTP 400: Summary is required.";
+    QTest::newRow("600") << "issue" << 600 << QByteArray() << QByteArray() << false << K::HttpError << "HTTP error 600";
+    QTest::newRow("200 not JSON") << "issue" << 200 << QByteArray() << QByteArray("<html>") << false
+                                  << K::DecodingError << QString();
+    QTest::newRow("200 empty for a record") << "issue" << 200 << QByteArray() << QByteArray() << false
+                                            << K::DecodingError << QString();
+    QTest::newRow("200 record missing a key") << "issue" << 200 << QByteArray() << QByteArray(R"({"accountId":"x"})")
+                                              << false << K::DecodingError << QString();
+    QTest::newRow("204 empty, no content") << "edit" << 204 << QByteArray() << QByteArray() << true << K::HttpError
+                                           << QString();
+    QTest::newRow("200 empty, no content") << "edit" << 200 << QByteArray() << QByteArray() << true << K::HttpError
+                                           << QString();
+    QTest::newRow("200 {}, no content") << "edit" << 200 << QByteArray() << QByteArray("{}") << true << K::HttpError
+                                        << QString();
+    QTest::newRow("200 [], no content") << "edit" << 200 << QByteArray() << QByteArray("[]") << true << K::HttpError
+                                        << QString();
+    QTest::newRow("200 scalar, no content") << "edit" << 200 << QByteArray() << QByteArray("true") << true
+                                            << K::HttpError << QString();
+    QTest::newRow("200 not JSON, no content") << "edit" << 200 << QByteArray() << QByteArray("OK") << false
+                                              << K::DecodingError << QString();
+}
+
+void tst_JiraAPIClient::statusTable()
+{
+    QFETCH(QString, endpoint);
+    QFETCH(int, status);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, succeeds);
+    QFETCH(APIError::Kind, kind);
+    QFETCH(QString, message);
+
+    ScriptedReply reply;
+    reply.status = status;
+    reply.body = body;
+    if (!retryAfter.isEmpty())
+        reply.addHeader("Retry-After", retryAfter);
+
+    const QString key = QStringLiteral("ABC-1");
+    std::exception_ptr error;
+    if (endpoint == QLatin1String("edit")) {
+        m_sandbox->scriptReply("PUT", apiPath(QStringLiteral("issue/ABC-1")), reply);
+        const auto outcome = runTask(m_client->requestNoContent(JiraEndpoint::editIssue(key),
+                                                                JiraAPIClient::jsonBody(QJsonObject{})));
+        QVERIFY(outcome.finished);
+        error = outcome.error;
+    } else {
+        const bool transitions = endpoint == QLatin1String("transitions");
+        m_sandbox->scriptReply("GET", apiPath(transitions ? QStringLiteral("issue/ABC-1/transitions")
+                                                          : QStringLiteral("issue/ABC-1")),
+                               reply);
+        const auto outcome = runTask(m_client->requestOnce<JiraUser>(
+            transitions ? JiraEndpoint::transitions(key) : JiraEndpoint::issue(key)));
+        QVERIFY(outcome.finished);
+        error = outcome.error;
+    }
+
+    QCOMPARE(m_sandbox->requestLog().size(), 1);
+    if (succeeds) {
+        QVERIFY(!error);
+        return;
+    }
+    QVERIFY(error);
+    TaskOutcome<bool> holder;
+    holder.error = error;
+    const std::optional<APIError> apiError = holder.errorAs<APIError>();
+    QVERIFY(apiError);
+    QCOMPARE(apiError->kind(), kind);
+    if (!message.isNull())
+        QCOMPARE(apiError->message(), message);
+    if (kind == APIError::Kind::RateLimited && retryAfter == "30")
+        QCOMPARE(apiError->retryAfter(), std::optional<double>(30.0));
+    if (kind == APIError::Kind::DecodingError)
+        QVERIFY(apiError->message().startsWith(QLatin1String("Failed to decode response: ")));
+}
+
+void tst_JiraAPIClient::retryTable_data()
+{
+    QTest::addColumn<QByteArray>("verb");       // GET myself, POST createIssue, PUT archiveIssues
+    QTest::addColumn<QStringList>("replies");   // "503", "429", "429=30" (Retry-After), "drop", "200"
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<QList<qint64>>("pauses");  // milliseconds
+    QTest::addColumn<int>("kind");              // -1: success, else APIError::Kind
+
+    const QByteArray get("GET"), post("POST"), put("PUT");
+    auto kind = [](APIError::Kind k) { return int(k); };
+    QTest::newRow("success at once") << get << QStringList{"200"} << 1 << QList<qint64>{} << -1;
+    QTest::newRow("503 x3 then 200") << get << QStringList{"503", "503", "503", "200"} << 4
+                                     << QList<qint64>{1000, 2000, 3000} << -1;
+    QTest::newRow("503 x4") << get << QStringList{"503", "503", "503", "503"} << 4 << QList<qint64>{1000, 2000, 3000}
+                            << kind(APIError::Kind::ServerError);
+    QTest::newRow("429 Retry-After 30") << get << QStringList{"429=30", "200"} << 2 << QList<qint64>{30000} << -1;
+    QTest::newRow("429 Retry-After 30 before third retry")
+        << get << QStringList{"503", "503", "429=30", "200"} << 4 << QList<qint64>{1000, 2000, 30000} << -1;
+    QTest::newRow("429 without Retry-After") << get << QStringList{"429", "429", "429", "429"} << 4
+                                             << QList<qint64>{2000, 4000, 6000} << kind(APIError::Kind::RateLimited);
+    QTest::newRow("429 Retry-After date") << get << QStringList{"429=Fri, 31 Dec 1999 23:59:59 GMT", "200"} << 2
+                                          << QList<qint64>{2000} << -1;
+    QTest::newRow("429 Retry-After negative") << get << QStringList{"429=-5", "200"} << 2 << QList<qint64>{0} << -1;
+    QTest::newRow("429 Retry-After absurd") << get << QStringList{"429=1e300", "200"} << 2 << QList<qint64>{120000}
+                                            << -1;
+    QTest::newRow("429 Retry-After infinite") << get << QStringList{"429=inf", "200"} << 2 << QList<qint64>{120000}
+                                              << -1;
+    QTest::newRow("401 x4") << get << QStringList{"401", "401", "401", "401"} << 4 << QList<qint64>{1000, 1000, 1000}
+                            << kind(APIError::Kind::Unauthorized);
+    QTest::newRow("404 once") << get << QStringList{"404"} << 1 << QList<qint64>{} << kind(APIError::Kind::NotFound);
+    QTest::newRow("403 once") << get << QStringList{"403"} << 1 << QList<qint64>{} << kind(APIError::Kind::HttpError);
+    QTest::newRow("undecodable once") << get << QStringList{"200=garbage"} << 1 << QList<qint64>{}
+                                      << kind(APIError::Kind::DecodingError);
+    QTest::newRow("503 then 404") << get << QStringList{"503", "404"} << 2 << QList<qint64>{1000}
+                                  << kind(APIError::Kind::NotFound);
+    QTest::newRow("503 x3 then 429") << get << QStringList{"503", "503", "503", "429"} << 4
+                                     << QList<qint64>{1000, 2000, 3000} << kind(APIError::Kind::RateLimited);
+    QTest::newRow("archive PUT 503 then 200") << put << QStringList{"503", "200"} << 2 << QList<qint64>{1000} << -1;
+    // A create may have happened on the server: never sent twice after 5xx or a cut connection.
+    QTest::newRow("create POST 503") << post << QStringList{"503", "200"} << 1 << QList<qint64>{}
+                                     << kind(APIError::Kind::ServerError);
+    QTest::newRow("create POST dropped") << post << QStringList{"drop", "200"} << 1 << QList<qint64>{}
+                                         << kind(APIError::Kind::NetworkError);
+    QTest::newRow("create POST 429 then 201") << post << QStringList{"429", "201"} << 2 << QList<qint64>{2000} << -1;
+    QTest::newRow("create POST 401 then 201") << post << QStringList{"401", "201"} << 2 << QList<qint64>{1000} << -1;
+}
+
+void tst_JiraAPIClient::retryTable()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(QStringList, replies);
+    QFETCH(int, sends);
+    QFETCH(QList<qint64>, pauses);
+    QFETCH(int, kind);
+
+    JiraEndpoint endpoint = JiraEndpoint::myself();
+    if (verb == "POST")
+        endpoint = JiraEndpoint::createIssue();
+    else if (verb == "PUT")
+        endpoint = JiraEndpoint::archiveIssues();
+    const QString path = QStringLiteral("/ex/jira/") + m_sandbox->cloudId() + QStringLiteral("/rest/")
+                         + endpoint.apiBase() + QLatin1Char('/') + endpoint.path();
+
+    for (int i = 0; i < replies.size(); ++i) {
+        const QString spec = replies[i];
+        const QString status = spec.section(QLatin1Char('='), 0, 0);
+        const QString value = spec.section(QLatin1Char('='), 1);
+        ScriptedReply reply;
+        if (status == QLatin1String("drop")) {
+            reply = userReply(QStringLiteral("dropped"));
+            reply.dropMidBody = true;
+        } else if (status.startsWith(QLatin1Char('2'))) {
+            reply = userReply(QStringLiteral("u-%1").arg(i), status.toInt());
+            if (!value.isEmpty())
+                reply.body = value.toUtf8();
+        } else {
+            reply.status = status.toInt();
+            reply.body = QByteArray(R"({"errorMessages":["reply )") + QByteArray::number(i) + "\"]}";
+            if (!value.isEmpty())
+                reply.addHeader("Retry-After", value.toUtf8());
+        }
+        m_sandbox->scriptReply(verb, path, reply);
+    }
+
+    const QJsonObject body{{QStringLiteral("fields"), QJsonObject{{QStringLiteral("summary"), QStringLiteral("x")}}}};
+    const auto outcome = runTask(m_client->request<JiraUser>(
+        endpoint, verb == "GET" ? JiraAPIClient::BodyEncoder() : JiraAPIClient::jsonBody(body)));
+    QVERIFY(outcome.finished);
+
+    const QList<RecordedRequest> sent = requestsTo(path);
+    QCOMPARE(sent.size(), sends);
+    QCOMPARE(m_pauses, pauses);
+    QCOMPARE(m_provider->ensureCalls, 1); // built once: no refresh between sends
+    for (const RecordedRequest &resend : sent) {
+        QCOMPARE(resend.method, sent[0].method);
+        QCOMPARE(resend.rawQuery, sent[0].rawQuery);
+        QCOMPARE(resend.body, sent[0].body);
+        QCOMPARE(resend.header("Authorization"), sent[0].header("Authorization"));
+        QCOMPARE(resend.header("Content-Type"), sent[0].header("Content-Type"));
+        QCOMPARE(resend.header("Accept"), sent[0].header("Accept"));
+    }
+
+    if (kind < 0) {
+        QVERIFY(!outcome.error);
+        QCOMPARE(outcome.value->accountId, QStringLiteral("u-%1").arg(sends - 1));
+        return;
+    }
+    const std::optional<APIError> error = outcome.errorAs<APIError>();
+    QVERIFY(error);
+    QCOMPARE(int(error->kind()), kind);
+    if (error->kind() == APIError::Kind::ServerError) // the last reply's error, unchanged
+        QCOMPARE(error->message(), QStringLiteral("Server error (503): reply %1").arg(sends - 1));
+}
+
+void tst_JiraAPIClient::realPauseBeforeResend()
+{
+    m_client->setPauseFunction({}); // the real clock
+    const QString path = apiPath(QStringLiteral("myself"));
+    ScriptedReply limited;
+    limited.status = 429;
+    limited.addHeader("Retry-After", "0.3");
+    m_sandbox->scriptReply("GET", path, limited);
+    m_sandbox->scriptReply("GET", path, userReply(QStringLiteral("after-pause")));
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome = runTask(m_client->request<JiraUser>(JiraEndpoint::myself()));
+    QVERIFY(!outcome.error);
+    QCOMPARE(outcome.value->accountId, QStringLiteral("after-pause"));
+    QVERIFY2(clock.elapsed() >= 280, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(requestsTo(path).size(), 2);
+}
+
+void tst_JiraAPIClient::buildRequestChecksInOrder()
+{
+    // No cloud id (and no provider): the cloud id is checked first.
+    m_client->clearConfiguration();
+    auto noCloud = runTask(m_client->buildRequest(JiraEndpoint::issue(QStringLiteral(".."))));
+    QCOMPARE(noCloud.errorAs<APIError>()->kind(), APIError::Kind::InvalidCloudId);
+
+    // A URL that cannot be formed fails before the provider is asked.
+    m_client->configure(m_sandbox->cloudId(), m_provider.get());
+    auto badUrl = runTask(m_client->buildRequest(JiraEndpoint::issue(QStringLiteral(".."))));
+    QCOMPARE(badUrl.errorAs<APIError>()->kind(), APIError::Kind::InvalidRequest);
+    QCOMPARE(badUrl.errorAs<APIError>()->message(),
+             QStringLiteral("Invalid request: Invalid URL for endpoint: GET /rest/api/3/issue/.."));
+    QCOMPARE(m_provider->ensureCalls, 0);
+
+    // Cloud id without provider: unauthorized after the URL was formed.
+    m_client->configure(m_sandbox->cloudId(), nullptr);
+    auto noProvider = runTask(m_client->buildRequest(JiraEndpoint::myself()));
+    QCOMPARE(noProvider.errorAs<APIError>()->kind(), APIError::Kind::Unauthorized);
+    auto badUrlNoProvider = runTask(m_client->buildRequest(JiraEndpoint::project(QString())));
+    QCOMPARE(badUrlNoProvider.errorAs<APIError>()->kind(), APIError::Kind::InvalidRequest);
+
+    // A cloud id that cannot be a path segment cannot form a URL either.
+    m_client->configure(QStringLiteral("../other"), m_provider.get());
+    auto traversal = runTask(m_client->buildRequest(JiraEndpoint::myself()));
+    QVERIFY(!traversal.errorAs<APIError>()); // "../other" is one segment: "..%2Fother"
+    QVERIFY(traversal.value->url().toEncoded().contains("/ex/jira/..%2Fother/rest/api/3/myself"));
+
+    // Built request: method, headers, 60 s idle timeout; nothing sent.
+    m_client->configure(m_sandbox->cloudId(), m_provider.get());
+    m_sandbox->clearRequestLog();
+    auto built = runTask(m_client->buildRequest(JiraEndpoint::doTransition(QStringLiteral("ABC-1")),
+                                                JiraAPIClient::jsonBody(QJsonObject{})));
+    QVERIFY(!built.error);
+    QCOMPARE(built.value->verb, QByteArray("POST"));
+    QCOMPARE(built.value->body, QByteArray("{}"));
+    QCOMPARE(built.value->request.rawHeader("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(built.value->request.transferTimeout(), 60000);
+    QCOMPARE(built.value->request.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
+             int(QNetworkRequest::SameOriginRedirectPolicy));
+    QVERIFY(m_sandbox->requestLog().isEmpty());
+}
+
+void tst_JiraAPIClient::clearedDuringRefreshIsUnauthorized()
+{
+    m_provider->onEnsure = [this] { m_client->clearConfiguration(); };
+    auto outcome = runTask(m_client->buildRequest(JiraEndpoint::myself()));
+    QCOMPARE(outcome.errorAs<APIError>()->kind(), APIError::Kind::Unauthorized);
+    QCOMPARE(m_provider->tokenCalls, 0);
+}
+
+void tst_JiraAPIClient::providerErrorsPassThrough()
+{
+    struct RefreshRefused : std::runtime_error
+    {
+        RefreshRefused() : std::runtime_error("refresh refused") {}
+    };
+    m_provider->onEnsure = [] { throw RefreshRefused(); };
+    auto refused = runTask(m_client->request<JiraUser>(JiraEndpoint::myself()));
+    QVERIFY(refused.errorAs<RefreshRefused>());
+    QVERIFY(!refused.errorAs<APIError>());
+
+    m_provider->onEnsure = {};
+    m_provider->onToken = [] { throw RefreshRefused(); };
+    auto noToken = runTask(m_client->buildRequest(JiraEndpoint::myself()));
+    QVERIFY(noToken.errorAs<RefreshRefused>());
+
+    // The encoder's error too, after the token was read.
+    m_provider->onToken = {};
+    auto unencodable = runTask(m_client->buildRequest(JiraEndpoint::createIssue(), [] () -> QByteArray {
+        throw RefreshRefused();
+    }));
+    QVERIFY(unencodable.errorAs<RefreshRefused>());
+    QVERIFY(m_sandbox->requestLog().isEmpty());
+}
+
+void tst_JiraAPIClient::idleTimeout()
+{
+    m_client->setTimeouts(std::chrono::milliseconds(300), std::chrono::milliseconds(60000));
+    ScriptedReply silent;
+    silent.neverAnswer = true;
+    m_sandbox->scriptReply("GET", apiPath(QStringLiteral("myself")), silent);
+    auto built = runTask(m_client->buildRequest(JiraEndpoint::myself()));
+    QVERIFY(!built.error);
+    const auto outcome = runTask(m_client->performRequest<JiraUser>(*built.value));
+    const std::optional<APIError> error = outcome.errorAs<APIError>();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), APIError::Kind::NetworkError);
+    QVERIFY(error->timedOut());
+    QCOMPARE(error->message(), QStringLiteral("Network error: The request timed out."));
+}
+
+void tst_JiraAPIClient::wholeTransferCap()
+{
+    m_client->setTimeouts(std::chrono::milliseconds(60000), std::chrono::milliseconds(300));
+    ScriptedReply silent;
+    silent.neverAnswer = true;
+    m_sandbox->scriptReply("GET", apiPath(QStringLiteral("myself")), silent);
+    const auto outcome = runTask(m_client->requestOnce<JiraUser>(JiraEndpoint::myself()));
+    const std::optional<APIError> error = outcome.errorAs<APIError>();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), APIError::Kind::NetworkError);
+    QVERIFY(error->timedOut());
+    QVERIFY(!error->failedBeforeSending());
+}
+
+void tst_JiraAPIClient::droppedConnection()
+{
+    // A body cut off after a 200 status line is a transport failure, not a
+    // record to decode; a read is sent again.
+    const QString path = apiPath(QStringLiteral("myself"));
+    ScriptedReply dropped = userReply(QStringLiteral("never-complete"));
+    dropped.dropMidBody = true;
+    m_sandbox->scriptReply("GET", path, dropped);
+    m_sandbox->scriptReply("GET", path, userReply(QStringLiteral("complete")));
+    const auto outcome = runTask(m_client->request<JiraUser>(JiraEndpoint::myself()));
+    QVERIFY(!outcome.error);
+    QCOMPARE(outcome.value->accountId, QStringLiteral("complete"));
+    QCOMPARE(requestsTo(path).size(), 2);
+    QCOMPARE(m_pauses, QList<qint64>{1000});
+
+    // Sent once, the same cut gives networkError.
+    m_sandbox->scriptReply("GET", path, dropped);
+    const auto once = runTask(m_client->requestOnce<JiraUser>(JiraEndpoint::myself()));
+    QCOMPARE(once.errorAs<APIError>()->kind(), APIError::Kind::NetworkError);
+}
+
+void tst_JiraAPIClient::refusedPostIsRetried()
+{
+    // Nothing listens on the port: the POST never left, so it may be sent again.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    ServerConfiguration configuration;
+    configuration.gatewayBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+    JiraAPIClient client(configuration);
+    client.configure(QStringLiteral("cloud"), m_provider.get());
+    QList<qint64> pauses;
+    client.setPauseFunction([&pauses](std::chrono::milliseconds pause) -> QCoro::Task<void> {
+        pauses.append(pause.count());
+        co_return;
+    });
+    const auto outcome = runTask(client.request<JiraUser>(JiraEndpoint::createIssue(),
+                                                          JiraAPIClient::jsonBody(QJsonObject{})));
+    const std::optional<APIError> error = outcome.errorAs<APIError>();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), APIError::Kind::NetworkError);
+    QVERIFY(error->failedBeforeSending());
+    QCOMPARE(pauses, (QList<qint64>{1000, 2000, 3000}));
+}
+
+void tst_JiraAPIClient::uploadBytesAndHeaders()
+{
+    const QString path = apiPath(QStringLiteral("issue/ABC-1/attachments"));
+    const QJsonArray created{QJsonObject{{QStringLiteral("id"), QStringLiteral("10001")},
+                                         {QStringLiteral("filename"), QStringLiteral("report.pdf")},
+                                         {QStringLiteral("mimeType"), QStringLiteral("application/pdf")},
+                                         {QStringLiteral("size"), 12}}};
+    m_sandbox->scriptReply("POST", path, ScriptedReply::json(created));
+    m_sandbox->scriptReply("POST", path, ScriptedReply::json(created));
+    const QByteArray data("%PDF-1.4\r\n\x00\xff", 12);
+
+    const auto outcome = runTask(m_client->uploadAttachment(QStringLiteral("ABC-1"), QStringLiteral("report.pdf"), data,
+                                                            QStringLiteral("application/pdf")));
+    QVERIFY(!outcome.error);
+    QCOMPARE(outcome.value->size(), 1);
+    QCOMPARE(outcome.value->first().id, QStringLiteral("10001"));
+    QCOMPARE(m_provider->ensureCalls, 1);
+
+    const QList<RecordedRequest> sent = requestsTo(path);
+    QCOMPARE(sent.size(), 1);
+    const RecordedRequest &upload = sent[0];
+    QCOMPARE(upload.method, QByteArray("POST"));
+    QCOMPARE(upload.header("Authorization"), "Bearer " + m_provider->token.toUtf8());
+    QCOMPARE(upload.header("X-Atlassian-Token"), QByteArray("no-check"));
+    QVERIFY(!upload.headers.contains("accept"));
+    static const QRegularExpression contentType(QStringLiteral(
+        "^multipart/form-data; boundary=(Tavolin-Boundary-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12})$"));
+    const QRegularExpressionMatch match = contentType.match(QString::fromUtf8(upload.header("Content-Type")));
+    QVERIFY2(match.hasMatch(), upload.header("Content-Type").constData());
+    const QByteArray boundary = match.captured(1).toUtf8();
+    const QByteArray expected = "--" + boundary + "\r\n"
+                                + "Content-Disposition: form-data; name=\"file\"; filename=\"report.pdf\"\r\n"
+                                + "Content-Type: application/pdf\r\n\r\n" + data + "\r\n--" + boundary + "--\r\n";
+    QCOMPARE(upload.body, expected);
+
+    // A second upload has a boundary of its own.
+    const auto second = runTask(m_client->uploadAttachment(QStringLiteral("ABC-1"), QStringLiteral("report.pdf"), data,
+                                                           QStringLiteral("application/pdf")));
+    QVERIFY(!second.error);
+    QVERIFY(!requestsTo(path).last().header("Content-Type").contains(boundary));
+}
+
+void tst_JiraAPIClient::uploadWithoutTypeAndRefused()
+{
+    const QString path = apiPath(QStringLiteral("issue/ABC-1/attachments"));
+    m_sandbox->scriptReply("POST", path, ScriptedReply::json(QJsonArray{}));
+    const auto typed = runTask(m_client->uploadAttachment(QStringLiteral("ABC-1"), QStringLiteral("Photo.JPG"),
+                                                          QByteArray("jpg")));
+    QVERIFY(!typed.error);
+    QVERIFY(requestsTo(path).last().body.contains("\r\nContent-Type: image/jpeg\r\n\r\njpg\r\n"));
+
+    // What Jira refuses comes back as the reply's error, sent once.
+    m_sandbox->clearRequestLog();
+    m_sandbox->scriptReply("POST", path, ScriptedReply::empty(413));
+    const auto tooBig = runTask(m_client->uploadAttachment(QStringLiteral("ABC-1"), QStringLiteral("big.bin"),
+                                                           QByteArray(1024, 'x'), QString()));
+    const std::optional<APIError> error = tooBig.errorAs<APIError>();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), APIError::Kind::HttpError);
+    QCOMPARE(error->statusCode(), 413);
+    QCOMPARE(requestsTo(path).size(), 1);
+    QVERIFY(requestsTo(path).last().body.contains("\r\nContent-Type: \r\n\r\n"));
+}
+
+void tst_JiraAPIClient::uploadChecks()
+{
+    auto badKey = runTask(m_client->uploadAttachment(QStringLiteral(".."), QStringLiteral("a.txt"), QByteArray("x")));
+    QCOMPARE(badKey.errorAs<APIError>()->message(), QStringLiteral("Invalid request: Invalid URL for attachments endpoint"));
+    QCOMPARE(m_provider->ensureCalls, 0);
+
+    m_client->configure(m_sandbox->cloudId(), nullptr);
+    auto noProvider = runTask(m_client->uploadAttachment(QStringLiteral("A-1"), QStringLiteral("a.txt"), QByteArray("x")));
+    QCOMPARE(noProvider.errorAs<APIError>()->kind(), APIError::Kind::Unauthorized);
+
+    m_client->clearConfiguration();
+    auto noCloud = runTask(m_client->uploadAttachment(QStringLiteral("A-1"), QStringLiteral("a.txt"), QByteArray("x")));
+    QCOMPARE(noCloud.errorAs<APIError>()->kind(), APIError::Kind::InvalidCloudId);
+    QVERIFY(m_sandbox->requestLog().isEmpty());
+}
+
+void tst_JiraAPIClient::download()
+{
+    m_sandbox->addRoute("GET", QStringLiteral("/files/{name}"), [](const SandboxRequest &request) {
+        ScriptedReply reply;
+        if (request.param(QStringLiteral("name")) == QLatin1String("missing")) {
+            reply.status = 404;
+        } else if (request.param(QStringLiteral("name")) != QLatin1String("empty")) {
+            reply.body = "bytes of " + request.param(QStringLiteral("name")).toUtf8();
+        }
+        return reply;
+    });
+
+    const auto file = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/a.png"))));
+    QVERIFY(!file.error);
+    QCOMPARE(*file.value, QByteArray("bytes of a.png"));
+    const RecordedRequest sent = m_sandbox->requestLog().last();
+    QCOMPARE(sent.header("Authorization"), "Bearer " + m_provider->token.toUtf8());
+    QVERIFY(!sent.headers.contains("accept"));
+    QCOMPARE(m_provider->ensureCalls, 0); // the stored token, no refresh
+
+    const auto empty = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/empty"))));
+    QVERIFY(!empty.error);
+    QVERIFY(empty.value->isEmpty());
+
+    const auto missing = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/missing"))));
+    QCOMPARE(missing.errorAs<APIError>()->kind(), APIError::Kind::NetworkError);
+
+    m_client->configure(m_sandbox->cloudId(), nullptr);
+    const auto noProvider = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/a.png"))));
+    QCOMPARE(noProvider.errorAs<APIError>()->kind(), APIError::Kind::Unauthorized);
+}
+
+void tst_JiraAPIClient::downloadRefusesForeignAddresses_data()
+{
+    QTest::addColumn<QString>("url"); // %1: the sandbox's port
+    QTest::newRow("other port") << "http://127.0.0.1:1/files/a";
+    QTest::newRow("foreign host") << "http://example.com:%1/files/a";
+    QTest::newRow("https elsewhere") << "https://evil.example/files/a";
+    QTest::newRow("ftp") << "ftp://127.0.0.1:%1/files/a";
+    QTest::newRow("file") << "file:///etc/passwd";
+    QTest::newRow("user info") << "http://user:secret@127.0.0.1:%1/files/a";
+    QTest::newRow("relative") << "/files/a";
+}
+
+void tst_JiraAPIClient::downloadRefusesForeignAddresses()
+{
+    QFETCH(QString, url);
+    const QUrl target(url.contains(QLatin1String("%1")) ? url.arg(m_sandbox->port()) : url);
+    const auto outcome = runTask(m_client->downloadData(target));
+    const std::optional<APIError> error = outcome.errorAs<APIError>();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), APIError::Kind::InvalidRequest);
+    QCOMPARE(m_provider->tokenCalls, 0);
+    QVERIFY(m_sandbox->requestLog().isEmpty());
+}
+
+void tst_JiraAPIClient::redirectsNeverTakeTheTokenElsewhere()
+{
+    SandboxServer elsewhere;
+    QVERIFY(elsewhere.start());
+    QUrl foreign = elsewhere.baseUrl();
+    foreign.setPath(QStringLiteral("/files/stolen"));
+
+    // An API request does not follow a redirect to another origin.
+    ScriptedReply away;
+    away.status = 302;
+    away.addHeader("Location", foreign.toEncoded());
+    m_sandbox->scriptReply("GET", apiPath(QStringLiteral("myself")), away);
+    const auto api = runTask(m_client->requestOnce<JiraUser>(JiraEndpoint::myself()));
+    QVERIFY(api.errorAs<APIError>());
+    QVERIFY(elsewhere.requestLog().isEmpty());
+
+    // A download follows a redirect on the gateway with the token, but not
+    // one to another origin over plain http.
+    m_sandbox->addRoute("GET", QStringLiteral("/files/{name}"), [foreign, this](const SandboxRequest &request) {
+        ScriptedReply reply;
+        const QString name = request.param(QStringLiteral("name"));
+        reply.status = 302;
+        if (name == QLatin1String("moved"))
+            reply.addHeader("Location", "/files/target");
+        else if (name == QLatin1String("away"))
+            reply.addHeader("Location", foreign.toEncoded());
+        else
+            reply = ScriptedReply{200, {}, "target bytes"};
+        return reply;
+    });
+    const auto moved = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/moved"))));
+    QVERIFY(!moved.error);
+    QCOMPARE(*moved.value, QByteArray("target bytes"));
+    QCOMPARE(m_sandbox->requestLog().last().header("Authorization"), "Bearer " + m_provider->token.toUtf8());
+
+    const auto awayDownload = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/away"))));
+    QCOMPARE(awayDownload.errorAs<APIError>()->kind(), APIError::Kind::NetworkError);
+    QVERIFY(elsewhere.requestLog().isEmpty());
+}
+
+namespace {
+QStringList *capturedLog = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    capturedLog->append(QString::fromUtf8(context.category ? context.category : "") + QStringLiteral(": ") + message);
+}
+} // namespace
+
+void tst_JiraAPIClient::tokenNeverLogged()
+{
+    const QString token = m_provider->token;
+    QVERIFY(token.size() >= 16);
+    QStringList log;
+    capturedLog = &log;
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+
+    // A 401 whose body echoes the header, a 500, a decoding failure, an
+    // upload, a download, a retry and a success, all with debug output on.
+    const QString myself = apiPath(QStringLiteral("myself"));
+    m_sandbox->scriptReply("GET", myself,
+                           ScriptedReply::json(QJsonObject{{QStringLiteral("errorMessages"),
+                                                            QJsonArray{QStringLiteral("Bad token")}}},
+                                               401));
+    m_sandbox->scriptReply("GET", myself, ScriptedReply::json(QJsonObject{{QStringLiteral("errorMessages"),
+                                                                           QJsonArray{QStringLiteral("down")}}},
+                                                              500));
+    m_sandbox->scriptReply("GET", myself, ScriptedReply{200, {}, "not json"});
+    runTask(m_client->request<JiraUser>(JiraEndpoint::myself()));
+    runTask(m_client->request<JiraUser>(JiraEndpoint::myself()));
+    m_sandbox->scriptReply("POST", apiPath(QStringLiteral("issue/ABC-1/attachments")), ScriptedReply::json(QJsonArray{}));
+    runTask(m_client->uploadAttachment(QStringLiteral("ABC-1"), QStringLiteral("a.txt"), QByteArray("x")));
+    m_sandbox->addRoute("GET", QStringLiteral("/files/{name}"),
+                        [](const SandboxRequest &) { return ScriptedReply{200, {}, "file"}; });
+    runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/a"))));
+
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    capturedLog = nullptr;
+
+    QVERIFY(!log.isEmpty());
+    QVERIFY(log.join(QLatin1Char('\n')).contains(QLatin1String("Response status: 401")));
+    QVERIFY(log.join(QLatin1Char('\n')).contains(QLatin1String("401 response body")));
+    for (const QString &line : std::as_const(log)) {
+        QVERIFY2(!line.contains(token), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1String("Bearer"), Qt::CaseInsensitive), qPrintable(line));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_JiraAPIClient)
+#include "tst_JiraAPIClient.moc"
