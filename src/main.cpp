@@ -1,10 +1,13 @@
 #include "app/AppIdentity.h"
+#include "app/SingleInstance.h"
+#include "app/TavolinApp.h"
+#include "auth/OAuthManager.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QTimer>
+#include <QUrl>
 
 Q_IMPORT_QML_PLUGIN(TavolinPlugin)
 
@@ -14,6 +17,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationDomain(QStringLiteral("tavolin.io"));
     QCoreApplication::setApplicationName(QString::fromLatin1(AppIdentity::displayName));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVOLIN_VERSION));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(AppIdentity::identifier));
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -24,13 +28,24 @@ int main(int argc, char *argv[])
     parser.addOption(quitAfter);
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A tavolin:// URL to hand over."));
     parser.process(app);
+    const QString openedUrl = parser.positionalArguments().value(0);
 
-    QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tavolin/app/MainWindow.qml")));
-    if (engine.rootObjects().isEmpty())
+    // A second start (the desktop's scheme handler with the sign-in
+    // callback) hands its URL to the running instance and ends. Only the
+    // callback itself is passed on, judged on the raw text.
+    SingleInstance instance;
+    if (!instance.listen())
+        return instance.handOver(OAuthManager::isCallbackURL(openedUrl) ? openedUrl : QString()) ? 0 : 1;
+
+    TavolinApp tavolin;
+    QObject::connect(&instance, &SingleInstance::urlReceived, &tavolin, [&tavolin](const QString &url) {
+        if (!url.isEmpty())
+            tavolin.handleOpenURL(url);
+    });
+    if (!tavolin.start())
         return 1;
+    if (!openedUrl.isEmpty())
+        tavolin.handleOpenURL(openedUrl);
 
     if (parser.isSet(quitAfter)) {
         bool ok = false;

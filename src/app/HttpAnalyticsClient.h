@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -14,7 +15,6 @@
 
 class PreferencesStore;
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // The app's own usage-analytics client. Events wait in memory and leave in
 // batches: one JSON POST to the configured ingestion endpoint

@@ -1,10 +1,163 @@
 import QtQuick
+import Tavolin
 import QtQuick.Controls
+import QtQuick.Layouts
 
+// The main window: the menus, the routed content and the settings window.
+// The application hands in its objects as initial properties.
 ApplicationWindow {
     id: window
+    objectName: "mainWindow"
     title: "Tavolin"
     width: 1200
     height: 800
     visible: true
+
+    property QtObject appState: null
+    property QtObject authManager: null
+    property QtObject router: null
+    property QtObject commands: null
+    property QtObject updater: null
+
+    readonly property bool showingMain: router !== null && router.route === "main"
+    minimumWidth: showingMain ? 900 : 0
+    minimumHeight: showingMain ? 600 : 0
+
+    function openSettings() {
+        settingsWindow.show()
+        settingsWindow.raise()
+        settingsWindow.requestActivate()
+    }
+
+    Action {
+        id: newIssueAction
+        objectName: "newIssueAction"
+        text: "New Issue"
+        shortcut: "Ctrl+N"
+        enabled: window.commands !== null && window.commands.newIssueEnabled
+        onTriggered: window.commands.requestNewIssue()
+    }
+    Action {
+        id: settingsAction
+        objectName: "settingsAction"
+        text: "Settings…"
+        shortcut: "Ctrl+,"
+        onTriggered: window.openSettings()
+    }
+    Action {
+        id: quitAction
+        objectName: "quitAction"
+        text: "Quit"
+        shortcut: StandardKey.Quit
+        onTriggered: Qt.quit()
+    }
+    Action {
+        id: refreshBoardAction
+        objectName: "refreshBoardAction"
+        text: "Refresh Board"
+        shortcut: "Ctrl+R"
+        enabled: window.commands !== null && window.commands.refreshBoardEnabled
+        onTriggered: window.commands.requestRefreshBoard()
+    }
+    Action {
+        id: focusSearchAction
+        objectName: "focusSearchAction"
+        text: "Focus Search"
+        shortcut: "Ctrl+F"
+        enabled: window.commands !== null && window.commands.focusSearchEnabled
+        onTriggered: window.commands.requestFocusSearch()
+    }
+    Action {
+        id: aboutAction
+        objectName: "aboutAction"
+        text: "About Tavolin"
+        onTriggered: aboutDialog.open()
+    }
+    Action {
+        id: checkForUpdatesAction
+        objectName: "checkForUpdatesAction"
+        text: "Check for Updates…"
+        enabled: window.commands !== null && window.commands.checkForUpdatesEnabled
+        onTriggered: window.commands.requestCheckForUpdates()
+    }
+
+    menuBar: MenuBar {
+        Menu {
+            title: "&File"
+            MenuItem { action: newIssueAction }
+            MenuSeparator {}
+            MenuItem { action: settingsAction }
+            MenuSeparator {}
+            MenuItem { action: quitAction }
+        }
+        Menu {
+            title: "&View"
+            MenuItem { action: refreshBoardAction }
+            MenuItem { action: focusSearchAction }
+        }
+        Menu {
+            title: "&Help"
+            MenuItem { action: aboutAction }
+            MenuItem { action: checkForUpdatesAction }
+        }
+    }
+
+    ContentView {
+        id: content
+        anchors.fill: parent
+        appState: window.appState
+        authManager: window.authManager
+        router: window.router
+        commands: window.commands
+    }
+
+    SettingsWindow {
+        id: settingsWindow
+        appState: window.appState
+    }
+
+    Dialog {
+        id: aboutDialog
+        objectName: "aboutDialog"
+        title: "About Tavolin"
+        anchors.centerIn: parent
+        modal: true
+        standardButtons: Dialog.Ok
+        Label {
+            text: "Tavolin " + Qt.application.version + "\nA desktop client for Jira Cloud."
+            textFormat: Text.PlainText
+        }
+    }
+
+    Dialog {
+        id: updateDialog
+        objectName: "updateDialog"
+        title: "Check for Updates"
+        anchors.centerIn: parent
+        modal: true
+        standardButtons: Dialog.Close
+        readonly property url downloadUrl: window.updater !== null ? window.updater.downloadUrl : ""
+        ColumnLayout {
+            spacing: 12
+            Label {
+                text: window.updater !== null ? window.updater.resultMessage : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                Layout.maximumWidth: 420
+            }
+            Button {
+                objectName: "openDownloadButton"
+                text: "Open Download Page"
+                visible: window.updater !== null && window.updater.updateAvailable
+                         && /^https?:\/\//.test(updateDialog.downloadUrl.toString())
+                onClicked: Qt.openUrlExternally(updateDialog.downloadUrl)
+            }
+        }
+    }
+
+    Connections {
+        target: window.updater
+        ignoreUnknownSignals: true
+        function onCheckFinished() { updateDialog.open() }
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -7,7 +8,6 @@
 #include <QVersionNumber>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // "Check for Updates…" on a platform without an update framework: when an
 // update feed is configured, a check the user asks for fetches the feed (an

@@ -1,0 +1,140 @@
+#include "app/AppState.h"
+
+#include "api/JiraAPIClient.h"
+#include "app/AppSettings.h"
+#include "app/LogCategories.h"
+#include "auth/OAuthManager.h"
+#include "auth/TokenStore.h"
+#include "services/AttachmentService.h"
+#include "services/CommentService.h"
+#include "services/FieldService.h"
+#include "services/ProjectService.h"
+#include "services/UserService.h"
+
+#include <exception>
+
+AppState::AppState(OAuthManager *authManager, AppSettings *settings, const ServerConfiguration &configuration,
+                   AnalyticsClient *analytics, QObject *parent)
+    : QObject(parent),
+      m_authManager(authManager),
+      m_settings(settings),
+      m_analytics(analytics),
+      m_apiClient(std::make_unique<JiraAPIClient>(configuration)),
+      m_projectService(std::make_unique<ProjectService>(m_apiClient.get())),
+      m_commentService(std::make_unique<CommentService>(m_apiClient.get())),
+      m_fieldService(std::make_unique<FieldService>(m_apiClient.get())),
+      m_attachmentService(std::make_unique<AttachmentService>(m_apiClient.get())),
+      m_userService(std::make_unique<UserService>(m_apiClient.get()))
+{
+    configureAPIClient();
+}
+
+AppState::~AppState() = default;
+
+QObject *AppState::authManagerObject() const
+{
+    return m_authManager;
+}
+
+QObject *AppState::settingsObject() const
+{
+    return m_settings;
+}
+
+void AppState::setMainViewModel(QObject *viewModel)
+{
+    if (m_mainViewModel == viewModel)
+        return;
+    m_mainViewModel = viewModel;
+    emit mainViewModelChanged();
+}
+
+void AppState::setStartupError(const std::optional<QString> &error)
+{
+    if (m_startupError == error)
+        return;
+    m_startupError = error;
+    emit startupErrorChanged();
+}
+
+bool AppState::isAuthenticated() const
+{
+    return m_authManager->authState().kind() == AuthState::Kind::Authenticated;
+}
+
+std::optional<QString> AppState::storedCloudId() const
+{
+    return m_authManager->tokenStore()->load().cloudId;
+}
+
+void AppState::configureAPIClient()
+{
+    const std::optional<QString> cloudId = storedCloudId();
+    if (isAuthenticated() && cloudId) {
+        qCDebug(lcAppState, "Configuring API client with cloud ID: %s", qUtf8Printable(*cloudId));
+        m_apiClient->configure(*cloudId, m_authManager);
+    } else {
+        m_apiClient->clearConfiguration();
+    }
+}
+
+void AppState::onAuthenticated()
+{
+    configureAPIClient();
+    qCInfo(lcAppState, "Authentication complete, API client configured");
+}
+
+void AppState::onLogout()
+{
+    m_apiClient->clearConfiguration();
+    // Cached field definitions and create metadata belong to the account
+    // that signed out.
+    m_fieldService->clearSession();
+    qCInfo(lcAppState, "User logged out, state cleared");
+}
+
+QCoro::Task<void> AppState::performStartupChecks()
+{
+    const QPointer<AppState> self(this);
+    setStartupError(std::nullopt);
+    qCInfo(lcAppState, "Performing startup checks...");
+
+    if (isAuthenticated() && !storedCloudId()) {
+        qCCritical(lcAppState, "Authenticated but missing cloud ID - logging out");
+        m_authManager->logout();
+        setStartupError(QString::fromLatin1(sessionExpiredMessage));
+    }
+
+    if (isAuthenticated()) {
+        QString failure;
+        bool failed = false;
+        try {
+            co_await m_authManager->ensureValidToken();
+        } catch (const std::exception &error) {
+            failed = true;
+            failure = QString::fromUtf8(error.what());
+        } catch (...) {
+            failed = true;
+            failure = QStringLiteral("unknown error");
+        }
+        if (!self)
+            co_return;
+        if (!failed) {
+            configureAPIClient();
+            qCInfo(lcAppState, "Token refresh successful");
+        } else {
+            qCCritical(lcAppState, "Token refresh failed during startup: %s", qUtf8Printable(failure));
+            // A refused refresh has signed the user out; a network failure
+            // keeps the session and later requests try again.
+            if (!isAuthenticated())
+                setStartupError(QString::fromLatin1(sessionExpiredMessage));
+        }
+    }
+
+    if (m_settings->selectedBoardId() && !m_settings->selectedProjectKey()) {
+        m_settings->setSelectedBoardId(std::nullopt);
+        qCDebug(lcAppState, "Cleared orphaned board selection");
+    }
+    qCInfo(lcAppState, "Startup checks completed");
+    emit startupChecksFinished();
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "api/ServerConfiguration.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class AnalyticsClient;
+class AppSettings;
+class AttachmentService;
+class CommentService;
+class FieldService;
+class JiraAPIClient;
+class OAuthManager;
+class ProjectService;
+class UserService;
+
+// The composition root of the running app: holds the sign-in manager and
+// the preferences it is given, owns the one REST client and the domain
+// services on it, keeps the client's configuration in step with the
+// sign-in state, and runs the start-up checks when the main window shows.
+// Views reach the services through it; the main window stores its view
+// model here so the settings window can reach the live board.
+class AppState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *authManager READ authManagerObject CONSTANT)
+    Q_PROPERTY(QObject *settings READ settingsObject CONSTANT)
+    Q_PROPERTY(QObject *mainViewModel READ mainViewModel WRITE setMainViewModel NOTIFY mainViewModelChanged)
+    // "" when there is none (the sign-in screen shows it when set).
+    Q_PROPERTY(QString startupError READ startupErrorText NOTIFY startupErrorChanged)
+
+public:
+    static constexpr char sessionExpiredMessage[] = "Session expired. Please log in again.";
+
+    // Creates the client (on the given server configuration) and the
+    // services, then configures the client for the current sign-in state.
+    AppState(OAuthManager *authManager, AppSettings *settings, const ServerConfiguration &configuration,
+             AnalyticsClient *analytics, QObject *parent = nullptr);
+    ~AppState() override;
+
+    OAuthManager *authManager() const { return m_authManager; }
+    AppSettings *settings() const { return m_settings; }
+    // The shared usage-analytics client for the view models that send events.
+    AnalyticsClient *analytics() const { return m_analytics; }
+    JiraAPIClient *apiClient() const { return m_apiClient.get(); }
+    ProjectService *projectService() const { return m_projectService.get(); }
+    CommentService *commentService() const { return m_commentService.get(); }
+    FieldService *fieldService() const { return m_fieldService.get(); }
+    AttachmentService *attachmentService() const { return m_attachmentService.get(); }
+    UserService *userService() const { return m_userService.get(); }
+
+    QObject *mainViewModel() const { return m_mainViewModel; }
+    void setMainViewModel(QObject *viewModel);
+
+    std::optional<QString> startupError() const { return m_startupError; }
+    QString startupErrorText() const { return m_startupError.value_or(QString()); }
+
+    // Brings the client's configuration in line with the sign-in state:
+    // the stored cloud id and the sign-in manager as token provider while
+    // signed in with a cloud id, no configuration otherwise.
+    void configureAPIClient();
+    // A sign-in completed (from the router).
+    void onAuthenticated();
+    // Signed in → signed out (from the router): the client forgets the
+    // site and the services forget what belonged to that session.
+    void onLogout();
+
+    // Run each time the main window's content is shown. Never throws.
+    QCoro::Task<void> performStartupChecks();
+
+signals:
+    void mainViewModelChanged();
+    void startupErrorChanged();
+    void startupChecksFinished();
+
+private:
+    QObject *authManagerObject() const;
+    QObject *settingsObject() const;
+    void setStartupError(const std::optional<QString> &error);
+    bool isAuthenticated() const;
+    std::optional<QString> storedCloudId() const;
+
+    OAuthManager *m_authManager;
+    AppSettings *m_settings;
+    AnalyticsClient *m_analytics;
+    std::unique_ptr<JiraAPIClient> m_apiClient;
+    std::unique_ptr<ProjectService> m_projectService;
+    std::unique_ptr<CommentService> m_commentService;
+    std::unique_ptr<FieldService> m_fieldService;
+    std::unique_ptr<AttachmentService> m_attachmentService;
+    std::unique_ptr<UserService> m_userService;
+    QPointer<QObject> m_mainViewModel;
+    std::optional<QString> m_startupError;
+};

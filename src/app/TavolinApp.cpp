@@ -1,0 +1,167 @@
+#include "app/TavolinApp.h"
+
+#include "app/AppCommands.h"
+#include "app/AppConfiguration.h"
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "app/ContentRouter.h"
+#include "app/HttpAnalyticsClient.h"
+#include "app/LogCategories.h"
+#include "app/PreferencesStore.h"
+#include "app/SoftwareUpdater.h"
+#include "app/WindowStateManager.h"
+#include "auth/CloudSiteManager.h"
+#include "auth/OAuthManager.h"
+#include "auth/TokenStore.h"
+
+#include <QNetworkAccessManager>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QUrl>
+
+#include <exception>
+
+namespace {
+
+const QString mainWindowUrl = QStringLiteral("qrc:/qt/qml/Tavolin/app/MainWindow.qml");
+
+// Runs a task nobody awaits; an escaping exception is logged, not lost.
+QCoro::Task<void> runDetached(QCoro::Task<void> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        qCCritical(lcAppState, "Unexpected failure: %s", error.what());
+    } catch (...) {
+        qCCritical(lcAppState, "Unexpected failure");
+    }
+}
+
+} // namespace
+
+TavolinApp::TavolinApp(QObject *parent) : TavolinApp(Options(), parent) {}
+
+TavolinApp::TavolinApp(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_serverConfiguration(ServerConfiguration::load())
+{
+    m_preferences = std::make_unique<PreferencesStore>(
+        m_options.preferencesPath.isEmpty() ? PreferencesStore::defaultFilePath() : m_options.preferencesPath);
+    m_network = new QNetworkAccessManager(this);
+    configureAnalytics();
+    m_updater = new SoftwareUpdater(AppConfiguration::load().updateFeedUrl, this);
+    makeAppState();
+    m_windowState = new WindowStateManager(m_preferences.get(), this);
+    m_commands = new AppCommands(this);
+    m_router = new ContentRouter(m_authManager->authState(), this);
+    m_router->setOnAuthenticated([this] { m_appState->onAuthenticated(); });
+    m_router->setOnLogout([this] { m_appState->onLogout(); });
+    connect(m_authManager, &OAuthManager::authStateChanged, this,
+            [this] { m_router->setState(m_authManager->authState()); });
+    wireCommands();
+}
+
+TavolinApp::~TavolinApp()
+{
+    // The windows go before the objects they show.
+    m_engine.reset();
+}
+
+void TavolinApp::configureAnalytics()
+{
+    const AppConfiguration configuration = AppConfiguration::load();
+    HttpAnalyticsClient::Configuration client;
+    client.projectKey = configuration.analyticsProjectKey;
+    client.ingestionEndpoint = configuration.analyticsEndpoint;
+    client.captureApplicationLifecycleEvents = true;
+    client.captureScreenViews = false;
+    client.optOut = !HttpAnalyticsClient::isAnalyticsEnabled(*m_preferences);
+    // The installation's anonymous id is made only when something may be sent.
+    if (!client.projectKey.isEmpty() && !client.ingestionEndpoint.isEmpty() && !client.optOut)
+        client.anonymousId = HttpAnalyticsClient::anonymousId(*m_preferences);
+    m_analytics = new HttpAnalyticsClient(client, this);
+}
+
+OAuthManager *TavolinApp::makeAuthManager()
+{
+    // The token file in its default folder; the manager drops a record
+    // stored under other scopes, then starts signed in when an access
+    // token, a refresh token and a cloud id are stored.
+    auto tokenStore = std::make_unique<TokenStore>();
+    auto siteManager = std::make_unique<CloudSiteManager>(m_network, m_serverConfiguration.gatewayBaseUrl);
+    return new OAuthManager(m_serverConfiguration, std::move(tokenStore), std::move(siteManager), m_network,
+                            m_analytics, this);
+}
+
+void TavolinApp::makeAppState()
+{
+    m_authManager = makeAuthManager();
+    m_settings = new AppSettings(m_preferences.get(), this);
+    m_appState = new AppState(m_authManager, m_settings, m_serverConfiguration, m_analytics, this);
+    connect(m_appState, &AppState::startupChecksFinished, this, &TavolinApp::startupChecksFinished);
+}
+
+void TavolinApp::wireCommands()
+{
+    auto authenticated = [this] {
+        m_commands->setAuthenticated(m_authManager->authState().kind() == AuthState::Kind::Authenticated);
+    };
+    auto projectSelected = [this] { m_commands->setProjectSelected(m_settings->selectedProjectKey().has_value()); };
+    auto canCheck = [this] { m_commands->setCanCheckForUpdates(m_updater->canCheckForUpdates()); };
+    authenticated();
+    projectSelected();
+    canCheck();
+    connect(m_authManager, &OAuthManager::authStateChanged, m_commands, authenticated);
+    connect(m_settings, &AppSettings::selectedProjectKeyChanged, m_commands, projectSelected);
+    connect(m_updater, &SoftwareUpdater::canCheckForUpdatesChanged, m_commands, canCheck);
+    connect(m_commands, &AppCommands::checkForUpdates, m_updater, &SoftwareUpdater::checkForUpdates);
+}
+
+bool TavolinApp::start()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    m_engine->setInitialProperties({
+        {QStringLiteral("appState"), QVariant::fromValue<QObject *>(m_appState)},
+        {QStringLiteral("authManager"), QVariant::fromValue<QObject *>(m_authManager)},
+        {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
+        {QStringLiteral("commands"), QVariant::fromValue<QObject *>(m_commands)},
+        {QStringLiteral("updater"), QVariant::fromValue<QObject *>(m_updater)},
+    });
+    m_engine->load(QUrl(mainWindowUrl));
+    const QList<QObject *> roots = m_engine->rootObjects();
+    m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    if (!m_mainWindow)
+        return false;
+    qCInfo(lcUi, "Showing the %s screen", qPrintable(m_router->route()));
+
+    if (m_mainWindow->isVisible())
+        mainWindowShown();
+    else
+        connect(m_mainWindow, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (visible)
+                mainWindowShown();
+        }, Qt::SingleShotConnection);
+    return true;
+}
+
+void TavolinApp::mainWindowShown()
+{
+    QTimer::singleShot(m_options.frameRestoreDelayMs, this, &TavolinApp::restoreWindowFrame);
+    runDetached(m_appState->performStartupChecks());
+}
+
+void TavolinApp::restoreWindowFrame()
+{
+    if (m_mainWindow)
+        m_windowState->restoreFrame(m_mainWindow);
+}
+
+bool TavolinApp::handleOpenURL(const QString &rawUrl)
+{
+    // Judged on the raw text (scheme and host exact, case-sensitive); the
+    // sign-in manager ignores anything else, and so does this.
+    const bool isCallback = OAuthManager::isCallbackURL(rawUrl);
+    m_authManager->handleOpenURL(rawUrl);
+    return isCallback;
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "api/ServerConfiguration.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+
+#include <memory>
+
+class AppCommands;
+class AppSettings;
+class AppState;
+class ContentRouter;
+class HttpAnalyticsClient;
+class OAuthManager;
+class PreferencesStore;
+class QNetworkAccessManager;
+class QQmlApplicationEngine;
+class SoftwareUpdater;
+class WindowStateManager;
+
+// The application object: builds the object graph once, in this order —
+// the usage-analytics client (from the user's consent), the update check,
+// the sign-in objects, the preferences, the application state — loads the
+// main window with the menus and the settings window, routes the window on
+// the sign-in state, hands URLs of the app's scheme to the sign-in manager,
+// and, once the window shows, runs the start-up checks and restores the
+// saved window frame half a second later.
+class TavolinApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        // The preferences file; empty means the default one.
+        QString preferencesPath;
+        // Delay of the window-frame restore after the window shows.
+        int frameRestoreDelayMs = 500;
+    };
+
+    explicit TavolinApp(QObject *parent = nullptr);
+    TavolinApp(Options options, QObject *parent = nullptr);
+    ~TavolinApp() override;
+
+    // Loads the main window. False when the QML could not be loaded.
+    bool start();
+
+    // A URL opened from outside, as the raw text it came as. Only
+    // "tavolin://callback…" (scheme and host exactly so) goes on to the
+    // sign-in manager; everything else is ignored. Returns whether it went on.
+    bool handleOpenURL(const QString &rawUrl);
+
+    AppState *appState() const { return m_appState; }
+    OAuthManager *authManager() const { return m_authManager; }
+    AppSettings *settings() const { return m_settings; }
+    AppCommands *commands() const { return m_commands; }
+    ContentRouter *router() const { return m_router; }
+    SoftwareUpdater *updater() const { return m_updater; }
+    WindowStateManager *windowStateManager() const { return m_windowState; }
+    HttpAnalyticsClient *analytics() const { return m_analytics; }
+    QQuickWindow *mainWindow() const { return m_mainWindow; }
+
+signals:
+    // The start-up checks of this showing of the window have finished.
+    void startupChecksFinished();
+
+private:
+    void configureAnalytics();
+    void makeAppState();
+    OAuthManager *makeAuthManager();
+    void wireCommands();
+    void mainWindowShown();
+    void restoreWindowFrame();
+
+    Options m_options;
+    ServerConfiguration m_serverConfiguration;
+    std::unique_ptr<PreferencesStore> m_preferences;
+    QNetworkAccessManager *m_network = nullptr;
+    HttpAnalyticsClient *m_analytics = nullptr;
+    SoftwareUpdater *m_updater = nullptr;
+    OAuthManager *m_authManager = nullptr;
+    AppSettings *m_settings = nullptr;
+    AppState *m_appState = nullptr;
+    AppCommands *m_commands = nullptr;
+    ContentRouter *m_router = nullptr;
+    WindowStateManager *m_windowState = nullptr;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_mainWindow;
+};

@@ -1,0 +1,16 @@
+import QtQuick
+import QtQuick.Controls
+
+// The settings window's content. Placeholder until the settings tabs exist.
+Item {
+    id: root
+    objectName: "settingsView"
+
+    property QtObject appState: null
+
+    Label {
+        anchors.centerIn: parent
+        text: "Settings"
+        textFormat: Text.PlainText
+    }
+}
