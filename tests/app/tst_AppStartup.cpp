@@ -1,35 +1,236 @@
+#include "SandboxServer.h"
+#include "app/AppCommands.h"
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "app/ContentRouter.h"
+#include "app/TavolinApp.h"
+#include "auth/OAuthManager.h"
+#include "auth/TokenStore.h"
 #include "support/QmlViewLoader.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+QObject *findByName(QObject *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    return root->findChild<QObject *>(name);
+}
+
+// The screen the window's content shows: the loader's item.
+QString currentScreen(QObject *window)
+{
+    QObject *loader = window->findChild<QObject *>(QStringLiteral("screenLoader"));
+    if (!loader)
+        return QString();
+    QObject *item = loader->property("item").value<QObject *>();
+    return item ? item->objectName() : QString();
+}
+
+} // namespace
 
 class AppStartupTest : public QObject
 {
     Q_OBJECT
 
+private:
+    QTemporaryDir m_dir;
+
 private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).removeRecursively();
+    }
+
     void mainWindowLoadsWithoutWarnings()
     {
+        TavolinApp app({m_dir.filePath(QStringLiteral("prefs-1.json")), 500});
         QmlViewLoader loader;
-        QML_LOAD_CLEAN(loader, window, QStringLiteral("app/MainWindow.qml"), {});
+        QML_LOAD_CLEAN(loader, window, QStringLiteral("app/MainWindow.qml"),
+                       (QVariantMap{{"appState", QVariant::fromValue<QObject *>(app.appState())},
+                                    {"authManager", QVariant::fromValue<QObject *>(app.authManager())},
+                                    {"router", QVariant::fromValue<QObject *>(app.router())},
+                                    {"commands", QVariant::fromValue<QObject *>(app.commands())},
+                                    {"updater", QVariant::fromValue<QObject *>(app.updater())}}));
         QCOMPARE(window->property("title").toString(), QStringLiteral("Tavolin"));
         QCOMPARE(window->property("width").toInt(), 1200);
         QCOMPARE(window->property("height").toInt(), 800);
+
+        // Signed out: the sign-in screen, no minimum size, commands off.
+        QCOMPARE(currentScreen(window.get()), QStringLiteral("loginView"));
+        QCOMPARE(window->property("minimumWidth").toInt(), 0);
+        const QStringList disabled{"newIssueAction", "refreshBoardAction", "focusSearchAction", "checkForUpdatesAction"};
+        for (const QString &name : disabled)
+            QVERIFY2(!findByName(window.get(), name)->property("enabled").toBool(), qPrintable(name));
+
+        // Menu titles as the user sees them.
+        const QList<QPair<QString, QString>> titles{{"newIssueAction", "New Issue"},
+                                                    {"settingsAction", "Settings…"},
+                                                    {"refreshBoardAction", "Refresh Board"},
+                                                    {"focusSearchAction", "Focus Search"},
+                                                    {"aboutAction", "About Tavolin"},
+                                                    {"checkForUpdatesAction", "Check for Updates…"}};
+        for (const auto &[name, title] : titles)
+            QCOMPARE(findByName(window.get(), name)->property("text").toString(), title);
+
+        // Signed in: the main content with its minimum size; New Issue waits for a project.
+        app.authManager()->setAuthState(AuthState::authenticated());
+        QCOMPARE(currentScreen(window.get()), QStringLiteral("mainView"));
+        QCOMPARE(window->property("minimumWidth").toInt(), 900);
+        QCOMPARE(window->property("minimumHeight").toInt(), 600);
+        QVERIFY(findByName(window.get(), "refreshBoardAction")->property("enabled").toBool());
+        QVERIFY(findByName(window.get(), "focusSearchAction")->property("enabled").toBool());
+        QVERIFY(!findByName(window.get(), "newIssueAction")->property("enabled").toBool());
+        app.settings()->setSelectedProjectKey(QStringLiteral("ABC"));
+        QVERIFY(findByName(window.get(), "newIssueAction")->property("enabled").toBool());
+
+        // A site list, then the sign-in screen again.
+        app.authManager()->setAuthState(AuthState::selectingSite({}));
+        QCOMPARE(currentScreen(window.get()), QStringLiteral("siteSelectionView"));
+        app.authManager()->setAuthState(AuthState::loggedOut());
+        QCOMPARE(currentScreen(window.get()), QStringLiteral("loginView"));
+        QML_VERIFY_NO_WARNINGS(loader);
     }
 
-    void binaryStartsHeadlessAndExitsCleanly()
+    // Keyboard shortcuts reach the commands only while they are enabled.
+    void shortcutsEmitTheCommandSignals()
     {
+        TavolinApp app({m_dir.filePath(QStringLiteral("prefs-2.json")), 500});
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, window, QStringLiteral("app/MainWindow.qml"),
+                       (QVariantMap{{"appState", QVariant::fromValue<QObject *>(app.appState())},
+                                    {"authManager", QVariant::fromValue<QObject *>(app.authManager())},
+                                    {"router", QVariant::fromValue<QObject *>(app.router())},
+                                    {"commands", QVariant::fromValue<QObject *>(app.commands())},
+                                    {"updater", QVariant::fromValue<QObject *>(app.updater())}}));
+        auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
+        QVERIFY(quickWindow);
+        quickWindow->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(quickWindow));
+
+        QSignalSpy refresh(app.commands(), &AppCommands::refreshBoard);
+        QSignalSpy search(app.commands(), &AppCommands::focusSearch);
+        QTest::keyClick(quickWindow, Qt::Key_R, Qt::ControlModifier);
+        QTest::keyClick(quickWindow, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(refresh.count(), 0);
+        QCOMPARE(search.count(), 0);
+
+        app.authManager()->setAuthState(AuthState::authenticated());
+        QTest::keyClick(quickWindow, Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(refresh.count(), 1);
+        QTest::keyClick(quickWindow, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(search.count(), 1);
+        QObject *mainView = findByName(window.get(), QStringLiteral("mainView"));
+        QCOMPARE(mainView->property("refreshRequests").toInt(), 1);
+        QCOMPARE(mainView->property("searchFocusRequested").toBool(), true);
+
+        app.settings()->setSelectedProjectKey(QStringLiteral("ABC"));
+        QTest::keyClick(quickWindow, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(app.commands()->showCreateIssueSheet(), true);
+
+        QObject *settingsWindow = findByName(window.get(), QStringLiteral("settingsWindow"));
+        QVERIFY(settingsWindow);
+        QVERIFY(!settingsWindow->property("visible").toBool());
+        QTest::keyClick(quickWindow, Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_VERIFY(settingsWindow->property("visible").toBool());
+        QML_VERIFY_NO_WARNINGS(loader);
+    }
+
+    void openedUrlsReachTheSignInManagerOnlyAsCallbacks_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("handedOn");
+        QTest::newRow("callback with code") << "tavolin://callback?code=abc&state=xyz" << true;
+        QTest::newRow("callback with path") << "tavolin://callback/more?code=abc" << true;
+        QTest::newRow("scheme upper case") << "TAVOLIN://callback?code=abc" << false;
+        QTest::newRow("scheme mixed case") << "Tavolin://callback?code=abc" << false;
+        QTest::newRow("host upper case") << "tavolin://CALLBACK?code=abc" << false;
+        QTest::newRow("another host") << "tavolin://evil?code=abc" << false;
+        QTest::newRow("host with port") << "tavolin://callback:80?code=abc" << false;
+        QTest::newRow("user before host") << "tavolin://x@callback?code=abc" << false;
+        QTest::newRow("no host") << "tavolin:///callback?code=abc" << false;
+        QTest::newRow("no authority") << "tavolin:callback?code=abc" << false;
+        QTest::newRow("another scheme") << "https://callback?code=abc" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void openedUrlsReachTheSignInManagerOnlyAsCallbacks()
+    {
+        QFETCH(QString, url);
+        TavolinApp app({m_dir.filePath(QStringLiteral("prefs-3.json")), 500});
+        QFETCH(bool, handedOn);
+        // No sign-in runs, so even a callback changes nothing here.
+        QTest::ignoreMessage(handedOn ? QtWarningMsg : QtInfoMsg, QRegularExpression(QStringLiteral("Ignoring .*")));
+        QCOMPARE(app.handleOpenURL(url), handedOn);
+        QCOMPARE(app.authManager()->authState().kind(), AuthState::Kind::LoggedOut);
+    }
+
+    // The real binary, headless, with its data folders in a temporary place.
+    void binaryStartsHeadless_data()
+    {
+        QTest::addColumn<bool>("storedSession");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("stored tokens") << true << "main";
+        QTest::newRow("no tokens") << false << "login";
+    }
+
+    void binaryStartsHeadless()
+    {
+        QFETCH(bool, storedSession);
+        QFETCH(QString, screen);
+
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString data = home.filePath(QStringLiteral("data"));
+        const QString config = home.filePath(QStringLiteral("config"));
+        const QString runtime = home.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (storedSession) {
+            TokenStore writer(data + QStringLiteral("/io.tavolin.Tavolin"));
+            writer.saveScopeHash(OAuthManager::scopeString());
+            writer.saveTokens(sandbox.issueAccessToken(), QStringLiteral("refresh-1"), 3600);
+            writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
+        }
+
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("TAVOLIN_GATEWAY_URL"), sandbox.baseUrl().toString());
+        env.insert(QStringLiteral("TAVOLIN_AUTH_URL"), sandbox.baseUrl().toString());
+        env.insert(QStringLiteral("TAVOLIN_OAUTH_CLIENT_ID"), sandbox.clientId());
+        env.insert(QStringLiteral("TAVOLIN_OAUTH_CLIENT_SECRET"), sandbox.clientSecret());
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
         app.setProcessEnvironment(env);
-        app.start(QStringLiteral(TAVOLIN_APP_BINARY), {QStringLiteral("--quit-after"), QStringLiteral("300")});
+        QSignalSpy finished(&app, &QProcess::finished);
+        app.start(QStringLiteral(TAVOLIN_APP_BINARY), {QStringLiteral("--quit-after"), QStringLiteral("1500")});
         QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
-        QVERIFY(app.waitForFinished(60000));
+        QVERIFY(finished.wait(60000)); // the event loop keeps the sandbox answering
         const QByteArray errors = app.readAllStandardError();
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QVERIFY2(app.exitCode() == 0, errors.constData());
         QVERIFY2(!errors.contains("qrc:/"), errors.constData());
+        QVERIFY2(errors.contains("Showing the " + screen.toUtf8() + " screen"), errors.constData());
+        QVERIFY2(errors.contains("Startup checks completed"), errors.constData());
+        QCOMPARE(errors.contains("Token refresh successful"), storedSession);
+        QVERIFY2(!errors.contains("Session expired"), errors.constData());
     }
 };
 

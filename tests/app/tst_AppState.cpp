@@ -1,0 +1,245 @@
+#include "SandboxServer.h"
+#include "api/JiraAPIClient.h"
+#include "app/AnalyticsClient.h"
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "app/PreferencesStore.h"
+#include "auth/CloudSiteManager.h"
+#include "auth/OAuthManager.h"
+#include "auth/TokenStore.h"
+
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class RecordingAnalytics : public AnalyticsClient
+{
+public:
+    QStringList events;
+    void capture(AnalyticsEvent event, const QVariantMap &) override { events.append(analyticsEventName(event)); }
+    void setOptOut(bool) override {}
+};
+
+QStringList s_log;
+void captureLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (QByteArray(context.category).startsWith("io.tavolin.Tavolin.app-state"))
+        s_log.append(message);
+}
+
+enum class Stored { Nothing, ValidToken, ExpiringToken, NoCloudId };
+enum class TokenServer { NotAsked, Refuses, Unreachable, Refreshes };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Stored)
+Q_DECLARE_METATYPE(TokenServer)
+
+class AppStateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("io.tavolin.Tavolin.app-state.debug=true"));
+    }
+
+    // The start-up checks against the sandbox's token endpoint.
+    void startupChecks_data()
+    {
+        QTest::addColumn<Stored>("stored");
+        QTest::addColumn<TokenServer>("tokenServer");
+        QTest::addColumn<bool>("signedInAfter");
+        QTest::addColumn<QString>("startupError");
+        QTest::addColumn<bool>("clientConfigured");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("logLine"); // one line the run must log
+
+        const QString expired = QStringLiteral("Session expired. Please log in again.");
+        QTest::newRow("signed out") << Stored::Nothing << TokenServer::NotAsked << false << QString() << false
+                                    << QStringList() << QString();
+        QTest::newRow("valid token") << Stored::ValidToken << TokenServer::NotAsked << true << QString() << true
+                                     << QStringList() << QStringLiteral("Token refresh successful");
+        QTest::newRow("token refreshed") << Stored::ExpiringToken << TokenServer::Refreshes << true << QString() << true
+                                         << QStringList() << QStringLiteral("Token refresh successful");
+        QTest::newRow("refresh refused") << Stored::ExpiringToken << TokenServer::Refuses << false << expired << true
+                                         << QStringList{"signed_out"} << QStringLiteral("Token refresh failed during startup: ");
+        QTest::newRow("offline") << Stored::ExpiringToken << TokenServer::Unreachable << true << QString() << true
+                                 << QStringList() << QStringLiteral("Token refresh failed during startup: ");
+        QTest::newRow("missing cloud id") << Stored::NoCloudId << TokenServer::NotAsked << false << expired << false
+                                          << QStringList{"signed_out"} << QStringLiteral("Authenticated but missing cloud ID - logging out");
+    }
+
+    void startupChecks()
+    {
+        QFETCH(Stored, stored);
+        QFETCH(TokenServer, tokenServer);
+        QFETCH(bool, signedInAfter);
+        QFETCH(QString, startupError);
+        QFETCH(bool, clientConfigured);
+        QFETCH(QStringList, events);
+        QFETCH(QString, logLine);
+
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QTemporaryDir dir;
+        const QString tokenFolder = dir.filePath(QStringLiteral("data"));
+
+        ServerConfiguration configuration;
+        configuration.gatewayBaseUrl = sandbox.baseUrl();
+        configuration.authBaseUrl = sandbox.baseUrl();
+        configuration.clientId = sandbox.clientId();
+        configuration.clientSecret = sandbox.clientSecret();
+        if (tokenServer == TokenServer::Unreachable)
+            configuration.authBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:1"));
+
+        const QString accessToken = sandbox.issueAccessToken();
+        if (stored != Stored::Nothing) {
+            TokenStore writer(tokenFolder);
+            writer.saveScopeHash(OAuthManager::scopeString());
+            writer.saveTokens(accessToken, QStringLiteral("refresh-1"), stored == Stored::ExpiringToken ? 100 : 3600);
+            if (stored != Stored::NoCloudId)
+                writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
+        }
+        if (tokenServer == TokenServer::Refuses)
+            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"),
+                                ScriptedReply::json(QJsonObject{{"error", "invalid_grant"}}, 400));
+        if (tokenServer == TokenServer::Refreshes)
+            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"),
+                                ScriptedReply::json(QJsonObject{{"access_token", sandbox.issueAccessToken()},
+                                                                {"refresh_token", "refresh-2"},
+                                                                {"expires_in", 3600},
+                                                                {"token_type", "Bearer"},
+                                                                {"scope", OAuthManager::scopeString()}}));
+
+        QNetworkAccessManager network;
+        RecordingAnalytics analytics;
+        OAuthManager auth(configuration, std::make_unique<TokenStore>(tokenFolder),
+                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
+                          &analytics);
+        auth.setRefreshPauses(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+        if (stored == Stored::NoCloudId)
+            auth.setAuthState(AuthState::authenticated()); // a session that lost its site
+
+        PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
+        AppSettings settings(&preferences);
+        AppState state(&auth, &settings, configuration, &analytics);
+        sandbox.clearRequestLog();
+
+        s_log.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+        QCoro::waitFor(state.performStartupChecks());
+        qInstallMessageHandler(previous);
+
+        QCOMPARE(auth.authState().kind() == AuthState::Kind::Authenticated, signedInAfter);
+        QCOMPARE(state.startupErrorText(), startupError);
+        QCOMPARE(state.startupError().has_value(), !startupError.isEmpty());
+        QCOMPARE(state.apiClient()->cloudId().has_value(), clientConfigured);
+        if (clientConfigured) {
+            QCOMPARE(*state.apiClient()->cloudId(), sandbox.cloudId());
+            QCOMPARE(state.apiClient()->tokenProvider(), static_cast<TokenProvider *>(&auth));
+        }
+        QCOMPARE(analytics.events, events);
+
+        int tokenRequests = 0;
+        for (const RecordedRequest &request : sandbox.requestLog())
+            tokenRequests += request.path == QLatin1String("/oauth/token") ? 1 : 0;
+        QCOMPARE(tokenRequests > 0, tokenServer == TokenServer::Refuses || tokenServer == TokenServer::Refreshes);
+        if (!signedInAfter)
+            QVERIFY(!auth.tokenStore()->load().accessToken.has_value());
+
+        QCOMPARE(s_log.value(0), QStringLiteral("Performing startup checks..."));
+        QCOMPARE(s_log.value(s_log.size() - 1), QStringLiteral("Startup checks completed"));
+        if (!logLine.isEmpty())
+            QVERIFY2(std::any_of(s_log.begin(), s_log.end(), [&](const QString &line) { return line.startsWith(logLine); }),
+                     qPrintable(s_log.join(QLatin1Char('\n'))));
+    }
+
+    void orphanedBoardSelection_data()
+    {
+        QTest::addColumn<bool>("projectStored");
+        QTest::addColumn<bool>("boardKept");
+        QTest::newRow("board without project") << false << false;
+        QTest::newRow("board with project") << true << true;
+    }
+
+    void orphanedBoardSelection()
+    {
+        QFETCH(bool, projectStored);
+        QFETCH(bool, boardKept);
+        QTemporaryDir dir;
+        QNetworkAccessManager network;
+        RecordingAnalytics analytics;
+        ServerConfiguration configuration;
+        configuration.gatewayBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:1"));
+        configuration.authBaseUrl = configuration.gatewayBaseUrl;
+        OAuthManager auth(configuration, std::make_unique<TokenStore>(dir.filePath(QStringLiteral("data"))),
+                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
+                          &analytics);
+        PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
+        {
+            AppSettings before(&preferences);
+            before.setSelectedBoardId(42);
+            if (projectStored)
+                before.setSelectedProjectKey(QStringLiteral("ABC"));
+        }
+        AppSettings settings(&preferences);
+        AppState state(&auth, &settings, configuration, &analytics);
+        QCoro::waitFor(state.performStartupChecks());
+        QCOMPARE(settings.selectedBoardId().has_value(), boardKept);
+        QCOMPARE(PreferencesStore(preferences.filePath()).contains(QStringLiteral("selectedBoardId")), boardKept);
+        QCOMPARE(state.startupError(), std::nullopt);
+    }
+
+    // Sign-out clears the client's site and token provider and keeps the
+    // preferences; a new sign-in configures the client again.
+    void signOutAndSignInFollowTheClient()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QTemporaryDir dir;
+        ServerConfiguration configuration;
+        configuration.gatewayBaseUrl = sandbox.baseUrl();
+        configuration.authBaseUrl = sandbox.baseUrl();
+        const QString tokenFolder = dir.filePath(QStringLiteral("data"));
+        {
+            TokenStore writer(tokenFolder);
+            writer.saveScopeHash(OAuthManager::scopeString());
+            writer.saveTokens(sandbox.issueAccessToken(), QStringLiteral("r"), 3600);
+            writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
+        }
+        QNetworkAccessManager network;
+        RecordingAnalytics analytics;
+        OAuthManager auth(configuration, std::make_unique<TokenStore>(tokenFolder),
+                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
+                          &analytics);
+        PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
+        AppSettings settings(&preferences);
+        settings.setSelectedProjectKey(QStringLiteral("ABC"));
+        AppState state(&auth, &settings, configuration, &analytics);
+        QCOMPARE(state.apiClient()->cloudId(), std::optional<QString>(sandbox.cloudId()));
+
+        auth.logout();
+        state.onLogout();
+        QCOMPARE(state.apiClient()->cloudId(), std::nullopt);
+        QCOMPARE(state.apiClient()->tokenProvider(), nullptr);
+        QCOMPARE(settings.selectedProjectKey(), std::optional<QString>(QStringLiteral("ABC")));
+
+        // Signed in again (the site was chosen and saved).
+        auth.tokenStore()->saveTokens(sandbox.issueAccessToken(), QStringLiteral("r2"), 3600);
+        auth.tokenStore()->saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
+        auth.setAuthState(AuthState::authenticated());
+        state.onAuthenticated();
+        QCOMPARE(state.apiClient()->cloudId(), std::optional<QString>(sandbox.cloudId()));
+        QCOMPARE(state.apiClient()->tokenProvider(), static_cast<TokenProvider *>(&auth));
+    }
+};
+
+QTEST_GUILESS_MAIN(AppStateTest)
+#include "tst_AppState.moc"
