@@ -1,0 +1,324 @@
+#include "services/BoardService.h"
+
+#include "app/LogCategories.h"
+#include "model/AgileBoardIssuesResponse.h"
+#include "model/AgileBoardsResponse.h"
+#include "model/JiraIssueTypeStatuses.h"
+#include "services/JQLSearchResponse.h"
+#include "services/Jql.h"
+#include "services/LocalizedOrder.h"
+#include "services/ServiceSupport.h"
+
+#include <QSet>
+#include <QUrlQuery>
+
+#include <algorithm>
+
+namespace {
+
+// 0 for "new", 2 for "done", 1 for every other key and for no category.
+int categoryRank(const JiraStatus &status)
+{
+    if (!status.statusCategory)
+        return 1;
+    if (status.statusCategory->key == QLatin1String("new"))
+        return 0;
+    if (status.statusCategory->key == QLatin1String("done"))
+        return 2;
+    return 1;
+}
+
+QString jqlOrNone(const std::optional<QString> &jql)
+{
+    return jql ? *jql : QStringLiteral("none");
+}
+
+} // namespace
+
+BoardService::BoardService(JiraAPIClient *client, QObject *parent)
+    : AbstractBoardService(parent), m_client(client)
+{
+}
+
+void BoardService::setCurrentProjectKey(std::optional<QString> projectKey)
+{
+    m_currentProjectKey = std::move(projectKey);
+}
+
+void BoardService::clearSession()
+{
+    m_agileAPIAvailable = true;
+    ++m_sessionGeneration;
+}
+
+AgileBoard BoardService::virtualBoard(const QString &projectKey)
+{
+    AgileBoard board;
+    board.id = -1;
+    board.name = projectKey + QStringLiteral(" Board");
+    board.type = QStringLiteral("kanban");
+    AgileBoard::BoardLocation location;
+    location.projectKey = projectKey;
+    board.location = location;
+    return board;
+}
+
+QString BoardService::projectIssuesJql(const QString &projectKey)
+{
+    return QStringLiteral("project = ") + Jql::projectValue(projectKey) + QStringLiteral(" ORDER BY rank ASC");
+}
+
+void BoardService::noteAgileFailure(const std::exception &error, const char *what, quint64 generation)
+{
+    if (ServiceSupport::isUnauthorized(error) && generation == m_sessionGeneration) {
+        qCCritical(lcBoardService, "Agile API returned 401 for %s, falling back to Platform API", what);
+        m_agileAPIAvailable = false;
+    }
+}
+
+// --- boards ------------------------------------------------------------------
+
+QCoro::Task<QList<AgileBoard>> BoardService::fetchAllBoards()
+{
+    // The board list is paged: a site with many boards would otherwise lose
+    // every board beyond the first page. Advance by what arrived and stop on
+    // the last page, an empty page or the page bound.
+    const QPointer<JiraAPIClient> client = m_client;
+    QList<AgileBoard> boards;
+    qint64 startAt = 0;
+    for (int page = 0; page < maxBoardPages; ++page) {
+        JiraRequest request = co_await ServiceSupport::client(client).buildRequest(JiraEndpoint::boards());
+        QUrl url = request.request.url();
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("startAt"), QString::number(startAt));
+        query.addQueryItem(QStringLiteral("maxResults"), QString::number(boardPageSize));
+        url.setQuery(query);
+        request.request.setUrl(url);
+        const auto reply =
+            co_await ServiceSupport::client(client).executeWithRetry<AgileBoardsResponse>(std::move(request));
+        boards.append(reply.values);
+        startAt += reply.values.size();
+        if (reply.isLast || reply.values.isEmpty())
+            break;
+    }
+    co_return boards;
+}
+
+QCoro::Task<QList<AgileBoard>> BoardService::fetchBoards(std::optional<QString> projectKey)
+{
+    qCDebug(lcBoardService, "Fetching boards for project: %s", qUtf8Printable(projectKey.value_or(QStringLiteral("all"))));
+    const QPointer<BoardService> self(this);
+    const quint64 generation = m_sessionGeneration;
+
+    if (m_agileAPIAvailable) {
+        std::optional<QList<AgileBoard>> all;
+        try {
+            all = co_await fetchAllBoards();
+        } catch (const std::exception &error) {
+            qCCritical(lcBoardService, "Agile API failed for boards: %s",
+                       qUtf8Printable(ServiceSupport::describe(error)));
+            if (!self)
+                throw;
+            if (!ServiceSupport::isUnauthorized(error))
+                qCDebug(lcBoardService, "Agile API error was not 401, checking if we should fallback anyway: %s",
+                        qUtf8Printable(ServiceSupport::describe(error)));
+            self->noteAgileFailure(error, "boards", generation);
+        }
+        if (all) {
+            QList<AgileBoard> kept;
+            for (const AgileBoard &board : std::as_const(*all)) {
+                if (!projectKey
+                    || (board.location && board.location->projectKey && *board.location->projectKey == *projectKey))
+                    kept.append(board);
+            }
+            qCInfo(lcBoardService, "Fetched %lld boards via Agile API", static_cast<long long>(kept.size()));
+            LocalizedOrder::sortBy(kept, [](const AgileBoard &b) -> const QString & { return b.name; });
+            co_return kept;
+        }
+    }
+
+    if (!self)
+        throw ServiceSupport::cancelled();
+    const std::optional<QString> key = projectKey ? projectKey : self->m_currentProjectKey;
+    if (!key)
+        throw APIError::invalidRequest(QStringLiteral("Project key required for fallback board listing"));
+    qCInfo(lcBoardService, "Created virtual board for project %s", qUtf8Printable(*key));
+    QList<AgileBoard> boards;
+    boards.append(virtualBoard(*key));
+    co_return boards;
+}
+
+// --- configuration -----------------------------------------------------------
+
+QCoro::Task<AgileBoardConfiguration> BoardService::fetchBoardConfiguration(qint64 boardId)
+{
+    qCDebug(lcBoardService, "Fetching configuration for board: %lld", static_cast<long long>(boardId));
+    const QPointer<BoardService> self(this);
+    const quint64 generation = m_sessionGeneration;
+
+    if (m_agileAPIAvailable) {
+        std::optional<AgileBoardConfiguration> configuration;
+        try {
+            configuration = co_await ServiceSupport::client(m_client).request<AgileBoardConfiguration>(
+                JiraEndpoint::boardConfiguration(boardId));
+        } catch (const std::exception &error) {
+            qCCritical(lcBoardService, "Agile API failed for board config: %s",
+                       qUtf8Printable(ServiceSupport::describe(error)));
+            if (!self)
+                throw;
+            self->noteAgileFailure(error, "board config", generation);
+        }
+        if (configuration)
+            co_return std::move(*configuration);
+    }
+
+    if (!self)
+        throw ServiceSupport::cancelled();
+    const std::optional<QString> key = self->m_currentProjectKey;
+    if (!key)
+        throw APIError::invalidRequest(QStringLiteral("Project key required for fallback board configuration"));
+    co_return co_await self->buildFallbackConfiguration(*key, boardId);
+}
+
+QCoro::Task<AgileBoardConfiguration> BoardService::buildFallbackConfiguration(QString projectKey, qint64 boardId)
+{
+    const auto issueTypes = co_await ServiceSupport::client(m_client).request<QList<JiraIssueTypeStatuses>>(
+        JiraEndpoint::projectStatuses(projectKey));
+
+    struct Record
+    {
+        QString name;
+        QString id;
+        int rank;
+    };
+    QList<Record> records;
+    QSet<QString> seen;
+    for (const JiraIssueTypeStatuses &type : issueTypes) {
+        for (const JiraStatus &status : type.statuses) {
+            if (seen.contains(status.id))
+                continue;
+            seen.insert(status.id);
+            records.append({status.name, status.id, categoryRank(status)});
+        }
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record &a, const Record &b) { return a.rank < b.rank; });
+
+    AgileBoardConfiguration configuration;
+    configuration.id = boardId;
+    configuration.name = projectKey + QStringLiteral(" Board");
+    for (const Record &record : std::as_const(records)) {
+        AgileBoardConfiguration::Column column;
+        column.name = record.name;
+        AgileBoardConfiguration::ColumnStatus status;
+        status.id = record.id;
+        column.statuses.append(status);
+        configuration.columnConfig.columns.append(column);
+    }
+    qCInfo(lcBoardService, "Built fallback board config with %lld columns from %lld statuses",
+           static_cast<long long>(records.size()), static_cast<long long>(seen.size()));
+    co_return configuration;
+}
+
+// --- issues --------------------------------------------------------------------
+
+QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std::optional<QString> jql)
+{
+    qCDebug(lcBoardService, "Fetching issues for board: %lld, jql: %s", static_cast<long long>(boardId),
+            qUtf8Printable(jqlOrNone(jql)));
+    const QPointer<BoardService> self(this);
+    const quint64 generation = m_sessionGeneration;
+
+    if (m_agileAPIAvailable) {
+        qCDebug(lcBoardService, "Attempting Agile API for board issues, boardId: %lld", static_cast<long long>(boardId));
+        std::optional<QList<JiraIssue>> issues;
+        try {
+            issues = co_await fetchIssuesViaAgile(boardId, jql);
+        } catch (const std::exception &error) {
+            qCCritical(lcBoardService, "Agile API failed for board issues: %s",
+                       qUtf8Printable(ServiceSupport::describe(error)));
+            if (!self)
+                throw;
+            self->noteAgileFailure(error, "board issues", generation);
+        }
+        if (issues)
+            co_return std::move(*issues);
+    }
+
+    if (!self)
+        throw ServiceSupport::cancelled();
+    const std::optional<QString> key = self->m_currentProjectKey;
+    if (!key)
+        throw APIError::invalidRequest(QStringLiteral("Project key required for fallback issue fetching"));
+    co_return co_await self->fetchIssuesViaJQL(*key);
+}
+
+QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaAgile(qint64 boardId, std::optional<QString> jql)
+{
+    qCDebug(lcBoardService, "Fetching issues via Agile API for board: %lld, jql: %s", static_cast<long long>(boardId),
+            qUtf8Printable(jqlOrNone(jql)));
+    const QPointer<JiraAPIClient> client = m_client;
+    QList<JiraIssue> issues;
+    qint64 startAt = 0;
+    for (int page = 0;; ++page) {
+        qCDebug(lcBoardService, "Agile API: requesting board/%lld/issue with startAt=%lld",
+                static_cast<long long>(boardId), static_cast<long long>(startAt));
+        const auto reply = co_await ServiceSupport::client(client).request<AgileBoardIssuesResponse>(
+            JiraEndpoint::boardIssues(boardId, startAt, issuePageSize, jql));
+        issues.append(reply.issues);
+        // Advance by what arrived: a server may send fewer than asked for.
+        startAt += reply.issues.size();
+        qCDebug(lcBoardService, "Agile API: fetched %lld/%lld issues", static_cast<long long>(issues.size()),
+                static_cast<long long>(reply.total));
+        if (startAt >= reply.total)
+            break;
+        // A page that brings nothing would ask for the same start for ever.
+        if (reply.issues.isEmpty()) {
+            qCWarning(lcBoardService, "Agile API: empty page at startAt=%lld below total %lld; stopping",
+                      static_cast<long long>(startAt), static_cast<long long>(reply.total));
+            break;
+        }
+        if (page + 1 >= maxIssuePages) {
+            qCWarning(lcBoardService, "Agile API: stopped after %d pages of board %lld", maxIssuePages,
+                      static_cast<long long>(boardId));
+            break;
+        }
+    }
+    qCInfo(lcBoardService, "Fetched total %lld issues for board %lld via Agile API",
+           static_cast<long long>(issues.size()), static_cast<long long>(boardId));
+    co_return issues;
+}
+
+QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaJQL(QString projectKey)
+{
+    // The key goes in bare only when it looks like a project key.
+    const QString jql = projectIssuesJql(projectKey);
+    const QPointer<JiraAPIClient> client = m_client;
+    QList<JiraIssue> issues;
+    std::optional<QString> token;
+    QSet<QString> tokensSeen;
+    for (int page = 0;; ++page) {
+        const auto reply = co_await ServiceSupport::client(client).request<JQLSearchResponse>(
+            JiraEndpoint::searchJQL(jql, issuePageSize, token));
+        issues.append(reply.issues);
+        qCDebug(lcBoardService, "Fetched %lld issues via JQL (isLast: %d)", static_cast<long long>(issues.size()),
+                int(reply.isLast.value_or(true)));
+        if (!reply.nextPageToken)
+            break;
+        // A token already sent would start the same pages again.
+        if (tokensSeen.contains(*reply.nextPageToken)) {
+            qCWarning(lcBoardService, "JQL search repeated a page token; stopping after %lld issues",
+                      static_cast<long long>(issues.size()));
+            break;
+        }
+        if (page + 1 >= maxIssuePages) {
+            qCWarning(lcBoardService, "JQL search stopped after %d pages", maxIssuePages);
+            break;
+        }
+        tokensSeen.insert(*reply.nextPageToken);
+        token = reply.nextPageToken;
+    }
+    qCInfo(lcBoardService, "Fetched total %lld issues via JQL for project %s", static_cast<long long>(issues.size()),
+           qUtf8Printable(projectKey));
+    co_return issues;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "services/AbstractBoardService.h"
+
+#include <QPointer>
+
+class JiraAPIClient;
+
+// Boards and board issues over the agile API, answered from the platform API
+// (a virtual board, the project's statuses as columns, a JQL search of the
+// project) when the agile API fails. A 401 from the agile API switches it off
+// until the session changes.
+class BoardService : public AbstractBoardService
+{
+    Q_OBJECT
+public:
+    static constexpr int issuePageSize = 50;
+    static constexpr int boardPageSize = 50;
+    // Upper bounds of the paging loops, far above any real board.
+    static constexpr int maxIssuePages = 2000;
+    static constexpr int maxBoardPages = 200;
+
+    explicit BoardService(JiraAPIClient *client, QObject *parent = nullptr);
+
+    QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString> projectKey) override;
+    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId) override;
+    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64 boardId, std::optional<QString> jql) override;
+
+    std::optional<QString> currentProjectKey() const override { return m_currentProjectKey; }
+    void setCurrentProjectKey(std::optional<QString> projectKey) override;
+    bool agileAPIAvailable() const override { return m_agileAPIAvailable; }
+    void clearSession() override;
+
+    // The board that stands for a project when the agile API cannot list boards.
+    static AgileBoard virtualBoard(const QString &projectKey);
+    // "project = KEY ORDER BY rank ASC", the key quoted when it does not look like one.
+    static QString projectIssuesJql(const QString &projectKey);
+
+private:
+    QCoro::Task<QList<AgileBoard>> fetchAllBoards();
+    QCoro::Task<QList<JiraIssue>> fetchIssuesViaAgile(qint64 boardId, std::optional<QString> jql);
+    QCoro::Task<AgileBoardConfiguration> buildFallbackConfiguration(QString projectKey, qint64 boardId);
+    QCoro::Task<QList<JiraIssue>> fetchIssuesViaJQL(QString projectKey);
+    // Switches the agile API off after a 401, unless the session changed meanwhile.
+    void noteAgileFailure(const std::exception &error, const char *what, quint64 generation);
+
+    QPointer<JiraAPIClient> m_client;
+    bool m_agileAPIAvailable = true;
+    std::optional<QString> m_currentProjectKey;
+    quint64 m_sessionGeneration = 0;
+};
