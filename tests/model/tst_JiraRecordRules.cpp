@@ -12,6 +12,7 @@
 #include "model/JiraProjectsResponse.h"
 #include "model/JiraTransitionsResponse.h"
 #include "model/JiraUser.h"
+#include "model/Swimlane.h"
 #include "model/SwimlaneStrategy.h"
 #include "model/TimeTracking.h"
 #include "model/WorklogContainer.h"
@@ -354,6 +355,22 @@ private slots:
         QCOMPARE(encodeJson(*s), json);
         QCOMPARE(decodeJson<SwimlaneStrategy>(json), *s);
         QCOMPARE(qHash(*s), qHash(raw));
+    }
+
+    void swimlaneEquality()
+    {
+        JiraIssue one;
+        one.setKey(QStringLiteral("EX-1"));
+        JiraIssue two;
+        two.setKey(QStringLiteral("EX-2"));
+        const Swimlane lane{QStringLiteral("EX-7"), QStringLiteral("Importer"), {one}, QStringLiteral("color_4")};
+        Swimlane other = lane;
+        QCOMPARE(other, lane);
+        other.issues = {two};
+        QVERIFY(other != lane);
+        other = lane;
+        other.color.reset();
+        QVERIFY(other != lane);
     }
 
     // The agile API sends an epic's id as a number; other replies as text.
