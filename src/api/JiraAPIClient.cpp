@@ -25,7 +25,8 @@ namespace {
 
 QCoro::Task<void> sleepFor(std::chrono::milliseconds duration)
 {
-    co_await QCoro::sleepFor(duration);
+    QCoro::Task<> sleeping = QCoro::sleepFor(duration);
+    co_await std::move(sleeping);
 }
 
 bool isLoopbackHost(const QString &host)
@@ -169,7 +170,8 @@ QCoro::Task<QString> JiraAPIClient::freshAccessToken()
 {
     QPointer<JiraAPIClient> self(this);
     if (TokenProvider *provider = m_tokenProvider) {
-        co_await provider->ensureValidToken();
+        QCoro::Task<void> refreshing = provider->ensureValidToken();
+        co_await std::move(refreshing);
         if (!self)
             throw clientGone();
     }
@@ -177,7 +179,8 @@ QCoro::Task<QString> JiraAPIClient::freshAccessToken()
     TokenProvider *provider = self->m_tokenProvider;
     if (!provider)
         throw APIError::unauthorized();
-    QString token = co_await provider->currentAccessToken();
+    QCoro::Task<QString> reading = provider->currentAccessToken();
+    QString token = co_await std::move(reading);
     if (!self)
         throw clientGone();
     co_return token;
@@ -194,7 +197,8 @@ QCoro::Task<JiraRequest> JiraAPIClient::buildRequest(JiraEndpoint endpoint, Body
     if (!mayCarryToken(*url, m_configuration))
         throw APIError::invalidRequest(QStringLiteral("The API gateway address is not secure"));
 
-    const QString token = co_await freshAccessToken();
+    QCoro::Task<QString> tokenTask = freshAccessToken();
+    const QString token = co_await std::move(tokenTask);
     if (!self)
         throw clientGone();
 
@@ -212,10 +216,12 @@ QCoro::Task<JiraRequest> JiraAPIClient::buildRequest(JiraEndpoint endpoint, Body
 QCoro::Task<void> JiraAPIClient::requestNoContent(JiraEndpoint endpoint, BodyEncoder body)
 {
     QPointer<JiraAPIClient> self(this);
-    JiraRequest built = co_await buildRequest(std::move(endpoint), std::move(body));
+    QCoro::Task<JiraRequest> building = buildRequest(std::move(endpoint), std::move(body));
+    JiraRequest built = co_await std::move(building);
     if (!self)
         throw clientGone();
-    co_await self->performRequest<EmptyResponse>(std::move(built));
+    QCoro::Task<EmptyResponse> sending = self->performRequest<EmptyResponse>(std::move(built));
+    co_await std::move(sending);
 }
 
 QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request, bool quiet)
@@ -472,7 +478,8 @@ QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url)
     TokenProvider *provider = m_tokenProvider;
     if (!provider)
         throw APIError::unauthorized();
-    const QString token = co_await provider->currentAccessToken();
+    QCoro::Task<QString> reading = provider->currentAccessToken();
+    const QString token = co_await std::move(reading);
     if (!self)
         throw clientGone();
 
@@ -485,7 +492,8 @@ QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url)
         request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         if (withToken)
             request.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        const RawReply reply = co_await self->sendOnce(std::move(request), true);
+        QCoro::Task<RawReply> sending = self->sendOnce(std::move(request), true);
+        const RawReply reply = co_await std::move(sending);
         if (!self)
             throw clientGone();
         if (reply.statusCode >= 200 && reply.statusCode <= 299)
@@ -520,7 +528,8 @@ QCoro::Task<QList<JiraAttachment>> JiraAPIClient::uploadAttachment(QString issue
     if (!mayCarryToken(*url, m_configuration))
         throw APIError::invalidRequest(QStringLiteral("The API gateway address is not secure"));
 
-    const QString token = co_await freshAccessToken();
+    QCoro::Task<QString> tokenTask = freshAccessToken();
+    const QString token = co_await std::move(tokenTask);
     if (!self)
         throw clientGone();
 
@@ -534,5 +543,6 @@ QCoro::Task<QList<JiraAttachment>> JiraAPIClient::uploadAttachment(QString issue
     request.request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + form.boundary.toUtf8());
     request.request.setRawHeader("X-Atlassian-Token", "no-check");
     qCDebug(lcNetworking, "Uploading attachment: %s to %s", qUtf8Printable(fileName), qUtf8Printable(issueKey));
-    co_return co_await self->performRequest<QList<JiraAttachment>>(std::move(request));
+    QCoro::Task<QList<JiraAttachment>> sending = self->performRequest<QList<JiraAttachment>>(std::move(request));
+    co_return co_await std::move(sending);
 }

@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -215,7 +216,10 @@ template<class T>
 QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request)
 {
     QPointer<JiraAPIClient> self(this);
-    const RawReply reply = co_await sendOnce(std::move(request));
+    // (Every awaited task is a named local: GCC 12 mishandles temporaries
+    // that live across a suspension.)
+    QCoro::Task<RawReply> sending = sendOnce(std::move(request));
+    const RawReply reply = co_await std::move(sending);
     if (!self)
         throw clientGone();
     if (reply.statusCode < 200 || reply.statusCode > 299)
@@ -227,8 +231,8 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request)
         throw decodingFailure(reply.body, QStringLiteral("The reply is not valid JSON."), {});
     } else {
         // Big pages (several MB) must not stall the UI: decode on a worker.
-        DecodeOutcome<T> outcome =
-            co_await QtConcurrent::run([body = reply.body]() { return decodeBody<T>(body); });
+        QFuture<DecodeOutcome<T>> decoding = QtConcurrent::run(&JiraAPIClient::decodeBody<T>, reply.body);
+        DecodeOutcome<T> outcome = co_await decoding;
         if (!self)
             throw clientGone();
         if (!outcome.value)
@@ -245,7 +249,8 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt)
         std::exception_ptr failure;
         std::optional<std::chrono::milliseconds> pause;
         try {
-            co_return co_await self->performRequest<T>(request);
+            QCoro::Task<T> sending = self->performRequest<T>(request);
+            co_return co_await std::move(sending);
         } catch (const APIError &error) {
             failure = std::current_exception();
             if (self)
@@ -254,7 +259,8 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt)
         if (!pause)
             std::rethrow_exception(failure);
         const PauseFunction sleep = self->m_pause;
-        co_await sleep(*pause);
+        QCoro::Task<void> pausing = sleep(*pause);
+        co_await std::move(pausing);
         if (!self)
             throw clientGone();
         ++attempt;
@@ -265,18 +271,22 @@ template<class T>
 QCoro::Task<T> JiraAPIClient::request(JiraEndpoint endpoint, BodyEncoder body)
 {
     QPointer<JiraAPIClient> self(this);
-    JiraRequest built = co_await buildRequest(std::move(endpoint), std::move(body));
+    QCoro::Task<JiraRequest> building = buildRequest(std::move(endpoint), std::move(body));
+    JiraRequest built = co_await std::move(building);
     if (!self)
         throw clientGone();
-    co_return co_await self->executeWithRetry<T>(std::move(built));
+    QCoro::Task<T> sending = self->executeWithRetry<T>(std::move(built));
+    co_return co_await std::move(sending);
 }
 
 template<class T>
 QCoro::Task<T> JiraAPIClient::requestOnce(JiraEndpoint endpoint, BodyEncoder body)
 {
     QPointer<JiraAPIClient> self(this);
-    JiraRequest built = co_await buildRequest(std::move(endpoint), std::move(body));
+    QCoro::Task<JiraRequest> building = buildRequest(std::move(endpoint), std::move(body));
+    JiraRequest built = co_await std::move(building);
     if (!self)
         throw clientGone();
-    co_return co_await self->performRequest<T>(std::move(built));
+    QCoro::Task<T> sending = self->performRequest<T>(std::move(built));
+    co_return co_await std::move(sending);
 }

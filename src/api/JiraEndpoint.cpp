@@ -266,8 +266,9 @@ std::optional<QUrl> JiraEndpoint::url(const QString &cloudId, const QUrl &gatewa
     if (!gatewayUrl.isValid() || gatewayUrl.host().isEmpty() || !isValidPathSegment(cloudId))
         return std::nullopt;
 
-    QByteArray text = gatewayUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash)
-                          .toEncoded();
+    QByteArray text = gatewayUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded();
+    while (text.endsWith('/'))
+        text.chop(1);
     text += "/ex/jira/";
     text += encoded(cloudId);
     text += "/rest/";

@@ -100,6 +100,6 @@ public:
         ++tokenCalls;
         if (onToken)
             onToken();
-        co_return token;
+        co_return QString(token); // a copy: QCoro 0.8 moves from a non-const lvalue in co_return
     }
 };

@@ -75,9 +75,9 @@ void tst_JiraAPIClientRules::retrySchedule_data()
 {
     QTest::addColumn<APIError>("error");
     QTest::addColumn<QByteArray>("verb");
-    QTest::addColumn<QList<double>>("delays"); // for attempts 0, 1, 2; -1 = not retried
+    QTest::addColumn<QList<double>>("delays"); // for attempts 0, 1, 2; empty: not retried
 
-    const QList<double> never{-1, -1, -1};
+    const QList<double> never;
     const QByteArray get("GET"), post("POST"), put("PUT");
     QTest::newRow("server error") << APIError::serverError(503, std::nullopt) << get << QList<double>{1, 2, 3};
     QTest::newRow("network error") << APIError::networkError(QStringLiteral("x"), QNetworkReply::RemoteHostClosedError)
@@ -114,7 +114,7 @@ void tst_JiraAPIClientRules::retrySchedule()
     QFETCH(QList<double>, delays);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::optional<double> delay = JiraAPIClient::retryDelaySeconds(error, attempt, verb);
-        if (delays[attempt] < 0)
+        if (delays.isEmpty())
             QVERIFY2(!delay, qPrintable(QStringLiteral("attempt %1").arg(attempt)));
         else
             QCOMPARE(delay, std::optional<double>(delays[attempt]));
