@@ -1,7 +1,10 @@
 #include "app/AppState.h"
 
 #include "api/JiraAPIClient.h"
+#include "app/AnalyticsClient.h"
 #include "app/AppSettings.h"
+#include "app/HttpAnalyticsClient.h"
+#include "app/PreferencesStore.h"
 #include "app/LogCategories.h"
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
@@ -47,6 +50,21 @@ void AppState::setMainViewModel(QObject *viewModel)
         return;
     m_mainViewModel = viewModel;
     emit mainViewModelChanged();
+}
+
+bool AppState::shareUsageData() const
+{
+    return HttpAnalyticsClient::isAnalyticsEnabled(*m_settings->store());
+}
+
+void AppState::setShareUsageData(bool share)
+{
+    const bool changed = share != shareUsageData();
+    m_settings->store()->setValue(QString::fromLatin1(HttpAnalyticsClient::consentKey), share);
+    if (m_analytics)
+        m_analytics->setOptOut(!share);
+    if (changed)
+        emit shareUsageDataChanged();
 }
 
 void AppState::setStartupError(const std::optional<QString> &error)

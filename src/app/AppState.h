@@ -34,6 +34,10 @@ class AppState : public QObject
     Q_PROPERTY(QObject *mainViewModel READ mainViewModel WRITE setMainViewModel NOTIFY mainViewModelChanged)
     // "" when there is none (the sign-in screen shows it when set).
     Q_PROPERTY(QString startupError READ startupErrorText NOTIFY startupErrorChanged)
+    // The usage-data switch of the settings: preference "analytics.enabled"
+    // (anything but a stored Boolean counts as on); changing it opts the
+    // analytics client in or out at once.
+    Q_PROPERTY(bool shareUsageData READ shareUsageData WRITE setShareUsageData NOTIFY shareUsageDataChanged)
 
 public:
     static constexpr char sessionExpiredMessage[] = "Session expired. Please log in again.";
@@ -58,6 +62,9 @@ public:
     QObject *mainViewModel() const { return m_mainViewModel; }
     void setMainViewModel(QObject *viewModel);
 
+    bool shareUsageData() const;
+    void setShareUsageData(bool share);
+
     std::optional<QString> startupError() const { return m_startupError; }
     QString startupErrorText() const { return m_startupError.value_or(QString()); }
 
@@ -78,6 +85,7 @@ signals:
     void mainViewModelChanged();
     void startupErrorChanged();
     void startupChecksFinished();
+    void shareUsageDataChanged();
 
 private:
     QObject *authManagerObject() const;

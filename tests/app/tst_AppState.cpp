@@ -21,8 +21,9 @@ class RecordingAnalytics : public AnalyticsClient
 {
 public:
     QStringList events;
+    QList<bool> optOutCalls;
     void capture(AnalyticsEvent event, const QVariantMap &) override { events.append(analyticsEventName(event)); }
-    void setOptOut(bool) override {}
+    void setOptOut(bool optedOut) override { optOutCalls.append(optedOut); }
 };
 
 QStringList s_log;
@@ -195,6 +196,32 @@ private slots:
         QCOMPARE(settings.selectedBoardId().has_value(), boardKept);
         QCOMPARE(PreferencesStore(preferences.filePath()).contains(QStringLiteral("selectedBoardId")), boardKept);
         QCOMPARE(state.startupError(), std::nullopt);
+    }
+
+    // The settings' usage-data switch writes the consent and tells the client at once.
+    void usageDataSwitch()
+    {
+        QTemporaryDir dir;
+        QNetworkAccessManager network;
+        RecordingAnalytics analytics;
+        ServerConfiguration configuration;
+        OAuthManager auth(configuration, std::make_unique<TokenStore>(dir.filePath(QStringLiteral("data"))),
+                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
+                          &analytics);
+        PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
+        preferences.setValue(QStringLiteral("analytics.enabled"), QStringLiteral("no")); // not a Boolean: on
+        AppSettings settings(&preferences);
+        AppState state(&auth, &settings, configuration, &analytics);
+        QSignalSpy changed(&state, &AppState::shareUsageDataChanged);
+        QCOMPARE(state.property("shareUsageData").toBool(), true);
+
+        QVERIFY(state.setProperty("shareUsageData", false));
+        QCOMPARE(preferences.value(QStringLiteral("analytics.enabled")), QJsonValue(false));
+        state.setShareUsageData(true);
+        QCOMPARE(preferences.value(QStringLiteral("analytics.enabled")), QJsonValue(true));
+        QCOMPARE(analytics.optOutCalls, (QList<bool>{true, false}));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(PreferencesStore(preferences.filePath()).boolValue(QStringLiteral("analytics.enabled")), std::optional<bool>(true));
     }
 
     // Sign-out clears the client's site and token provider and keeps the
