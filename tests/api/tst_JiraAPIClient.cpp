@@ -5,7 +5,9 @@
 
 #include "SandboxServer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -13,6 +15,20 @@
 #include <QTest>
 
 #include <memory>
+
+// A reply type that records the thread it was decoded on.
+struct ThreadProbe
+{
+    QThread *decodedOn = nullptr;
+};
+
+template<>
+struct JsonCodec<ThreadProbe>
+{
+    static ThreadProbe decode(const QJsonValue &, const CodingPath &) { return {QThread::currentThread()}; }
+    static QJsonValue encode(const ThreadProbe &, const CodingPath &) { return QJsonValue(); }
+    static bool equal(const ThreadProbe &, const ThreadProbe &) { return true; }
+};
 
 // The client against the sandbox site over real HTTP on 127.0.0.1.
 class tst_JiraAPIClient : public QObject
@@ -25,10 +41,12 @@ private slots:
 
     void getDecodesRecordWithAuthorizationAndAccept();
     void bodyTravelsAsJson();
+    void decodesOffTheMainThread();
     void statusTable_data();
     void statusTable();
     void retryTable_data();
     void retryTable();
+    void retryLogLines();
     void realPauseBeforeResend();
     void buildRequestChecksInOrder();
     void clearedDuringRefreshIsUnauthorized();
@@ -144,6 +162,14 @@ void tst_JiraAPIClient::bodyTravelsAsJson()
     const QList<RecordedRequest> searches = requestsTo(apiPath(QStringLiteral("user/search")));
     QCOMPARE(searches.size(), 1);
     QCOMPARE(searches[0].rawQuery, QByteArray("query=a%2Bb%20c%26d"));
+}
+
+void tst_JiraAPIClient::decodesOffTheMainThread()
+{
+    const auto outcome = runTask(m_client->request<ThreadProbe>(JiraEndpoint::myself()));
+    QVERIFY(!outcome.error);
+    QVERIFY(outcome.value->decodedOn);
+    QVERIFY(outcome.value->decodedOn != QCoreApplication::instance()->thread());
 }
 
 void tst_JiraAPIClient::statusTable_data()
@@ -372,6 +398,29 @@ void tst_JiraAPIClient::retryTable()
     QCOMPARE(int(error->kind()), kind);
     if (error->kind() == APIError::Kind::ServerError) // the last reply's error, unchanged
         QCOMPARE(error->message(), QStringLiteral("Server error (503): reply %1").arg(sends - 1));
+}
+
+void tst_JiraAPIClient::retryLogLines()
+{
+    const QString path = apiPath(QStringLiteral("myself"));
+    for (int i = 0; i < 3; ++i)
+        m_sandbox->scriptReply("GET", path, ScriptedReply::empty(503));
+    ScriptedReply limited = ScriptedReply::empty(429);
+    limited.addHeader("Retry-After", "-2");
+    m_sandbox->scriptReply("GET", path, limited);
+    for (const char *line : {"Transient error, retrying after 1.000000 seconds (attempt 1/3)",
+                             "Transient error, retrying after 2.000000 seconds (attempt 2/3)",
+                             "Transient error, retrying after 3.000000 seconds (attempt 3/3)"})
+        QTest::ignoreMessage(QtInfoMsg, line);
+    const auto exhausted = runTask(m_client->request<JiraUser>(JiraEndpoint::myself()));
+    QCOMPARE(exhausted.errorAs<APIError>()->kind(), APIError::Kind::RateLimited); // no pause, no line of its own
+
+    m_sandbox->scriptReply("GET", path, limited);
+    m_sandbox->scriptReply("GET", path, userReply(QStringLiteral("u")));
+    QTest::ignoreMessage(QtInfoMsg, "Rate limited, retrying after -2.000000 seconds (attempt 1/3)");
+    const auto limitedOnce = runTask(m_client->request<JiraUser>(JiraEndpoint::myself()));
+    QVERIFY(!limitedOnce.error);
+    QCOMPARE(m_pauses, (QList<qint64>{1000, 2000, 3000, 0}));
 }
 
 void tst_JiraAPIClient::realPauseBeforeResend()
