@@ -250,6 +250,10 @@ private slots:
         ScriptedReply dropped = ScriptedReply::json(QJsonObject{{QStringLiteral("padding"), QString(200, QLatin1Char('x'))}});
         dropped.dropMidBody = true;
         m_sandbox->scriptReply("GET", path, dropped);
+        ScriptedReply droppedEmpty;
+        droppedEmpty.dropMidBody = true;
+        m_sandbox->scriptReply("GET", path, droppedEmpty);
+        m_sandbox->scriptReply("GET", path, {503, {{"Retry-After", "1"}}, "{}"});
 
         const Result first = send("GET", url(path), token);
         QCOMPARE(first.status, 429);
@@ -257,10 +261,14 @@ private slots:
 
         const Result second = send("GET", url(path), token);
         QCOMPARE(second.error, QNetworkReply::RemoteHostClosedError);
+        QCOMPARE(send("GET", url(path), token).error, QNetworkReply::RemoteHostClosedError);
+        const Result unavailable = send("GET", url(path), token);
+        QCOMPARE(unavailable.status, 503);
+        QCOMPARE(unavailable.headers.value("retry-after"), QByteArrayLiteral("1"));
 
         // The queue is used up: the normal handler answers again.
         QCOMPARE(send("GET", url(path), token).status, 200);
-        QCOMPARE(m_sandbox->requestLog().size(), 3);
+        QCOMPARE(m_sandbox->requestLog().size(), 5);
     }
 
     void scriptedDelayAndSilence()

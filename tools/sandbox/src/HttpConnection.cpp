@@ -177,7 +177,9 @@ void HttpConnection::send(const ScriptedReply &reply)
     }
     if (!hasContentType && !reply.body.isEmpty())
         head += "Content-Type: application/json;charset=UTF-8\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    // A dropped reply without a body still announces one, so the drop is always mid-body.
+    const qsizetype announced = reply.dropMidBody && reply.body.isEmpty() ? 1024 : reply.body.size();
+    head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
     const bool close = m_closeAfterReply || reply.dropMidBody;
     head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     head += "\r\n";
