@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "app/ContentRouter.h"
+#include "app/SoftwareUpdater.h"
 #include "app/TavolinApp.h"
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
@@ -37,6 +38,16 @@ QString currentScreen(QObject *window)
     return item ? item->objectName() : QString();
 }
 
+// What the application hands the main window.
+QVariantMap windowProperties(const TavolinApp &app)
+{
+    return {{"appState", QVariant::fromValue<QObject *>(app.appState())},
+            {"authManager", QVariant::fromValue<QObject *>(app.authManager())},
+            {"router", QVariant::fromValue<QObject *>(app.router())},
+            {"commands", QVariant::fromValue<QObject *>(app.commands())},
+            {"updater", QVariant::fromValue<QObject *>(app.updater())}};
+}
+
 } // namespace
 
 class AppStartupTest : public QObject
@@ -59,11 +70,7 @@ private slots:
         TavolinApp app({m_dir.filePath(QStringLiteral("prefs-1.json")), 500});
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, window, QStringLiteral("app/MainWindow.qml"),
-                       (QVariantMap{{"appState", QVariant::fromValue<QObject *>(app.appState())},
-                                    {"authManager", QVariant::fromValue<QObject *>(app.authManager())},
-                                    {"router", QVariant::fromValue<QObject *>(app.router())},
-                                    {"commands", QVariant::fromValue<QObject *>(app.commands())},
-                                    {"updater", QVariant::fromValue<QObject *>(app.updater())}}));
+                       windowProperties(app));
         QCOMPARE(window->property("title").toString(), QStringLiteral("Tavolin"));
         QCOMPARE(window->property("width").toInt(), 1200);
         QCOMPARE(window->property("height").toInt(), 800);
@@ -110,11 +117,7 @@ private slots:
         TavolinApp app({m_dir.filePath(QStringLiteral("prefs-2.json")), 500});
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, window, QStringLiteral("app/MainWindow.qml"),
-                       (QVariantMap{{"appState", QVariant::fromValue<QObject *>(app.appState())},
-                                    {"authManager", QVariant::fromValue<QObject *>(app.authManager())},
-                                    {"router", QVariant::fromValue<QObject *>(app.router())},
-                                    {"commands", QVariant::fromValue<QObject *>(app.commands())},
-                                    {"updater", QVariant::fromValue<QObject *>(app.updater())}}));
+                       windowProperties(app));
         auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
         QVERIFY(quickWindow);
         quickWindow->requestActivate();

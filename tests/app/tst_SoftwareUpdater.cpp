@@ -44,20 +44,20 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QUrl>("download");
 
-        QTest::newRow("newer") << 200 << QByteArray(R"({"version": "1.3.0", "url": "https://example.net/tavolin-1.3.0"})")
+        QTest::newRow("newer") << 200 << QByteArray("{\"version\": \"1.3.0\", \"url\": \"https://example.net/tavolin-1.3.0\"}")
                                << true << "Tavolin 1.3.0 is available. You have version 1.2.0."
                                << QUrl(QStringLiteral("https://example.net/tavolin-1.3.0"));
-        QTest::newRow("same") << 200 << QByteArray(R"({"version": "1.2.0", "url": "https://example.net/x"})")
+        QTest::newRow("same") << 200 << QByteArray("{\"version\": \"1.2.0\", \"url\": \"https://example.net/x\"}")
                               << false << "Tavolin 1.2.0 is the newest version." << QUrl();
-        QTest::newRow("older") << 200 << QByteArray(R"({"version": "1.1.9"})")
+        QTest::newRow("older") << 200 << QByteArray("{\"version\": \"1.1.9\"}")
                                << false << "Tavolin 1.2.0 is the newest version." << QUrl();
-        QTest::newRow("newer, link not web") << 200 << QByteArray(R"({"version": "2.0", "url": "file:///etc/passwd"})")
+        QTest::newRow("newer, link not web") << 200 << QByteArray("{\"version\": \"2.0\", \"url\": \"file:///etc/passwd\"}")
                                              << true << "Tavolin 2.0 is available. You have version 1.2.0." << QUrl();
-        QTest::newRow("version not text") << 200 << QByteArray(R"({"version": 2})")
+        QTest::newRow("version not text") << 200 << QByteArray("{\"version\": 2}")
                                           << false << "Could not check for updates. Please try again later." << QUrl();
         QTest::newRow("not JSON") << 200 << QByteArray("<html>")
                                   << false << "Could not check for updates. Please try again later." << QUrl();
-        QTest::newRow("server error") << 503 << QByteArray(R"({"version": "9.0"})")
+        QTest::newRow("server error") << 503 << QByteArray("{\"version\": \"9.0\"}")
                                       << false << "Could not check for updates. Please try again later." << QUrl();
     }
 
