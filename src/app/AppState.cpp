@@ -9,8 +9,10 @@
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
 #include "services/AttachmentService.h"
+#include "services/BoardService.h"
 #include "services/CommentService.h"
 #include "services/FieldService.h"
+#include "services/IssueService.h"
 #include "services/ProjectService.h"
 #include "services/UserService.h"
 
@@ -24,6 +26,8 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
       m_analytics(analytics),
       m_apiClient(std::make_unique<JiraAPIClient>(configuration)),
       m_projectService(std::make_unique<ProjectService>(m_apiClient.get())),
+      m_boardService(std::make_unique<BoardService>(m_apiClient.get())),
+      m_issueService(std::make_unique<IssueService>(m_apiClient.get())),
       m_commentService(std::make_unique<CommentService>(m_apiClient.get())),
       m_fieldService(std::make_unique<FieldService>(m_apiClient.get())),
       m_attachmentService(std::make_unique<AttachmentService>(m_apiClient.get())),
@@ -105,9 +109,10 @@ void AppState::onAuthenticated()
 void AppState::onLogout()
 {
     m_apiClient->clearConfiguration();
-    // Cached field definitions and create metadata belong to the account
-    // that signed out.
+    // Cached field definitions and create metadata, and the board service's
+    // view of the agile API, belong to the account that signed out.
     m_fieldService->clearSession();
+    m_boardService->clearSession();
     qCInfo(lcAppState, "User logged out, state cleared");
 }
 

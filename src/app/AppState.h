@@ -13,8 +13,10 @@
 class AnalyticsClient;
 class AppSettings;
 class AttachmentService;
+class BoardService;
 class CommentService;
 class FieldService;
+class IssueService;
 class JiraAPIClient;
 class OAuthManager;
 class ProjectService;
@@ -54,6 +56,8 @@ public:
     AnalyticsClient *analytics() const { return m_analytics; }
     JiraAPIClient *apiClient() const { return m_apiClient.get(); }
     ProjectService *projectService() const { return m_projectService.get(); }
+    BoardService *boardService() const { return m_boardService.get(); }
+    IssueService *issueService() const { return m_issueService.get(); }
     CommentService *commentService() const { return m_commentService.get(); }
     FieldService *fieldService() const { return m_fieldService.get(); }
     AttachmentService *attachmentService() const { return m_attachmentService.get(); }
@@ -99,6 +103,8 @@ private:
     AnalyticsClient *m_analytics;
     std::unique_ptr<JiraAPIClient> m_apiClient;
     std::unique_ptr<ProjectService> m_projectService;
+    std::unique_ptr<BoardService> m_boardService;
+    std::unique_ptr<IssueService> m_issueService;
     std::unique_ptr<CommentService> m_commentService;
     std::unique_ptr<FieldService> m_fieldService;
     std::unique_ptr<AttachmentService> m_attachmentService;
