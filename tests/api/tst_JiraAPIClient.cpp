@@ -59,6 +59,7 @@ private slots:
     void uploadWithoutTypeAndRefused();
     void uploadChecks();
     void download();
+    void uploadThenDownloadThroughTheSite();
     void downloadRefusesForeignAddresses_data();
     void downloadRefusesForeignAddresses();
     void redirectsNeverTakeTheTokenElsewhere();
@@ -705,6 +706,23 @@ void tst_JiraAPIClient::download()
     m_client->configure(m_sandbox->cloudId(), nullptr);
     const auto noProvider = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/a.png"))));
     QCOMPARE(noProvider.errorAs<APIError>()->kind(), APIError::Kind::Unauthorized);
+}
+
+void tst_JiraAPIClient::uploadThenDownloadThroughTheSite()
+{
+    // The sandbox's own attachment routes: the upload's reply names the
+    // content address on the gateway, which downloads the same bytes.
+    const QByteArray data("line one\nline two\n");
+    const auto uploaded = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("notes.txt"), data));
+    QVERIFY(!uploaded.error);
+    QCOMPARE(uploaded.value->size(), 1);
+    const JiraAttachment attachment = uploaded.value->first();
+    QCOMPARE(attachment.filename, QStringLiteral("notes.txt"));
+    QVERIFY(attachment.content);
+
+    const auto downloaded = runTask(m_client->downloadData(QUrl(*attachment.content)));
+    QVERIFY(!downloaded.error);
+    QCOMPARE(*downloaded.value, data);
 }
 
 void tst_JiraAPIClient::downloadRefusesForeignAddresses_data()
