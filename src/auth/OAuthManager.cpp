@@ -18,6 +18,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUuid>
 #include <QCoro/QCoroFuture>
@@ -329,18 +330,26 @@ void OAuthManager::endSignIn()
     m_codeVerifier.reset();
 }
 
-bool OAuthManager::isCallbackURL(const QUrl &url)
+bool OAuthManager::isCallbackURL(const QString &url)
 {
-    return url.scheme() == QLatin1String("tavolin") && url.host() == QLatin1String("callback");
+    // Judged on the raw text: QUrl would lower-case scheme and host.
+    const QLatin1String prefix("tavolin://");
+    if (!url.startsWith(prefix, Qt::CaseSensitive))
+        return false;
+    QString authority = url.mid(prefix.size());
+    const qsizetype end = authority.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
+    if (end >= 0)
+        authority.truncate(end);
+    return authority == QLatin1String("callback") && QUrl(url, QUrl::StrictMode).isValid();
 }
 
-void OAuthManager::handleOpenURL(const QUrl &url)
+void OAuthManager::handleOpenURL(const QString &url)
 {
     if (!isCallbackURL(url)) {
         qCInfo(lcAuth, "Ignoring a URL that is not the sign-in callback");
         return;
     }
-    handleCallback(url); // never throws; runs on by itself
+    handleCallback(QUrl(url)); // never throws; runs on by itself
 }
 
 QCoro::Task<void> OAuthManager::handleCallback(QUrl url)

@@ -91,10 +91,11 @@ public:
     // belong to the sign-in in progress (none running, wrong or missing
     // "state") is ignored.
     QCoro::Task<void> handleCallback(QUrl url);
-    // For URLs opened from outside (the single-instance hand-off): only
-    // "tavolin://callback..." (scheme and host exact) goes on to handleCallback.
-    void handleOpenURL(const QUrl &url);
-    static bool isCallbackURL(const QUrl &url);
+    // For URLs opened from outside (the single-instance hand-off), as raw
+    // text: only scheme "tavolin" and host "callback", both exact and
+    // case-sensitive, go on to handleCallback; anything else is ignored.
+    void handleOpenURL(const QString &url);
+    static bool isCallbackURL(const QString &url);
 
     // TokenProvider
     QCoro::Task<void> ensureValidToken() override;

@@ -60,7 +60,10 @@ Item {
             id: siteList
             objectName: "siteList"
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(contentHeight, Math.max(root.height - 300, 72))
+            // Every row at once while they fit; beyond that the list scrolls.
+            readonly property int rowHeight: 72
+            Layout.preferredHeight: Math.min(Math.max(count * (rowHeight + spacing) - spacing, 0),
+                                             Math.max(root.height - 300, rowHeight))
             spacing: 12
             clip: true
             interactive: contentHeight > height
@@ -77,6 +80,7 @@ Item {
                 required property url avatarSource
 
                 width: ListView.view.width
+                height: siteList.rowHeight
                 padding: 16
                 onClicked: root.authManager.selectSiteAt(index)
 

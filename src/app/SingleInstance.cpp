@@ -1,0 +1,151 @@
+#include "app/SingleInstance.h"
+
+#include "app/AppIdentity.h"
+#include "app/LogCategories.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// One message is one line of UTF-8; anything longer is not a callback URL.
+constexpr qint64 maxMessageBytes = 16 * 1024;
+constexpr int readTimeoutMs = 5000;
+
+// The peer must be this same user. The socket's folder is user-only already;
+// this also holds where the runtime folder is shared by mistake.
+bool peerIsSameUser(QLocalSocket *socket)
+{
+#ifdef Q_OS_LINUX
+    struct ucred credentials = {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::geteuid();
+#else
+    Q_UNUSED(socket)
+    return true;
+#endif
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString socketPath, QObject *parent)
+    : QObject(parent), m_socketPath(std::move(socketPath))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close(); // removes the socket file
+}
+
+QString SingleInstance::defaultSocketPath()
+{
+    // Qt makes the runtime folder (XDG_RUNTIME_DIR or a private fallback)
+    // and insists that it is owned by the user with mode 0700.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return folder + QLatin1Char('/') + QLatin1String(AppIdentity::identifier) + QStringLiteral(".sock");
+}
+
+bool SingleInstance::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+bool SingleInstance::listen()
+{
+    if (isListening())
+        return true;
+    // A live instance answers on the socket. (The server below replaces an
+    // existing socket file, so this check must come first.)
+    {
+        QLocalSocket probe;
+        probe.connectToServer(m_socketPath);
+        if (probe.waitForConnected(1000)) {
+            probe.disconnectFromServer();
+            return false;
+        }
+    }
+    // Nobody answers: whatever is left there belongs to a crashed instance.
+    QLocalServer::removeServer(m_socketPath);
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
+    }
+    if (!m_server->listen(m_socketPath)) {
+        // Run alone rather than not at all.
+        qCWarning(lcAppState, "Cannot listen for other starts: %s", qPrintable(m_server->errorString()));
+    }
+    return true;
+}
+
+bool SingleInstance::handOver(const QString &url, int timeoutMs) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    QByteArray message = url.toUtf8();
+    message.replace('\n', ' ').replace('\r', ' ');
+    message.append('\n');
+    socket.write(message);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    }
+    return socket.readLine().trimmed() == "ok";
+}
+
+void SingleInstance::acceptConnection()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsSameUser(socket)) {
+            qCWarning(lcAppState, "Refusing a hand-off from another user");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        QTimer::singleShot(readTimeoutMs, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
+        if (socket->bytesAvailable() > 0)
+            readMessage(socket);
+    }
+}
+
+void SingleInstance::readMessage(QLocalSocket *socket)
+{
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > maxMessageBytes)
+            socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(maxMessageBytes).trimmed();
+    socket->disconnect(this);
+    const QString url = QString::fromUtf8(line);
+    if (!line.isEmpty() && !QUrl(url, QUrl::StrictMode).isValid()) {
+        socket->abort();
+        return;
+    }
+    socket->write("ok\n");
+    socket->flush();
+    socket->disconnectFromServer();
+    emit urlReceived(url);
+}

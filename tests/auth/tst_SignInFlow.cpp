@@ -1,0 +1,495 @@
+// Sign-in and token refresh against the sandbox over real HTTP: authorize
+// (followed without a browser) -> token -> sites -> select, and the shared
+// refresh with its failures.
+#include "auth/AuthTestSupport.h"
+#include "auth/CloudSiteListModel.h"
+#include "SandboxServer.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QList<RecordedRequest> requestsTo(const SandboxServer &sandbox, const QString &path)
+{
+    QList<RecordedRequest> out;
+    for (const RecordedRequest &request : sandbox.requestLog()) {
+        if (request.path == path)
+            out.append(request);
+    }
+    return out;
+}
+
+QJsonArray sitesJson(int count)
+{
+    QJsonArray array;
+    for (int i = 1; i <= count; ++i) {
+        array.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("cloud-%1").arg(i)},
+                                 {QStringLiteral("url"), QStringLiteral("https://site%1.atlassian.net").arg(i)},
+                                 {QStringLiteral("name"), QStringLiteral("Site %1").arg(i)},
+                                 {QStringLiteral("scopes"), QJsonArray{QStringLiteral("read:jira-work")}}});
+    }
+    return array;
+}
+
+ScriptedReply rawReply(int status, const QByteArray &body)
+{
+    ScriptedReply reply;
+    reply.status = status;
+    reply.addHeader("Content-Type", "application/json");
+    reply.body = body;
+    return reply;
+}
+
+} // namespace
+
+class SignInFlowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Waits until the sign-in has left "authenticating".
+    static bool settled(OAuthManager &manager)
+    {
+        return QTest::qWaitFor([&] { return manager.authState().kind() != AuthStateKind::Authenticating; }, 20000);
+    }
+
+    // A full sign-in that ends with the first site chosen.
+    static bool signIn(OAuthManager &manager)
+    {
+        manager.startAuthorization();
+        if (!settled(manager))
+            return false;
+        if (manager.authState().kind() == AuthStateKind::SelectingSite)
+            manager.selectSiteAt(0);
+        return QTest::qWaitFor([&] { return manager.authState().kind() == AuthStateKind::Authenticated; }, 5000);
+    }
+
+private slots:
+    void fullSignInAgainstTheSandbox()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        QVERIFY(OAuthManager::authServerIsLocal(sandbox.baseUrl()));
+
+        manager.startAuthorization();
+        QCOMPARE(manager.authState(), AuthState::authenticating());
+        QVERIFY(settled(manager));
+
+        // The sandbox lists its sites: the user chooses, in the reply's order.
+        QCOMPARE(manager.authState().kind(), AuthStateKind::SelectingSite);
+        QStringList ids;
+        for (const CloudSite &site : manager.authState().sites())
+            ids.append(site.id);
+        QCOMPARE(ids, sandbox.cloudIds());
+        QCOMPARE(manager.siteModel()->rowCount(), ids.size());
+        QVERIFY(fixture.analytics.events.isEmpty());
+
+        // authorize: nine items in order; token: the verifier that matches the challenge.
+        const QList<RecordedRequest> authorize = requestsTo(sandbox, QStringLiteral("/authorize"));
+        QCOMPARE(authorize.size(), 1);
+        QStringList names;
+        for (const QByteArray &pair : authorize.first().rawQuery.split('&'))
+            names.append(QString::fromLatin1(pair.left(pair.indexOf('='))));
+        QCOMPARE(names, (QStringList{QStringLiteral("audience"), QStringLiteral("client_id"), QStringLiteral("scope"),
+                                     QStringLiteral("redirect_uri"), QStringLiteral("state"),
+                                     QStringLiteral("response_type"), QStringLiteral("prompt"),
+                                     QStringLiteral("code_challenge"), QStringLiteral("code_challenge_method")}));
+        QVERIFY(authorize.first().rawQuery.contains("scope=read:jira-work%20write:jira-work%20"));
+        const QList<RecordedRequest> tokens = requestsTo(sandbox, QStringLiteral("/oauth/token"));
+        QCOMPARE(tokens.size(), 1);
+        QCOMPARE(tokens.first().header("content-type"), QByteArray("application/json"));
+        QVERIFY(tokens.first().header("authorization").isEmpty());
+        const QJsonObject body = QJsonDocument::fromJson(tokens.first().body).object();
+        QCOMPARE(body.keys().size(), 6);
+        QCOMPARE(body.value(QLatin1String("grant_type")).toString(), QStringLiteral("authorization_code"));
+        QCOMPARE(body.value(QLatin1String("redirect_uri")).toString(), QStringLiteral("tavolin://callback"));
+        QCOMPARE(OAuthManager::codeChallenge(body.value(QLatin1String("code_verifier")).toString()),
+                 authorize.first().query.queryItemValue(QStringLiteral("code_challenge")));
+
+        const TokenStore::AuthData stored = manager.tokenStore()->load();
+        QVERIFY(stored.accessToken && stored.refreshToken && stored.expiresAt);
+        QCOMPARE(stored.scopeHash.value_or(QString()), TokenStore::scopeHash(OAuthManager::scopeString()));
+        const QList<RecordedRequest> sites = requestsTo(sandbox, QStringLiteral("/oauth/token/accessible-resources"));
+        QCOMPARE(sites.size(), 1);
+        QCOMPARE(sites.first().header("authorization"), "Bearer " + stored.accessToken->toUtf8());
+
+        manager.selectSiteAt(1);
+        QTRY_COMPARE(manager.authState(), AuthState::authenticated());
+        QCOMPARE(manager.tokenStore()->load().cloudId.value_or(QString()), sandbox.cloudIds().at(1));
+        QCOMPARE(fixture.analytics.events, QStringList{QStringLiteral("signed_in")});
+
+        // A replayed callback after the exchange changes nothing.
+        QSignalSpy changes(&manager, &OAuthManager::authStateChanged);
+        const QUrl redirect = QUrl(QStringLiteral("tavolin://callback?code=again&state=")
+                                   + authorize.first().query.queryItemValue(QStringLiteral("state")));
+        manager.handleOpenURL(redirect.toString());
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(requestsTo(sandbox, QStringLiteral("/oauth/token")).size(), 1);
+    }
+
+    void numberOfSitesDecides_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("one site is chosen at once") << 1 << QStringLiteral("authenticated")
+                                                    << QStringList{QStringLiteral("signed_in")};
+        QTest::newRow("three sites are offered") << 3 << QStringLiteral("selectingSite") << QStringList{};
+        QTest::newRow("no site") << 0 << QStringLiteral("error") << QStringList{};
+    }
+
+    void numberOfSitesDecides()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, state);
+        QFETCH(QStringList, events);
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        sandbox.scriptReply("GET", QStringLiteral("/oauth/token/accessible-resources"),
+                            ScriptedReply::json(sitesJson(count)));
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        manager.startAuthorization();
+        QVERIFY(settled(manager));
+        QCOMPARE(manager.stateName(), state);
+        QCOMPARE(fixture.analytics.events, events);
+        if (count == 1)
+            QCOMPARE(manager.tokenStore()->load().cloudId.value_or(QString()), QStringLiteral("cloud-1"));
+        if (count == 3) {
+            QStringList ids;
+            for (const CloudSite &site : manager.authState().sites())
+                ids.append(site.id);
+            QCOMPARE(ids, (QStringList{QStringLiteral("cloud-1"), QStringLiteral("cloud-2"), QStringLiteral("cloud-3")}));
+        }
+        if (count == 0)
+            QCOMPARE(manager.errorMessage(), QStringLiteral("No Jira Cloud sites available for this account."));
+    }
+
+    void failedTokenRepliesBecomeTheErrorState_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+
+        const QByteArray validTokens =
+            "{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_in\":3600,\"token_type\":\"Bearer\",\"scope\":\"s\"}";
+        QTest::newRow("201 is not success") << 201 << validTokens
+                                            << QStringLiteral("Token exchange failed (HTTP 201): Unknown error");
+        QTest::newRow("400 with an OAuth error")
+            << 400 << QByteArray("{\"error\":\"invalid_grant\",\"error_description\":\"PKCE verification failed.\",\"trace\":\"x\"}")
+            << QStringLiteral("Token exchange failed (HTTP 400): invalid_grant: PKCE verification failed.");
+        QTest::newRow("body not UTF-8") << 400 << QByteArray("{\"error\":\"\xff\xfe\"}")
+                                        << QStringLiteral("Token exchange failed (HTTP 400): Unknown error");
+        QTest::newRow("HTML error page") << 502 << QByteArray("<html><body>Bad gateway</body></html>")
+                                         << QStringLiteral("Token exchange failed (HTTP 502): Unknown error");
+        QTest::newRow("200 without scope")
+            << 200 << QByteArray("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_in\":3600,\"token_type\":\"Bearer\"}")
+            << QStringLiteral("scope");
+    }
+
+    void failedTokenRepliesBecomeTheErrorState()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        sandbox.scriptReply("POST", QStringLiteral("/oauth/token"), rawReply(status, body));
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        manager.startAuthorization();
+        QVERIFY(settled(manager));
+        QCOMPARE(manager.authState().kind(), AuthStateKind::Error);
+        if (status == 200)
+            QVERIFY2(manager.errorMessage().contains(message), qPrintable(manager.errorMessage()));
+        else
+            QCOMPARE(manager.errorMessage(), message);
+        QVERIFY(!manager.tokenStore()->load().accessToken);
+        QVERIFY(requestsTo(sandbox, QStringLiteral("/oauth/token/accessible-resources")).isEmpty());
+    }
+
+    void longServerErrorsAreCut()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        const QString description = QString(5000, QLatin1Char('x')) + QStringLiteral("\nsecond line");
+        sandbox.scriptReply("POST", QStringLiteral("/oauth/token"),
+                            ScriptedReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("server_error")},
+                                                            {QStringLiteral("error_description"), description}},
+                                                500));
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        manager.startAuthorization();
+        QVERIFY(settled(manager));
+        QVERIFY(manager.errorMessage().startsWith(QStringLiteral("Token exchange failed (HTTP 500): server_error: xxx")));
+        QVERIFY(manager.errorMessage().size() < 400);
+        QVERIFY(!manager.errorMessage().contains(QLatin1Char('\n')));
+    }
+
+    void callbackWithForeignStateChangesNothing()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        fixture.useScriptedSessions();
+        manager.startAuthorization();
+        const QUrl authorizeUrl = fixture.lastSession->url;
+
+        // What the browser would get back for a sign-in with another state.
+        auto redirectFor = [&](const QUrl &url) {
+            QNetworkRequest request(url);
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+            std::unique_ptr<QNetworkReply> reply(fixture.network.get(request));
+            QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+            finished.wait(10000);
+            return QString::fromUtf8(reply->rawHeader("Location"));
+        };
+        QUrlQuery forged(authorizeUrl);
+        forged.removeQueryItem(QStringLiteral("state"));
+        forged.addQueryItem(QStringLiteral("state"), QStringLiteral("11111111-2222-3333-4444-555555555555"));
+        QUrl forgedUrl = authorizeUrl;
+        forgedUrl.setQuery(forged);
+        QUrlQuery withoutState(authorizeUrl);
+        withoutState.removeQueryItem(QStringLiteral("state"));
+        QUrl withoutStateUrl = authorizeUrl;
+        withoutStateUrl.setQuery(withoutState);
+
+        QSignalSpy changes(&manager, &OAuthManager::authStateChanged);
+        for (const QUrl &url : {forgedUrl, withoutStateUrl}) {
+            const QString location = redirectFor(url);
+            QVERIFY2(location.startsWith(QStringLiteral("tavolin://callback?")), qPrintable(location));
+            manager.handleOpenURL(location);
+        }
+        QTest::qWait(100);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(manager.authState(), AuthState::authenticating());
+        QVERIFY(requestsTo(sandbox, QStringLiteral("/oauth/token")).isEmpty());
+
+        // The sign-in's own redirect still completes it.
+        manager.handleOpenURL(redirectFor(authorizeUrl));
+        QVERIFY(settled(manager));
+        QCOMPARE(manager.authState().kind(), AuthStateKind::SelectingSite);
+    }
+
+    void concurrentCallersShareOneRefresh()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        QVERIFY(signIn(manager));
+        const QString oldToken = *manager.tokenStore()->load().accessToken;
+        const QString oldRefresh = *manager.tokenStore()->load().refreshToken;
+        sandbox.clearRequestLog();
+
+        // Ten requests are built at the same moment, four minutes before expiry.
+        double now = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 3600 - 240;
+        manager.tokenStore()->setClock([&now] { return now; });
+        QSignalSpy refreshing(&manager, &OAuthManager::isRefreshingChanged);
+        QList<QString> outcomes;
+        int finished = 0;
+        for (int i = 0; i < 10; ++i) {
+            [](OAuthManager &m, QList<QString> &out, int &count) -> QCoro::Task<void> {
+                QString token;
+                try {
+                    co_await m.ensureValidToken();
+                    token = co_await m.currentAccessToken();
+                } catch (const UserFacingError &e) {
+                    token = QStringLiteral("error: ") + e.message();
+                }
+                out.append(token);
+                ++count;
+            }(manager, outcomes, finished);
+        }
+        QVERIFY(manager.isRefreshing());
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 10, 20000);
+        QVERIFY(!manager.isRefreshing());
+        QCOMPARE(refreshing.count(), 2);
+
+        const QList<RecordedRequest> refreshes = requestsTo(sandbox, QStringLiteral("/oauth/token"));
+        QCOMPARE(refreshes.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(refreshes.first().body).object();
+        QCOMPARE(body.value(QLatin1String("grant_type")).toString(), QStringLiteral("refresh_token"));
+        QCOMPARE(body.value(QLatin1String("refresh_token")).toString(), oldRefresh);
+        QCOMPARE(body.keys().size(), 4);
+
+        const QString newToken = *manager.tokenStore()->load().accessToken;
+        QVERIFY(newToken != oldToken);
+        QVERIFY(*manager.tokenStore()->load().refreshToken != oldRefresh);
+        QCOMPARE(outcomes, QList<QString>(10, newToken));
+        QCOMPARE(manager.authState(), AuthState::authenticated());
+
+        // Fresh now: the next call sends nothing.
+        QCOMPARE(runForError(manager.ensureValidToken()), QString());
+        QCOMPARE(requestsTo(sandbox, QStringLiteral("/oauth/token")).size(), 1);
+    }
+
+    void refusedRefreshSignsOutOnce()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        QVERIFY(signIn(manager));
+        sandbox.revokeAllTokens(); // the stored refresh token is now unknown: 400 invalid_grant
+        sandbox.clearRequestLog();
+        fixture.analytics.events.clear();
+        manager.tokenStore()->setClock([] { return 4e9; });
+
+        QList<QString> errors;
+        for (int i = 0; i < 10; ++i) {
+            [](OAuthManager &m, QList<QString> &out) -> QCoro::Task<void> {
+                try {
+                    co_await m.ensureValidToken();
+                    out.append(QString());
+                } catch (const UserFacingError &e) {
+                    out.append(e.message());
+                }
+            }(manager, errors);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 10, 20000);
+        const QString expected =
+            QStringLiteral("Token exchange failed (HTTP 400): invalid_grant: Unknown or invalid refresh token.");
+        QCOMPARE(errors, QList<QString>(10, expected));
+        QCOMPARE(requestsTo(sandbox, QStringLiteral("/oauth/token")).size(), 1);
+        QCOMPARE(manager.authState(), AuthState::loggedOut());
+        QVERIFY(!QFile::exists(fixture.storagePath()));
+        QCOMPARE(fixture.analytics.events, QStringList{QStringLiteral("signed_out")});
+        QCOMPARE(runForError(manager.currentAccessToken()), QStringLiteral("OAuth credentials not configured."));
+    }
+
+    void serverTroubleDuringRefreshKeepsTheSession_data()
+    {
+        QTest::addColumn<QList<int>>("statuses"); // scripted before the real answer
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("refreshed");
+        QTest::newRow("503 three times") << QList<int>{503, 503, 503} << 3 << false;
+        QTest::newRow("429 then success") << QList<int>{429} << 2 << true;
+        QTest::newRow("500, 503, success") << QList<int>{500, 503} << 3 << true;
+    }
+
+    void serverTroubleDuringRefreshKeepsTheSession()
+    {
+        QFETCH(QList<int>, statuses);
+        QFETCH(int, requests);
+        QFETCH(bool, refreshed);
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        manager.setRefreshPauses(std::chrono::milliseconds(20), std::chrono::milliseconds(40));
+        QVERIFY(signIn(manager));
+        const TokenStore::AuthData before = manager.tokenStore()->load();
+        sandbox.clearRequestLog();
+        fixture.analytics.events.clear();
+        for (int status : statuses)
+            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"),
+                                ScriptedReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("temporarily_unavailable")}},
+                                                    status));
+        manager.tokenStore()->setClock([] { return 4e9; });
+
+        const QString error = runForError(manager.ensureValidToken());
+        QCOMPARE(requestsTo(sandbox, QStringLiteral("/oauth/token")).size(), requests);
+        QCOMPARE(manager.authState(), AuthState::authenticated());
+        QVERIFY(fixture.analytics.events.isEmpty());
+        QVERIFY(QFile::exists(fixture.storagePath()));
+        if (refreshed) {
+            QCOMPARE(error, QString());
+            QVERIFY(manager.tokenStore()->load().accessToken != before.accessToken);
+        } else {
+            QCOMPARE(error, QStringLiteral("Token exchange failed (HTTP 503): temporarily_unavailable"));
+            QCOMPARE(manager.tokenStore()->load().accessToken, before.accessToken);
+            QCOMPARE(manager.tokenStore()->load().refreshToken, before.refreshToken);
+        }
+    }
+
+    void signOutDuringRefreshWritesNoTokens()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        QVERIFY(signIn(manager));
+        manager.tokenStore()->setClock([] { return 4e9; });
+        // A real answer, slowly.
+        sandbox.addRoute("POST", QStringLiteral("/oauth/token"), [&sandbox](const SandboxRequest &) {
+            ScriptedReply reply = ScriptedReply::json(QJsonObject{
+                {QStringLiteral("access_token"), sandbox.issueAccessToken(3600)},
+                {QStringLiteral("refresh_token"), QStringLiteral("rotated")},
+                {QStringLiteral("expires_in"), 3600},
+                {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                {QStringLiteral("scope"), QStringLiteral("offline_access")}});
+            reply.delayMs = 300;
+            return reply;
+        });
+
+        QString error = QStringLiteral("<running>");
+        [](OAuthManager &m, QString &out) -> QCoro::Task<void> {
+            try {
+                co_await m.ensureValidToken();
+                out = QString();
+            } catch (const UserFacingError &e) {
+                out = e.message();
+            }
+        }(manager, error);
+        QTRY_COMPARE(requestsTo(sandbox, QStringLiteral("/oauth/token")).size(), 2); // sign-in + refresh
+        manager.logout();
+        QTRY_VERIFY_WITH_TIMEOUT(error != QStringLiteral("<running>"), 10000);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(fixture.storagePath()));
+        QCOMPARE(manager.tokenStore()->load(), TokenStore::AuthData{});
+        QCOMPARE(manager.authState(), AuthState::loggedOut());
+    }
+
+    void sitesReplyErrors_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("401") << 401 << QByteArray("{}") << QStringLiteral("Failed to fetch Jira sites (HTTP 401).");
+        QTest::newRow("201") << 201 << QByteArray("[]") << QStringLiteral("Failed to fetch Jira sites (HTTP 201).");
+        QTest::newRow("site without scopes")
+            << 200 << QByteArray("[{\"id\":\"1\",\"url\":\"https://a\",\"name\":\"A\"}]") << QStringLiteral("scopes");
+    }
+
+    void sitesReplyErrors()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        sandbox.scriptReply("GET", QStringLiteral("/oauth/token/accessible-resources"), rawReply(status, body));
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        manager.startAuthorization();
+        QVERIFY(settled(manager));
+        QCOMPARE(manager.authState().kind(), AuthStateKind::Error);
+        QVERIFY2(manager.errorMessage().contains(message), qPrintable(manager.errorMessage()));
+        // The tokens of the exchange stay stored.
+        QVERIFY(manager.tokenStore()->load().accessToken);
+    }
+
+    void siteAvatarIsOptional()
+    {
+        const auto sites = decodeJson<QList<CloudSite>>(QByteArray(
+            "[{\"id\":\"1\",\"url\":\"https://a\",\"name\":\"A\",\"scopes\":[],\"avatarUrl\":null},"
+            "{\"id\":\"2\",\"url\":\"https://b\",\"name\":\"B\",\"scopes\":[\"x\"],\"avatarUrl\":\"https://b/a.png\",\"extra\":1}]"));
+        QCOMPARE(sites.size(), 2);
+        QVERIFY(!sites[0].avatarUrl);
+        QCOMPARE(sites[1].avatarUrl.value_or(QString()), QStringLiteral("https://b/a.png"));
+        QVERIFY(!encodeJson(sites[0]).contains("avatarUrl"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SignInFlowTest)
+#include "tst_SignInFlow.moc"

@@ -1,0 +1,186 @@
+// The sign-in and site screens, loaded headless over a real OAuthManager
+// (token store in a temporary folder, scripted browser sessions).
+#include "auth/AuthTestSupport.h"
+#include "support/QmlViewLoader.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+QObject *child(QObject *root, const char *name)
+{
+    return root->findChild<QObject *>(QLatin1String(name));
+}
+
+bool shown(QObject *root, const char *name)
+{
+    auto *item = qobject_cast<QQuickItem *>(child(root, name));
+    return item && item->isVisible();
+}
+
+void press(QObject *button)
+{
+    QVERIFY(button);
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+}
+
+constexpr int plainText = 0; // Text.PlainText
+
+} // namespace
+
+class SignInViewsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loginViewFollowsTheState()
+    {
+        AuthFixture fixture;
+        OAuthManager &manager = fixture.make();
+        fixture.useScriptedSessions();
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("auth/LoginView.qml"),
+                       (QVariantMap{{QStringLiteral("authManager"), QVariant::fromValue<QObject *>(&manager)},
+                                    {QStringLiteral("width"), 600},
+                                    {QStringLiteral("height"), 700}}));
+
+        // Signed out: only the connect button.
+        QVERIFY(shown(view.get(), "connectButton"));
+        QVERIFY(!shown(view.get(), "connectingArea"));
+        QVERIFY(!shown(view.get(), "errorArea"));
+        QVERIFY(!shown(view.get(), "startupNotice"));
+
+        // "Connect to Jira": the progress with its Cancel replaces the button.
+        press(child(view.get(), "connectButton"));
+        QCOMPARE(manager.authState(), AuthState::authenticating());
+        QVERIFY(!shown(view.get(), "connectButton"));
+        QVERIFY(shown(view.get(), "connectingArea"));
+        QVERIFY(shown(view.get(), "progressIndicator"));
+        QCOMPARE(child(view.get(), "progressLabel")->property("text").toString(), QStringLiteral("Connecting to Jira..."));
+
+        // Cancel ends the sign-in without an error.
+        press(child(view.get(), "cancelButton"));
+        QCOMPARE(manager.authState(), AuthState::loggedOut());
+        QVERIFY(shown(view.get(), "connectButton"));
+        QVERIFY(!shown(view.get(), "errorArea"));
+
+        // An error shows the manager's message as plain text and "Try Again".
+        const QString message = QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\"><b>Token exchange failed</b>");
+        manager.setAuthState(AuthState::error(message));
+        QVERIFY(shown(view.get(), "errorArea"));
+        QVERIFY(!shown(view.get(), "connectButton"));
+        QObject *errorText = child(view.get(), "errorText");
+        QCOMPARE(errorText->property("text").toString(), message);
+        QCOMPARE(errorText->property("textFormat").toInt(), plainText);
+        press(child(view.get(), "tryAgainButton"));
+        QCOMPARE(manager.authState(), AuthState::authenticating());
+
+        // Selecting a site and signed in: the lower area is empty.
+        manager.setAuthState(AuthState::authenticated());
+        QVERIFY(!shown(view.get(), "connectButton"));
+        QVERIFY(!shown(view.get(), "connectingArea"));
+        QVERIFY(!shown(view.get(), "errorArea"));
+        QML_VERIFY_NO_WARNINGS(loader);
+    }
+
+    void startupNoticeStandsAboveTheStateArea()
+    {
+        AuthFixture fixture;
+        OAuthManager &manager = fixture.make();
+        manager.setAuthState(AuthState::error(QStringLiteral("Failed")));
+        QmlViewLoader loader;
+        const QString notice = QStringLiteral("Session expired. Please log in again.");
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("auth/LoginView.qml"),
+                       (QVariantMap{{QStringLiteral("authManager"), QVariant::fromValue<QObject *>(&manager)},
+                                    {QStringLiteral("startupError"), notice},
+                                    {QStringLiteral("width"), 600},
+                                    {QStringLiteral("height"), 700}}));
+        QVERIFY(shown(view.get(), "startupNotice"));
+        QObject *text = child(view.get(), "startupNoticeText");
+        QCOMPARE(text->property("text").toString(), notice);
+        QCOMPARE(text->property("textFormat").toInt(), plainText);
+        auto *noticeItem = qobject_cast<QQuickItem *>(child(view.get(), "startupNotice"));
+        auto *errorItem = qobject_cast<QQuickItem *>(child(view.get(), "errorArea"));
+        QVERIFY(noticeItem->y() + noticeItem->height() < errorItem->y());
+
+        view->setProperty("startupError", QString());
+        QVERIFY(!shown(view.get(), "startupNotice"));
+        QML_VERIFY_NO_WARNINGS(loader);
+    }
+
+    void siteListShowsTheSitesInReplyOrder()
+    {
+        AuthFixture fixture;
+        OAuthManager &manager = fixture.make();
+        const QList<CloudSite> sites = {
+            {QStringLiteral("c-1"), QStringLiteral("https://alpha.atlassian.net"), QStringLiteral("<b>Alpha</b>"),
+             {QStringLiteral("read:jira-work")}, std::nullopt},
+            {QStringLiteral("c-2"), QStringLiteral("http://beta.example/jira/"), QStringLiteral("Beta"), {},
+             QStringLiteral("javascript:alert(1)")},
+            {QStringLiteral("c-3"), QStringLiteral("HTTPS://GAMMA.example"), QStringLiteral("Gamma"), {}, std::nullopt},
+        };
+        manager.setAuthState(AuthState::selectingSite(sites));
+
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("auth/SiteSelectionView.qml"),
+                       (QVariantMap{{QStringLiteral("authManager"), QVariant::fromValue<QObject *>(&manager)},
+                                    {QStringLiteral("width"), 600},
+                                    {QStringLiteral("height"), 900}}));
+
+        QList<QQuickItem *> rows;
+        for (const CloudSite &site : sites) {
+            auto *row = view->findChild<QQuickItem *>(QStringLiteral("siteRow_") + site.id);
+            QVERIFY2(row, qPrintable(site.id));
+            rows.append(row);
+        }
+        QVERIFY(rows[0]->y() < rows[1]->y());
+        QVERIFY(rows[1]->y() < rows[2]->y());
+
+        const QStringList expectedAddresses = {QStringLiteral("alpha.atlassian.net"), QStringLiteral("beta.example/jira/"),
+                                               QStringLiteral("HTTPS://GAMMA.example")};
+        for (int i = 0; i < rows.size(); ++i) {
+            QObject *name = rows[i]->findChild<QObject *>(QStringLiteral("siteName"));
+            QObject *address = rows[i]->findChild<QObject *>(QStringLiteral("siteAddress"));
+            QCOMPARE(name->property("text").toString(), sites[i].name);
+            QCOMPARE(name->property("textFormat").toInt(), plainText);
+            QCOMPARE(address->property("text").toString(), expectedAddresses[i]);
+            QCOMPARE(address->property("textFormat").toInt(), plainText);
+            // No picture (or none that may be loaded): the placeholder, and no request.
+            auto *image = rows[i]->findChild<QObject *>(QStringLiteral("avatarImage"));
+            QCOMPARE(image->property("source").toUrl(), QUrl());
+            auto *placeholder = rows[i]->findChild<QQuickItem *>(QStringLiteral("avatarPlaceholder"));
+            QVERIFY(placeholder->isVisible());
+        }
+
+        // A row press selects its site and completes the sign-in.
+        press(rows[1]);
+        QTRY_COMPARE(manager.authState(), AuthState::authenticated());
+        QCOMPARE(manager.tokenStore()->load().cloudId.value_or(QString()), QStringLiteral("c-2"));
+        QCOMPARE(manager.tokenStore()->load().siteUrl.value_or(QString()), QStringLiteral("http://beta.example/jira/"));
+        QCOMPARE(fixture.analytics.events, QStringList{QStringLiteral("signed_in")});
+        QML_VERIFY_NO_WARNINGS(loader);
+    }
+
+    void cancelInTheSiteListSignsOut()
+    {
+        AuthFixture fixture;
+        OAuthManager &manager = fixture.make();
+        manager.tokenStore()->saveTokens(QStringLiteral("a"), QStringLiteral("r"), 3600);
+        manager.setAuthState(AuthState::selectingSite(
+            {{QStringLiteral("1"), QStringLiteral("https://a"), QStringLiteral("A"), {}, {}},
+             {QStringLiteral("2"), QStringLiteral("https://b"), QStringLiteral("B"), {}, {}}}));
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("auth/SiteSelectionView.qml"),
+                       (QVariantMap{{QStringLiteral("authManager"), QVariant::fromValue<QObject *>(&manager)}}));
+        press(child(view.get(), "cancelButton"));
+        QCOMPARE(manager.authState(), AuthState::loggedOut());
+        QVERIFY(!QFile::exists(fixture.storagePath()));
+        QCOMPARE(fixture.analytics.events, QStringList{QStringLiteral("signed_out")});
+        QML_VERIFY_NO_WARNINGS(loader);
+    }
+};
+
+QTEST_MAIN(SignInViewsTest)
+#include "tst_SignInViews.moc"

@@ -1,0 +1,103 @@
+#include "app/SingleInstance.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+class SingleInstanceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void socketLivesInTheRuntimeFolder()
+    {
+        QTemporaryDir runtime;
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString path = SingleInstance::defaultSocketPath();
+        qputenv("XDG_RUNTIME_DIR", saved);
+        QCOMPARE(path, runtime.filePath(QStringLiteral("io.tavolin.Tavolin.sock")));
+    }
+
+    void secondStartHandsItsUrlToTheFirst()
+    {
+        QTemporaryDir runtime;
+        const QString path = runtime.filePath(QStringLiteral("io.tavolin.Tavolin.sock"));
+        SingleInstance first(path);
+        QVERIFY(first.listen());
+        QVERIFY(first.isListening());
+        // The socket is the user's alone.
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFileInfo(path).permissions() & others, QFile::Permissions());
+
+        SingleInstance second(path);
+        QVERIFY(!second.listen());
+
+        QSignalSpy received(&first, &SingleInstance::urlReceived);
+        const QString url = QStringLiteral("tavolin://callback?code=abc%2B1&state=0F3C2A9E-1111-4222-8333-944445555666");
+        // The second process blocks while it hands over; here it runs on its own thread.
+        QFuture<bool> handedOver = QtConcurrent::run([&second, url] { return second.handOver(url); });
+        QTRY_VERIFY(handedOver.isFinished());
+        QVERIFY(handedOver.result());
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toString(), url);
+
+        // A start without a URL is handed over as an empty one.
+        handedOver = QtConcurrent::run([&second] { return second.handOver(QString()); });
+        QTRY_VERIFY(handedOver.isFinished());
+        QVERIFY(handedOver.result());
+        QTRY_COMPARE(received.count(), 2);
+        QCOMPARE(received.last().first().toString(), QString());
+    }
+
+    void socketOfACrashedInstanceIsReplaced()
+    {
+        QTemporaryDir runtime;
+        const QString path = runtime.filePath(QStringLiteral("io.tavolin.Tavolin.sock"));
+        {
+            QFile leftover(path);
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+        }
+        SingleInstance instance(path);
+        QVERIFY(instance.listen());
+        QVERIFY(instance.isListening());
+    }
+
+    void nobodyListeningMeansNoHandOver()
+    {
+        QTemporaryDir runtime;
+        SingleInstance lonely(runtime.filePath(QStringLiteral("nobody.sock")));
+        QVERIFY(!lonely.handOver(QStringLiteral("tavolin://callback?code=1"), 500));
+    }
+
+    void secondTavolinProcessHandsOverAndExits()
+    {
+        QTemporaryDir runtime;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+        SingleInstance first(runtime.filePath(QStringLiteral("io.tavolin.Tavolin.sock")));
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &SingleInstance::urlReceived);
+
+        const QString url = QStringLiteral("tavolin://callback?code=xyz&state=ABC");
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(TAVOLIN_APP_BINARY), {url, QStringLiteral("--quit-after"), QStringLiteral("20000")});
+        QVERIFY2(second.waitForStarted(10000), qPrintable(second.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toString(), url);
+    }
+};
+
+QTEST_GUILESS_MAIN(SingleInstanceTest)
+#include "tst_SingleInstance.moc"
