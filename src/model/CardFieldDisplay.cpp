@@ -155,6 +155,18 @@ const QSet<QString> &CardFieldDisplay::durationFieldIds()
     return set;
 }
 
+bool CardFieldDisplay::isOfferedAsCardField(const JiraField &field)
+{
+    if (excludedFieldIds().contains(field.id) || standardFieldIds().contains(field.id) || !field.schema)
+        return false;
+    const JiraField::FieldSchema &schema = *field.schema;
+    if (unsupportedSchemaTypes().contains(schema.type))
+        return false;
+    if (unsupportedSchemaTypes().contains(schema.items.value_or(schema.type)))
+        return false;
+    return supportedSchemaTypes().contains(schema.type);
+}
+
 const IssueTimestampFormat &CardFieldDisplay::dateOnlyFormatter()
 {
     static const IssueTimestampFormat format(IssueTimestampFormat::Pattern::DateOnly);

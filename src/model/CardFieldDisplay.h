@@ -2,6 +2,7 @@
 
 #include "model/AnyCodableValue.h"
 #include "model/IssueTimestampFormat.h"
+#include "model/JiraField.h"
 
 #include <QList>
 #include <QMap>
@@ -45,6 +46,12 @@ public:
     static const QSet<QString> &unsupportedSchemaTypes();
     // Lower-case field ids whose numeric value is a number of seconds.
     static const QSet<QString> &durationFieldIds();
+
+    // Whether the card-appearance settings offer this field as an extra card
+    // field: not excluded, not standard, has a schema whose type (and items,
+    // or type when items are absent) is not unsupported, and whose type is
+    // supported. Exact, case-sensitive comparisons.
+    static bool isOfferedAsCardField(const JiraField &field);
 
     // Readers of "date" and "datetime" field values (separate objects from
     // the issue's own timestamp readers, with the same patterns).

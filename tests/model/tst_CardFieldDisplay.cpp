@@ -22,6 +22,8 @@ private slots:
     void timeTrackingSummary_data();
     void timeTrackingSummary();
     void catalogueSets();
+    void offeredFields_data();
+    void offeredFields();
 
 private:
     QByteArray m_originalTz;
@@ -312,6 +314,30 @@ void tst_CardFieldDisplay::catalogueSets()
     QVERIFY(!(CardFieldDisplay::user("A") == CardFieldDisplay::user("A", QStringLiteral("u"))));
     QVERIFY(!(CardFieldDisplay::text("A") == CardFieldDisplay::user("A")));
     QVERIFY(!(CardFieldDisplay::flag(true) == CardFieldDisplay::flag(false)));
+}
+
+void tst_CardFieldDisplay::offeredFields_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("labels") << QByteArray(R"({"id":"labels","name":"Labels","custom":false,"schema":{"type":"array","items":"string"}})") << false;
+    QTest::newRow("description") << QByteArray(R"({"id":"description","name":"D","custom":false,"schema":{"type":"string"}})") << false;
+    QTest::newRow("array of attachments") << QByteArray(R"({"id":"attachment2","name":"A","custom":false,"schema":{"type":"array","items":"attachment"}})") << false;
+    QTest::newRow("array without items") << QByteArray(R"({"id":"customfield_1","name":"A","custom":true,"schema":{"type":"array"}})") << true;
+    QTest::newRow("no schema") << QByteArray(R"({"id":"customfield_2","name":"N","custom":true})") << false;
+    QTest::newRow("option") << QByteArray(R"({"id":"customfield_3","name":"O","custom":true,"schema":{"type":"option","customId":3}})") << true;
+    QTest::newRow("issuelink supported") << QByteArray(R"({"id":"customfield_4","name":"L","custom":true,"schema":{"type":"issuelink"}})") << true;
+    QTest::newRow("issuelinks unsupported") << QByteArray(R"({"id":"customfield_5","name":"L","custom":true,"schema":{"type":"issuelinks"}})") << false;
+    QTest::newRow("unknown type") << QByteArray(R"({"id":"customfield_6","name":"X","custom":true,"schema":{"type":"sd-feedback"}})") << false;
+    QTest::newRow("array of status") << QByteArray(R"({"id":"customfield_7","name":"S","custom":true,"schema":{"type":"array","items":"status"}})") << false;
+    QTest::newRow("Labels in capitals is not standard") << QByteArray(R"({"id":"Labels","name":"L","custom":true,"schema":{"type":"string"}})") << true;
+}
+
+void tst_CardFieldDisplay::offeredFields()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(bool, offered);
+    QCOMPARE(CardFieldDisplay::isOfferedAsCardField(decodeJson<JiraField>(field)), offered);
 }
 
 QTEST_GUILESS_MAIN(tst_CardFieldDisplay)
