@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 
 namespace {
@@ -18,6 +20,20 @@ bool shown(QObject *root, const char *name)
 {
     auto *item = qobject_cast<QQuickItem *>(child(root, name));
     return item && item->isVisible();
+}
+
+// Delegates of a list are in the visual tree, not among the QObject children.
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
 }
 
 void press(QObject *button)
@@ -35,6 +51,11 @@ class SignInViewsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+
     void loginViewFollowsTheState()
     {
         AuthFixture fixture;
@@ -123,15 +144,21 @@ private slots:
         };
         manager.setAuthState(AuthState::selectingSite(sites));
 
+        // The list makes its rows when it is laid out, which needs a window.
+        QQuickWindow window;
+        window.resize(600, 900);
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("auth/SiteSelectionView.qml"),
                        (QVariantMap{{QStringLiteral("authManager"), QVariant::fromValue<QObject *>(&manager)},
                                     {QStringLiteral("width"), 600},
                                     {QStringLiteral("height"), 900}}));
+        qobject_cast<QQuickItem *>(view.get())->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         QList<QQuickItem *> rows;
         for (const CloudSite &site : sites) {
-            auto *row = view->findChild<QQuickItem *>(QStringLiteral("siteRow_") + site.id);
+            auto *row = findItem(qobject_cast<QQuickItem *>(view.get()), QStringLiteral("siteRow_") + site.id);
             QVERIFY2(row, qPrintable(site.id));
             rows.append(row);
         }
