@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QHashFunctions>
+#include <QSet>
 #include <QVarLengthArray>
 
 // ---------------------------------------------------------------------------
@@ -208,6 +209,43 @@ QString TextOrIntegerCodec::decode(const QJsonValue &value, const CodingPath &pa
                                             .arg(JsonErrors::describe(value)));
     }
     JsonErrors::typeMismatch(value, "String", path);
+}
+
+struct JsonTextInterner::Table
+{
+    QSet<QString> texts;
+};
+
+namespace {
+thread_local JsonTextInterner::Table *currentTextTable = nullptr;
+}
+
+JsonTextInterner::JsonTextInterner()
+{
+    if (!currentTextTable) {
+        m_table = new Table;
+        currentTextTable = m_table;
+    }
+}
+
+JsonTextInterner::~JsonTextInterner()
+{
+    if (m_table) {
+        currentTextTable = nullptr;
+        delete m_table;
+    }
+}
+
+QString JsonTextInterner::intern(QString text)
+{
+    Table *table = currentTextTable;
+    if (!table || text.isEmpty())
+        return text;
+    const auto it = table->texts.constFind(text);
+    if (it != table->texts.constEnd())
+        return *it;
+    table->texts.insert(text);
+    return text;
 }
 
 // ---------------------------------------------------------------------------

@@ -71,8 +71,19 @@
 //                                                   // missing key (value undefined) or null,
 //                                                   // and decides the member itself
 // An encode() returning an undefined QJsonValue writes no member at all.
+// TextOrIntegerCodec (below) is a ready-made one: text that the server may
+// also send as a whole number (an epic's id).
+//
 // A type that is not a JSON object (a bare top-level array, a string enum)
-// specialises JsonCodec<T> with static decode/encode/equal instead.
+// specialises JsonCodec<T> with static decode/encode/equal instead; one that
+// has a second JSON shape can derive from JsonRecordCodec<T> and override
+// decode() (see JiraProjectsResponse.h). The records nested in an issue's
+// fields are top-level types (IssueResolution, IssueComponent,
+// IssueCommentContainer, ParentIssue, IssueLink, IssueWatches, IssueVotes,
+// WorklogContainer, TimeTracking, EpicLink); JiraIssueFields aliases them.
+//
+// Within one decodeJson() call equal texts share one QString (JsonTextInterner),
+// which keeps a decoded page small; records are plain values either way.
 //
 // Calling it:
 //     const auto user = decodeJson<JiraUser>(replyBytes);          // throws DecodingError
@@ -241,6 +252,26 @@ bool jsonEquals(const T &a, const T &b)
     }
 }
 
+// Shares equal texts within one decodeJson() call: a reply repeats the same
+// users, URLs, status names and timestamps many times, and one shared copy
+// keeps the decoded records small. Installed per thread by decodeJson().
+class JsonTextInterner
+{
+public:
+    JsonTextInterner();
+    ~JsonTextInterner();
+    JsonTextInterner(const JsonTextInterner &) = delete;
+    JsonTextInterner &operator=(const JsonTextInterner &) = delete;
+
+    // The shared copy of `text` in the current decode, or `text` itself.
+    static QString intern(QString text);
+
+    struct Table;
+
+private:
+    Table *m_table = nullptr;
+};
+
 template<>
 struct JsonCodec<QString>
 {
@@ -248,7 +279,7 @@ struct JsonCodec<QString>
     {
         if (!value.isString())
             JsonErrors::typeMismatch(value, "String", path);
-        return value.toString();
+        return JsonTextInterner::intern(value.toString());
     }
     static QJsonValue encode(const QString &value, const CodingPath &) { return value; }
     static bool equal(const QString &a, const QString &b) { return textEquals(a, b); }
@@ -617,6 +648,7 @@ QByteArray write(const QJsonValue &value);
 template<class T>
 T decodeJson(const QJsonValue &value)
 {
+    const JsonTextInterner interner;
     const CodingPath root;
     return JsonCodec<T>::decode(value, root);
 }
