@@ -20,6 +20,7 @@ struct BoardGroupValue
 struct BoardIssueFacts
 {
     QString key;
+    QString rowKey;        // "c:" + key, the identity of the issue's card row
     QString searchKey;     // NFC, lower case
     QString searchSummary; // NFC, lower case
     std::optional<QString> issueTypeId;

@@ -1,0 +1,191 @@
+// Board view model timings on a large board: 5,000 issues in 8 columns,
+// grouped by epic. Prints the time of one search keystroke (filter, lanes
+// and row updates of the column models) and of one optimistic move (the
+// card leaves one column model and enters another); medians over many runs.
+//
+//   build/bench/bench_BoardViewModel
+#include "board/BoardPreferences.h"
+#include "board/BoardViewModel.h"
+#include "services/AbstractBoardService.h"
+#include "services/AbstractIssueService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <coroutine>
+#include <stdexcept>
+
+namespace {
+
+constexpr int issueCount = 5000;
+constexpr int columnCount = 8;
+
+// A wait that never ends: the moves stay optimistic while they are measured.
+struct Never
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    void await_resume() const noexcept {}
+};
+
+class BenchBoardService : public AbstractBoardService
+{
+public:
+    AgileBoardConfiguration configuration;
+    QList<JiraIssue> issues;
+    QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString>) override { co_return {}; }
+    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64) override { co_return configuration; }
+    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64, std::optional<QString>) override { co_return issues; }
+    std::optional<QString> currentProjectKey() const override { return std::nullopt; }
+    void setCurrentProjectKey(std::optional<QString>) override {}
+    bool agileAPIAvailable() const override { return true; }
+    void clearSession() override {}
+};
+
+class BenchIssueService : public AbstractIssueService
+{
+public:
+    QCoro::Task<JiraIssue> fetchIssue(QString) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<JiraIssue>> searchIssues(QString, int) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
+    {
+        throw std::logic_error("unused");
+    }
+    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString) override
+    {
+        co_await Never{};
+        co_return {};
+    }
+    QCoro::Task<void> performTransition(QString, QString) override { co_await Never{}; }
+    QCoro::Task<void> rankIssue(QString, QString, bool) override { co_await Never{}; }
+    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { co_return; }
+    QCoro::Task<void> deleteIssue(QString) override { co_return; }
+    QCoro::Task<void> archiveIssue(QString) override { co_return; }
+};
+
+class BenchPreferences : public BoardPreferences
+{
+public:
+    std::optional<qint64> selectedBoardId() const override { return 1; }
+    QStringList columnOrder() const override { return {}; }
+    qint64 doneColumnExpirationDays() const override { return 14; }
+    QSet<QString> hiddenIssueTypeIds() const override { return {}; }
+    QSet<QString> hiddenStatusIds() const override { return {}; }
+    void setHiddenIssueTypeIds(const QSet<QString> &) override {}
+    void setHiddenStatusIds(const QSet<QString> &) override {}
+    void setAvailableColumnNames(const QStringList &) override {}
+};
+
+const QStringList words{"fix", "crash", "login", "board", "sync", "export", "report", "search", "upload",
+                        "cache", "timeout", "layout", "render", "parser", "token", "refresh"};
+
+JiraIssue makeIssue(int n)
+{
+    JiraIssue issue;
+    issue.setId(QString::number(10000 + n));
+    issue.setKey(QStringLiteral("PROJ-%1").arg(n));
+    JiraIssueFields &fields = issue.mutableFields();
+    fields.summary = QStringLiteral("%1 the %2 when %3 fails (%4)")
+                         .arg(words.at(n % words.size()), words.at((n / 3) % words.size()),
+                              words.at((n / 7) % words.size()))
+                         .arg(n);
+    JiraStatus status;
+    status.id = QString::number(n % columnCount + 1);
+    status.name = QStringLiteral("Status %1").arg(status.id);
+    JiraStatus::StatusCategory category;
+    category.key = n % columnCount == columnCount - 1 ? QStringLiteral("done") : QStringLiteral("indeterminate");
+    status.statusCategory = category;
+    fields.status = status;
+    JiraIssueType type;
+    type.id = QString::number(n % 4);
+    type.name = QStringLiteral("Type %1").arg(n % 4);
+    fields.issuetype = type;
+    if (n % 5 != 0) {
+        JiraUser user;
+        user.accountId = QStringLiteral("user-%1").arg(n % 20);
+        user.displayName = QStringLiteral("User %1").arg(n % 20);
+        fields.assignee = user;
+    }
+    fields.updated = QStringLiteral("2026-12-%1T10:00:00.000+0000").arg(n % 28 + 1, 2, 10, QLatin1Char('0'));
+    if (n % 3 != 0) {
+        EpicLink epic;
+        epic.key = QStringLiteral("EPIC-%1").arg(n % 30);
+        epic.name = QStringLiteral("Epic %1").arg(n % 30);
+        fields.epic = epic;
+    }
+    return issue;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+
+    BenchBoardService boardService;
+    BenchIssueService issueService;
+    BenchPreferences preferences;
+    for (int c = 0; c < columnCount; ++c) {
+        AgileBoardConfiguration::Column column;
+        column.name = QStringLiteral("Column %1").arg(c + 1);
+        AgileBoardConfiguration::ColumnStatus status;
+        status.id = QString::number(c + 1);
+        column.statuses.append(status);
+        boardService.configuration.columnConfig.columns.append(column);
+    }
+    for (int n = 0; n < issueCount; ++n)
+        boardService.issues.append(makeIssue(n));
+
+    BoardViewModel viewModel(&boardService, &issueService, &preferences);
+    viewModel.setClock([] { return QDateTime(QDate(2026, 12, 31), QTime(12, 0), Qt::UTC); });
+    QElapsedTimer timer;
+    timer.start();
+    QCoro::waitFor(viewModel.loadBoard(1));
+    const double loadMs = timer.nsecsElapsed() / 1e6;
+    viewModel.setSwimlaneStrategyName(QStringLiteral("epic"));
+
+    QList<double> keystrokes;
+    const QStringList texts{"f", "fi", "fix", "fix ", "fix t", "fix th", "fix the", "fix th", "fix t", "fix ",
+                            "fix", "fi", "f", ""};
+    for (int round = 0; round < 8; ++round) {
+        for (const QString &text : texts) {
+            timer.restart();
+            viewModel.setSearchText(text);
+            keystrokes.append(timer.nsecsElapsed() / 1e6);
+        }
+    }
+
+    QList<double> moves;
+    for (int n = 0; n < 100; ++n) {
+        const BoardColumn &from = viewModel.columns().at(n % (columnCount - 1));
+        if (from.issues.isEmpty())
+            continue;
+        IssueTransferItem item;
+        item.issueKey = from.issues.first().key();
+        item.issueId = from.issues.first().id();
+        item.sourceColumnId = from.id;
+        const QString target = viewModel.columns().at(n % (columnCount - 1) + 1).id;
+        timer.restart();
+        viewModel.moveIssue(item, target);
+        moves.append(timer.nsecsElapsed() / 1e6);
+    }
+
+    out << "board: " << issueCount << " issues in " << columnCount << " columns, lanes by epic, expiry 14 days\n";
+    out << "load (fake service, columns built and shown): " << QString::number(loadMs, 'f', 2) << " ms\n";
+    out << "search keystroke (filter + lanes + rows), median of " << keystrokes.size() << ": "
+        << QString::number(median(keystrokes), 'f', 3) << " ms\n";
+    out << "optimistic move (edit + lanes + rows), median of " << moves.size() << ": "
+        << QString::number(median(moves), 'f', 3) << " ms\n";
+    return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "board/BoardRow.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+// The rows of one board column for a list view: lane headers and cards.
+// Updates are row-level: an unchanged update emits nothing, a card that
+// arrives or leaves is one insertion or removal, a changed card one
+// dataChanged; the model is never reset, so delegates, scroll positions and
+// a drag in progress survive a refresh.
+class BoardColumnModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        RowTypeRole = Qt::UserRole + 1, // "header" or "card"
+        LaneIdRole,
+        LaneNameRole,
+        LaneColorRole, // epic colour key or empty
+        LaneIssueCountRole,
+        LaneCollapsedRole,
+        IssueKeyRole,
+        IssueIdRole,
+        SummaryRole,
+        StatusIdRole,
+        StatusNameRole,
+        IssueTypeNameRole,
+        IssueTypeIconUrlRole,
+        PriorityNameRole,
+        PriorityIconUrlRole,
+        AssigneeAccountIdRole,
+        AssigneeNameRole,
+        AssigneeAvatarUrlRole,
+        IssueRole, // the whole JiraIssue as a QVariant, for C++ helpers
+    };
+    Q_ENUM(Role)
+
+    explicit BoardColumnModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_rows.size()); }
+    const QList<BoardRow> &rows() const { return m_rows; }
+    // Brings the rows to `rows` with row-level changes. Row keys must be unique.
+    void setRows(const QList<BoardRow> &rows);
+
+signals:
+    void countChanged();
+
+private:
+    QList<BoardRow> m_rows;
+};

@@ -1,0 +1,133 @@
+#include "board/BoardColumnsModel.h"
+
+#include "board/BoardRowDiff.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace {
+
+template<class Model>
+struct Sink
+{
+    Model *model;
+    void (*beginRemoveFn)(Model *, int, int);
+    void (*endRemoveFn)(Model *);
+    void (*beginInsertFn)(Model *, int, int);
+    void (*endInsertFn)(Model *);
+    void (*changedFn)(Model *, int, int);
+    void beginRemove(int first, int last) { beginRemoveFn(model, first, last); }
+    void endRemove() { endRemoveFn(model); }
+    void beginInsert(int first, int last) { beginInsertFn(model, first, last); }
+    void endInsert() { endInsertFn(model); }
+    void changed(int first, int last) { changedFn(model, first, last); }
+};
+
+QVariant optionalNumber(const std::optional<qint64> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+} // namespace
+
+BoardColumnsModel::BoardColumnsModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int BoardColumnsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QHash<int, QByteArray> BoardColumnsModel::roleNames() const
+{
+    return {
+        {ColumnIdRole, "columnId"}, {NameRole, "name"},         {StatusIdsRole, "statusIds"},
+        {MinLimitRole, "minLimit"}, {MaxLimitRole, "maxLimit"}, {IssueCountRole, "issueCount"},
+        {CardsRole, "cards"},
+    };
+}
+
+QVariant BoardColumnsModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    const Entry &entry = m_entries.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return entry.name;
+    case ColumnIdRole:
+        return entry.id;
+    case StatusIdsRole:
+        return entry.statusIds;
+    case MinLimitRole:
+        return optionalNumber(entry.minLimit);
+    case MaxLimitRole:
+        return optionalNumber(entry.maxLimit);
+    case IssueCountRole:
+        return entry.issueCount;
+    case CardsRole:
+        return QVariant::fromValue(static_cast<QObject *>(entry.cards));
+    default:
+        return QVariant();
+    }
+}
+
+BoardColumnModel *BoardColumnsModel::cards(int index) const
+{
+    return index >= 0 && index < m_entries.size() ? m_entries.at(index).cards : nullptr;
+}
+
+BoardColumnModel *BoardColumnsModel::cardsForColumn(const QString &columnId) const
+{
+    for (const Entry &entry : m_entries) {
+        if (entry.id == columnId)
+            return entry.cards;
+    }
+    return nullptr;
+}
+
+void BoardColumnsModel::setColumns(const QList<Column> &columns)
+{
+    // Columns that stay keep their row model; new ones get one.
+    QHash<QString, BoardColumnModel *> existing;
+    for (const Entry &entry : m_entries)
+        existing.insert(entry.key, entry.cards);
+    QList<Entry> next;
+    next.reserve(columns.size());
+    for (const Column &column : columns) {
+        Entry entry;
+        entry.key = column.key;
+        entry.id = column.id;
+        entry.name = column.name;
+        entry.statusIds = column.statusIds;
+        entry.minLimit = column.minLimit;
+        entry.maxLimit = column.maxLimit;
+        entry.issueCount = column.issueCount;
+        entry.cards = existing.take(column.key);
+        if (!entry.cards)
+            entry.cards = new BoardColumnModel(this);
+        next.append(entry);
+    }
+    // Rows first, so a column that appears brings its cards with it.
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        next.at(i).cards->setRows(columns.at(i).rows);
+
+    const qsizetype before = m_entries.size();
+    Sink<BoardColumnsModel> sink{
+        this,
+        [](BoardColumnsModel *m, int first, int last) { m->beginRemoveRows(QModelIndex(), first, last); },
+        [](BoardColumnsModel *m) { m->endRemoveRows(); },
+        [](BoardColumnsModel *m, int first, int last) { m->beginInsertRows(QModelIndex(), first, last); },
+        [](BoardColumnsModel *m) { m->endInsertRows(); },
+        [](BoardColumnsModel *m, int first, int last) {
+            emit m->dataChanged(m->index(first), m->index(last));
+        },
+    };
+    BoardRowDiff::apply(m_entries, next, [](const Entry &e) -> const QString & { return e.key; },
+                        [](const Entry &a, const Entry &b) { return a.sameContent(b); }, sink);
+    // Row models of columns that left go once the views have let go of them.
+    for (BoardColumnModel *gone : std::as_const(existing))
+        gone->deleteLater();
+    if (m_entries.size() != before)
+        emit countChanged();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "board/BoardColumnModel.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <optional>
+
+// The columns the board draws (filtered), in order, each with its own row
+// model. Row-level changes only: a column that stays keeps its row model, so
+// its list view and scroll position survive a refresh.
+class BoardColumnsModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        ColumnIdRole = Qt::UserRole + 1,
+        NameRole,
+        StatusIdsRole,
+        MinLimitRole, // undefined when the board sets none
+        MaxLimitRole,
+        IssueCountRole, // cards shown in the column (filtered)
+        CardsRole,      // the column's BoardColumnModel
+    };
+    Q_ENUM(Role)
+
+    struct Column
+    {
+        QString key; // column id, made unique within the board
+        QString id;
+        QString name;
+        QStringList statusIds;
+        std::optional<qint64> minLimit;
+        std::optional<qint64> maxLimit;
+        int issueCount = 0;
+        QList<BoardRow> rows;
+    };
+
+    explicit BoardColumnsModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_entries.size()); }
+    // The row model of the column at `index`, or null.
+    Q_INVOKABLE BoardColumnModel *cards(int index) const;
+    // The row model of the column with this id (first of that id), or null.
+    Q_INVOKABLE BoardColumnModel *cardsForColumn(const QString &columnId) const;
+
+    void setColumns(const QList<Column> &columns);
+
+signals:
+    void countChanged();
+
+private:
+    struct Entry
+    {
+        QString key;
+        QString id;
+        QString name;
+        QStringList statusIds;
+        std::optional<qint64> minLimit;
+        std::optional<qint64> maxLimit;
+        int issueCount = 0;
+        BoardColumnModel *cards = nullptr;
+
+        bool sameContent(const Entry &o) const
+        {
+            return id == o.id && name == o.name && statusIds == o.statusIds && minLimit == o.minLimit
+                && maxLimit == o.maxLimit && issueCount == o.issueCount && cards == o.cards;
+        }
+    };
+
+    QList<Entry> m_entries;
+};

@@ -1,0 +1,300 @@
+#pragma once
+
+#include "board/BoardColumnsModel.h"
+#include "board/BoardIssueFacts.h"
+#include "board/BoardLaneGrouping.h"
+#include "board/BoardVisibility.h"
+#include "app/AnalyticsEvent.h"
+#include "board/FilterState.h"
+#include "board/MoveDirection.h"
+#include "board/MoveIssueError.h"
+#include "model/AgileBoardConfiguration.h"
+#include "model/JiraIssue.h"
+#include "model/JiraIssueType.h"
+#include "model/JiraTransition.h"
+#include "board/BoardSwimlane.h"
+#include "model/SwimlaneStrategy.h"
+#include "services/BoardColumn.h"
+#include "services/IssueTransferItem.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class AbstractBoardService;
+class AbstractIssueService;
+class AnalyticsClient;
+class BoardPreferences;
+
+// The board shown in the main window: the loaded columns with their issues,
+// the selection, loading and error state, the filters, the swimlane grouping,
+// and the user's changes (moves between columns by workflow transition, rank
+// changes within a column), each shown at once and undone when the server
+// refuses it.
+//
+// Every property follows one change rule: assigning a value equal to the
+// current one notifies nothing; edits inside `columns` or `filterState` always
+// notify. What the board draws (filtered columns, lanes, counts) is derived
+// once per change of its inputs and pushed into `columnsModel` as row-level
+// changes.
+class BoardViewModel : public QObject
+{
+    Q_OBJECT
+
+    Q_PROPERTY(BoardColumnsModel *columnsModel READ columnsModel CONSTANT)
+    Q_PROPERTY(QString selectedIssueKey READ selectedIssueKeyText WRITE setSelectedIssueKeyText NOTIFY selectedIssueKeyChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool hasStartedLoading READ hasStartedLoading NOTIFY hasStartedLoadingChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(bool hasMoveError READ hasMoveError NOTIFY moveErrorChanged)
+    Q_PROPERTY(QString moveErrorMessage READ moveErrorMessage NOTIFY moveErrorChanged)
+    Q_PROPERTY(QString draggingIssueKey READ draggingIssueKeyText WRITE setDraggingIssueKeyText NOTIFY draggingIssueKeyChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY filterStateChanged)
+    Q_PROPERTY(QStringList filterUserAccountIds READ filterUserAccountIds WRITE setFilterUserAccountIds NOTIFY filterStateChanged)
+    Q_PROPERTY(bool includeUnassigned READ includeUnassigned WRITE setIncludeUnassigned NOTIFY filterStateChanged)
+    Q_PROPERTY(bool isFilterActive READ isFilterActive NOTIFY filterStateChanged)
+    Q_PROPERTY(QString swimlaneStrategy READ swimlaneStrategyName WRITE setSwimlaneStrategyName NOTIFY swimlaneStrategyChanged)
+    Q_PROPERTY(QStringList collapsedSwimlaneIds READ collapsedSwimlaneIdList NOTIFY collapsedSwimlaneIdsChanged)
+    Q_PROPERTY(QVariantList discoveredIssueTypes READ discoveredIssueTypesVariant NOTIFY discoveredIssueTypesChanged)
+    Q_PROPERTY(QVariantList discoveredStatuses READ discoveredStatusesVariant NOTIFY discoveredStatusesArrayChanged)
+    Q_PROPERTY(QDateTime lastRefreshTime READ lastRefreshTimeValue NOTIFY lastRefreshTimeChanged)
+    Q_PROPERTY(int visibleIssueCount READ visibleIssueCount NOTIFY derivedChanged)
+    Q_PROPERTY(int totalIssueCount READ totalIssueCount NOTIFY derivedChanged)
+
+public:
+    using Clock = std::function<QDateTime()>;
+    using StatusEntry = QPair<QString, QString>; // (status id, column name)
+
+    BoardViewModel(AbstractBoardService *boardService, AbstractIssueService *issueService,
+                   BoardPreferences *preferences, AnalyticsClient *analytics = nullptr,
+                   QObject *parent = nullptr);
+    ~BoardViewModel() override;
+
+    // --- Observable state -------------------------------------------------
+    const QList<BoardColumn> &columns() const { return m_columns; }
+    void setColumns(const QList<BoardColumn> &columns);
+
+    std::optional<QString> selectedIssueKey() const { return m_selectedIssueKey; }
+    void setSelectedIssueKey(const std::optional<QString> &key);
+    bool isLoading() const { return m_isLoading; }
+    bool hasStartedLoading() const { return m_hasStartedLoading; }
+    std::optional<QString> error() const { return m_error; }
+    const std::optional<MoveIssueError> &moveError() const { return m_moveError; }
+    void setMoveError(const std::optional<MoveIssueError> &error);
+    Q_INVOKABLE void clearMoveError() { setMoveError(std::nullopt); }
+    std::optional<QString> draggingIssueKey() const { return m_draggingIssueKey; }
+    void setDraggingIssueKey(const std::optional<QString> &key);
+    const FilterState &filterState() const { return m_filterState; }
+    void setFilterState(const FilterState &filter);
+    const std::optional<AgileBoardConfiguration> &boardConfiguration() const { return m_boardConfiguration; }
+    SwimlaneStrategy swimlaneStrategy() const { return m_swimlaneStrategy; }
+    void setSwimlaneStrategy(SwimlaneStrategy strategy);
+    const QSet<QString> &collapsedSwimlaneIds() const { return m_collapsedSwimlaneIds; }
+    void setCollapsedSwimlaneIds(const QSet<QString> &ids);
+    const QSet<JiraIssueType> &discoveredIssueTypes() const { return m_discoveredIssueTypes; }
+    const QList<StatusEntry> &discoveredStatusesArray() const { return m_discoveredStatusesArray; }
+    std::optional<QDateTime> lastRefreshTime() const { return m_lastRefreshTime; }
+    void setOnDidRefresh(std::function<void()> callback);
+    void setOnIssueTransitioned(std::function<void(const QString &)> callback);
+
+    BoardColumnsModel *columnsModel() const { return m_columnsModel; }
+
+    // The clock of the done-column expiry (tests pin it).
+    void setClock(Clock clock);
+
+    // --- Loading and edits from elsewhere ---------------------------------
+    // Never throws; a failure ends in `error`. A load superseded by a later
+    // one leaves nothing behind.
+    QCoro::Task<void> loadBoard(qint64 boardId);
+    // Loads the selected board again, then calls onDidRefresh.
+    QCoro::Task<void> refresh();
+    Q_INVOKABLE void startRefresh();
+    Q_INVOKABLE void applyColumnOrder();
+    void updateIssue(const JiraIssue &issue);
+    Q_INVOKABLE void removeIssue(const QString &key);
+    void selectIssue(const std::optional<QString> &key) { setSelectedIssueKey(key); }
+    Q_INVOKABLE void selectIssueKey(const QString &key) { setSelectedIssueKey(key); }
+    Q_INVOKABLE void clearFilters();
+    Q_INVOKABLE void saveHiddenFilters();
+
+    // --- Filters (derived, cached per change of their inputs) --------------
+    const QList<BoardColumn> &filteredColumns() const { return m_filteredColumns; }
+    int visibleIssueCount() const { return m_visibleIssueCount; }
+    int totalIssueCount() const { return m_totalIssueCount; }
+    bool matchesFilter(const JiraIssue &issue) const;
+    bool isExpired(const JiraIssue &issue) const;
+    bool isIssueVisible(const JiraIssue &issue) const;
+
+    // --- Swimlanes --------------------------------------------------------
+    QList<BoardSwimlane> swimlanes(const BoardColumn &column) const;
+    Q_INVOKABLE void toggleSwimlane(const QString &laneId);
+
+    // --- Moves between columns ---------------------------------------------
+    void moveIssue(const IssueTransferItem &item, const QString &targetColumnId);
+    void changeStatus(const QString &key, const JiraTransition &transition);
+    QCoro::Task<QList<JiraTransition>> loadTransitions(QString key);
+
+    // --- Rank changes within a column --------------------------------------
+    void rerankIssue(const QString &key, MoveDirection direction);
+    void reorderIssue(const IssueTransferItem &item, const QString &targetKey, bool before);
+    QList<JiraIssue> laneGroup(const QString &key, qsizetype columnIndex) const;
+
+    // --- QML entry points --------------------------------------------------
+    // A dropped card payload (JSON of IssueTransferItem); false when it cannot be read.
+    Q_INVOKABLE bool moveIssueFromPayload(const QString &payloadJson, const QString &targetColumnId);
+    Q_INVOKABLE bool reorderIssueFromPayload(const QString &payloadJson, const QString &targetKey, bool before);
+    // direction: 0 top, 1 up, 2 down, 3 bottom.
+    Q_INVOKABLE void rerankIssueTo(const QString &key, int direction);
+    // Fetches the transitions for a card menu; answers with transitionsLoaded.
+    Q_INVOKABLE void requestTransitions(const QString &key);
+    // Runs one of the transitions last delivered for this key.
+    Q_INVOKABLE void changeStatusTo(const QString &key, const QString &transitionId);
+
+    // QML-facing forms of the properties.
+    QString selectedIssueKeyText() const { return m_selectedIssueKey.value_or(QString()); }
+    void setSelectedIssueKeyText(const QString &key);
+    QString errorText() const { return m_error.value_or(QString()); }
+    bool hasMoveError() const { return m_moveError.has_value(); }
+    QString moveErrorMessage() const { return m_moveError ? m_moveError->errorDescription() : QString(); }
+    QString draggingIssueKeyText() const { return m_draggingIssueKey.value_or(QString()); }
+    void setDraggingIssueKeyText(const QString &key);
+    QString searchText() const { return m_filterState.searchText; }
+    void setSearchText(const QString &text);
+    QStringList filterUserAccountIds() const;
+    void setFilterUserAccountIds(const QStringList &ids);
+    bool includeUnassigned() const { return m_filterState.includeUnassigned; }
+    void setIncludeUnassigned(bool include);
+    bool isFilterActive() const { return m_filterState.isActive(); }
+    QString swimlaneStrategyName() const;
+    void setSwimlaneStrategyName(const QString &name);
+    QStringList collapsedSwimlaneIdList() const;
+    QVariantList discoveredIssueTypesVariant() const;
+    QVariantList discoveredStatusesVariant() const;
+    QDateTime lastRefreshTimeValue() const { return m_lastRefreshTime.value_or(QDateTime()); }
+
+public slots:
+    // The expiry depends on the time: recompute what the board shows.
+    void clockTicked();
+
+signals:
+    void columnsChanged();
+    void selectedIssueKeyChanged();
+    void isLoadingChanged();
+    void hasStartedLoadingChanged();
+    void errorChanged();
+    void moveErrorChanged();
+    void draggingIssueKeyChanged();
+    void filterStateChanged();
+    void boardConfigurationChanged();
+    void swimlaneStrategyChanged();
+    void collapsedSwimlaneIdsChanged();
+    void discoveredIssueTypesChanged();
+    void discoveredStatusesArrayChanged();
+    void lastRefreshTimeChanged();
+    void onDidRefreshChanged();
+    void onIssueTransitionedChanged();
+    // The filtered columns, lanes and counts were recomputed.
+    void derivedChanged();
+    // Answer to requestTransitions: a list of {id, name, toStatusId, toStatusName}.
+    void transitionsLoaded(const QString &key, const QVariantList &transitions);
+
+private:
+    void setIsLoading(bool value);
+    void setHasStartedLoading(bool value);
+    void setError(const std::optional<QString> &value);
+    void setBoardConfiguration(const std::optional<AgileBoardConfiguration> &value);
+    void setDiscoveredIssueTypes(const QSet<JiraIssueType> &value);
+    void setDiscoveredStatusesArray(const QList<StatusEntry> &value);
+    void setLastRefreshTime(const std::optional<QDateTime> &value);
+
+    // An edit inside `columns`: always notifies and recomputes.
+    template<class Edit>
+    void editColumns(Edit edit);
+    // An edit of the issue lists of the columns at these positions only.
+    template<class Edit>
+    void editIssues(const QList<qsizetype> &touched, Edit edit);
+    void editFilter(const std::function<void(FilterState &)> &edit);
+
+    void discoverIssueTypes(const QList<JiraIssue> &issues);
+    void discoverStatuses(const QList<BoardColumn> &columns);
+    void sortByColumnOrder(QList<BoardColumn> &columns) const;
+
+    const BoardIssueFacts &factsFor(const JiraIssue &issue) const;
+    void rebuildFacts();
+    BoardVisibility visibility() const;
+    BoardLaneMode laneMode() const;
+    QList<BoardLane> lanesOf(const QList<JiraIssue> &issues, QList<const BoardIssueFacts *> &facts) const;
+    // What the board shows of one loaded column.
+    struct ColumnView
+    {
+        bool hidden = false;  // a hidden status hides the whole column
+        BoardColumn shown;    // the visible issues
+        BoardColumnsModel::Column entry;
+    };
+    ColumnView buildColumnView(const BoardColumn &column, const BoardVisibility &rule, BoardLaneMode mode,
+                               const QCollator &collator) const;
+    // All columns, or only those at the touched positions.
+    void recompute(const QList<qsizetype> *touched = nullptr);
+    void updateExpiryTimer();
+
+    // Rollback of an optimistic move: out of whatever column holds the key,
+    // back to the end of the source column (when it is still there).
+    void rollbackMove(const JiraIssue &issue, const QString &sourceColumnId);
+    void restoreRank(const QString &columnId, const QList<JiraIssue> &saved);
+    void sendEvent(AnalyticsEvent event, const QString &source);
+
+    QCoro::Task<void> runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue);
+    QCoro::Task<void> runStatusChange(QString key, JiraTransition transition, JiraIssue issue,
+                                      QString sourceColumnId, bool moved);
+    QCoro::Task<void> runRank(QString key, QString anchorKey, bool before, QString columnId,
+                              QList<JiraIssue> saved, bool fromMenu);
+    QCoro::Task<void> runRequestTransitions(QString key);
+
+    AbstractBoardService *m_boardService;
+    AbstractIssueService *m_issueService;
+    QPointer<BoardPreferences> m_preferences;
+    AnalyticsClient *m_analytics;
+    Clock m_clock;
+
+    QList<BoardColumn> m_columns;
+    std::optional<QString> m_selectedIssueKey;
+    bool m_isLoading = false;
+    bool m_hasStartedLoading = false;
+    std::optional<QString> m_error;
+    std::optional<MoveIssueError> m_moveError;
+    std::optional<QString> m_draggingIssueKey;
+    FilterState m_filterState;
+    std::optional<AgileBoardConfiguration> m_boardConfiguration;
+    SwimlaneStrategy m_swimlaneStrategy = SwimlaneStrategy::None;
+    QSet<QString> m_collapsedSwimlaneIds;
+    QSet<JiraIssueType> m_discoveredIssueTypes;
+    QList<StatusEntry> m_discoveredStatusesArray;
+    std::optional<QDateTime> m_lastRefreshTime;
+    std::function<void()> m_onDidRefresh;
+    std::function<void(const QString &)> m_onIssueTransitioned;
+
+    // Derived.
+    QHash<QString, BoardIssueFacts> m_facts; // by issue key, prepared once per load
+    QList<ColumnView> m_columnViews; // one per loaded column
+    QList<BoardColumn> m_filteredColumns;
+    int m_visibleIssueCount = 0;
+    int m_totalIssueCount = 0;
+    BoardColumnsModel *m_columnsModel;
+    QTimer m_expiryTimer;
+
+    quint64 m_loadGeneration = 0;
+    QHash<QString, QList<JiraTransition>> m_menuTransitions;
+};

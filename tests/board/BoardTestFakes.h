@@ -1,0 +1,322 @@
+#pragma once
+
+// Scripted fakes of the services the board view model talks to, a recording
+// analytics client, in-memory preferences, and builders of issues and board
+// configurations.
+
+#include "app/AnalyticsClient.h"
+#include "board/BoardPreferences.h"
+#include "model/UserFacingError.h"
+#include "services/AbstractBoardService.h"
+#include "services/AbstractIssueService.h"
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+// Holds a fake's reply back until the test releases it.
+class Gate
+{
+public:
+    void release()
+    {
+        m_open = true;
+        auto waiters = std::move(m_waiters);
+        m_waiters.clear();
+        for (auto handle : waiters)
+            handle.resume();
+    }
+    bool isOpen() const { return m_open; }
+
+    auto wait()
+    {
+        struct Awaiter
+        {
+            Gate *gate;
+            bool await_ready() const noexcept { return gate->m_open; }
+            void await_suspend(std::coroutine_handle<> handle) { gate->m_waiters.push_back(handle); }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{this};
+    }
+
+private:
+    bool m_open = false;
+    std::vector<std::coroutine_handle<>> m_waiters;
+};
+
+using GatePtr = std::shared_ptr<Gate>;
+
+// One scripted answer: a value or an error message, optionally held by a gate.
+template<class T>
+struct Scripted
+{
+    T value{};
+    QString error;
+    GatePtr gate;
+};
+
+template<>
+struct Scripted<void>
+{
+    QString error;
+    GatePtr gate;
+};
+
+inline GatePtr makeGate()
+{
+    return std::make_shared<Gate>();
+}
+
+class FakeBoardService : public AbstractBoardService
+{
+public:
+    QList<Scripted<AgileBoardConfiguration>> configurationReplies;
+    QList<Scripted<QList<JiraIssue>>> issueReplies;
+    QList<qint64> configurationCalls;
+    QList<std::pair<qint64, std::optional<QString>>> issueCalls;
+
+    QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString>) override { co_return QList<AgileBoard>(); }
+
+    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId) override
+    {
+        configurationCalls.append(boardId);
+        if (configurationReplies.isEmpty())
+            throw UserFacingError(QStringLiteral("No configuration scripted"));
+        const auto reply = configurationReplies.takeFirst();
+        if (reply.gate)
+            co_await reply.gate->wait();
+        if (!reply.error.isEmpty())
+            throw UserFacingError(reply.error);
+        co_return reply.value;
+    }
+
+    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64 boardId, std::optional<QString> jql) override
+    {
+        issueCalls.append({boardId, jql});
+        if (issueReplies.isEmpty())
+            throw UserFacingError(QStringLiteral("No issues scripted"));
+        const auto reply = issueReplies.takeFirst();
+        if (reply.gate)
+            co_await reply.gate->wait();
+        if (!reply.error.isEmpty())
+            throw UserFacingError(reply.error);
+        co_return reply.value;
+    }
+
+    std::optional<QString> currentProjectKey() const override { return m_projectKey; }
+    void setCurrentProjectKey(std::optional<QString> projectKey) override { m_projectKey = projectKey; }
+    bool agileAPIAvailable() const override { return true; }
+    void clearSession() override {}
+
+    // Scripts one full load: the configuration and the issues, both answered at once.
+    void scriptLoad(const AgileBoardConfiguration &configuration, const QList<JiraIssue> &issues,
+                    const GatePtr &gate = nullptr)
+    {
+        configurationReplies.append({configuration, QString(), gate});
+        issueReplies.append({issues, QString(), nullptr});
+    }
+
+private:
+    std::optional<QString> m_projectKey;
+};
+
+class FakeIssueService : public AbstractIssueService
+{
+public:
+    QList<Scripted<QList<JiraTransition>>> transitionReplies;
+    QList<Scripted<void>> performReplies;
+    QList<Scripted<void>> rankReplies;
+    QStringList transitionCalls;
+    QList<std::pair<QString, QString>> performCalls;
+    struct RankCall
+    {
+        QString key;
+        QString anchor;
+        bool before;
+    };
+    QList<RankCall> rankCalls;
+
+    QCoro::Task<JiraIssue> fetchIssue(QString) override { throw std::logic_error("not used"); }
+    QCoro::Task<QList<JiraIssue>> searchIssues(QString, int) override { throw std::logic_error("not used"); }
+    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
+    {
+        throw std::logic_error("not used");
+    }
+
+    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString issueKey) override
+    {
+        transitionCalls.append(issueKey);
+        const auto reply = transitionReplies.isEmpty() ? Scripted<QList<JiraTransition>>{}
+                                                       : transitionReplies.takeFirst();
+        if (reply.gate)
+            co_await reply.gate->wait();
+        if (!reply.error.isEmpty())
+            throw UserFacingError(reply.error);
+        co_return reply.value;
+    }
+
+    QCoro::Task<void> performTransition(QString issueKey, QString transitionId) override
+    {
+        performCalls.append({issueKey, transitionId});
+        const auto reply = performReplies.isEmpty() ? Scripted<void>{} : performReplies.takeFirst();
+        if (reply.gate)
+            co_await reply.gate->wait();
+        if (!reply.error.isEmpty())
+            throw UserFacingError(reply.error);
+    }
+
+    QCoro::Task<void> rankIssue(QString issueKey, QString targetKey, bool before) override
+    {
+        rankCalls.append({issueKey, targetKey, before});
+        const auto reply = rankReplies.isEmpty() ? Scripted<void>{} : rankReplies.takeFirst();
+        if (reply.gate)
+            co_await reply.gate->wait();
+        if (!reply.error.isEmpty())
+            throw UserFacingError(reply.error);
+    }
+
+    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { co_return; }
+    QCoro::Task<void> deleteIssue(QString) override { co_return; }
+    QCoro::Task<void> archiveIssue(QString) override { co_return; }
+};
+
+class RecordingAnalytics : public AnalyticsClient
+{
+public:
+    struct Event
+    {
+        AnalyticsEvent event;
+        QVariantMap properties;
+    };
+    QList<Event> events;
+
+    void capture(AnalyticsEvent event, const QVariantMap &properties) override { events.append({event, properties}); }
+    void setOptOut(bool) override {}
+
+    QStringList summary() const
+    {
+        QStringList out;
+        for (const auto &e : events)
+            out << analyticsEventName(e.event) + QLatin1Char(':') + e.properties.value(QStringLiteral("source")).toString();
+        return out;
+    }
+};
+
+class TestPreferences : public BoardPreferences
+{
+public:
+    std::optional<qint64> boardId;
+    QStringList order;
+    qint64 expirationDays = 0;
+    QSet<QString> hiddenTypes;
+    QSet<QString> hiddenStatuses;
+    QStringList availableColumnNames;
+    int hiddenTypeWrites = 0;
+    int hiddenStatusWrites = 0;
+
+    std::optional<qint64> selectedBoardId() const override { return boardId; }
+    QStringList columnOrder() const override { return order; }
+    qint64 doneColumnExpirationDays() const override { return expirationDays; }
+    QSet<QString> hiddenIssueTypeIds() const override { return hiddenTypes; }
+    QSet<QString> hiddenStatusIds() const override { return hiddenStatuses; }
+    void setHiddenIssueTypeIds(const QSet<QString> &ids) override
+    {
+        hiddenTypes = ids;
+        ++hiddenTypeWrites;
+    }
+    void setHiddenStatusIds(const QSet<QString> &ids) override
+    {
+        hiddenStatuses = ids;
+        ++hiddenStatusWrites;
+    }
+    void setAvailableColumnNames(const QStringList &names) override { availableColumnNames = names; }
+
+    void setExpirationDays(qint64 days)
+    {
+        expirationDays = days;
+        emit doneColumnExpirationDaysChanged();
+    }
+};
+
+// --- Builders -----------------------------------------------------------------
+
+struct IssueSpec
+{
+    QString key = {};
+    QString statusId = {};
+    QString summary = {};
+    QString category = QStringLiteral("indeterminate");
+    std::optional<QString> assigneeId = std::nullopt;
+    std::optional<QString> typeId = std::nullopt;
+    std::optional<QString> resolutiondate = std::nullopt;
+    std::optional<QString> updated = std::nullopt;
+};
+
+inline JiraIssue makeIssue(const IssueSpec &spec)
+{
+    JiraIssue issue;
+    issue.setId(QStringLiteral("id-") + spec.key);
+    issue.setKey(spec.key);
+    issue.mutableFields().summary = spec.summary.isEmpty() ? QStringLiteral("Summary of ") + spec.key : spec.summary;
+    if (!spec.statusId.isEmpty()) {
+        JiraStatus status;
+        status.id = spec.statusId;
+        status.name = QStringLiteral("Status ") + spec.statusId;
+        JiraStatus::StatusCategory category;
+        category.key = spec.category;
+        status.statusCategory = category;
+        issue.mutableFields().status = status;
+    }
+    if (spec.assigneeId) {
+        JiraUser user;
+        user.accountId = *spec.assigneeId;
+        user.displayName = QStringLiteral("User ") + *spec.assigneeId;
+        issue.mutableFields().assignee = user;
+    }
+    if (spec.typeId) {
+        JiraIssueType type;
+        type.id = *spec.typeId;
+        type.name = QStringLiteral("Type ") + *spec.typeId;
+        issue.mutableFields().issuetype = type;
+    }
+    issue.mutableFields().resolutiondate = spec.resolutiondate;
+    issue.mutableFields().updated = spec.updated;
+    return issue;
+}
+
+inline JiraIssue makeIssue(const QString &key, const QString &statusId)
+{
+    return makeIssue(IssueSpec{key, statusId, QString()});
+}
+
+// "To Do:1,2|In Progress:3|Done:4" -> columns with those status ids.
+inline AgileBoardConfiguration makeConfiguration(const QString &spec)
+{
+    AgileBoardConfiguration configuration;
+    configuration.id = 1;
+    for (const QString &columnSpec : spec.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        AgileBoardConfiguration::Column column;
+        column.name = columnSpec.section(QLatin1Char(':'), 0, 0);
+        for (const QString &id : columnSpec.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            AgileBoardConfiguration::ColumnStatus status;
+            status.id = id;
+            column.statuses.append(status);
+        }
+        configuration.columnConfig.columns.append(column);
+    }
+    return configuration;
+}
+
+inline JiraTransition makeTransition(const QString &id, const QString &toStatusId)
+{
+    JiraTransition transition;
+    transition.id = id;
+    transition.name = QStringLiteral("Transition ") + id;
+    transition.to.id = toStatusId;
+    transition.to.name = QStringLiteral("Status ") + toStatusId;
+    return transition;
+}
