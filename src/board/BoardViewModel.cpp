@@ -666,7 +666,7 @@ QList<BoardLane> BoardViewModel::lanesOf(const QList<JiraIssue> &issues,
     return BoardLaneGrouping::group(facts, laneMode(), BoardLaneGrouping::laneNameCollator());
 }
 
-QList<BoardSwimlane> BoardViewModel::swimlanes(const BoardColumn &column) const
+QList<Swimlane> BoardViewModel::swimlanes(const BoardColumn &column) const
 {
     const BoardVisibility rule = visibility();
     QList<JiraIssue> issues;
@@ -679,9 +679,9 @@ QList<BoardSwimlane> BoardViewModel::swimlanes(const BoardColumn &column) const
         issues = column.issues;
     }
     QList<const BoardIssueFacts *> facts;
-    QList<BoardSwimlane> result;
+    QList<Swimlane> result;
     for (const BoardLane &lane : lanesOf(issues, facts)) {
-        BoardSwimlane swimlane;
+        Swimlane swimlane;
         swimlane.id = lane.id;
         swimlane.name = lane.name;
         swimlane.color = lane.color;
@@ -1061,7 +1061,7 @@ QList<JiraIssue> BoardViewModel::laneGroup(const QString &key, qsizetype columnI
         }
         return lane;
     }
-    for (const BoardSwimlane &lane : swimlanes(column)) {
+    for (const Swimlane &lane : swimlanes(column)) {
         if (indexOfIssue(lane.issues, key) >= 0)
             return lane.issues;
     }

@@ -12,7 +12,7 @@
 #include "model/JiraIssue.h"
 #include "model/JiraIssueType.h"
 #include "model/JiraTransition.h"
-#include "board/BoardSwimlane.h"
+#include "model/Swimlane.h"
 #include "model/SwimlaneStrategy.h"
 #include "services/BoardColumn.h"
 #include "services/IssueTransferItem.h"
@@ -139,7 +139,7 @@ public:
     bool isIssueVisible(const JiraIssue &issue) const;
 
     // --- Swimlanes --------------------------------------------------------
-    QList<BoardSwimlane> swimlanes(const BoardColumn &column) const;
+    QList<Swimlane> swimlanes(const BoardColumn &column) const;
     Q_INVOKABLE void toggleSwimlane(const QString &laneId);
 
     // --- Moves between columns ---------------------------------------------

@@ -546,7 +546,7 @@ private slots:
         const BoardColumn column = f.viewModel->columns().first();
         auto lanes = [&](const BoardColumn &c) {
             QStringList out;
-            for (const BoardSwimlane &lane : f.viewModel->swimlanes(c)) {
+            for (const Swimlane &lane : f.viewModel->swimlanes(c)) {
                 QStringList keys;
                 for (const JiraIssue &i : lane.issues)
                     keys << i.key();
