@@ -20,15 +20,17 @@
 //     // ... send the request with QNetworkAccessManager, assert on the reply ...
 //     const auto log = sandbox.requestLog();           // what the client really sent
 //
-// Faults: queue replies per route; they are consumed in order before the normal
-// handler (and before the bearer check), one per request:
+// Faults: queue replies per route (method plus the percent-decoded path, without the
+// query); they are consumed in order before the normal handler (and before the bearer
+// check), one per request, and every request is logged either way:
 //
 //     const QString path = "/ex/jira/" + sandbox.cloudId() + "/rest/api/3/myself";
 //     sandbox.scriptReply("GET", path, {429, {{"Retry-After", "2"}}});
 //     ScriptedReply drop = ScriptedReply::json(QJsonObject{{"x", "yyyyyyyy"}});
 //     drop.dropMidBody = true;                        // full Content-Length, half the body, close
+//                                                     // (an empty body announces 1024 bytes)
 //     sandbox.scriptReply("GET", path, drop);
-//     ScriptedReply hang; hang.neverAnswer = true;    // keeps the connection silent
+//     ScriptedReply hang; hang.neverAnswer = true;    // keeps the connection silent (client times out)
 //     ScriptedReply slow; slow.delayMs = 500;         // answers after half a second
 //
 // Routes: addRoute() adds behaviour for one test; a route added this way wins over
