@@ -717,7 +717,7 @@ def main():
     with open(os.path.join(FILES, "screenshot-thumb.png"), "wb") as f:
         f.write(gradient_png(80, 50, "#0052cc", "#00b8d9"))
     with open(os.path.join(FILES, "spec.pdf"), "wb") as f:
-        f.write(tiny_pdf("Sandbox specification sheet"))
+        f.write(tiny_pdf("Sandbox design sheet"))
     with open(os.path.join(FILES, "console.log"), "wb") as f:
         f.write(b"12:00:01 sync: start\n12:00:03 sync: 409 conflict\n12:00:05 sync: resolved\n")
     for u in USERS:
