@@ -35,13 +35,14 @@ QCoro::Task<QList<JiraField>> FieldService::fetchFields(bool forceRefresh)
 {
     dropCachesOfOtherSite();
     if (!forceRefresh && m_cachedFields)
-        co_return *m_cachedFields;
+        co_return QList<JiraField>(*m_cachedFields); // a copy: co_return moves from lvalues
 
     qCDebug(lcFieldService, "Fetching field definitions");
     const QPointer<FieldService> self(this);
     const quint64 generation = m_generation;
     const std::optional<QString> cloudId = currentCloudId();
-    const auto reply = co_await ServiceSupport::client(m_client).request<JiraFieldsResponse>(JiraEndpoint::fields());
+    auto pending1 = ServiceSupport::client(m_client).request<JiraFieldsResponse>(JiraEndpoint::fields());
+    const auto reply = co_await std::move(pending1);
     if (self && self->m_generation == generation && self->currentCloudId() == cloudId) {
         self->dropCachesOfOtherSite();
         self->m_cachedFields = reply.fields;
@@ -56,7 +57,7 @@ QCoro::Task<CreateMetaResponse> FieldService::fetchCreateMeta(QString projectKey
     const QString cacheKey = projectKey + u':' + issueTypeId;
     if (const auto it = m_cachedCreateMeta.constFind(cacheKey); it != m_cachedCreateMeta.constEnd()) {
         qCDebug(lcFieldService, "Using cached create metadata for %s", qUtf8Printable(cacheKey));
-        co_return it.value();
+        co_return CreateMetaResponse(it.value());
     }
     qCDebug(lcFieldService, "Fetching create metadata for project: %s, issueType: %s", qUtf8Printable(projectKey),
             qUtf8Printable(issueTypeId));
@@ -70,8 +71,9 @@ QCoro::Task<CreateMetaResponse> FieldService::fetchCreateMeta(QString projectKey
     qint64 startAt = 0;
     std::optional<qint64> knownTotal;
     for (int page = 0; page < maxCreateMetaPages; ++page) {
-        const auto reply = co_await ServiceSupport::client(client).request<CreateMetaResponse>(
+        auto pending2 = ServiceSupport::client(client).request<CreateMetaResponse>(
             JiraEndpoint::createMeta(projectKey, issueTypeId, startAt, createMetaPageSize));
+        const auto reply = co_await std::move(pending2);
         // Merge first: the last page's fields always reach the result.
         for (auto it = reply.fields.constBegin(); it != reply.fields.constEnd(); ++it)
             merged.insert(it.key(), it.value());

@@ -1,0 +1,187 @@
+#pragma once
+
+// A sandbox site on 127.0.0.1 and one API client signed in to it, for the
+// service tests. Retry pauses are recorded instead of slept.
+
+#include "SandboxServer.h"
+#include "api/JiraAPIClient.h"
+#include "api/ServerConfiguration.h"
+#include "api/TokenProvider.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QLoggingCategory>
+#include <QString>
+#include <QEventLoop>
+#include <QTimer>
+#include <QtTest>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+#include <chrono>
+#include <memory>
+
+class FixedTokenProvider : public TokenProvider
+{
+public:
+    QString token;
+    QCoro::Task<void> ensureValidToken() override { co_return; }
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
+    QCoro::Task<QString> currentAccessToken() override { co_return QString(token); }
+};
+
+class ServiceHarness
+{
+public:
+    SandboxServer sandbox;
+    FixedTokenProvider tokens;
+    std::unique_ptr<JiraAPIClient> client;
+    QList<std::chrono::milliseconds> pauses;
+
+    bool start()
+    {
+        if (!sandbox.start())
+            return false;
+        ServerConfiguration configuration;
+        configuration.gatewayBaseUrl = sandbox.baseUrl();
+        configuration.authBaseUrl = sandbox.baseUrl();
+        client = std::make_unique<JiraAPIClient>(configuration);
+        tokens.token = sandbox.issueAccessToken();
+        client->configure(sandbox.cloudId(), &tokens);
+        client->setPauseFunction([this](std::chrono::milliseconds pause) -> QCoro::Task<void> {
+            pauses.append(pause);
+            co_return;
+        });
+        return true;
+    }
+
+    // "/ex/jira/<cloud id>/rest/" + rest, e.g. rest = "api/3/project".
+    QString path(const QString &rest) const
+    {
+        return QStringLiteral("/ex/jira/") + sandbox.cloudId() + QStringLiteral("/rest/") + rest;
+    }
+
+    void script(const QByteArray &method, const QString &rest, ScriptedReply reply)
+    {
+        sandbox.scriptReply(method, path(rest), std::move(reply));
+    }
+
+    // The requests that reached one route (method and path below /rest/).
+    QList<RecordedRequest> requests(const QByteArray &method, const QString &rest) const
+    {
+        QList<RecordedRequest> out;
+        const QString full = path(rest);
+        for (const RecordedRequest &r : sandbox.requestLog()) {
+            if (r.method == method && r.path == full)
+                out.append(r);
+        }
+        return out;
+    }
+
+    // Every request below /rest/ whose path starts with the given prefix.
+    QList<RecordedRequest> requestsUnder(const QString &restPrefix) const
+    {
+        QList<RecordedRequest> out;
+        const QString full = path(restPrefix);
+        for (const RecordedRequest &r : sandbox.requestLog()) {
+            if (r.path.startsWith(full))
+                out.append(r);
+        }
+        return out;
+    }
+
+    static ScriptedReply json(const QByteArray &text, int status = 200)
+    {
+        ScriptedReply reply;
+        reply.status = status;
+        reply.addHeader("Content-Type", "application/json");
+        reply.body = text;
+        return reply;
+    }
+
+    // A small issue as the REST API sends it.
+    static QJsonObject issue(int number, const QString &statusId = QStringLiteral("10000"),
+                             const QString &project = QStringLiteral("K"))
+    {
+        QJsonObject fields{{"summary", QStringLiteral("Issue %1").arg(number)}};
+        if (!statusId.isEmpty()) {
+            fields.insert("status", QJsonObject{{"id", statusId},
+                                                {"name", QStringLiteral("Status ") + statusId},
+                                                {"statusCategory", QJsonObject{{"id", 2}, {"key", "new"},
+                                                                               {"name", "To Do"}}}});
+        }
+        return QJsonObject{{"id", QString::number(10000 + number)},
+                           {"key", project + u'-' + QString::number(number)},
+                           {"fields", fields}};
+    }
+
+    static QJsonArray issues(int first, int count, const QString &project = QStringLiteral("K"))
+    {
+        QJsonArray out;
+        for (int i = first; i < first + count; ++i)
+            out.append(issue(i, QStringLiteral("10000"), project));
+        return out;
+    }
+
+    static ScriptedReply jsonReply(const QJsonObject &object, int status = 200)
+    {
+        return ScriptedReply::json(object, status);
+    }
+
+    static QJsonValue bodyJson(const RecordedRequest &request)
+    {
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+};
+
+// Runs a task to its end on a nested event loop and returns its value or
+// rethrows its exception (QCoro::waitFor loses exceptions and then hangs).
+namespace ServiceHarnessDetail {
+template<class T>
+QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T> *value, std::exception_ptr *error, bool *finished,
+                          QEventLoop *loop)
+{
+    try {
+        *value = co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *finished = true;
+    loop->quit();
+}
+
+inline QCoro::Task<bool> voidAsBool(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+} // namespace ServiceHarnessDetail
+
+template<class T>
+T await(QCoro::Task<T> &&task, int timeoutMs = 120000)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool finished = false;
+    QEventLoop loop;
+    auto runner = ServiceHarnessDetail::capture(std::move(task), &value, &error, &finished, &loop);
+    if (!finished) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (error)
+        std::rethrow_exception(error);
+    if (!value)
+        throw std::runtime_error("the task did not finish in time");
+    return std::move(*value);
+}
+
+inline void await(QCoro::Task<void> &&task, int timeoutMs = 120000)
+{
+    await(ServiceHarnessDetail::voidAsBool(std::move(task)), timeoutMs);
+}

@@ -1,0 +1,479 @@
+// BoardService against the sandbox: board listing (paged, filtered, sorted),
+// configuration with the platform fallback, agile paging with its end
+// guards, the JQL fallback and column building.
+
+#include "ServiceHarness.h"
+
+#include "api/JiraEndpoint.h"
+#include "services/BoardService.h"
+
+#include <QLocale>
+
+class tst_BoardService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void boardsFilteredAndSorted();
+    void boardsPagedUntilLast();
+    void boardsFallback_data();
+    void boardsFallback();
+    void unauthorizedSwitchesAgileOffUntilSessionChanges();
+
+    void fallbackConfigurationFromStatuses();
+    void fallbackConfigurationForVirtualBoard();
+
+    void agilePaging_data();
+    void agilePaging();
+    void agileJqlPassedUnchanged();
+    void agileFailureFallsBackToJql();
+    void jqlPagingEndsOnRepeatedToken();
+    void jqlQuotesAnOddProjectKey();
+    void fallbackWithoutProjectKey();
+
+    void columns();
+    void columnsEdgeCases();
+
+private:
+    QString boardRoute() const { return QStringLiteral("/ex/jira/{cloudId}/rest/agile/1.0/board/{boardId}/issue"); }
+    QString searchRoute() const { return QStringLiteral("/ex/jira/{cloudId}/rest/api/3/search/jql"); }
+    static QJsonObject board(int id, const QString &name, const QString &projectKey);
+    static QStringList boardNames(const QList<AgileBoard> &boards);
+    static QList<qint64> startsOf(const QList<RecordedRequest> &requests);
+
+    std::unique_ptr<ServiceHarness> h;
+    std::unique_ptr<BoardService> service;
+};
+
+void tst_BoardService::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// A fresh site per test: test routes and scripted replies do not carry over.
+void tst_BoardService::init()
+{
+    service.reset();
+    h = std::make_unique<ServiceHarness>();
+    QVERIFY(h->start());
+    service = std::make_unique<BoardService>(h->client.get());
+}
+
+void tst_BoardService::cleanupTestCase()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+QJsonObject tst_BoardService::board(int id, const QString &name, const QString &projectKey)
+{
+    QJsonObject b{{"id", id}, {"name", name}, {"type", "kanban"}, {"self", "x"}};
+    if (!projectKey.isEmpty())
+        b.insert("location", QJsonObject{{"projectKey", projectKey}, {"projectId", 10000 + id}, {"name", name}});
+    return b;
+}
+
+QStringList tst_BoardService::boardNames(const QList<AgileBoard> &boards)
+{
+    QStringList out;
+    for (const AgileBoard &b : boards)
+        out << b.name + u'#' + QString::number(b.id);
+    return out;
+}
+
+QList<qint64> tst_BoardService::startsOf(const QList<RecordedRequest> &requests)
+{
+    QList<qint64> out;
+    for (const RecordedRequest &r : requests)
+        out << r.query.queryItemValue("startAt").toLongLong();
+    return out;
+}
+
+static QJsonObject boardsPage(const QJsonArray &values, qint64 startAt, qint64 total, bool isLast)
+{
+    return QJsonObject{{"maxResults", 50}, {"startAt", startAt}, {"total", total}, {"isLast", isLast},
+                       {"values", values}};
+}
+
+void tst_BoardService::boardsFilteredAndSorted()
+{
+    const QJsonArray values{board(1, "gamma", "ABC"), board(2, "Team", "ABC"), board(3, "other", "XYZ"),
+                            board(4, "alpha", "ABC"), board(5, "nowhere", ""), board(6, "Beta", "ABC"),
+                            board(7, "Team", "ABC"), board(8, "ABC lowercase key", "abc")};
+    h->script("GET", "agile/1.0/board", ServiceHarness::jsonReply(boardsPage(values, 0, 8, true)));
+    QCOMPARE(boardNames(await(service->fetchBoards(QStringLiteral("ABC")))),
+             (QStringList{"alpha#4", "Beta#6", "gamma#1", "Team#2", "Team#7"}));
+
+    // Without a key: every board, sorted; the current project plays no part.
+    service->setCurrentProjectKey(QStringLiteral("XYZ"));
+    h->script("GET", "agile/1.0/board", ServiceHarness::jsonReply(boardsPage(values, 0, 8, true)));
+    QCOMPARE(await(service->fetchBoards(std::nullopt)).size(), 8);
+
+    // No board of the project: an empty list, no virtual board.
+    h->script("GET", "agile/1.0/board", ServiceHarness::jsonReply(boardsPage(values, 0, 8, true)));
+    QVERIFY(await(service->fetchBoards(QStringLiteral("NONE"))).isEmpty());
+    QVERIFY(service->agileAPIAvailable());
+}
+
+void tst_BoardService::boardsPagedUntilLast()
+{
+    // The project's board is on the second page of the site's boards.
+    h->script("GET", "agile/1.0/board",
+             ServiceHarness::jsonReply(boardsPage({board(1, "A", "XYZ"), board(2, "B", "XYZ")}, 0, 3, false)));
+    h->script("GET", "agile/1.0/board", ServiceHarness::jsonReply(boardsPage({board(3, "Mine", "ABC")}, 2, 3, true)));
+    QCOMPARE(boardNames(await(service->fetchBoards(QStringLiteral("ABC")))), QStringList{"Mine#3"});
+    const auto sent = h->requests("GET", "agile/1.0/board");
+    QCOMPARE(startsOf(sent), (QList<qint64>{0, 2}));
+
+    // A page that is not the last but brings nothing ends the listing.
+    h->sandbox.clearRequestLog();
+    h->script("GET", "agile/1.0/board", ServiceHarness::jsonReply(boardsPage({board(1, "A", "ABC")}, 0, 500, false)));
+    h->script("GET", "agile/1.0/board", ServiceHarness::jsonReply(boardsPage({}, 1, 500, false)));
+    QCOMPARE(await(service->fetchBoards(QStringLiteral("ABC"))).size(), 1);
+    QCOMPARE(h->requests("GET", "agile/1.0/board").size(), 2);
+}
+
+void tst_BoardService::boardsFallback_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("404") << 404 << QByteArray(R"({"errorMessages":["no"]})");
+    QTest::newRow("not decodable") << 200 << QByteArray(R"({"values":"x"})");
+    QTest::newRow("403") << 403 << QByteArray("{}");
+}
+
+void tst_BoardService::boardsFallback()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    service->setCurrentProjectKey(QStringLiteral("ABC"));
+    h->script("GET", "agile/1.0/board", ServiceHarness::json(body, status));
+    const auto boards = await(service->fetchBoards(QStringLiteral("XYZ")));
+    QCOMPARE(boards.size(), 1);
+    QCOMPARE(boards.first().id, qint64(-1));
+    QCOMPARE(boards.first().name, QStringLiteral("XYZ Board"));
+    QCOMPARE(boards.first().type, QStringLiteral("kanban"));
+    QCOMPARE(boards.first().location->projectKey, std::optional<QString>("XYZ"));
+    QVERIFY(!boards.first().location->projectId);
+    QVERIFY(service->agileAPIAvailable());
+}
+
+void tst_BoardService::unauthorizedSwitchesAgileOffUntilSessionChanges()
+{
+    service->setCurrentProjectKey(QStringLiteral("HBR"));
+    for (int i = 0; i < 4; ++i)
+        h->script("GET", "agile/1.0/board", ServiceHarness::json("{}", 401));
+    const auto boards = await(service->fetchBoards(std::nullopt));
+    QCOMPARE(boardNames(boards), QStringList{"HBR Board#-1"});
+    QVERIFY(!service->agileAPIAvailable());
+    QCOMPARE(h->requests("GET", "agile/1.0/board").size(), 4);
+
+    // Every fetch now goes straight to the platform API.
+    h->sandbox.clearRequestLog();
+    await(service->fetchBoards(std::nullopt));
+    const auto configuration = await(service->fetchBoardConfiguration(1));
+    QVERIFY(!configuration.columnConfig.columns.isEmpty());
+    await(service->fetchBoardIssues(1, QStringLiteral("status IN (10000)")));
+    QVERIFY(h->requestsUnder("agile/").isEmpty());
+    QCOMPARE(h->requests("GET", "api/3/project/HBR/statuses").size(), 1);
+    QCOMPARE(h->requests("GET", "api/3/search/jql").size(), 1);
+
+    // Another session (sign-out, another site) tries the agile API again.
+    service->clearSession();
+    QVERIFY(service->agileAPIAvailable());
+    QCOMPARE(await(service->fetchBoardConfiguration(1)).id, qint64(1));
+    QCOMPARE(h->requests("GET", "agile/1.0/board/1/configuration").size(), 1);
+}
+
+void tst_BoardService::fallbackConfigurationFromStatuses()
+{
+    auto status = [](const QString &id, const QString &name, const QString &category) {
+        QJsonObject s{{"id", id}, {"name", name}, {"self", "x"}};
+        if (!category.isEmpty())
+            s.insert("statusCategory", QJsonObject{{"id", 1}, {"key", category}, {"name", category}});
+        return s;
+    };
+    const QJsonArray reply{
+        QJsonObject{{"id", "1"}, {"name", "Task"},
+                    {"statuses", QJsonArray{status("1", "A", "new"), status("2", "B", "indeterminate"),
+                                            status("3", "C", "done")}}},
+        QJsonObject{{"id", "2"}, {"name", "Bug"},
+                    {"statuses", QJsonArray{status("1", "A again", "done"), status("4", "D", "new"),
+                                            status("5", "E", ""), status("6", "B", "New"),
+                                            status("7", "F", "DONE")}}}};
+    service->setCurrentProjectKey(QStringLiteral("ABC"));
+    h->script("GET", "agile/1.0/board/7/configuration", ServiceHarness::json("{}", 500));
+    for (int i = 0; i < 3; ++i)
+        h->script("GET", "agile/1.0/board/7/configuration", ServiceHarness::json("{}", 500));
+    h->script("GET", "api/3/project/ABC/statuses", ServiceHarness::json(QJsonDocument(reply).toJson()));
+    const auto configuration = await(service->fetchBoardConfiguration(7));
+    QCOMPARE(configuration.id, qint64(7));
+    QCOMPARE(configuration.name, std::optional<QString>("ABC Board"));
+    QStringList columns;
+    for (const auto &column : configuration.columnConfig.columns) {
+        QCOMPARE(column.statuses.size(), 1);
+        QVERIFY(!column.min && !column.max);
+        columns << column.name + u'#' + column.statuses.first().id;
+    }
+    // "new" first, "done" last, everything else (other case included) between.
+    QCOMPARE(columns, (QStringList{"A#1", "D#4", "B#2", "E#5", "B#6", "F#7", "C#3"}));
+    QVERIFY(!configuration.columnConfig.constraintType);
+    QVERIFY(service->agileAPIAvailable());
+
+    // An empty statuses reply: no columns.
+    h->script("GET", "agile/1.0/board/7/configuration", ServiceHarness::json("{}", 404));
+    h->script("GET", "api/3/project/ABC/statuses", ServiceHarness::json("[]"));
+    QVERIFY(await(service->fetchBoardConfiguration(7)).columnConfig.columns.isEmpty());
+}
+
+void tst_BoardService::fallbackConfigurationForVirtualBoard()
+{
+    service->setCurrentProjectKey(QStringLiteral("HBR"));
+    const auto configuration = await(service->fetchBoardConfiguration(-1));
+    QCOMPARE(configuration.id, qint64(-1));
+    QCOMPARE(configuration.name, std::optional<QString>("HBR Board"));
+    QVERIFY(!configuration.columnConfig.columns.isEmpty());
+    QVERIFY(service->agileAPIAvailable());
+}
+
+void tst_BoardService::agilePaging_data()
+{
+    // The server answers with at most `cap` issues; `totals` is the total it
+    // reports on each page (the last value repeats); `emptyFrom` makes pages
+    // from that start empty.
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<QList<int>>("totals");
+    QTest::addColumn<int>("emptyFrom");
+    QTest::addColumn<QList<qint64>>("starts");
+    QTest::addColumn<int>("count");
+    QTest::newRow("120 in full pages") << 50 << QList<int>{120} << -1 << QList<qint64>{0, 50, 100} << 120;
+    QTest::newRow("pages capped at 30") << 30 << QList<int>{70} << -1 << QList<qint64>{0, 30, 60} << 70;
+    QTest::newRow("nothing") << 50 << QList<int>{0} << -1 << QList<qint64>{0} << 0;
+    QTest::newRow("empty page below total") << 50 << QList<int>{120} << 50 << QList<qint64>{0, 50} << 50;
+    QTest::newRow("total shrinks") << 50 << QList<int>{200, 60} << -1 << QList<qint64>{0, 50} << 60;
+    QTest::newRow("total grows") << 50 << QList<int>{60, 120} << -1 << QList<qint64>{0, 50, 100} << 120;
+}
+
+void tst_BoardService::agilePaging()
+{
+    QFETCH(int, cap);
+    QFETCH(QList<int>, totals);
+    QFETCH(int, emptyFrom);
+    QFETCH(QList<qint64>, starts);
+    QFETCH(int, count);
+
+    int page = 0;
+    h->sandbox.addRoute("GET", boardRoute(), [&](const SandboxRequest &r) {
+        const int startAt = r.query.queryItemValue("startAt").toInt();
+        const int maxResults = r.query.queryItemValue("maxResults").toInt();
+        const int total = totals.at(qMin(page, int(totals.size()) - 1));
+        ++page;
+        const int n = (emptyFrom >= 0 && startAt >= emptyFrom) ? 0 : std::max(0, std::min({cap, maxResults, total - startAt}));
+        return ScriptedReply::json(QJsonObject{{"startAt", startAt}, {"maxResults", maxResults},
+                                               {"total", total}, {"issues", ServiceHarness::issues(startAt + 1, n)}});
+    });
+    const auto issues = await(service->fetchBoardIssues(5, std::nullopt));
+    const auto sent = h->requests("GET", "agile/1.0/board/5/issue");
+    QCOMPARE(startsOf(sent), starts);
+    for (const auto &r : sent)
+        QCOMPARE(r.query.queryItemValue("maxResults"), QStringLiteral("50"));
+    QCOMPARE(issues.size(), count);
+    for (int i = 0; i < issues.size(); ++i)
+        QCOMPARE(issues.at(i).key(), QStringLiteral("K-%1").arg(i + 1));
+    QVERIFY(h->requests("GET", "api/3/search/jql").isEmpty());
+}
+
+void tst_BoardService::agileJqlPassedUnchanged()
+{
+    await(service->fetchBoardIssues(1, QStringLiteral("status IN (10000,10001)")));
+    auto sent = h->requests("GET", "agile/1.0/board/1/issue");
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.first().query.queryItemValue("jql", QUrl::FullyDecoded), QStringLiteral("status IN (10000,10001)"));
+
+    h->sandbox.clearRequestLog();
+    await(service->fetchBoardIssues(1, std::nullopt));
+    sent = h->requests("GET", "agile/1.0/board/1/issue");
+    QVERIFY(!sent.isEmpty());
+    QVERIFY(!sent.first().query.hasQueryItem("jql"));
+}
+
+void tst_BoardService::agileFailureFallsBackToJql()
+{
+    service->setCurrentProjectKey(QStringLiteral("HBR"));
+    h->sandbox.addRoute("GET", boardRoute(), [](const SandboxRequest &r) {
+        const int startAt = r.query.queryItemValue("startAt").toInt();
+        if (startAt > 0)
+            return ScriptedReply::json(QJsonObject{{"errorMessages", QJsonArray{"boom"}}}, 500);
+        return ScriptedReply::json(QJsonObject{{"startAt", 0}, {"maxResults", 50}, {"total", 80},
+                                               {"issues", ServiceHarness::issues(1, 50, "AGL")}});
+    });
+    int searches = 0;
+    h->sandbox.addRoute("GET", searchRoute(), [&](const SandboxRequest &) {
+        ++searches;
+        QJsonObject page{{"issues", ServiceHarness::issues(searches * 10, 3, "JQL")}};
+        if (searches == 1) {
+            page.insert("nextPageToken", "next-1");
+            page.insert("isLast", true); // not trusted: only the token counts
+        }
+        return ScriptedReply::json(page);
+    });
+
+    const auto issues = await(service->fetchBoardIssues(9, QStringLiteral("status IN (1,2)")));
+    QCOMPARE(issues.size(), 6);
+    QCOMPARE(issues.first().key(), QStringLiteral("JQL-10"));
+    QCOMPARE(issues.last().key(), QStringLiteral("JQL-22"));
+    // Page 2 failed four times (the retry routine), then the fallback.
+    QCOMPARE(h->requests("GET", "agile/1.0/board/9/issue").size(), 5);
+    QVERIFY(service->agileAPIAvailable());
+
+    const auto searchesSent = h->requests("GET", "api/3/search/jql");
+    QCOMPARE(searchesSent.size(), 2);
+    const QUrlQuery first = searchesSent.at(0).query;
+    QCOMPARE(first.queryItemValue("jql", QUrl::FullyDecoded), QStringLiteral("project = HBR ORDER BY rank ASC"));
+    QCOMPARE(first.queryItemValue("maxResults"), QStringLiteral("50"));
+    QCOMPARE(first.queryItemValue("fields", QUrl::FullyDecoded), JiraEndpoint::defaultSearchFields().join(u','));
+    QCOMPARE(JiraEndpoint::defaultSearchFields().size(), 24);
+    QVERIFY(!first.hasQueryItem("nextPageToken"));
+    QCOMPARE(searchesSent.at(1).query.queryItemValue("nextPageToken"), QStringLiteral("next-1"));
+}
+
+void tst_BoardService::jqlPagingEndsOnRepeatedToken()
+{
+    service->setCurrentProjectKey(QStringLiteral("HBR"));
+    h->script("GET", "agile/1.0/board/3/issue", ServiceHarness::json("{}", 404));
+    int searches = 0;
+    h->sandbox.addRoute("GET", searchRoute(), [&](const SandboxRequest &) {
+        ++searches;
+        // Tokens A, B, then A again: a server going round in circles.
+        const QString token = searches == 2 ? QStringLiteral("B") : QStringLiteral("A");
+        return ScriptedReply::json(QJsonObject{{"issues", ServiceHarness::issues(searches, 1)},
+                                               {"nextPageToken", token}, {"isLast", false}});
+    });
+    const auto issues = await(service->fetchBoardIssues(3, std::nullopt));
+    QCOMPARE(searches, 3);
+    QCOMPARE(issues.size(), 3);
+
+    // No token and isLast false: the last page all the same.
+    h->sandbox.clearRequestLog();
+    h->script("GET", "agile/1.0/board/3/issue", ServiceHarness::json("{}", 404));
+    h->sandbox.addRoute("GET", searchRoute(), [](const SandboxRequest &) {
+        return ScriptedReply::json(QJsonObject{{"issues", QJsonArray{}}, {"isLast", false}});
+    });
+    QVERIFY(await(service->fetchBoardIssues(3, std::nullopt)).isEmpty());
+    QCOMPARE(h->requests("GET", "api/3/search/jql").size(), 1);
+}
+
+void tst_BoardService::jqlQuotesAnOddProjectKey()
+{
+    service->setCurrentProjectKey(QStringLiteral("ABC OR project = \"SECRET\""));
+    h->script("GET", "agile/1.0/board/3/issue", ServiceHarness::json("{}", 404));
+    h->script("GET", "api/3/search/jql", ServiceHarness::json(R"({"issues":[]})"));
+    await(service->fetchBoardIssues(3, std::nullopt));
+    const auto sent = h->requests("GET", "api/3/search/jql");
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().query.queryItemValue("jql", QUrl::FullyDecoded),
+             QStringLiteral("project = \"ABC OR project = \\\"SECRET\\\"\" ORDER BY rank ASC"));
+}
+
+void tst_BoardService::fallbackWithoutProjectKey()
+{
+    h->script("GET", "agile/1.0/board", ServiceHarness::json("{}", 404));
+    h->script("GET", "agile/1.0/board/3/configuration", ServiceHarness::json("{}", 404));
+    h->script("GET", "agile/1.0/board/3/issue", ServiceHarness::json("{}", 404));
+    const QStringList expected{"Project key required for fallback board listing",
+                               "Project key required for fallback board configuration",
+                               "Project key required for fallback issue fetching"};
+    for (int i = 0; i < 3; ++i) {
+        try {
+            if (i == 0)
+                await(service->fetchBoards(std::nullopt));
+            else if (i == 1)
+                await(service->fetchBoardConfiguration(3));
+            else
+                await(service->fetchBoardIssues(3, std::nullopt));
+            QFAIL("no error");
+        } catch (const APIError &error) {
+            QCOMPARE(error.kind(), APIError::Kind::InvalidRequest);
+            QCOMPARE(error.reason(), expected.at(i));
+            QCOMPARE(error.message(), QStringLiteral("Invalid request: ") + expected.at(i));
+        }
+    }
+}
+
+static AgileBoardConfiguration configurationOf(const QList<QPair<QString, QStringList>> &columns)
+{
+    AgileBoardConfiguration configuration;
+    configuration.id = 1;
+    for (const auto &[name, ids] : columns) {
+        AgileBoardConfiguration::Column column;
+        column.name = name;
+        for (const QString &id : ids) {
+            AgileBoardConfiguration::ColumnStatus status;
+            status.id = id;
+            column.statuses.append(status);
+        }
+        configuration.columnConfig.columns.append(column);
+    }
+    return configuration;
+}
+
+static QStringList keysOf(const BoardColumn &column)
+{
+    QStringList out;
+    for (const JiraIssue &issue : column.issues)
+        out << issue.key();
+    return out;
+}
+
+void tst_BoardService::columns()
+{
+    const QList<JiraIssue> issues{decodeJson<JiraIssue>(ServiceHarness::issue(1, "10")),
+                                  decodeJson<JiraIssue>(ServiceHarness::issue(2, "")),
+                                  decodeJson<JiraIssue>(ServiceHarness::issue(3, "99")),
+                                  decodeJson<JiraIssue>(ServiceHarness::issue(4, "10"))};
+    auto configuration = configurationOf({{"To Do", {"10"}}, {"Done", {"10", "20"}}});
+    configuration.columnConfig.columns[1].max = 5;
+    configuration.columnConfig.columns[1].min = 0;
+
+    const auto columns = service->buildColumns(configuration, issues);
+    QCOMPARE(columns.size(), 2);
+    QCOMPARE(columns.at(0).id, QStringLiteral("To Do"));
+    QCOMPARE(columns.at(0).name, QStringLiteral("To Do"));
+    QCOMPARE(keysOf(columns.at(0)), (QStringList{"K-1", "K-4"}));
+    QCOMPARE(keysOf(columns.at(1)), (QStringList{"K-1", "K-4"}));
+    QCOMPARE(columns.at(1).statusIds, (QStringList{"10", "20"}));
+    QVERIFY(!columns.at(0).minLimit && !columns.at(0).maxLimit);
+    QCOMPARE(columns.at(1).maxLimit, std::optional<qint64>(5));
+    QCOMPARE(columns.at(1).minLimit, std::optional<qint64>(0));
+
+    // Equality: status ids in order, limits absent vs 0, issue contents.
+    BoardColumn other = columns.at(1);
+    QCOMPARE(other, columns.at(1));
+    other.minLimit.reset();
+    QVERIFY(other != columns.at(1));
+    other = columns.at(1);
+    other.statusIds = {"20", "10"};
+    QVERIFY(other != columns.at(1));
+    other = columns.at(1);
+    QJsonObject changed = ServiceHarness::issue(1, "10");
+    QJsonObject fields = changed.value("fields").toObject();
+    fields.insert("customfield_1", "x");
+    changed.insert("fields", fields);
+    other.issues[0] = decodeJson<JiraIssue>(changed);
+    QVERIFY(other != columns.at(1));
+}
+
+void tst_BoardService::columnsEdgeCases()
+{
+    const QList<JiraIssue> issues{decodeJson<JiraIssue>(ServiceHarness::issue(1, "10"))};
+    QVERIFY(service->buildColumns(configurationOf({}), issues).isEmpty());
+    const auto twice = service->buildColumns(configurationOf({{"A", {"10", "10"}}}), issues);
+    QCOMPARE(twice.first().statusIds, QStringList{"10"});
+    QCOMPARE(twice.first().issues.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_BoardService)
+#include "tst_BoardService.moc"
