@@ -23,6 +23,7 @@ private slots:
     void boardsFallback_data();
     void boardsFallback();
     void unauthorizedSwitchesAgileOffUntilSessionChanges();
+    void clientWithoutSite();
 
     void fallbackConfigurationFromStatuses();
     void fallbackConfigurationForVirtualBoard();
@@ -186,6 +187,23 @@ void tst_BoardService::unauthorizedSwitchesAgileOffUntilSessionChanges()
     QVERIFY(service->agileAPIAvailable());
     QCOMPARE(await(service->fetchBoardConfiguration(1)).id, qint64(1));
     QCOMPARE(h->requests("GET", "agile/1.0/board/1/configuration").size(), 1);
+}
+
+void tst_BoardService::clientWithoutSite()
+{
+    // No cloud id: the agile attempt fails before sending, the board list
+    // falls back, the configuration fails with the same error, the agile API stays on.
+    service->setCurrentProjectKey(QStringLiteral("HBR"));
+    h->client->clearConfiguration();
+    QCOMPARE(boardNames(await(service->fetchBoards(std::nullopt))), QStringList{"HBR Board#-1"});
+    try {
+        await(service->fetchBoardConfiguration(1));
+        QFAIL("no error");
+    } catch (const APIError &error) {
+        QCOMPARE(error.kind(), APIError::Kind::InvalidCloudId);
+    }
+    QVERIFY(service->agileAPIAvailable());
+    QVERIFY(h->sandbox.requestLog().isEmpty());
 }
 
 void tst_BoardService::fallbackConfigurationFromStatuses()
