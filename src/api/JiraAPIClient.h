@@ -237,6 +237,10 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request)
             throw clientGone();
         if (!outcome.value)
             throw decodingFailure(reply.body, outcome.error, outcome.exception);
+        // Replies whose meaning depends on the exact 2xx status (a 207
+        // "partly done") take it through setHttpStatus.
+        if constexpr (requires(T &value) { value.setHttpStatus(reply.statusCode); })
+            outcome.value->setHttpStatus(reply.statusCode);
         co_return std::move(*outcome.value);
     }
 }

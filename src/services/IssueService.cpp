@@ -115,7 +115,7 @@ QCoro::Task<void> IssueService::rankIssue(QString issueKey, QString targetKey, b
     auto pending6 = ServiceSupport::client(m_client).requestOnce<RankIssuesResponse>(
         JiraEndpoint::rankIssues(), JiraAPIClient::jsonBody(body));
     const RankIssuesResponse reply = co_await std::move(pending6);
-    if (!reply.failures().isEmpty()) {
+    if (!reply.isComplete()) {
         const QString message = reply.failureMessage();
         qCCritical(lcIssueService, "Rank of %s was refused: %s", qUtf8Printable(issueKey), qUtf8Printable(message));
         throw APIError::httpError(207, message);

@@ -23,6 +23,8 @@ QString RankIssuesResponse::failureMessage() const
                                 : errors.join(QStringLiteral(". ")));
         parts.append(part);
     }
+    if (parts.isEmpty())
+        return QStringLiteral("Jira did not rank every issue.");
     return parts.join(QStringLiteral("; "));
 }
 

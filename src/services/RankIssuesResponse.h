@@ -31,7 +31,16 @@ struct RankIssuesResponse
     };
 
     QList<Entry> entries;
+    // The reply's HTTP status, set by the client.
+    int httpStatus = 0;
+    void setHttpStatus(int status) { httpStatus = status; }
 
+    // False when an entry has a status other than 2xx, or when a 207 ("some
+    // issues were not ranked") comes without entries that say which.
+    bool isComplete() const
+    {
+        return failures().isEmpty() && (httpStatus != 207 || !entries.isEmpty());
+    }
     // The entries whose status is not a 2xx one.
     QList<Entry> failures() const;
     // "KEY: error. error" for each failed entry, joined by "; ".

@@ -185,6 +185,16 @@ void tst_IssueService::rankPartialFailureIsAnError()
         QCOMPARE(error.statusCode(), 207);
         QVERIFY(error.message().contains("Rank field is locked."));
     }
+    // A 207 without readable entries cannot be taken for success either.
+    for (const QByteArray &body : {QByteArray(), QByteArray("{}"), QByteArray(R"({"entries":"x"})")}) {
+        h->script("PUT", "agile/1.0/issue/rank", ServiceHarness::json(body, 207));
+        try {
+            await(service->rankIssue("HBR-2", "HBR-4", false));
+            QFAIL(qPrintable("a 207 reply was taken for success: " + body));
+        } catch (const APIError &error) {
+            QCOMPARE(error.statusCode(), 207);
+        }
+    }
     // Entries that all succeeded are a success.
     h->script("PUT", "agile/1.0/issue/rank",
               ServiceHarness::json(R"({"entries":[{"issueId":10002,"issueKey":"HBR-2","status":200}]})", 207));
