@@ -1,0 +1,416 @@
+// Loading a large board end to end, next to fetching the same bytes alone.
+//
+// The sandbox site runs in-process on 127.0.0.1. Its Kanban board 1 is made to
+// hold 2,000 issues: the board-issue route is replaced by one that pages
+// (startAt / maxResults / total) through issues generated from the site's own
+// rendered issues (descriptions, people, statuses, versions, sprints, epics and
+// the site's custom fields), each with its own id, key and summary. Then, for
+// several rounds, it times
+//   service  BoardService::fetchBoardConfiguration + fetchBoardIssues (40 agile
+//            pages of 50, through JiraAPIClient: token, retry wrapper, decoding
+//            on a worker thread) + buildColumns, and
+//   raw      the same 40 page requests (same URLs and headers) with a
+//            QNetworkAccessManager alone, reading the bytes and nothing else,
+// and prints the median of each and the ratio service / raw: what decoding,
+// the client and column building add on top of the transfer itself. Both
+// include the sandbox's own work of serving the pages on the same thread.
+//
+// How to run it (an optimised build without sanitizers, from the repository root):
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_BUILD_TESTS=OFF -DTAVOLIN_BUILD_BENCH=ON && cmake --build build-bench --target bench_board_load && build-bench/bench/bench_board_load
+// An optional argument sets the number of measured rounds (default 9).
+
+#include "SandboxServer.h"
+#include "api/JiraAPIClient.h"
+#include "api/ServerConfiguration.h"
+#include "api/TokenProvider.h"
+#include "services/BoardColumn.h"
+#include "services/BoardService.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSet>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr qint64 boardId = 1; // the seeded Kanban board of project HBR
+constexpr int issueCount = 2000;
+constexpr int expectedPages = issueCount / BoardService::issuePageSize;
+constexpr int defaultRounds = 9;
+constexpr int taskTimeoutMs = 120000;
+
+class FixedTokenProvider : public TokenProvider
+{
+public:
+    QString token;
+    QCoro::Task<void> ensureValidToken() override { co_return; }
+    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
+    QCoro::Task<QString> currentAccessToken() override { co_return QString(token); }
+};
+
+// --- running tasks from main() ------------------------------------------------
+
+template<class T>
+QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T> *value, std::exception_ptr *error, bool *finished,
+                          QEventLoop *loop)
+{
+    try {
+        *value = co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *finished = true;
+    loop->quit();
+}
+
+// Runs a task to its end on a nested event loop; its value, or its exception rethrown.
+template<class T>
+T runTask(QCoro::Task<T> &&task)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool finished = false;
+    QEventLoop loop;
+    QCoro::Task<void> runner = capture(std::move(task), &value, &error, &finished, &loop);
+    if (!finished) {
+        QTimer::singleShot(taskTimeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (error)
+        std::rethrow_exception(error);
+    if (!value)
+        throw std::runtime_error("the task did not finish in time");
+    return std::move(*value);
+}
+
+// One GET on its own nested event loop: the status and the body.
+QByteArray get(QNetworkAccessManager &network, const QNetworkRequest &request, int *status)
+{
+    QNetworkReply *reply = network.get(request);
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(taskTimeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
+    delete reply; // finished (or timed out, then aborted by the delete): not inside one of its signals
+    return body;
+}
+
+// --- the generated board ----------------------------------------------------------
+
+QString sitePath(const SandboxServer &sandbox, const QString &rest)
+{
+    return QStringLiteral("/ex/jira/") + sandbox.cloudId() + QStringLiteral("/rest/") + rest;
+}
+
+QNetworkRequest authorizedRequest(const QUrl &url, const QString &token)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    return request;
+}
+
+// The board's issues as the sandbox renders them for the agile API, read over
+// HTTP before the route is replaced.
+QJsonArray renderedBoardIssues(QNetworkAccessManager &network, const SandboxServer &sandbox, const QString &token)
+{
+    QUrl url = sandbox.baseUrl();
+    url.setPath(sitePath(sandbox, QStringLiteral("agile/1.0/board/%1/issue").arg(boardId)));
+    url.setQuery(QStringLiteral("startAt=0&maxResults=100"));
+    int status = 0;
+    const QByteArray body = get(network, authorizedRequest(url, token), &status);
+    const QJsonArray issues = QJsonDocument::fromJson(body).object().value(QLatin1String("issues")).toArray();
+    if (status != 200 || issues.isEmpty())
+        throw std::runtime_error("the seeded board did not answer with issues");
+    return issues;
+}
+
+// Issue number n, made from one of the rendered issues: its own id, key, self
+// address and summary; everything else (status included) as the template has it.
+QByteArray generatedIssue(const QJsonObject &issueTemplate, int n, int copy, const QString &projectKey)
+{
+    QJsonObject issue = issueTemplate;
+    const QString oldId = issue.value(QLatin1String("id")).toString();
+    const QString id = QString::number(50000 + n);
+    const QString key = projectKey + u'-' + QString::number(1000 + n);
+    issue.insert(QLatin1String("id"), id);
+    issue.insert(QLatin1String("key"), key);
+    QString self = issue.value(QLatin1String("self")).toString();
+    if (self.endsWith(oldId))
+        self = self.left(self.size() - oldId.size()) + id;
+    issue.insert(QLatin1String("self"), self);
+
+    QJsonObject fields = issue.value(QLatin1String("fields")).toObject();
+    const QString summary = fields.value(QLatin1String("summary")).toString();
+    fields.insert(QLatin1String("summary"), QStringLiteral("%1 (part %2)").arg(summary).arg(copy));
+    issue.insert(QLatin1String("fields"), fields);
+    return QJsonDocument(issue).toJson(QJsonDocument::Compact);
+}
+
+struct GeneratedBoard
+{
+    std::vector<QByteArray> issues; // compact JSON, in rank order
+    qint64 bytes = 0;
+};
+
+std::shared_ptr<const GeneratedBoard> generateBoard(const QJsonArray &templates)
+{
+    auto board = std::make_shared<GeneratedBoard>();
+    board->issues.reserve(issueCount);
+    for (int n = 0; n < issueCount; ++n) {
+        const QJsonObject issueTemplate = templates.at(n % templates.size()).toObject();
+        const QString key = issueTemplate.value(QLatin1String("key")).toString();
+        const QString projectKey = key.left(key.indexOf(u'-'));
+        board->issues.push_back(generatedIssue(issueTemplate, n, n / int(templates.size()) + 1, projectKey));
+        board->bytes += board->issues.back().size();
+    }
+    return board;
+}
+
+int queryInt(const QUrlQuery &query, const QString &name, int fallback)
+{
+    bool ok = false;
+    const int value = query.queryItemValue(name).toInt(&ok);
+    return ok ? value : fallback;
+}
+
+// The board-issue route over the generated issues: pages as Jira pages them
+// (maxResults capped at 100); other boards are unknown.
+SandboxServer::Handler boardIssuesRoute(std::shared_ptr<const GeneratedBoard> board)
+{
+    return [board](const SandboxRequest &request) {
+        if (request.param(QStringLiteral("boardId")) != QString::number(boardId)) {
+            return ScriptedReply::json(
+                QJsonObject{{"errorMessages",
+                             QJsonArray{"Board does not exist or you do not have permission to see it."}},
+                            {"errors", QJsonObject{}}},
+                404);
+        }
+        const qsizetype total = qsizetype(board->issues.size());
+        const qsizetype startAt = std::clamp<qsizetype>(queryInt(request.query, QStringLiteral("startAt"), 0), 0, total);
+        const qsizetype maxResults = std::clamp(queryInt(request.query, QStringLiteral("maxResults"), 50), 1, 100);
+        const qsizetype end = std::min(total, startAt + maxResults);
+
+        QByteArray body;
+        body.reserve(256 + (end - startAt) * 12000);
+        body += R"({"expand":"schema,names","startAt":)" + QByteArray::number(startAt)
+            + R"(,"maxResults":)" + QByteArray::number(maxResults) + R"(,"total":)" + QByteArray::number(total)
+            + R"(,"issues":[)";
+        for (qsizetype i = startAt; i < end; ++i) {
+            if (i > startAt)
+                body += ',';
+            body += board->issues.at(size_t(i));
+        }
+        body += "]}";
+
+        ScriptedReply reply;
+        reply.addHeader("Content-Type", "application/json;charset=UTF-8");
+        reply.body = std::move(body);
+        return reply;
+    };
+}
+
+// --- the two measurements ---------------------------------------------------------
+
+struct BoardLoad
+{
+    AgileBoardConfiguration configuration;
+    QList<JiraIssue> issues;
+    QList<BoardColumn> columns;
+    double configurationMs = 0;
+    double issuesMs = 0;
+    double columnsMs = 0;
+};
+
+double millisecondsOf(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+QCoro::Task<BoardLoad> loadBoard(BoardService *service)
+{
+    BoardLoad load;
+    QElapsedTimer timer;
+    timer.start();
+    QCoro::Task<AgileBoardConfiguration> configuring = service->fetchBoardConfiguration(boardId);
+    load.configuration = co_await std::move(configuring);
+    load.configurationMs = millisecondsOf(timer);
+
+    timer.restart();
+    QCoro::Task<QList<JiraIssue>> fetching = service->fetchBoardIssues(boardId, std::nullopt);
+    load.issues = co_await std::move(fetching);
+    load.issuesMs = millisecondsOf(timer);
+
+    timer.restart();
+    load.columns = service->buildColumns(load.configuration, load.issues);
+    load.columnsMs = millisecondsOf(timer);
+    co_return load;
+}
+
+// The 40 pages again, bytes only.
+qint64 fetchRaw(QNetworkAccessManager &network, const QList<QUrl> &pages, const QString &token)
+{
+    qint64 bytes = 0;
+    for (const QUrl &url : pages) {
+        int status = 0;
+        const QByteArray body = get(network, authorizedRequest(url, token), &status);
+        if (status != 200)
+            throw std::runtime_error("a raw page request failed");
+        bytes += body.size();
+    }
+    return bytes;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', 1) + QStringLiteral(" ms");
+}
+
+// Every issue arrived once and sits in at least one column.
+void checkLoad(const BoardLoad &load)
+{
+    if (load.issues.size() != issueCount)
+        throw std::runtime_error("the service did not load every issue");
+    QSet<QString> placed;
+    for (const BoardColumn &column : load.columns) {
+        for (const JiraIssue &issue : column.issues)
+            placed.insert(issue.key());
+    }
+    if (placed.size() != issueCount)
+        throw std::runtime_error("some issues are in no column");
+}
+
+int run(int rounds)
+{
+    QTextStream out(stdout);
+
+    SandboxServer sandbox;
+    if (!sandbox.start())
+        throw std::runtime_error("the sandbox could not listen on 127.0.0.1");
+    FixedTokenProvider tokens;
+    tokens.token = sandbox.issueAccessToken(24 * 3600);
+
+    QNetworkAccessManager rawNetwork;
+    const QJsonArray templates = renderedBoardIssues(rawNetwork, sandbox, tokens.token);
+    const std::shared_ptr<const GeneratedBoard> board = generateBoard(templates);
+    sandbox.addRoute("GET", QStringLiteral("/ex/jira/{cloudId}/rest/agile/1.0/board/{boardId}/issue"),
+                     boardIssuesRoute(board));
+
+    ServerConfiguration configuration;
+    configuration.gatewayBaseUrl = sandbox.baseUrl();
+    configuration.authBaseUrl = sandbox.baseUrl();
+    JiraAPIClient client(configuration);
+    client.configure(sandbox.cloudId(), &tokens);
+    BoardService service(&client);
+
+    // Warm-up: connections, caches, and the page addresses the service asks for.
+    sandbox.clearRequestLog();
+    QCoro::Task<BoardLoad> warming = loadBoard(&service);
+    const BoardLoad first = runTask(std::move(warming));
+    checkLoad(first);
+    const QString issuePath = sitePath(sandbox, QStringLiteral("agile/1.0/board/%1/issue").arg(boardId));
+    QList<QUrl> pages;
+    for (const RecordedRequest &request : sandbox.requestLog()) {
+        if (request.method == "GET" && request.path == issuePath) {
+            QUrl url = sandbox.baseUrl();
+            url.setPath(request.path);
+            url.setQuery(QString::fromLatin1(request.rawQuery));
+            pages.append(url);
+        }
+    }
+    if (pages.size() != expectedPages)
+        throw std::runtime_error("the service did not ask for the expected number of pages");
+    const qint64 rawBytes = fetchRaw(rawNetwork, pages, tokens.token);
+
+    std::vector<double> serviceMs, rawMs, configurationMs, issuesMs, columnsMs;
+    for (int round = 0; round < rounds; ++round) {
+        sandbox.clearRequestLog();
+        // Alternate the order so neither side always runs on a warmer heap.
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (round % 2 == 0)) {
+                QElapsedTimer timer;
+                timer.start();
+                QCoro::Task<BoardLoad> loading = loadBoard(&service);
+                const BoardLoad load = runTask(std::move(loading));
+                serviceMs.push_back(millisecondsOf(timer));
+                checkLoad(load);
+                configurationMs.push_back(load.configurationMs);
+                issuesMs.push_back(load.issuesMs);
+                columnsMs.push_back(load.columnsMs);
+            } else {
+                QElapsedTimer timer;
+                timer.start();
+                fetchRaw(rawNetwork, pages, tokens.token);
+                rawMs.push_back(millisecondsOf(timer));
+            }
+        }
+    }
+
+    const double service_ = median(serviceMs);
+    const double raw = median(rawMs);
+    const double megabytes = double(rawBytes) / (1024.0 * 1024.0);
+    out << "board: " << issueCount << " issues from " << templates.size() << " rendered templates, "
+        << pages.size() << " agile pages of " << BoardService::issuePageSize << ", "
+        << QString::number(megabytes, 'f', 2) << " MB of JSON ("
+        << QString::number(double(board->bytes) / issueCount / 1024.0, 'f', 1) << " KB per issue), "
+        << first.columns.size() << " columns\n";
+    out << "medians of " << rounds << " rounds:\n";
+    out << "  raw QNetworkAccessManager, 40 pages           : " << ms(raw) << "  ("
+        << QString::number(megabytes / (raw / 1e3), 'f', 1) << " MB/s)\n";
+    out << "  BoardService configuration + issues + columns : " << ms(service_) << "\n";
+    out << "    fetchBoardConfiguration                     : " << ms(median(configurationMs)) << "\n";
+    out << "    fetchBoardIssues (40 pages, decoded)        : " << ms(median(issuesMs)) << "\n";
+    out << "    buildColumns                                : " << ms(median(columnsMs)) << "\n";
+    out << "  ratio service / raw                           : " << QString::number(service_ / raw, 'f', 2)
+        << " x\n";
+    out << "  ratio fetchBoardIssues / raw (same 40 pages)  : "
+        << QString::number(median(issuesMs) / raw, 'f', 2) << " x\n";
+    out.flush();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The services' per-load info lines would only clutter the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("io.tavolin.Tavolin.*.info=false"));
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : defaultRounds;
+    try {
+        return run(rounds);
+    } catch (const std::exception &error) {
+        QTextStream(stderr) << "bench_board_load: " << error.what() << '\n';
+        return 1;
+    }
+}
