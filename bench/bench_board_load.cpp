@@ -14,6 +14,7 @@
 // and prints the median of each and the ratio service / raw: what decoding,
 // the client and column building add on top of the transfer itself. Both
 // include the sandbox's own work of serving the pages on the same thread.
+// For comparison it also times decodeJson of the same 40 page bodies alone.
 //
 // How to run it (an optimised build without sanitizers, from the repository root):
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_BUILD_TESTS=OFF -DTAVOLIN_BUILD_BENCH=ON && cmake --build build-bench --target bench_board_load && build-bench/bench/bench_board_load
@@ -23,6 +24,8 @@
 #include "api/JiraAPIClient.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
+#include "model/AgileBoardIssuesResponse.h"
+#include "model/JsonCodec.h"
 #include "services/BoardColumn.h"
 #include "services/BoardService.h"
 
@@ -270,8 +273,9 @@ QCoro::Task<BoardLoad> loadBoard(BoardService *service)
     co_return load;
 }
 
-// The 40 pages again, bytes only.
-qint64 fetchRaw(QNetworkAccessManager &network, const QList<QUrl> &pages, const QString &token)
+// The 40 pages again, bytes only; the bodies kept when asked for.
+qint64 fetchRaw(QNetworkAccessManager &network, const QList<QUrl> &pages, const QString &token,
+                QList<QByteArray> *bodies = nullptr)
 {
     qint64 bytes = 0;
     for (const QUrl &url : pages) {
@@ -280,8 +284,19 @@ qint64 fetchRaw(QNetworkAccessManager &network, const QList<QUrl> &pages, const 
         if (status != 200)
             throw std::runtime_error("a raw page request failed");
         bytes += body.size();
+        if (bodies)
+            bodies->append(body);
     }
     return bytes;
+}
+
+// The strict decoding of the 40 pages alone, on this thread; the issues decoded.
+qsizetype decodePages(const QList<QByteArray> &bodies)
+{
+    qsizetype issues = 0;
+    for (const QByteArray &body : bodies)
+        issues += decodeJson<AgileBoardIssuesResponse>(body).issues.size();
+    return issues;
 }
 
 double median(std::vector<double> values)
@@ -350,9 +365,12 @@ int run(int rounds)
     }
     if (pages.size() != expectedPages)
         throw std::runtime_error("the service did not ask for the expected number of pages");
-    const qint64 rawBytes = fetchRaw(rawNetwork, pages, tokens.token);
+    QList<QByteArray> bodies;
+    const qint64 rawBytes = fetchRaw(rawNetwork, pages, tokens.token, &bodies);
+    if (decodePages(bodies) != issueCount)
+        throw std::runtime_error("the raw pages did not decode to every issue");
 
-    std::vector<double> serviceMs, rawMs, configurationMs, issuesMs, columnsMs;
+    std::vector<double> serviceMs, rawMs, decodeMs, configurationMs, issuesMs, columnsMs;
     for (int round = 0; round < rounds; ++round) {
         sandbox.clearRequestLog();
         // Alternate the order so neither side always runs on a warmer heap.
@@ -374,6 +392,10 @@ int run(int rounds)
                 rawMs.push_back(millisecondsOf(timer));
             }
         }
+        QElapsedTimer timer;
+        timer.start();
+        decodePages(bodies);
+        decodeMs.push_back(millisecondsOf(timer));
     }
 
     const double service_ = median(serviceMs);
@@ -391,6 +413,8 @@ int run(int rounds)
     out << "    fetchBoardConfiguration                     : " << ms(median(configurationMs)) << "\n";
     out << "    fetchBoardIssues (40 pages, decoded)        : " << ms(median(issuesMs)) << "\n";
     out << "    buildColumns                                : " << ms(median(columnsMs)) << "\n";
+    out << "  for comparison: decodeJson of the 40 pages    : " << ms(median(decodeMs))
+        << "  (alone, on one thread, no network)\n";
     out << "  ratio service / raw                           : " << QString::number(service_ / raw, 'f', 2)
         << " x\n";
     out << "  ratio fetchBoardIssues / raw (same 40 pages)  : "
