@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 
 // The menu commands of the main window and when they are available. The
@@ -17,6 +19,8 @@
 class AppCommands : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(bool newIssueEnabled READ newIssueEnabled NOTIFY enabledChanged)
     Q_PROPERTY(bool refreshBoardEnabled READ refreshBoardEnabled NOTIFY enabledChanged)
     Q_PROPERTY(bool focusSearchEnabled READ focusSearchEnabled NOTIFY enabledChanged)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -19,6 +21,8 @@ class PreferencesStore;
 class AppSettings : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
 
     // For QML: null/undefined when nothing is selected.
     Q_PROPERTY(QVariant selectedProjectKey READ selectedProjectKeyValue WRITE setSelectedProjectKeyValue NOTIFY selectedProjectKeyChanged)

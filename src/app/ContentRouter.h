@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "auth/AuthState.h"
 
 #include <QObject>
@@ -24,6 +26,8 @@
 class ContentRouter : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(QString route READ route NOTIFY routeChanged)
 
 public:

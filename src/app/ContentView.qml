@@ -7,10 +7,10 @@ Item {
     id: root
     objectName: "contentView"
 
-    property QtObject appState: null
-    property QtObject authManager: null
-    property QtObject router: null
-    property QtObject commands: null
+    property AppState appState: null
+    property OAuthManager authManager: null
+    property ContentRouter router: null
+    property AppCommands commands: null
 
     readonly property string route: router !== null ? router.route : "login"
     readonly property Item screen: loader.item

@@ -13,11 +13,11 @@ ApplicationWindow {
     height: 800
     visible: true
 
-    property QtObject appState: null
-    property QtObject authManager: null
-    property QtObject router: null
-    property QtObject commands: null
-    property QtObject updater: null
+    property AppState appState: null
+    property OAuthManager authManager: null
+    property ContentRouter router: null
+    property AppCommands commands: null
+    property SoftwareUpdater updater: null
 
     readonly property bool showingMain: router !== null && router.route === "main"
     minimumWidth: showingMain ? 900 : 0

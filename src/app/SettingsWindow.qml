@@ -11,7 +11,7 @@ Window {
     height: 480
     visible: false
 
-    property QtObject appState: null
+    property AppState appState: null
 
     SettingsView {
         anchors.fill: parent

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
@@ -20,6 +22,8 @@ class QNetworkAccessManager;
 class SoftwareUpdater : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates NOTIFY canCheckForUpdatesChanged)
     Q_PROPERTY(bool checking READ isChecking NOTIFY checkingChanged)
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY checkFinished)

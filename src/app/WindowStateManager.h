@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -20,6 +22,8 @@ class QWindow;
 class WindowStateManager : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
 
 public:
     static constexpr char frameKey[] = "windowFrame";

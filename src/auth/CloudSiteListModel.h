@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "auth/CloudSite.h"
 
 #include <QAbstractListModel>
@@ -10,6 +12,8 @@
 class CloudSiteListModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:

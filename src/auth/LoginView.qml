@@ -1,4 +1,5 @@
 import QtQuick
+import Tavolin
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -10,7 +11,7 @@ Item {
     objectName: "loginView"
 
     // The OAuthManager.
-    property QtObject authManager: null
+    property OAuthManager authManager: null
     // The application state's start-up notice ("" when there is none).
     property string startupError: ""
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
 #include "app/AnalyticsEvent.h"
@@ -33,6 +35,8 @@ class WebAuthSession;
 class OAuthManager : public QObject, public TokenProvider
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(AuthStateKind::Value state READ stateKind NOTIFY authStateChanged)
     // The case as text for the screens: "selectingSite", "error", "loggedOut",
     // "authenticating" or "authenticated".

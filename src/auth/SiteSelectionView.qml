@@ -1,4 +1,5 @@
 import QtQuick
+import Tavolin
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -9,7 +10,7 @@ Item {
     objectName: "siteSelectionView"
 
     // The OAuthManager; its `sites` model holds the rows.
-    property QtObject authManager: null
+    property OAuthManager authManager: null
 
     implicitWidth: 450
     implicitHeight: 400

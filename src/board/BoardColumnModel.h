@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "board/BoardRow.h"
 
 #include <QAbstractListModel>
@@ -13,6 +15,8 @@
 class BoardColumnModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "board/BoardColumnModel.h"
 
 #include <QAbstractListModel>
@@ -15,6 +17,8 @@
 class BoardColumnsModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

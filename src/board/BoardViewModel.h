@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include "board/BoardColumnsModel.h"
 #include "board/BoardIssueFacts.h"
 #include "board/BoardLaneGrouping.h"
@@ -53,6 +55,8 @@ class BoardPreferences;
 class BoardViewModel : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application")
 
     Q_PROPERTY(BoardColumnsModel *columnsModel READ columnsModel CONSTANT)
     Q_PROPERTY(QString selectedIssueKey READ selectedIssueKeyText WRITE setSelectedIssueKeyText NOTIFY selectedIssueKeyChanged)

@@ -1,4 +1,5 @@
 import QtQuick
+import Tavolin
 import QtQuick.Controls
 
 // The main window's content while signed in. Placeholder until the
@@ -8,8 +9,8 @@ Item {
     id: root
     objectName: "mainView"
 
-    property QtObject appState: null
-    property QtObject commands: null
+    property AppState appState: null
+    property AppCommands commands: null
 
     property int refreshRequests: 0
     property bool searchFocusRequested: false

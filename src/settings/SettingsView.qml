@@ -1,4 +1,5 @@
 import QtQuick
+import Tavolin
 import QtQuick.Controls
 
 // The settings window's content. Placeholder until the settings tabs exist.
@@ -6,7 +7,7 @@ Item {
     id: root
     objectName: "settingsView"
 
-    property QtObject appState: null
+    property AppState appState: null
 
     Label {
         anchors.centerIn: parent
