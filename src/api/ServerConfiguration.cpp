@@ -1,10 +1,6 @@
 #include "api/ServerConfiguration.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
+#include "api/ConfigSource.h"
 
 namespace {
 
@@ -28,33 +24,22 @@ bool ServerConfiguration::hasClientCredentials() const
 
 ServerConfiguration ServerConfiguration::load()
 {
-    QHash<QString, QString> environment;
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString &key : system.keys())
-        environment.insert(key, system.value(key));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return load(environment, folder + QStringLiteral("/config.json"));
+    return load(ConfigSource::system());
 }
 
 ServerConfiguration ServerConfiguration::load(const QHash<QString, QString> &environment,
                                               const QString &configFilePath)
 {
-    QJsonObject file;
-    QFile config(configFilePath);
-    if (config.open(QIODevice::ReadOnly))
-        file = QJsonDocument::fromJson(config.readAll()).object();
+    return load(ConfigSource(environment, configFilePath));
+}
 
-    auto pick = [&](const char *envName, const char *fileKey, const QString &fallback) {
-        const QString fromEnv = environment.value(QString::fromLatin1(envName));
-        if (!fromEnv.isEmpty())
-            return fromEnv;
-        const QJsonValue fromFile = file.value(QString::fromLatin1(fileKey));
-        if (fromFile.isString() && !fromFile.toString().isEmpty())
-            return fromFile.toString();
-        return fallback;
-    };
-
+ServerConfiguration ServerConfiguration::load(const ConfigSource &source)
+{
     ServerConfiguration result;
+    auto pick = [&](const char *envName, const char *fileKey, const QString &fallback) {
+        const QString value = source.value(envName, fileKey);
+        return value.isEmpty() ? fallback : value;
+    };
     result.gatewayBaseUrl = QUrl(pick("TAVOLIN_GATEWAY_URL", "gatewayUrl", result.gatewayBaseUrl.toString()));
     result.authBaseUrl = QUrl(pick("TAVOLIN_AUTH_URL", "authUrl", result.authBaseUrl.toString()));
     result.clientId = pick("TAVOLIN_OAUTH_CLIENT_ID", "clientId", result.clientId);

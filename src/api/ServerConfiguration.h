@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QUrl>
+
+class ConfigSource;
 
 // Where the app signs in and which OAuth client it signs in as. Nothing here
 // is built into the source beyond the public defaults: each value comes from
@@ -26,4 +29,5 @@ struct ServerConfiguration
     // For tests: reads the given environment and file instead of the real ones.
     static ServerConfiguration load(const QHash<QString, QString> &environment,
                                     const QString &configFilePath);
+    static ServerConfiguration load(const ConfigSource &source);
 };

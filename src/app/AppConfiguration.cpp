@@ -1,35 +1,22 @@
 #include "app/AppConfiguration.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
+#include "api/ConfigSource.h"
 
 AppConfiguration AppConfiguration::load()
 {
-    QHash<QString, QString> environment;
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    for (const QString &key : system.keys())
-        environment.insert(key, system.value(key));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return load(environment, folder + QStringLiteral("/config.json"));
+    return load(ConfigSource::system());
 }
 
 AppConfiguration AppConfiguration::load(const QHash<QString, QString> &environment,
                                         const QString &configFilePath)
 {
-    QJsonObject file;
-    QFile config(configFilePath);
-    if (config.open(QIODevice::ReadOnly))
-        file = QJsonDocument::fromJson(config.readAll()).object();
+    return load(ConfigSource(environment, configFilePath));
+}
 
+AppConfiguration AppConfiguration::load(const ConfigSource &source)
+{
     auto pick = [&](const char *envName, const char *fileKey) {
-        const QString fromEnv = environment.value(QString::fromLatin1(envName)).trimmed();
-        if (!fromEnv.isEmpty())
-            return fromEnv;
-        const QJsonValue fromFile = file.value(QString::fromLatin1(fileKey));
-        return fromFile.isString() ? fromFile.toString().trimmed() : QString();
+        return source.value(envName, fileKey, ConfigSource::Whitespace::Trim);
     };
 
     AppConfiguration result;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+class ConfigSource;
+
 // Addresses and keys of the outside services the shell talks to besides
 // Jira. None is built into the source: each comes from the environment,
 // else from "config.json" in the app's config folder, else stays empty,
@@ -23,6 +25,7 @@ struct AppConfiguration
     static AppConfiguration load();
     // For tests: reads the given environment and file instead of the real ones.
     static AppConfiguration load(const QHash<QString, QString> &environment, const QString &configFilePath);
+    static AppConfiguration load(const ConfigSource &source);
 
     // Only https addresses with a host may be used; plain http only to this
     // machine (tests and local tools).
