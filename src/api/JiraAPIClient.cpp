@@ -158,6 +158,25 @@ bool JiraAPIClient::mayCarryToken(const QUrl &url, const ServerConfiguration &co
            && url.host().compare(gateway.host(), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+// The address of `endpoint` on the site `cloudId`, checked before a token is
+// fetched for it. `invalidUrlMessage` is the error when no address can be built.
+QUrl tokenSafeUrl(const JiraEndpoint &endpoint, const std::optional<QString> &cloudId,
+                  const ServerConfiguration &configuration, const QString &invalidUrlMessage)
+{
+    if (!cloudId)
+        throw APIError::invalidCloudId();
+    const std::optional<QUrl> url = endpoint.url(*cloudId, configuration.gatewayBaseUrl);
+    if (!url)
+        throw APIError::invalidRequest(invalidUrlMessage);
+    if (!JiraAPIClient::mayCarryToken(*url, configuration))
+        throw APIError::invalidRequest(QStringLiteral("The API gateway address is not secure"));
+    return *url;
+}
+
+} // namespace
+
 QNetworkRequest JiraAPIClient::newRequest(const QUrl &url) const
 {
     QNetworkRequest request(url);
@@ -189,27 +208,22 @@ QCoro::Task<QString> JiraAPIClient::freshAccessToken()
 QCoro::Task<JiraRequest> JiraAPIClient::buildRequest(JiraEndpoint endpoint, BodyEncoder body)
 {
     QPointer<JiraAPIClient> self(this);
-    if (!m_cloudId)
-        throw APIError::invalidCloudId();
-    const std::optional<QUrl> url = endpoint.url(*m_cloudId, m_configuration.gatewayBaseUrl);
-    if (!url)
-        throw APIError::invalidRequest(QStringLiteral("Invalid URL for endpoint: ") + endpoint.description());
-    if (!mayCarryToken(*url, m_configuration))
-        throw APIError::invalidRequest(QStringLiteral("The API gateway address is not secure"));
+    const QUrl url = tokenSafeUrl(endpoint, m_cloudId, m_configuration,
+                                  QStringLiteral("Invalid URL for endpoint: ") + endpoint.description());
 
     QCoro::Task<QString> tokenTask = freshAccessToken();
     const QString token = co_await std::move(tokenTask);
     if (!self)
         throw clientGone();
 
-    JiraRequest result{self->newRequest(*url), endpoint.httpMethod(), QByteArray()};
+    JiraRequest result{self->newRequest(url), endpoint.httpMethod(), QByteArray()};
     result.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     result.request.setRawHeader("Accept", "application/json");
     if (body) {
         result.body = body();
         result.request.setRawHeader("Content-Type", "application/json");
     }
-    qCDebug(lcNetworking, "%s %s", result.verb.constData(), qUtf8Printable(url->toString(QUrl::FullyEncoded)));
+    qCDebug(lcNetworking, "%s %s", result.verb.constData(), qUtf8Printable(url.toString(QUrl::FullyEncoded)));
     co_return result;
 }
 
@@ -520,13 +534,8 @@ QCoro::Task<QList<JiraAttachment>> JiraAPIClient::uploadAttachment(QString issue
                                                                    QByteArray data, std::optional<QString> mimeType)
 {
     QPointer<JiraAPIClient> self(this);
-    if (!m_cloudId)
-        throw APIError::invalidCloudId();
-    const std::optional<QUrl> url = JiraEndpoint::attachments(issueKey).url(*m_cloudId, m_configuration.gatewayBaseUrl);
-    if (!url)
-        throw APIError::invalidRequest(QStringLiteral("Invalid URL for attachments endpoint"));
-    if (!mayCarryToken(*url, m_configuration))
-        throw APIError::invalidRequest(QStringLiteral("The API gateway address is not secure"));
+    const QUrl url = tokenSafeUrl(JiraEndpoint::attachments(issueKey), m_cloudId, m_configuration,
+                                  QStringLiteral("Invalid URL for attachments endpoint"));
 
     QCoro::Task<QString> tokenTask = freshAccessToken();
     const QString token = co_await std::move(tokenTask);
@@ -538,7 +547,7 @@ QCoro::Task<QList<JiraAttachment>> JiraAPIClient::uploadAttachment(QString issue
     form.parts.append({QStringLiteral("file"), fileName,
                        mimeType ? *mimeType : JiraAPIClient::mimeType(fileName), std::move(data)});
 
-    JiraRequest request{self->newRequest(*url), QByteArrayLiteral("POST"), form.encode()};
+    JiraRequest request{self->newRequest(url), QByteArrayLiteral("POST"), form.encode()};
     request.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + form.boundary.toUtf8());
     request.request.setRawHeader("X-Atlassian-Token", "no-check");
