@@ -1,26 +1,14 @@
 #include "model/ADFMark.h"
 
+#include "model/JsonMembers.h"
+
 namespace {
+
+using JsonMembers::optionalString;
+using JsonMembers::requiredString;
 
 const QLatin1String kType("type");
 const QLatin1String kAttrs("attrs");
-
-QString requiredString(const QJsonObject &object, QLatin1String key, const CodingPath &parent)
-{
-    const CodingPath path(parent, key);
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined())
-        JsonErrors::keyNotFound(path);
-    return JsonCodec<QString>::decode(value, path);
-}
-
-std::optional<QString> optionalString(const QJsonObject &object, QLatin1String key, const CodingPath &parent)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    return JsonCodec<QString>::decode(value, CodingPath(parent, key));
-}
 
 // The required attrs object of a link, textColor or subsup mark.
 QJsonObject requiredAttrs(const QJsonObject &object, const CodingPath &parent)

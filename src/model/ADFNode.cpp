@@ -1,5 +1,7 @@
 #include "model/ADFNode.h"
 
+#include "model/JsonMembers.h"
+
 #include <QHash>
 
 // The payload of a node. Which members a case uses (the rest stay default, so
@@ -30,6 +32,8 @@ struct ADFNode::Data : QSharedData
 };
 
 namespace {
+
+using JsonMembers::optionalString;
 
 using Kind = ADFNode::Kind;
 
@@ -124,14 +128,6 @@ struct AttrsContainer
     std::optional<QString> type;
     std::optional<QString> widthType; // read leniently: kept only when it is text
 };
-
-std::optional<QString> optionalString(const QJsonObject &object, QLatin1String key, const CodingPath &parent)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    return JsonCodec<QString>::decode(value, CodingPath(parent, key));
-}
 
 // Any JSON number, kept as written: whole numbers in the 64-bit range as
 // integers, every other finite number as a double.

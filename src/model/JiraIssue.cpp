@@ -1,5 +1,7 @@
 #include "model/JiraIssue.h"
 
+#include "model/JsonMembers.h"
+
 struct JiraIssue::Data : QSharedData
 {
     QString id;
@@ -10,19 +12,12 @@ struct JiraIssue::Data : QSharedData
 
 namespace {
 
+using JsonMembers::requiredString;
+
 const QLatin1String kId("id");
 const QLatin1String kKey("key");
 const QLatin1String kSelf("self");
 const QLatin1String kFields("fields");
-
-QString requiredString(const QJsonObject &object, QLatin1String key, const CodingPath &parent)
-{
-    const CodingPath path(parent, key);
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined())
-        JsonErrors::keyNotFound(path);
-    return JsonCodec<QString>::decode(value, path);
-}
 
 } // namespace
 
