@@ -1669,6 +1669,19 @@ bool JiraSite::applyFields(Issue &issue, const QJsonObject &fields, const QSet<Q
         *accountId = ref.value(u"accountId"_s).toString();
         return value.isObject() && !renderUser(*accountId).isNull();
     };
+    // The ids of every reference in `refs` (an array; null counts as none).
+    // False when `refs` is something else or one reference does not resolve.
+    auto resolveAll = [](const QJsonValue &refs, const auto &resolve, QJsonArray *ids) {
+        if (!refs.isArray() && !refs.isNull())
+            return false;
+        for (const QJsonValue &ref : refs.toArray()) {
+            QString id;
+            if (!resolve(ref, &id))
+                return false;
+            ids->append(id);
+        }
+        return true;
+    };
 
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const QString key = it.key();
@@ -1846,32 +1859,14 @@ bool JiraSite::applyFields(Issue &issue, const QJsonObject &fields, const QSet<Q
                     updated.insert(key, id);
             } else {
                 QJsonArray ids;
-                bool ok = value.isArray();
-                for (const QJsonValue &ref : value.toArray()) {
-                    QString id;
-                    if (!resolve(ref, &id)) {
-                        ok = false;
-                        break;
-                    }
-                    ids.append(id);
-                }
-                if (!ok)
+                if (!resolveAll(value, resolve, &ids))
                     fail(key, u"Option value is not valid"_s);
                 else
                     updated.insert(key, ids);
             }
         } else if (type == u"array"_s && items == u"user"_s) {
             QJsonArray ids;
-            bool ok = value.isArray() || value.isNull();
-            for (const QJsonValue &ref : value.toArray()) {
-                QString accountId;
-                if (!userExists(ref, &accountId)) {
-                    ok = false;
-                    break;
-                }
-                ids.append(accountId);
-            }
-            if (!ok)
+            if (!resolveAll(value, userExists, &ids))
                 fail(key, u"Specify a valid value for %1"_s.arg(definition.value(u"name"_s).toString().toLower()));
             else
                 updated.insert(key, ids);
