@@ -691,7 +691,7 @@ def make_issues():
             attach(issue, "screenshot-%d.png" % (n + 1), "image/png", "files/screenshot.png",
                    "files/screenshot-thumb.png", author, 50 + n)
         if n % 2 == 0:
-            attach(issue, "spec-%s.pdf" % issue["key"].lower(), "application/pdf", "files/spec.pdf", None, author, 51 + n)
+            attach(issue, "design-%s.pdf" % issue["key"].lower(), "application/pdf", "files/design.pdf", None, author, 51 + n)
         if n == 1:
             attach(issue, "console.log", "text/plain", "files/console.log", None, author, 52)
     # One description refers to its image attachment with a media node, as the editor writes it.
@@ -716,7 +716,7 @@ def main():
         f.write(gradient_png(320, 200, "#0052cc", "#00b8d9"))
     with open(os.path.join(FILES, "screenshot-thumb.png"), "wb") as f:
         f.write(gradient_png(80, 50, "#0052cc", "#00b8d9"))
-    with open(os.path.join(FILES, "spec.pdf"), "wb") as f:
+    with open(os.path.join(FILES, "design.pdf"), "wb") as f:
         f.write(tiny_pdf("Sandbox design sheet"))
     with open(os.path.join(FILES, "console.log"), "wb") as f:
         f.write(b"12:00:01 sync: start\n12:00:03 sync: 409 conflict\n12:00:05 sync: resolved\n")
