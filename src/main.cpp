@@ -1,4 +1,4 @@
-#include "app/AppIdentity.h"
+#include "core/AppIdentity.h"
 #include "app/SingleInstance.h"
 #include "app/TavolinApp.h"
 #include "auth/OAuthManager.h"

@@ -2,7 +2,7 @@
 
 #include "api/JiraErrorResponse.h"
 #include "api/MultipartFormData.h"
-#include "app/LogCategories.h"
+#include "api/ApiLogging.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>

@@ -1,6 +1,6 @@
 #include "app/AppSettings.h"
 
-#include "app/LogCategories.h"
+#include "app/AppLogging.h"
 #include "app/PreferencesStore.h"
 
 #include <QJsonArray>

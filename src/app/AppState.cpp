@@ -1,11 +1,11 @@
 #include "app/AppState.h"
 
 #include "api/JiraAPIClient.h"
-#include "app/AnalyticsClient.h"
+#include "core/AnalyticsClient.h"
 #include "app/AppSettings.h"
 #include "app/HttpAnalyticsClient.h"
 #include "app/PreferencesStore.h"
-#include "app/LogCategories.h"
+#include "app/AppLogging.h"
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
 #include "services/AttachmentService.h"

@@ -1,6 +1,6 @@
 #include "app/ContentRouter.h"
 
-#include "app/LogCategories.h"
+#include "app/AppLogging.h"
 
 ContentRouter::ContentRouter(const AuthState &initial, QObject *parent)
     : QObject(parent), m_state(initial), m_route(routeFor(initial))

@@ -1,7 +1,7 @@
 #include "app/HttpAnalyticsClient.h"
 
 #include "app/AppConfiguration.h"
-#include "app/LogCategories.h"
+#include "app/AppLogging.h"
 #include "app/PreferencesStore.h"
 
 #include <QCoreApplication>

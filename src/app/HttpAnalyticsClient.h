@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AnalyticsClient.h"
+#include "core/AnalyticsClient.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "app/PreferencesStore.h"
 
-#include "app/LogCategories.h"
+#include "app/AppLogging.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "app/SoftwareUpdater.h"
 
 #include "app/AppConfiguration.h"
-#include "app/AppIdentity.h"
-#include "app/LogCategories.h"
+#include "core/AppIdentity.h"
+#include "app/AppLogging.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -6,7 +6,7 @@
 #include "app/AppState.h"
 #include "app/ContentRouter.h"
 #include "app/HttpAnalyticsClient.h"
-#include "app/LogCategories.h"
+#include "app/AppLogging.h"
 #include "app/PreferencesStore.h"
 #include "app/SoftwareUpdater.h"
 #include "app/WindowStateManager.h"

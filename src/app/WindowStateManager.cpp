@@ -1,7 +1,7 @@
 #include "app/WindowStateManager.h"
 
-#include "app/AppIdentity.h"
-#include "app/LogCategories.h"
+#include "core/AppIdentity.h"
+#include "app/AppLogging.h"
 #include "app/PreferencesStore.h"
 
 #include <QGuiApplication>

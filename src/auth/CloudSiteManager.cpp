@@ -1,6 +1,6 @@
 #include "auth/CloudSiteManager.h"
 
-#include "app/LogCategories.h"
+#include "auth/AuthLogging.h"
 #include "auth/AuthNetworkError.h"
 #include "auth/OAuthError.h"
 

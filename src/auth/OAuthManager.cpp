@@ -1,7 +1,7 @@
 #include "auth/OAuthManager.h"
 
-#include "app/AnalyticsClient.h"
-#include "app/LogCategories.h"
+#include "core/AnalyticsClient.h"
+#include "auth/AuthLogging.h"
 #include "auth/AuthNetworkError.h"
 #include "auth/BrowserWebAuthSession.h"
 #include "auth/CloudSiteListModel.h"

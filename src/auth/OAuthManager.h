@@ -4,7 +4,7 @@
 
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
-#include "app/AnalyticsEvent.h"
+#include "core/AnalyticsEvent.h"
 #include "auth/AuthState.h"
 #include "auth/CloudSite.h"
 #include "auth/TokenResponse.h"

@@ -1,7 +1,7 @@
 #include "auth/TokenStore.h"
 
-#include "app/AppIdentity.h"
-#include "app/LogCategories.h"
+#include "core/AppIdentity.h"
+#include "auth/AuthLogging.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

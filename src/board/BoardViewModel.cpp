@@ -1,7 +1,7 @@
 #include "board/BoardViewModel.h"
 
-#include "app/AnalyticsClient.h"
-#include "app/LogCategories.h"
+#include "core/AnalyticsClient.h"
+#include "board/BoardLogging.h"
 #include "board/BoardColumnOrder.h"
 #include "board/BoardColumnsModel.h"
 #include "board/BoardPreferences.h"

@@ -6,7 +6,7 @@
 #include "board/BoardIssueFacts.h"
 #include "board/BoardLaneGrouping.h"
 #include "board/BoardVisibility.h"
-#include "app/AnalyticsEvent.h"
+#include "core/AnalyticsEvent.h"
 #include "board/FilterState.h"
 #include "board/MoveDirection.h"
 #include "board/MoveIssueError.h"

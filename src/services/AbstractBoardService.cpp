@@ -1,6 +1,6 @@
 #include "services/AbstractBoardService.h"
 
-#include "app/LogCategories.h"
+#include "services/ServiceLogging.h"
 
 #include <QSet>
 

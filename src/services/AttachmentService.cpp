@@ -1,6 +1,6 @@
 #include "services/AttachmentService.h"
 
-#include "app/LogCategories.h"
+#include "services/ServiceLogging.h"
 #include "services/AttachmentError.h"
 #include "services/ServiceSupport.h"
 

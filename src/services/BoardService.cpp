@@ -1,6 +1,6 @@
 #include "services/BoardService.h"
 
-#include "app/LogCategories.h"
+#include "services/ServiceLogging.h"
 #include "model/AgileBoardIssuesResponse.h"
 #include "model/AgileBoardsResponse.h"
 #include "model/JiraIssueTypeStatuses.h"

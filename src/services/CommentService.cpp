@@ -1,6 +1,6 @@
 #include "services/CommentService.h"
 
-#include "app/LogCategories.h"
+#include "services/ServiceLogging.h"
 #include "model/JiraCommentsResponse.h"
 #include "services/AddCommentRequest.h"
 #include "services/ServiceSupport.h"

@@ -1,6 +1,6 @@
 #include "services/FieldService.h"
 
-#include "app/LogCategories.h"
+#include "services/ServiceLogging.h"
 #include "model/JiraFieldsResponse.h"
 #include "services/ServiceSupport.h"
 

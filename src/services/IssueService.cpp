@@ -1,6 +1,6 @@
 #include "services/IssueService.h"
 
-#include "app/LogCategories.h"
+#include "services/ServiceLogging.h"
 #include "model/JiraTransitionsResponse.h"
 #include "services/ArchiveIssuesRequest.h"
 #include "services/ArchiveIssuesResponse.h"

@@ -1,6 +1,6 @@
 #include "services/IssueTransferItem.h"
 
-#include "app/AppIdentity.h"
+#include "core/AppIdentity.h"
 
 #include <QMimeData>
 

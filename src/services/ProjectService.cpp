@@ -1,6 +1,6 @@
 #include "services/ProjectService.h"
 
-#include "app/LogCategories.h"
+#include "services/ServiceLogging.h"
 #include "model/JiraProjectsResponse.h"
 #include "services/LocalizedOrder.h"
 #include "services/ServiceSupport.h"

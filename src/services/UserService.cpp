@@ -1,6 +1,6 @@
 #include "services/UserService.h"
 
-#include "app/LogCategories.h"
+#include "services/ServiceLogging.h"
 #include "services/LocalizedOrder.h"
 #include "services/ServiceSupport.h"
 

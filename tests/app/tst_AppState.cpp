@@ -1,6 +1,6 @@
 #include "SandboxServer.h"
 #include "api/JiraAPIClient.h"
-#include "app/AnalyticsClient.h"
+#include "core/AnalyticsClient.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "app/PreferencesStore.h"

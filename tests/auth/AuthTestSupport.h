@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/ServerConfiguration.h"
-#include "app/AnalyticsClient.h"
+#include "core/AnalyticsClient.h"
 #include "auth/CloudSiteManager.h"
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"

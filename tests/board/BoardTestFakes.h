@@ -4,7 +4,7 @@
 // analytics client, in-memory preferences, and builders of issues and board
 // configurations.
 
-#include "app/AnalyticsClient.h"
+#include "core/AnalyticsClient.h"
 #include "board/BoardPreferences.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractBoardService.h"

@@ -1,4 +1,4 @@
-#include "board/AppSettingsBoardPreferences.h"
+#include "app/AppSettingsBoardPreferences.h"
 
 #include "app/AppSettings.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AnalyticsEvent.h"
+#include "core/AnalyticsEvent.h"
 
 #include <QVariantMap>
 

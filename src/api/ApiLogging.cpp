@@ -1,0 +1,5 @@
+#include "api/ApiLogging.h"
+
+#include "core/LogCategory.h"
+
+TAVOLIN_LOG_CATEGORY(lcNetworking, "networking")

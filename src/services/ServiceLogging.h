@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcProjectService)
+Q_DECLARE_LOGGING_CATEGORY(lcBoardService)
+Q_DECLARE_LOGGING_CATEGORY(lcIssueService)
+Q_DECLARE_LOGGING_CATEGORY(lcCommentService)
+Q_DECLARE_LOGGING_CATEGORY(lcFieldService)
+Q_DECLARE_LOGGING_CATEGORY(lcAttachmentService)
+Q_DECLARE_LOGGING_CATEGORY(lcUserService)
