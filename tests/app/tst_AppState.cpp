@@ -1,3 +1,4 @@
+#include "support/TaskRunner.h"
 #include "SandboxServer.h"
 #include "api/JiraAPIClient.h"
 #include "core/AnalyticsClient.h"
@@ -135,7 +136,7 @@ private slots:
 
         s_log.clear();
         const QtMessageHandler previous = qInstallMessageHandler(captureLog);
-        QCoro::waitFor(state.performStartupChecks());
+        await(state.performStartupChecks());
         qInstallMessageHandler(previous);
 
         QCOMPARE(auth.authState().kind() == AuthState::Kind::Authenticated, signedInAfter);
@@ -192,7 +193,7 @@ private slots:
         }
         AppSettings settings(&preferences);
         AppState state(&auth, &settings, configuration, &analytics);
-        QCoro::waitFor(state.performStartupChecks());
+        await(state.performStartupChecks());
         QCOMPARE(settings.selectedBoardId().has_value(), boardKept);
         QCOMPARE(PreferencesStore(preferences.filePath()).contains(QStringLiteral("selectedBoardId")), boardKept);
         QCOMPARE(state.startupError(), std::nullopt);

@@ -3,6 +3,7 @@
 // order, overlapping loads), edits from elsewhere, the change rule, filters
 // and expiry through the view model, swimlanes of real issues, moves with
 // rollback, rank changes with restore, and the list models' row changes.
+#include "support/TaskRunner.h"
 #include "BoardTestFakes.h"
 
 #include "board/BoardColumnModel.h"
@@ -80,7 +81,7 @@ struct Fixture
     void load(const AgileBoardConfiguration &configuration, const QList<JiraIssue> &issues)
     {
         boardService.scriptLoad(configuration, issues);
-        QCoro::waitFor(viewModel->loadBoard(7));
+        await(viewModel->loadBoard(7));
     }
 
     // Three columns: To Do (1) A B C, In Progress (2) D, Done (3) E.
@@ -185,7 +186,7 @@ private slots:
             f.boardService.issueReplies.append({{}, QStringLiteral("Server error"), nullptr});
         }
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
-        QCoro::waitFor(f.viewModel->loadBoard(7));
+        await(f.viewModel->loadBoard(7));
 
         QCOMPARE(f.viewModel->error(), std::optional<QString>(QStringLiteral("Server error")));
         QCOMPARE(f.board(), before);
@@ -296,7 +297,7 @@ private slots:
         int refreshed = 0;
         noBoard.viewModel->setOnDidRefresh([&] { ++refreshed; });
         QTest::ignoreMessage(QtCriticalMsg, "No board selected to refresh");
-        QCoro::waitFor(noBoard.viewModel->refresh());
+        await(noBoard.viewModel->refresh());
         QCOMPARE(refreshed, 0);
         QVERIFY(!noBoard.viewModel->isLoading());
         QVERIFY(noBoard.boardService.configurationCalls.isEmpty());
@@ -305,7 +306,7 @@ private slots:
         f.viewModel->setOnDidRefresh([&] { ++refreshed; });
         f.boardService.configurationReplies.append({{}, QStringLiteral("down"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
-        QCoro::waitFor(f.viewModel->refresh());
+        await(f.viewModel->refresh());
         QCOMPARE(refreshed, 1); // also after a failed load
         QCOMPARE(f.boardService.configurationCalls, QList<qint64>{7});
 
@@ -712,13 +713,13 @@ private slots:
         Fixture f;
         f.loadStandard();
         f.issueService.transitionReplies.append({{makeTransition("2", "9"), makeTransition("1", "8")}, {}, nullptr});
-        const auto list = QCoro::waitFor(f.viewModel->loadTransitions(QStringLiteral("A")));
+        const auto list = await(f.viewModel->loadTransitions(QStringLiteral("A")));
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.first().id, QStringLiteral("2"));
 
         f.issueService.transitionReplies.append({{}, QStringLiteral("Offline"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load transitions for A: Offline");
-        QVERIFY(QCoro::waitFor(f.viewModel->loadTransitions(QStringLiteral("A"))).isEmpty());
+        QVERIFY(await(f.viewModel->loadTransitions(QStringLiteral("A"))).isEmpty());
         QVERIFY(!f.viewModel->moveError());
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TaskRunner.h"
+
 // A sandbox site on 127.0.0.1 and one API client signed in to it, for the
 // service tests. Retry pauses are recorded instead of slept.
 
@@ -139,49 +141,3 @@ public:
     }
 };
 
-// Runs a task to its end on a nested event loop and returns its value or
-// rethrows its exception (QCoro::waitFor loses exceptions and then hangs).
-namespace ServiceHarnessDetail {
-template<class T>
-QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T> *value, std::exception_ptr *error, bool *finished,
-                          QEventLoop *loop)
-{
-    try {
-        *value = co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    *finished = true;
-    loop->quit();
-}
-
-inline QCoro::Task<bool> voidAsBool(QCoro::Task<void> task)
-{
-    co_await std::move(task);
-    co_return true;
-}
-} // namespace ServiceHarnessDetail
-
-template<class T>
-T await(QCoro::Task<T> &&task, int timeoutMs = 120000)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool finished = false;
-    QEventLoop loop;
-    auto runner = ServiceHarnessDetail::capture(std::move(task), &value, &error, &finished, &loop);
-    if (!finished) {
-        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (error)
-        std::rethrow_exception(error);
-    if (!value)
-        throw std::runtime_error("the task did not finish in time");
-    return std::move(*value);
-}
-
-inline void await(QCoro::Task<void> &&task, int timeoutMs = 120000)
-{
-    await(ServiceHarnessDetail::voidAsBool(std::move(task)), timeoutMs);
-}
