@@ -1,0 +1,99 @@
+#include "core/SvgIcon.h"
+
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSvgRenderer>
+
+#include <memory>
+
+namespace {
+
+// One parsed renderer per icon for the life of the process: cards share them.
+QSvgRenderer *rendererFor(const QString &path)
+{
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
+    auto it = cache.find(path);
+    if (it == cache.end())
+        it = cache.insert(path, std::make_shared<QSvgRenderer>(path));
+    return it->get();
+}
+
+bool isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 64)
+        return false;
+    for (const QChar c : name) {
+        if (!(c.isLetterOrNumber() || c == u'.' || c == u'-' || c == u'_'))
+            return false;
+    }
+    return !name.startsWith(u'.');
+}
+
+} // namespace
+
+SvgIcon::SvgIcon(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setImplicitSize(16, 16);
+    setAntialiasing(true);
+}
+
+QString SvgIcon::resourcePath(const QString &name)
+{
+    if (!isPlainName(name))
+        return {};
+    const QString path = QStringLiteral(":/qt/qml/Tavolin/resources/icons/%1.svg").arg(name);
+    return QFile::exists(path) ? path : QString();
+}
+
+void SvgIcon::setName(const QString &name)
+{
+    if (m_name == name)
+        return;
+    m_name = name;
+    emit nameChanged();
+    update();
+}
+
+void SvgIcon::setColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    emit colorChanged();
+    update();
+}
+
+bool SvgIcon::isValid() const
+{
+    return !resourcePath(m_name).isEmpty();
+}
+
+void SvgIcon::paint(QPainter *painter)
+{
+    const QString path = resourcePath(m_name);
+    if (path.isEmpty() || width() <= 0 || height() <= 0)
+        return;
+    QSvgRenderer *renderer = rendererFor(path);
+    if (!renderer->isValid())
+        return;
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels = (QSizeF(width(), height()) * ratio).toSize().boundedTo(QSize(1024, 1024));
+    if (pixels.isEmpty())
+        return;
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter imagePainter(&image);
+        const QSizeF drawn = QSizeF(renderer->defaultSize()).scaled(QSizeF(pixels), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((pixels.width() - drawn.width()) / 2, (pixels.height() - drawn.height()) / 2), drawn);
+        renderer->render(&imagePainter, target);
+        imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        imagePainter.fillRect(image.rect(), m_color);
+    }
+    image.setDevicePixelRatio(ratio);
+    painter->drawImage(QRectF(0, 0, width(), height()), image);
+}
