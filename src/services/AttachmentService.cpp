@@ -21,9 +21,9 @@ QCoro::Task<JiraAttachment> AttachmentService::uploadAttachment(QString issueKey
     // A given type is used as it is, even an empty one.
     const QString type = mimeType ? *mimeType : AttachmentService::mimeType(filename);
     JiraAPIClient &client = ServiceSupport::client(m_client);
-    auto pending1 = client.uploadAttachment(issueKey, filename, std::move(data), type);
+    auto uploadAttachmentTask = client.uploadAttachment(issueKey, filename, std::move(data), type);
     const QList<JiraAttachment> created =
-        co_await std::move(pending1);
+        co_await std::move(uploadAttachmentTask);
     if (created.isEmpty())
         throw AttachmentError::uploadFailed(QStringLiteral("No attachment returned from server"));
     qCInfo(lcAttachmentService, "Successfully uploaded attachment: %s", qUtf8Printable(created.first().id));

@@ -87,17 +87,17 @@ QCoro::Task<QList<AgileBoard>> BoardService::fetchAllBoards()
     QList<AgileBoard> boards;
     qint64 startAt = 0;
     for (int page = 0; page < maxBoardPages; ++page) {
-        auto pending1 = ServiceSupport::client(client).buildRequest(JiraEndpoint::boards());
-        JiraRequest request = co_await std::move(pending1);
+        auto boardsRequestTask = ServiceSupport::client(client).buildRequest(JiraEndpoint::boards());
+        JiraRequest request = co_await std::move(boardsRequestTask);
         QUrl url = request.request.url();
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("startAt"), QString::number(startAt));
         query.addQueryItem(QStringLiteral("maxResults"), QString::number(boardPageSize));
         url.setQuery(query);
         request.request.setUrl(url);
-        auto pending2 = ServiceSupport::client(client).executeWithRetry<AgileBoardsResponse>(std::move(request));
+        auto boardsPageTask = ServiceSupport::client(client).executeWithRetry<AgileBoardsResponse>(std::move(request));
         const auto reply =
-            co_await std::move(pending2);
+            co_await std::move(boardsPageTask);
         boards.append(reply.values);
         startAt += reply.values.size();
         if (reply.isLast || reply.values.isEmpty())
@@ -115,8 +115,8 @@ QCoro::Task<QList<AgileBoard>> BoardService::fetchBoards(std::optional<QString> 
     if (m_agileAPIAvailable) {
         std::optional<QList<AgileBoard>> all;
         try {
-            auto pending3 = fetchAllBoards();
-            all = co_await std::move(pending3);
+            auto allBoardsTask = fetchAllBoards();
+            all = co_await std::move(allBoardsTask);
         } catch (const std::exception &error) {
             qCCritical(lcBoardService, "Agile API failed for boards: %s",
                        qUtf8Printable(ServiceSupport::describe(error)));
@@ -162,9 +162,9 @@ QCoro::Task<AgileBoardConfiguration> BoardService::fetchBoardConfiguration(qint6
     if (m_agileAPIAvailable) {
         std::optional<AgileBoardConfiguration> configuration;
         try {
-            auto pending4 = ServiceSupport::client(m_client).request<AgileBoardConfiguration>(
+            auto boardConfigurationTask = ServiceSupport::client(m_client).request<AgileBoardConfiguration>(
                 JiraEndpoint::boardConfiguration(boardId));
-            configuration = co_await std::move(pending4);
+            configuration = co_await std::move(boardConfigurationTask);
         } catch (const std::exception &error) {
             qCCritical(lcBoardService, "Agile API failed for board config: %s",
                        qUtf8Printable(ServiceSupport::describe(error)));
@@ -181,15 +181,15 @@ QCoro::Task<AgileBoardConfiguration> BoardService::fetchBoardConfiguration(qint6
     const std::optional<QString> key = self->m_currentProjectKey;
     if (!key)
         throw APIError::invalidRequest(QStringLiteral("Project key required for fallback board configuration"));
-    auto pending5 = self->buildFallbackConfiguration(*key, boardId);
-    co_return co_await std::move(pending5);
+    auto buildFallbackConfigurationTask = self->buildFallbackConfiguration(*key, boardId);
+    co_return co_await std::move(buildFallbackConfigurationTask);
 }
 
 QCoro::Task<AgileBoardConfiguration> BoardService::buildFallbackConfiguration(QString projectKey, qint64 boardId)
 {
-    auto pending6 = ServiceSupport::client(m_client).request<QList<JiraIssueTypeStatuses>>(
+    auto projectStatusesTask = ServiceSupport::client(m_client).request<QList<JiraIssueTypeStatuses>>(
         JiraEndpoint::projectStatuses(projectKey));
-    const auto issueTypes = co_await std::move(pending6);
+    const auto issueTypes = co_await std::move(projectStatusesTask);
 
     struct Record
     {
@@ -239,8 +239,8 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std
         qCDebug(lcBoardService, "Attempting Agile API for board issues, boardId: %lld", static_cast<long long>(boardId));
         std::optional<QList<JiraIssue>> issues;
         try {
-            auto pending7 = fetchIssuesViaAgile(boardId, jql);
-            issues = co_await std::move(pending7);
+            auto agileIssuesTask = fetchIssuesViaAgile(boardId, jql);
+            issues = co_await std::move(agileIssuesTask);
         } catch (const std::exception &error) {
             qCCritical(lcBoardService, "Agile API failed for board issues: %s",
                        qUtf8Printable(ServiceSupport::describe(error)));
@@ -257,8 +257,8 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std
     const std::optional<QString> key = self->m_currentProjectKey;
     if (!key)
         throw APIError::invalidRequest(QStringLiteral("Project key required for fallback issue fetching"));
-    auto pending8 = self->fetchIssuesViaJQL(*key);
-    co_return co_await std::move(pending8);
+    auto fetchIssuesViaJQLTask = self->fetchIssuesViaJQL(*key);
+    co_return co_await std::move(fetchIssuesViaJQLTask);
 }
 
 QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaAgile(qint64 boardId, std::optional<QString> jql)
@@ -271,9 +271,9 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaAgile(qint64 boardId, 
     for (int page = 0;; ++page) {
         qCDebug(lcBoardService, "Agile API: requesting board/%lld/issue with startAt=%lld",
                 static_cast<long long>(boardId), static_cast<long long>(startAt));
-        auto pending9 = ServiceSupport::client(client).request<AgileBoardIssuesResponse>(
+        auto boardIssuesTask = ServiceSupport::client(client).request<AgileBoardIssuesResponse>(
             JiraEndpoint::boardIssues(boardId, startAt, issuePageSize, jql));
-        const auto reply = co_await std::move(pending9);
+        const auto reply = co_await std::move(boardIssuesTask);
         issues.append(reply.issues);
         // Advance by what arrived: a server may send fewer than asked for.
         startAt += reply.issues.size();
@@ -307,9 +307,9 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaJQL(QString projectKey
     std::optional<QString> token;
     QSet<QString> tokensSeen;
     for (int page = 0;; ++page) {
-        auto pending10 = ServiceSupport::client(client).request<JQLSearchResponse>(
+        auto searchJQLTask = ServiceSupport::client(client).request<JQLSearchResponse>(
             JiraEndpoint::searchJQL(jql, issuePageSize, token));
-        const auto reply = co_await std::move(pending10);
+        const auto reply = co_await std::move(searchJQLTask);
         issues.append(reply.issues);
         qCDebug(lcBoardService, "Fetched %lld issues via JQL (isLast: %d)", static_cast<long long>(issues.size()),
                 int(reply.isLast.value_or(true)));

@@ -17,9 +17,9 @@ QCoro::Task<QList<JiraComment>> CommentService::fetchComments(QString issueKey)
     QList<JiraComment> comments;
     qint64 startAt = 0;
     for (int page = 0;; ++page) {
-        auto pending1 = ServiceSupport::client(client).request<JiraCommentsResponse>(
+        auto commentsTask = ServiceSupport::client(client).request<JiraCommentsResponse>(
             JiraEndpoint::comments(issueKey, startAt, pageSize));
-        const auto reply = co_await std::move(pending1);
+        const auto reply = co_await std::move(commentsTask);
         comments.append(reply.comments);
         // Advance by what arrived, not by the page size asked for.
         startAt += reply.comments.size();
@@ -49,9 +49,9 @@ QCoro::Task<JiraComment> CommentService::addComment(QString issueKey, ADFDocumen
 {
     qCDebug(lcCommentService, "Adding comment to issue: %s", qUtf8Printable(issueKey));
     JiraAPIClient &client = ServiceSupport::client(m_client);
-    auto pending2 = client.request<JiraComment>(
+    auto addCommentTask = client.request<JiraComment>(
         JiraEndpoint::addComment(issueKey), JiraAPIClient::jsonBody(AddCommentRequest{std::move(body)}));
-    const JiraComment comment = co_await std::move(pending2);
+    const JiraComment comment = co_await std::move(addCommentTask);
     qCInfo(lcCommentService, "Added comment %s to %s", qUtf8Printable(comment.id), qUtf8Printable(issueKey));
     co_return comment;
 }

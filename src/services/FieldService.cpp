@@ -41,8 +41,8 @@ QCoro::Task<QList<JiraField>> FieldService::fetchFields(bool forceRefresh)
     const QPointer<FieldService> self(this);
     const quint64 generation = m_generation;
     const std::optional<QString> cloudId = currentCloudId();
-    auto pending1 = ServiceSupport::client(m_client).request<JiraFieldsResponse>(JiraEndpoint::fields());
-    const auto reply = co_await std::move(pending1);
+    auto fieldsTask = ServiceSupport::client(m_client).request<JiraFieldsResponse>(JiraEndpoint::fields());
+    const auto reply = co_await std::move(fieldsTask);
     if (self && self->m_generation == generation && self->currentCloudId() == cloudId) {
         self->dropCachesOfOtherSite();
         self->m_cachedFields = reply.fields;
@@ -71,9 +71,9 @@ QCoro::Task<CreateMetaResponse> FieldService::fetchCreateMeta(QString projectKey
     qint64 startAt = 0;
     std::optional<qint64> knownTotal;
     for (int page = 0; page < maxCreateMetaPages; ++page) {
-        auto pending2 = ServiceSupport::client(client).request<CreateMetaResponse>(
+        auto createMetaTask = ServiceSupport::client(client).request<CreateMetaResponse>(
             JiraEndpoint::createMeta(projectKey, issueTypeId, startAt, createMetaPageSize));
-        const auto reply = co_await std::move(pending2);
+        const auto reply = co_await std::move(createMetaTask);
         // Merge first: the last page's fields always reach the result.
         for (auto it = reply.fields.constBegin(); it != reply.fields.constEnd(); ++it)
             merged.insert(it.key(), it.value());

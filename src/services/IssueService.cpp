@@ -30,8 +30,8 @@ IssueService::IssueService(JiraAPIClient *client, QObject *parent)
 QCoro::Task<JiraIssue> IssueService::fetchIssue(QString issueKey)
 {
     qCDebug(lcIssueService, "Fetching issue: %s", qUtf8Printable(issueKey));
-    auto pending1 = ServiceSupport::client(m_client).request<JiraIssue>(JiraEndpoint::issue(issueKey));
-    JiraIssue issue = co_await std::move(pending1);
+    auto issueTask = ServiceSupport::client(m_client).request<JiraIssue>(JiraEndpoint::issue(issueKey));
+    JiraIssue issue = co_await std::move(issueTask);
     qCInfo(lcIssueService, "Fetched issue: %s", qUtf8Printable(issue.key()));
     co_return issue;
 }
@@ -39,9 +39,9 @@ QCoro::Task<JiraIssue> IssueService::fetchIssue(QString issueKey)
 QCoro::Task<QList<JiraIssue>> IssueService::searchIssues(QString jql, int maxResults)
 {
     qCDebug(lcIssueService, "Searching issues with JQL: %s", qUtf8Printable(jql));
-    auto pending2 = ServiceSupport::client(m_client).request<JQLSearchResponse>(
+    auto searchJQLTask = ServiceSupport::client(m_client).request<JQLSearchResponse>(
         JiraEndpoint::searchJQL(jql, maxResults));
-    const auto reply = co_await std::move(pending2);
+    const auto reply = co_await std::move(searchJQLTask);
     qCInfo(lcIssueService, "JQL search returned %lld issues", static_cast<long long>(reply.issues.size()));
     co_return reply.issues;
 }
@@ -54,9 +54,9 @@ QCoro::Task<QList<JiraIssue>> IssueService::searchAllIssues(QString jql, std::op
     std::optional<QString> token;
     QSet<QString> tokensSent;
     for (int page = 0;; ++page) {
-        auto pending3 = ServiceSupport::client(client).request<JQLSearchResponse>(
+        auto searchPageTask = ServiceSupport::client(client).request<JQLSearchResponse>(
             JiraEndpoint::searchJQL(jql, searchAllPageSize, token, fields));
-        const auto reply = co_await std::move(pending3);
+        const auto reply = co_await std::move(searchPageTask);
         issues.append(reply.issues);
         if (!reply.nextPageToken)
             break;
@@ -80,9 +80,9 @@ QCoro::Task<QList<JiraIssue>> IssueService::searchAllIssues(QString jql, std::op
 QCoro::Task<QList<JiraTransition>> IssueService::fetchTransitions(QString issueKey)
 {
     qCDebug(lcIssueService, "Fetching transitions for issue: %s", qUtf8Printable(issueKey));
-    auto pending4 = ServiceSupport::client(m_client).request<JiraTransitionsResponse>(
+    auto transitionsTask = ServiceSupport::client(m_client).request<JiraTransitionsResponse>(
         JiraEndpoint::transitions(issueKey));
-    const auto reply = co_await std::move(pending4);
+    const auto reply = co_await std::move(transitionsTask);
     qCInfo(lcIssueService, "Fetched %lld transitions for %s", static_cast<long long>(reply.transitions.size()),
            qUtf8Printable(issueKey));
     co_return reply.transitions;
@@ -94,9 +94,9 @@ QCoro::Task<void> IssueService::performTransition(QString issueKey, QString tran
 {
     qCDebug(lcIssueService, "Performing transition %s on issue: %s", qUtf8Printable(transitionId),
             qUtf8Printable(issueKey));
-    auto pending5 = ServiceSupport::client(m_client).requestNoContent(
+    auto doTransitionTask = ServiceSupport::client(m_client).requestNoContent(
         JiraEndpoint::doTransition(issueKey), JiraAPIClient::jsonBody(TransitionRequest{{transitionId}}));
-    co_await std::move(pending5);
+    co_await std::move(doTransitionTask);
     qCInfo(lcIssueService, "Transition %s completed for %s", qUtf8Printable(transitionId), qUtf8Printable(issueKey));
 }
 
@@ -112,9 +112,9 @@ QCoro::Task<void> IssueService::rankIssue(QString issueKey, QString targetKey, b
         body.rankAfterIssue = targetKey;
     // 204 when every issue moved; 207 lists the ones that did not, which is a
     // failure of this call and not a success.
-    auto pending6 = ServiceSupport::client(m_client).requestOnce<RankIssuesResponse>(
+    auto rankIssuesTask = ServiceSupport::client(m_client).requestOnce<RankIssuesResponse>(
         JiraEndpoint::rankIssues(), JiraAPIClient::jsonBody(body));
-    const RankIssuesResponse reply = co_await std::move(pending6);
+    const RankIssuesResponse reply = co_await std::move(rankIssuesTask);
     if (!reply.isComplete()) {
         const QString message = reply.failureMessage();
         qCCritical(lcIssueService, "Rank of %s was refused: %s", qUtf8Printable(issueKey), qUtf8Printable(message));
@@ -126,17 +126,17 @@ QCoro::Task<void> IssueService::rankIssue(QString issueKey, QString targetKey, b
 QCoro::Task<void> IssueService::updateIssue(QString issueKey, QMap<QString, AnyCodableValue> fields)
 {
     qCDebug(lcIssueService, "Updating issue: %s", qUtf8Printable(issueKey));
-    auto pending7 = ServiceSupport::client(m_client).requestNoContent(
+    auto editIssueTask = ServiceSupport::client(m_client).requestNoContent(
         JiraEndpoint::editIssue(issueKey), JiraAPIClient::jsonBody(UpdateIssueRequest{std::move(fields)}));
-    co_await std::move(pending7);
+    co_await std::move(editIssueTask);
     qCInfo(lcIssueService, "Updated issue: %s", qUtf8Printable(issueKey));
 }
 
 QCoro::Task<void> IssueService::deleteIssue(QString issueKey)
 {
     qCDebug(lcIssueService, "Deleting issue: %s", qUtf8Printable(issueKey));
-    auto pending8 = ServiceSupport::client(m_client).requestNoContent(JiraEndpoint::deleteIssue(issueKey));
-    co_await std::move(pending8);
+    auto deleteIssueTask = ServiceSupport::client(m_client).requestNoContent(JiraEndpoint::deleteIssue(issueKey));
+    co_await std::move(deleteIssueTask);
     qCInfo(lcIssueService, "Deleted issue: %s", qUtf8Printable(issueKey));
 }
 
@@ -145,9 +145,9 @@ QCoro::Task<void> IssueService::archiveIssue(QString issueKey)
     qCDebug(lcIssueService, "Archiving issue: %s", qUtf8Printable(issueKey));
     ArchiveIssuesRequest body;
     body.issueIdsOrKeys.append(issueKey);
-    auto pending9 = ServiceSupport::client(m_client).request<ArchiveIssuesResponse>(
+    auto archiveIssuesTask = ServiceSupport::client(m_client).request<ArchiveIssuesResponse>(
         JiraEndpoint::archiveIssues(), JiraAPIClient::jsonBody(std::move(body)));
-    const auto reply = co_await std::move(pending9);
+    const auto reply = co_await std::move(archiveIssuesTask);
     if (!reply.numberOfIssuesUpdated || *reply.numberOfIssuesUpdated < 1) {
         const QString reason = reply.firstErrorMessage().value_or(notArchivedReason());
         qCCritical(lcIssueService, "Archive of %s reported no updates: %s", qUtf8Printable(issueKey),

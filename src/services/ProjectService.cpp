@@ -14,8 +14,8 @@ QCoro::Task<QList<JiraProject>> ProjectService::fetchProjects()
 {
     qCDebug(lcProjectService, "Fetching projects");
     JiraAPIClient &client = ServiceSupport::client(m_client);
-    auto pending1 = client.request<JiraProjectsResponse>(JiraEndpoint::projects());
-    const auto reply = co_await std::move(pending1);
+    auto projectsTask = client.request<JiraProjectsResponse>(JiraEndpoint::projects());
+    const auto reply = co_await std::move(projectsTask);
     // Only the values count; the counters of a paged reply are not followed.
     QList<JiraProject> projects = reply.values.value_or(QList<JiraProject>{});
     qCInfo(lcProjectService, "Fetched %lld projects", static_cast<long long>(projects.size()));
@@ -27,17 +27,17 @@ QCoro::Task<JiraProject> ProjectService::fetchProject(QString projectKeyOrId)
 {
     qCDebug(lcProjectService, "Fetching project: %s", qUtf8Printable(projectKeyOrId));
     JiraAPIClient &client = ServiceSupport::client(m_client);
-    auto pending2 = client.request<JiraProject>(JiraEndpoint::project(projectKeyOrId));
-    co_return co_await std::move(pending2);
+    auto projectTask = client.request<JiraProject>(JiraEndpoint::project(projectKeyOrId));
+    co_return co_await std::move(projectTask);
 }
 
 QCoro::Task<QList<JiraFixVersion>> ProjectService::fetchVersions(QString projectKeyOrId)
 {
     qCDebug(lcProjectService, "Fetching versions for project: %s", qUtf8Printable(projectKeyOrId));
     JiraAPIClient &client = ServiceSupport::client(m_client);
-    auto pending3 = client.request<QList<JiraFixVersion>>(JiraEndpoint::projectVersions(projectKeyOrId));
+    auto projectVersionsTask = client.request<QList<JiraFixVersion>>(JiraEndpoint::projectVersions(projectKeyOrId));
     QList<JiraFixVersion> versions =
-        co_await std::move(pending3);
+        co_await std::move(projectVersionsTask);
     qCInfo(lcProjectService, "Fetched %lld versions for project %s", static_cast<long long>(versions.size()),
            qUtf8Printable(projectKeyOrId));
     co_return versions;
@@ -47,8 +47,8 @@ QCoro::Task<QList<JiraPriority>> ProjectService::fetchPriorities()
 {
     qCDebug(lcProjectService, "Fetching priorities");
     JiraAPIClient &client = ServiceSupport::client(m_client);
-    auto pending4 = client.request<QList<JiraPriority>>(JiraEndpoint::priorities());
-    QList<JiraPriority> priorities = co_await std::move(pending4);
+    auto prioritiesTask = client.request<QList<JiraPriority>>(JiraEndpoint::priorities());
+    QList<JiraPriority> priorities = co_await std::move(prioritiesTask);
     qCInfo(lcProjectService, "Fetched %lld priorities", static_cast<long long>(priorities.size()));
     co_return priorities;
 }

@@ -13,8 +13,8 @@ QCoro::Task<QList<JiraUser>> UserService::searchUsers(QString query)
 {
     qCDebug(lcUserService, "Searching users with query: %s", qUtf8Printable(query));
     JiraAPIClient &client = ServiceSupport::client(m_client);
-    auto pending1 = client.request<QList<JiraUser>>(JiraEndpoint::userSearch(query));
-    QList<JiraUser> users = co_await std::move(pending1);
+    auto userSearchTask = client.request<QList<JiraUser>>(JiraEndpoint::userSearch(query));
+    QList<JiraUser> users = co_await std::move(userSearchTask);
     qCInfo(lcUserService, "Found %lld users for query '%s'", static_cast<long long>(users.size()),
            qUtf8Printable(query));
     co_return users;
@@ -24,16 +24,16 @@ QCoro::Task<JiraUser> UserService::fetchCurrentUser()
 {
     // No log lines of its own, by design.
     JiraAPIClient &client = ServiceSupport::client(m_client);
-    auto pending2 = client.request<JiraUser>(JiraEndpoint::myself());
-    co_return co_await std::move(pending2);
+    auto myselfTask = client.request<JiraUser>(JiraEndpoint::myself());
+    co_return co_await std::move(myselfTask);
 }
 
 QCoro::Task<QList<JiraUser>> UserService::fetchAssignableUsers(QString projectKey)
 {
     qCDebug(lcUserService, "Fetching assignable users for project: %s", qUtf8Printable(projectKey));
     JiraAPIClient &client = ServiceSupport::client(m_client);
-    auto pending3 = client.request<QList<JiraUser>>(JiraEndpoint::assignableUsers(projectKey));
-    QList<JiraUser> users = co_await std::move(pending3);
+    auto assignableUsersTask = client.request<QList<JiraUser>>(JiraEndpoint::assignableUsers(projectKey));
+    QList<JiraUser> users = co_await std::move(assignableUsersTask);
     qCInfo(lcUserService, "Found %lld assignable users for project %s", static_cast<long long>(users.size()),
            qUtf8Printable(projectKey));
     LocalizedOrder::sortBy(users, [](const JiraUser &u) -> const QString & { return u.displayName; });
