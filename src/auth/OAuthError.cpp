@@ -43,5 +43,9 @@ OAuthError OAuthError::missingCredentials()
 
 bool OAuthError::isRefusal() const
 {
-    return m_kind == Kind::TokenExchangeFailed && (m_statusCode == 400 || m_statusCode == 401);
+    // The token endpoint refuses a revoked, expired or rotated-away refresh
+    // token with 400, 401 or 403 (invalid_grant, unauthorized_client). Only a
+    // timeout (408) and throttling (429) among the 4xx ask to try again.
+    return m_kind == Kind::TokenExchangeFailed && m_statusCode >= 400 && m_statusCode < 500
+        && m_statusCode != 408 && m_statusCode != 429;
 }

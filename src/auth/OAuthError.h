@@ -30,8 +30,8 @@ public:
     int statusCode() const { return m_statusCode; }
     const std::optional<QString> &detail() const { return m_detail; }
 
-    // The authorization server refused the grant itself (400/401, e.g.
-    // invalid_grant): the session cannot be saved by trying again.
+    // The authorization server refused the grant itself (any 4xx but 408 and
+    // 429, e.g. 403 invalid_grant): the session cannot be saved by trying again.
     bool isRefusal() const;
 
 private:

@@ -109,9 +109,8 @@ private slots:
             if (stored != Stored::NoCloudId)
                 writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
         }
-        if (tokenServer == TokenServer::Refuses)
-            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"),
-                                ScriptedReply::json(QJsonObject{{"error", "invalid_grant"}}, 400));
+        // TokenServer::Refuses: the sandbox does not know "refresh-1" and
+        // refuses it as Cloud does (403 invalid_grant).
         if (tokenServer == TokenServer::Refreshes)
             sandbox.scriptReply("POST", QStringLiteral("/oauth/token"),
                                 ScriptedReply::json(QJsonObject{{"access_token", sandbox.issueAccessToken()},

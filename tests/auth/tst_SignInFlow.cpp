@@ -333,14 +333,45 @@ private slots:
         QCOMPARE(requestsTo(sandbox, QStringLiteral("/oauth/token")).size(), 1);
     }
 
+    // Every refusal of the token endpoint ends the session at once, whatever
+    // its 4xx status: the sandbox's own (a revoked token, 403 as Cloud sends
+    // it) and scripted ones.
+    void refusedRefreshSignsOutOnce_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the sandbox refuses the revoked token itself
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("revoked token")
+            << 0 << QString()
+            << QStringLiteral("Token exchange failed (HTTP 403): invalid_grant: Unknown or invalid refresh token.");
+        QTest::newRow("400 invalid_grant") << 400 << QStringLiteral("invalid_grant")
+                                           << QStringLiteral("Token exchange failed (HTTP 400): invalid_grant");
+        QTest::newRow("401 invalid_client") << 401 << QStringLiteral("invalid_client")
+                                            << QStringLiteral("Token exchange failed (HTTP 401): invalid_client");
+        QTest::newRow("403 invalid_grant") << 403 << QStringLiteral("invalid_grant")
+                                           << QStringLiteral("Token exchange failed (HTTP 403): invalid_grant");
+        QTest::newRow("403 unauthorized_client")
+            << 403 << QStringLiteral("unauthorized_client")
+            << QStringLiteral("Token exchange failed (HTTP 403): unauthorized_client");
+        QTest::newRow("404") << 404 << QStringLiteral("not_found")
+                             << QStringLiteral("Token exchange failed (HTTP 404): not_found");
+    }
+
     void refusedRefreshSignsOutOnce()
     {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        QFETCH(QString, message);
         SandboxServer sandbox;
         QVERIFY(sandbox.start());
         AuthFixture fixture(sandbox.baseUrl());
         OAuthManager &manager = fixture.make();
         QVERIFY(signIn(manager));
-        sandbox.revokeAllTokens(); // the stored refresh token is now unknown: 400 invalid_grant
+        if (status == 0)
+            sandbox.revokeAllTokens(); // the stored refresh token is now unknown
+        else
+            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"),
+                                ScriptedReply::json(QJsonObject{{QStringLiteral("error"), error}}, status));
         sandbox.clearRequestLog();
         fixture.analytics.events.clear();
         manager.tokenStore()->setClock([] { return 4e9; });
@@ -357,9 +388,7 @@ private slots:
             }(manager, errors);
         }
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 10, 20000);
-        const QString expected =
-            QStringLiteral("Token exchange failed (HTTP 400): invalid_grant: Unknown or invalid refresh token.");
-        QCOMPARE(errors, QList<QString>(10, expected));
+        QCOMPARE(errors, QList<QString>(10, message));
         QCOMPARE(requestsTo(sandbox, QStringLiteral("/oauth/token")).size(), 1);
         QCOMPARE(manager.authState(), AuthState::loggedOut());
         QVERIFY(!QFile::exists(fixture.storagePath()));
@@ -374,6 +403,7 @@ private slots:
         QTest::addColumn<bool>("refreshed");
         QTest::newRow("503 three times") << QList<int>{503, 503, 503} << 3 << false;
         QTest::newRow("429 then success") << QList<int>{429} << 2 << true;
+        QTest::newRow("408 then success") << QList<int>{408} << 2 << true;
         QTest::newRow("500, 503, success") << QList<int>{500, 503} << 3 << true;
     }
 

@@ -183,11 +183,11 @@ private slots:
         QCOMPARE(send("GET", url(gatewayPath(QStringLiteral("api/3/myself"))), newAccess).status, 200);
 
         const Result reused = refresh(firstRefresh);
-        QCOMPARE(reused.status, 400);
+        QCOMPARE(reused.status, 403); // as Cloud refuses a rotated-away token
         QCOMPARE(reused.object().value(QStringLiteral("error")).toString(), QStringLiteral("invalid_grant"));
 
         QCOMPARE(refresh(secondRefresh).status, 200);
-        QCOMPARE(refresh(QStringLiteral("never-issued")).status, 400);
+        QCOMPARE(refresh(QStringLiteral("never-issued")).status, 403);
     }
 
     void formEncodedTokenRequestsAndWrongSecret()

@@ -161,7 +161,7 @@ ScriptedReply SandboxAuthServer::token(const SandboxRequest &request)
         const QString refreshToken = parameters.value(QStringLiteral("refresh_token"));
         auto it = m_refreshTokens.find(refreshToken);
         if (refreshToken.isEmpty() || it == m_refreshTokens.end() || it->used)
-            return oauthError(400, QStringLiteral("invalid_grant"), QStringLiteral("Unknown or invalid refresh token."));
+            return oauthError(403, QStringLiteral("invalid_grant"), QStringLiteral("Unknown or invalid refresh token."));
         it->used = true;
         return issueTokens(it->scope);
     }
