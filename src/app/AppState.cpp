@@ -3,11 +3,14 @@
 #include "api/JiraAPIClient.h"
 #include "core/AnalyticsClient.h"
 #include "app/AppSettings.h"
+#include "app/AppSettingsBoardPreferences.h"
+#include "app/AppSettingsMainPreferences.h"
 #include "app/HttpAnalyticsClient.h"
 #include "app/PreferencesStore.h"
 #include "app/AppLogging.h"
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
+#include "main/MainViewModel.h"
 #include "services/AttachmentService.h"
 #include "services/BoardService.h"
 #include "services/CommentService.h"
@@ -31,12 +34,53 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
       m_commentService(std::make_unique<CommentService>(m_apiClient.get())),
       m_fieldService(std::make_unique<FieldService>(m_apiClient.get())),
       m_attachmentService(std::make_unique<AttachmentService>(m_apiClient.get())),
-      m_userService(std::make_unique<UserService>(m_apiClient.get()))
+      m_userService(std::make_unique<UserService>(m_apiClient.get())),
+      m_mainPreferences(std::make_unique<AppSettingsMainPreferences>(settings)),
+      m_boardPreferences(std::make_unique<AppSettingsBoardPreferences>(settings))
 {
     configureAPIClient();
+    syncMainViewModel();
+    connect(m_authManager, &OAuthManager::authStateChanged, this, &AppState::syncMainViewModel);
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // Hubs (the current one and any retired one not yet deleted) hold the
+    // services and preferences owned here: they go first.
+    qDeleteAll(findChildren<MainViewModel *>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+void AppState::syncMainViewModel()
+{
+    if (isAuthenticated()) {
+        if (m_mainViewModel)
+            return;
+        MainViewModel::Dependencies dependencies;
+        dependencies.projectService = m_projectService.get();
+        dependencies.boardService = m_boardService.get();
+        dependencies.issueService = m_issueService.get();
+        dependencies.userService = m_userService.get();
+        dependencies.fieldService = m_fieldService.get();
+        dependencies.commentService = m_commentService.get();
+        dependencies.attachmentService = m_attachmentService.get();
+        dependencies.preferences = m_mainPreferences.get();
+        dependencies.boardPreferences = m_boardPreferences.get();
+        dependencies.analytics = m_analytics;
+        m_mainViewModel = new MainViewModel(dependencies, this);
+        qCDebug(lcAppState, "Main view model created");
+        emit mainViewModelChanged();
+        return;
+    }
+    if (!m_mainViewModel)
+        return;
+    // The main screen still shows it until the route changes, which happens
+    // right after this; it is deleted only once that screen has gone.
+    MainViewModel *retired = m_mainViewModel;
+    m_mainViewModel = nullptr;
+    emit mainViewModelChanged();
+    QMetaObject::invokeMethod(retired, [retired] { retired->deleteLater(); }, Qt::QueuedConnection);
+    qCDebug(lcAppState, "Main view model dropped");
+}
 
 QObject *AppState::authManagerObject() const
 {
@@ -46,14 +90,6 @@ QObject *AppState::authManagerObject() const
 QObject *AppState::settingsObject() const
 {
     return m_settings;
-}
-
-void AppState::setMainViewModel(QObject *viewModel)
-{
-    if (m_mainViewModel == viewModel)
-        return;
-    m_mainViewModel = viewModel;
-    emit mainViewModelChanged();
 }
 
 bool AppState::shareUsageData() const

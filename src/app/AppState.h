@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "api/ServerConfiguration.h"
+#include "main/MainViewModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +20,8 @@ class BoardService;
 class CommentService;
 class FieldService;
 class IssueService;
+class AppSettingsBoardPreferences;
+class AppSettingsMainPreferences;
 class JiraAPIClient;
 class OAuthManager;
 class ProjectService;
@@ -37,7 +40,9 @@ class AppState : public QObject
     QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(QObject *authManager READ authManagerObject CONSTANT)
     Q_PROPERTY(QObject *settings READ settingsObject CONSTANT)
-    Q_PROPERTY(QObject *mainViewModel READ mainViewModel WRITE setMainViewModel NOTIFY mainViewModelChanged)
+    // The signed-in main window's hub: built when the user is signed in,
+    // dropped at sign-out; null while signed out.
+    Q_PROPERTY(MainViewModel *mainViewModel READ mainViewModel NOTIFY mainViewModelChanged)
     // "" when there is none (the sign-in screen shows it when set).
     Q_PROPERTY(QString startupError READ startupErrorText NOTIFY startupErrorChanged)
     // The usage-data switch of the settings: preference "analytics.enabled"
@@ -67,8 +72,7 @@ public:
     AttachmentService *attachmentService() const { return m_attachmentService.get(); }
     UserService *userService() const { return m_userService.get(); }
 
-    QObject *mainViewModel() const { return m_mainViewModel; }
-    void setMainViewModel(QObject *viewModel);
+    MainViewModel *mainViewModel() const { return m_mainViewModel; }
 
     bool shareUsageData() const;
     void setShareUsageData(bool share);
@@ -96,6 +100,8 @@ signals:
     void shareUsageDataChanged();
 
 private:
+    // Builds the hub on entering the signed-in state and drops it on leaving it.
+    void syncMainViewModel();
     QObject *authManagerObject() const;
     QObject *settingsObject() const;
     void setStartupError(const std::optional<QString> &error);
@@ -113,6 +119,8 @@ private:
     std::unique_ptr<FieldService> m_fieldService;
     std::unique_ptr<AttachmentService> m_attachmentService;
     std::unique_ptr<UserService> m_userService;
-    QPointer<QObject> m_mainViewModel;
+    std::unique_ptr<AppSettingsMainPreferences> m_mainPreferences;
+    std::unique_ptr<AppSettingsBoardPreferences> m_boardPreferences;
+    QPointer<MainViewModel> m_mainViewModel;
     std::optional<QString> m_startupError;
 };

@@ -1,32 +1,53 @@
 import QtQuick
 import Tavolin
 
+// Not "pragma ComponentBehavior: Bound": Qt 6.4 refuses to let this
+// file's Loader instantiate bound components ("Cannot instantiate bound
+// component outside its creation context").
+
 // The main window's content: the site list, the main view or the sign-in
 // screen, as the router says.
 Item {
     id: root
     objectName: "contentView"
 
-    property AppState appState: null
-    property OAuthManager authManager: null
-    property ContentRouter router: null
-    property AppCommands commands: null
+    required property AppState appState
+    required property OAuthManager authManager
+    required property ContentRouter router
+    required property AppCommands commands
 
-    readonly property string route: router !== null ? router.route : "login"
+    readonly property string route: router.route
     readonly property Item screen: loader.item
+    // The window title: the main screen's while it shows.
+    readonly property string windowTitle: route === "main" && shownHub ? shownHub.windowTitle : "Tavolin"
+
+    // The hub the main screen is built on. It follows the application's hub
+    // but never turns back to null: at sign-out the main screen goes with
+    // the route, and the hub it showed is deleted after it.
+    property MainViewModel shownHub: null
+
+    function adoptHub() {
+        if (root.appState.mainViewModel)
+            root.shownHub = root.appState.mainViewModel
+    }
+    Component.onCompleted: adoptHub()
+    Connections {
+        target: root.appState
+        function onMainViewModelChanged() { root.adoptHub() }
+    }
 
     Loader {
         id: loader
         objectName: "screenLoader"
         anchors.fill: parent
-        sourceComponent: root.route === "main" ? mainScreen
+        sourceComponent: root.route === "main" ? (root.shownHub ? mainScreen : null)
                          : root.route === "sites" ? siteScreen : loginScreen
     }
 
     Component {
         id: mainScreen
         MainView {
-            appState: root.appState
+            mainViewModel: root.shownHub
             commands: root.commands
         }
     }
@@ -40,7 +61,7 @@ Item {
         id: loginScreen
         LoginView {
             authManager: root.authManager
-            startupError: root.appState !== null ? root.appState.startupError : ""
+            startupError: root.appState.startupError
         }
     }
 }

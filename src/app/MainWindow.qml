@@ -8,7 +8,7 @@ import QtQuick.Layouts
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
-    title: "Tavolin"
+    title: content.windowTitle
     width: 1200
     height: 800
     visible: true

@@ -1,0 +1,479 @@
+#include "main/MainViewModel.h"
+
+#include "board/BoardViewModel.h"
+#include "main/AutoRefreshController.h"
+#include "main/DetachedTask.h"
+#include "main/MainLogging.h"
+#include "main/MainPreferences.h"
+#include "main/ReleaseViewModel.h"
+#include "model/JiraIssue.h"
+#include "services/AbstractBoardService.h"
+#include "services/AbstractFieldService.h"
+#include "services/AbstractProjectService.h"
+#include "services/AbstractUserService.h"
+
+#include <QVariantMap>
+
+#include <exception>
+
+MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
+    : QObject(parent),
+      m_dependencies(dependencies),
+      m_preferences(dependencies.preferences),
+      m_board(new BoardViewModel(dependencies.boardService, dependencies.issueService,
+                                 dependencies.boardPreferences, dependencies.analytics, this)),
+      m_releases(new ReleaseViewModel(dependencies.projectService, dependencies.issueService, this)),
+      m_autoRefresh(nullptr)
+{
+    // The children's callbacks reach back through guarded pointers: a child
+    // that outlives the hub forwards nothing.
+    const QPointer<MainViewModel> self(this);
+    m_board->setOnIssueTransitioned([self](const QString &key) {
+        if (self)
+            self->propagateTransition(key);
+    });
+    m_board->setOnDidRefresh([self] {
+        if (self)
+            self->afterBoardRefresh();
+    });
+
+    if (m_preferences) {
+        setSelectedProjectKey(m_preferences->selectedProjectKey());
+        setSelectedBoardId(m_preferences->selectedBoardId());
+        connect(m_preferences, &MainPreferences::columnOrderChanged, m_board, &BoardViewModel::applyColumnOrder);
+    }
+
+    const QPointer<BoardViewModel> board(m_board);
+    m_autoRefresh = new AutoRefreshController(
+        m_preferences,
+        [board]() -> QCoro::Task<void> {
+            if (board) {
+                auto refresh = board->refresh();
+                co_await refresh;
+            }
+        },
+        this);
+    updateWindowTitle();
+}
+
+MainViewModel::~MainViewModel() = default;
+
+// --- Properties -------------------------------------------------------------
+
+void MainViewModel::setSelectedProjectKey(const std::optional<QString> &key)
+{
+    const bool changed = m_selectedProjectKey != key;
+    m_selectedProjectKey = key;
+    if (m_preferences)
+        m_preferences->setSelectedProjectKey(key);
+    if (changed) {
+        emit selectedProjectKeyChanged();
+        updateWindowTitle();
+    }
+}
+
+void MainViewModel::setSelectedBoardId(std::optional<qint64> id)
+{
+    const bool changed = m_selectedBoardId != id;
+    m_selectedBoardId = id;
+    if (m_preferences)
+        m_preferences->setSelectedBoardId(id);
+    if (changed) {
+        emit selectedBoardIdChanged();
+        updateWindowTitle();
+    }
+}
+
+void MainViewModel::setProjects(const QList<JiraProject> &projects)
+{
+    if (m_projects == projects)
+        return;
+    m_projects = projects;
+    emit projectsChanged();
+    updateWindowTitle();
+}
+
+void MainViewModel::setBoards(const QList<AgileBoard> &boards)
+{
+    if (m_boards == boards)
+        return;
+    m_boards = boards;
+    emit boardsChanged();
+    updateWindowTitle();
+}
+
+void MainViewModel::setAssignableUsers(const QList<JiraUser> &users)
+{
+    if (m_assignableUsers == users)
+        return;
+    m_assignableUsers = users;
+    emit assignableUsersChanged();
+}
+
+void MainViewModel::setFieldDefinitions(const QHash<QString, JiraField> &fields)
+{
+    if (m_fieldDefinitions == fields)
+        return;
+    m_fieldDefinitions = fields;
+    emit fieldDefinitionsChanged();
+}
+
+void MainViewModel::setFlag(bool &flag, bool value, void (MainViewModel::*changed)())
+{
+    if (flag == value)
+        return;
+    flag = value;
+    emit(this->*changed)();
+}
+
+QVariant MainViewModel::selectedBoardIdValue() const
+{
+    return m_selectedBoardId ? QVariant::fromValue(*m_selectedBoardId) : QVariant();
+}
+
+QVariantList MainViewModel::projectEntries() const
+{
+    QVariantList entries;
+    entries.reserve(m_projects.size());
+    for (const JiraProject &project : m_projects) {
+        QString avatar;
+        if (project.avatarUrls && project.avatarUrls->_24x24)
+            avatar = *project.avatarUrls->_24x24;
+        entries.append(QVariantMap{
+            {QStringLiteral("key"), project.key},
+            {QStringLiteral("name"), project.name},
+            {QStringLiteral("label"), tr("%1 (%2)").arg(project.name, project.key)},
+            {QStringLiteral("avatarUrl"), avatar},
+        });
+    }
+    return entries;
+}
+
+QVariantList MainViewModel::boardEntries() const
+{
+    QVariantList entries;
+    entries.reserve(m_boards.size());
+    for (const AgileBoard &board : m_boards) {
+        const QString type = board.type.toLower();
+        const QString icon = type == QLatin1String("kanban") ? QStringLiteral("board-kanban")
+                           : type == QLatin1String("scrum")  ? QStringLiteral("board-scrum")
+                                                             : QStringLiteral("board-other");
+        entries.append(QVariantMap{
+            {QStringLiteral("id"), board.id},
+            {QStringLiteral("name"), board.name},
+            {QStringLiteral("type"), board.type},
+            {QStringLiteral("icon"), icon},
+        });
+    }
+    return entries;
+}
+
+bool MainViewModel::isFallbackBoardList() const
+{
+    return m_boards.size() == 1 && m_boards.first().id == -1;
+}
+
+QVariantList MainViewModel::assignableUserEntries() const
+{
+    QVariantList entries;
+    entries.reserve(m_assignableUsers.size());
+    for (const JiraUser &user : m_assignableUsers) {
+        QString avatar;
+        if (user.avatarUrls) {
+            const auto &urls = *user.avatarUrls;
+            avatar = urls._48x48.value_or(urls._32x32.value_or(urls._24x24.value_or(urls._16x16.value_or(QString()))));
+        }
+        entries.append(QVariantMap{
+            {QStringLiteral("accountId"), user.accountId},
+            {QStringLiteral("displayName"), user.displayName},
+            {QStringLiteral("avatarUrl"), avatar},
+        });
+    }
+    return entries;
+}
+
+QString MainViewModel::windowTitleFor(const std::optional<QString> &projectKey, const QList<JiraProject> &projects,
+                                      std::optional<qint64> boardId, const QList<AgileBoard> &boards)
+{
+    const QString appName = QStringLiteral("Tavolin");
+    if (!projectKey)
+        return appName;
+    const auto project = std::find_if(projects.cbegin(), projects.cend(),
+                                      [&](const JiraProject &p) { return p.key == *projectKey; });
+    if (project == projects.cend())
+        return appName;
+    if (boardId) {
+        const auto board = std::find_if(boards.cbegin(), boards.cend(),
+                                        [&](const AgileBoard &b) { return b.id == *boardId; });
+        if (board != boards.cend())
+            return project->name + QStringLiteral(" - ") + board->name;
+    }
+    return project->name;
+}
+
+QString MainViewModel::windowTitle() const
+{
+    return m_windowTitle;
+}
+
+void MainViewModel::updateWindowTitle()
+{
+    const QString title = windowTitleFor(m_selectedProjectKey, m_projects, m_selectedBoardId, m_boards);
+    if (title == m_windowTitle)
+        return;
+    m_windowTitle = title;
+    emit windowTitleChanged();
+}
+
+// --- Loading ----------------------------------------------------------------
+
+QCoro::Task<void> MainViewModel::loadProjects()
+{
+    const QPointer<MainViewModel> self(this);
+    setFlag(m_isLoadingProjects, true, &MainViewModel::isLoadingProjectsChanged);
+    QList<JiraProject> projects;
+    try {
+        auto fetch = m_dependencies.projectService->fetchProjects();
+        projects = co_await fetch;
+    } catch (...) {
+        projects.clear();
+    }
+    if (!self)
+        co_return;
+    setProjects(projects);
+    setFlag(m_isLoadingProjects, false, &MainViewModel::isLoadingProjectsChanged);
+}
+
+QCoro::Task<void> MainViewModel::loadFieldDefinitions()
+{
+    const QPointer<MainViewModel> self(this);
+    setFlag(m_isLoadingFields, true, &MainViewModel::isLoadingFieldsChanged);
+    QHash<QString, JiraField> byId;
+    try {
+        auto fetch = m_dependencies.fieldService->fetchFields(false);
+        const QList<JiraField> fields = co_await fetch;
+        for (const JiraField &field : fields)
+            if (!byId.contains(field.id))
+                byId.insert(field.id, field);
+    } catch (...) {
+        byId.clear();
+    }
+    if (!self)
+        co_return;
+    setFieldDefinitions(byId);
+    setFlag(m_isLoadingFields, false, &MainViewModel::isLoadingFieldsChanged);
+}
+
+QCoro::Task<void> MainViewModel::loadBoards(QString projectKey)
+{
+    const QPointer<MainViewModel> self(this);
+    setFlag(m_isLoadingBoards, true, &MainViewModel::isLoadingBoardsChanged);
+    QList<AgileBoard> boards;
+    bool loaded = false;
+    try {
+        auto fetch = m_dependencies.boardService->fetchBoards(projectKey);
+        boards = co_await fetch;
+        loaded = true;
+    } catch (...) {
+        boards.clear();
+    }
+    if (!self)
+        co_return;
+    setBoards(boards);
+    if (loaded && boards.size() == 1 && !m_selectedBoardId) {
+        auto select = selectBoard(boards.first().id);
+        co_await select;
+        if (!self)
+            co_return;
+    }
+    setFlag(m_isLoadingBoards, false, &MainViewModel::isLoadingBoardsChanged);
+}
+
+QCoro::Task<void> MainViewModel::loadAssignableUsers(QString projectKey)
+{
+    const QPointer<MainViewModel> self(this);
+    setFlag(m_isLoadingUsers, true, &MainViewModel::isLoadingUsersChanged);
+    QList<JiraUser> users;
+    try {
+        auto fetch = m_dependencies.userService->fetchAssignableUsers(projectKey);
+        users = co_await fetch;
+    } catch (...) {
+        users.clear();
+    }
+    if (!self)
+        co_return;
+    setAssignableUsers(users);
+    setFlag(m_isLoadingUsers, false, &MainViewModel::isLoadingUsersChanged);
+}
+
+QCoro::Task<void> MainViewModel::loadAssignableUsersIfNeeded()
+{
+    if (!m_assignableUsers.isEmpty() || m_isLoadingUsers || !m_selectedProjectKey)
+        co_return;
+    auto load = loadAssignableUsers(*m_selectedProjectKey);
+    co_await load;
+}
+
+QCoro::Task<void> MainViewModel::reloadReleases(QString projectKey)
+{
+    m_releases->reset(projectKey);
+    auto load = m_releases->loadVersions(projectKey);
+    co_await load;
+}
+
+QCoro::Task<void> MainViewModel::loadInitialData()
+{
+    const QPointer<MainViewModel> self(this);
+    // Both start at once; nothing below runs before both have finished.
+    auto projects = loadProjects();
+    auto fields = loadFieldDefinitions();
+    co_await projects;
+    co_await fields;
+    if (!self || !m_selectedProjectKey)
+        co_return;
+    const QString projectKey = *m_selectedProjectKey;
+    runDetached(reloadReleases(projectKey), lcMainWindow);
+    m_dependencies.boardService->setCurrentProjectKey(projectKey);
+    auto boards = loadBoards(projectKey);
+    co_await boards;
+    if (!self || !m_selectedBoardId)
+        co_return;
+    auto board = loadSelectedBoard(*m_selectedBoardId);
+    co_await board;
+}
+
+QCoro::Task<void> MainViewModel::selectProject(QString projectKey)
+{
+    setSelectedProjectKey(projectKey);
+    setSelectedBoardId(std::nullopt);
+    m_requestedBoardId.reset();
+    setAssignableUsers({});
+    m_board->setSelectedIssueKey(std::nullopt);
+    m_board->clearFilters();
+    runDetached(reloadReleases(projectKey), lcMainWindow);
+    m_dependencies.boardService->setCurrentProjectKey(projectKey);
+    auto boards = loadBoards(projectKey);
+    co_await boards;
+}
+
+QCoro::Task<void> MainViewModel::selectBoard(qint64 boardId)
+{
+    setSelectedBoardId(boardId);
+    m_board->setSelectedIssueKey(std::nullopt);
+    auto load = loadSelectedBoard(boardId);
+    co_await load;
+}
+
+QCoro::Task<void> MainViewModel::loadSelectedBoard(qint64 boardId)
+{
+    // The single-board rule, the start-up load and the sidebar's report of
+    // the same choice would each load it: once is enough.
+    if (m_requestedBoardId == boardId)
+        co_return;
+    m_requestedBoardId = boardId;
+    const QPointer<BoardViewModel> board(m_board);
+    auto load = board->loadBoard(boardId);
+    co_await load;
+}
+
+// --- Changes made by the children ---------------------------------------------
+
+void MainViewModel::propagateIssueUpdate(const JiraIssue &issue)
+{
+    m_board->updateIssue(issue);
+    if (const auto version = m_releases->loadedVersionId())
+        m_releases->setIssues(ReleaseViewModel::applyIssueUpdate(issue, m_releases->issues(), *version));
+}
+
+void MainViewModel::propagateIssueRemoval(const QString &key)
+{
+    m_releases->removeIssue(key);
+    m_board->removeIssue(key);
+    if (m_board->selectedIssueKey() == key)
+        m_board->setSelectedIssueKey(std::nullopt);
+}
+
+void MainViewModel::propagateTransition(const QString &key)
+{
+    const QPointer<ReleaseViewModel> releases(m_releases);
+    runDetached(
+        [](QPointer<ReleaseViewModel> releases, QString key) -> QCoro::Task<void> {
+            if (!releases)
+                co_return;
+            auto reload = releases->reloadIssue(key);
+            co_await reload;
+        }(releases, key),
+        lcMainWindow);
+}
+
+void MainViewModel::afterBoardRefresh()
+{
+    const QPointer<MainViewModel> self(this);
+    const QPointer<ReleaseViewModel> releases(m_releases);
+    // TODO(detail): reload the open issue's versions once the detail panel is wired.
+    runDetached(
+        [](QPointer<ReleaseViewModel> releases) -> QCoro::Task<void> {
+            if (!releases || !releases->projectKey())
+                co_return;
+            auto load = releases->loadVersions(*releases->projectKey());
+            co_await load;
+        }(releases),
+        lcMainWindow);
+    runDetached(
+        [](QPointer<MainViewModel> self) -> QCoro::Task<void> {
+            if (!self || !self->fieldDefinitions().isEmpty())
+                co_return;
+            auto load = self->loadFieldDefinitions();
+            co_await load;
+        }(self),
+        lcMainWindow);
+}
+
+// --- QML entry points ----------------------------------------------------------
+
+void MainViewModel::start()
+{
+    runDetached(loadInitialData(), lcMainWindow);
+    m_autoRefresh->setActive(true);
+}
+
+void MainViewModel::chooseProject(const QString &projectKey)
+{
+    if (projectKey.isEmpty())
+        return;
+    runDetached(selectProject(projectKey), lcMainWindow);
+}
+
+void MainViewModel::chooseBoard(qint64 boardId)
+{
+    runDetached(selectBoard(boardId), lcMainWindow);
+}
+
+void MainViewModel::requestAssignableUsers()
+{
+    runDetached(loadAssignableUsersIfNeeded(), lcMainWindow);
+}
+
+void MainViewModel::refreshBoard()
+{
+    const QPointer<BoardViewModel> board(m_board);
+    runDetached(
+        [](QPointer<BoardViewModel> board) -> QCoro::Task<void> {
+            if (!board)
+                co_return;
+            auto refresh = board->refresh();
+            co_await refresh;
+        }(board),
+        lcMainWindow);
+}
+
+void MainViewModel::selectIssue(const QString &key)
+{
+    if (!key.isEmpty())
+        m_board->setSelectedIssueKey(key);
+}
+
+void MainViewModel::closeIssue()
+{
+    m_board->setSelectedIssueKey(std::nullopt);
+}

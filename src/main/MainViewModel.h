@@ -1,0 +1,199 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "board/BoardViewModel.h"
+#include "main/MainPreferences.h"
+#include "main/ReleaseViewModel.h"
+#include "model/AgileBoard.h"
+#include "model/JiraField.h"
+#include "model/JiraProject.h"
+#include "model/JiraUser.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class AbstractAttachmentService;
+class AbstractBoardService;
+class AbstractCommentService;
+class AbstractFieldService;
+class AbstractIssueService;
+class AbstractProjectService;
+class AbstractUserService;
+class AnalyticsClient;
+class AutoRefreshController;
+class BoardPreferences;
+
+// The hub of the signed-in main window: the selected project and board
+// (remembered in the preferences), the lists the sidebar and the board
+// toolbar offer (projects, boards, assignable users), the site's field
+// definitions, and the window's child view models — the board and the
+// release section — wired so that a change made in one reaches the others.
+//
+// Loads fail quietly: a failed load leaves its list empty (the services log
+// their own requests). Every assignment of an equal value notifies nothing.
+class MainViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the application state")
+
+    Q_PROPERTY(BoardViewModel *board READ board CONSTANT)
+    Q_PROPERTY(ReleaseViewModel *releases READ releases CONSTANT)
+    Q_PROPERTY(MainPreferences *preferences READ preferences CONSTANT)
+    // "" when no project is selected.
+    Q_PROPERTY(QString selectedProjectKey READ selectedProjectKeyText NOTIFY selectedProjectKeyChanged)
+    // null when no board is selected (-1 is a real id: the fallback board).
+    Q_PROPERTY(QVariant selectedBoardId READ selectedBoardIdValue NOTIFY selectedBoardIdChanged)
+    // Picker entries: {key, name, label, avatarUrl} and {id, name, type, icon}.
+    Q_PROPERTY(QVariantList projects READ projectEntries NOTIFY projectsChanged)
+    Q_PROPERTY(QVariantList boards READ boardEntries NOTIFY boardsChanged)
+    // The board list is the single substitute board of a project without
+    // agile boards: shown by name, nothing to choose.
+    Q_PROPERTY(bool isFallbackBoardList READ isFallbackBoardList NOTIFY boardsChanged)
+    // {accountId, displayName, avatarUrl}, in display-name order.
+    Q_PROPERTY(QVariantList assignableUsers READ assignableUserEntries NOTIFY assignableUsersChanged)
+    Q_PROPERTY(bool isLoadingProjects READ isLoadingProjects NOTIFY isLoadingProjectsChanged)
+    Q_PROPERTY(bool isLoadingBoards READ isLoadingBoards NOTIFY isLoadingBoardsChanged)
+    Q_PROPERTY(bool isLoadingUsers READ isLoadingUsers NOTIFY isLoadingUsersChanged)
+    Q_PROPERTY(bool isLoadingFields READ isLoadingFields NOTIFY isLoadingFieldsChanged)
+    Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY windowTitleChanged)
+
+public:
+    // What the hub is built on; the services are shared and outlive it.
+    struct Dependencies
+    {
+        AbstractProjectService *projectService = nullptr;
+        AbstractBoardService *boardService = nullptr;
+        AbstractIssueService *issueService = nullptr;
+        AbstractUserService *userService = nullptr;
+        AbstractFieldService *fieldService = nullptr;
+        AbstractCommentService *commentService = nullptr;
+        AbstractAttachmentService *attachmentService = nullptr;
+        MainPreferences *preferences = nullptr;
+        BoardPreferences *boardPreferences = nullptr;
+        AnalyticsClient *analytics = nullptr;
+    };
+
+    // Builds and wires the children and copies the remembered selection;
+    // loads nothing.
+    explicit MainViewModel(const Dependencies &dependencies, QObject *parent = nullptr);
+    ~MainViewModel() override;
+
+    BoardViewModel *board() const { return m_board; }
+    ReleaseViewModel *releases() const { return m_releases; }
+    MainPreferences *preferences() const { return m_preferences; }
+    AutoRefreshController *autoRefresh() const { return m_autoRefresh; }
+
+    std::optional<QString> selectedProjectKey() const { return m_selectedProjectKey; }
+    std::optional<qint64> selectedBoardId() const { return m_selectedBoardId; }
+    const QList<JiraProject> &projects() const { return m_projects; }
+    const QList<AgileBoard> &boards() const { return m_boards; }
+    const QList<JiraUser> &assignableUsers() const { return m_assignableUsers; }
+    const QHash<QString, JiraField> &fieldDefinitions() const { return m_fieldDefinitions; }
+    bool isLoadingProjects() const { return m_isLoadingProjects; }
+    bool isLoadingBoards() const { return m_isLoadingBoards; }
+    bool isLoadingUsers() const { return m_isLoadingUsers; }
+    bool isLoadingFields() const { return m_isLoadingFields; }
+
+    // The title of the window: "Tavolin", the project's name, or the
+    // project's and the board's names joined by " - ".
+    static QString windowTitleFor(const std::optional<QString> &projectKey, const QList<JiraProject> &projects,
+                                  std::optional<qint64> boardId, const QList<AgileBoard> &boards);
+    QString windowTitle() const;
+
+    // --- Loading ------------------------------------------------------------
+    // Projects and field definitions together; then, for the selected
+    // project, the release section and the boards; then the selected board.
+    QCoro::Task<void> loadInitialData();
+    QCoro::Task<void> selectProject(QString projectKey);
+    QCoro::Task<void> selectBoard(qint64 boardId);
+    // Loads the project's assignable users unless they are loaded or loading.
+    QCoro::Task<void> loadAssignableUsersIfNeeded();
+    QCoro::Task<void> loadProjects();
+    QCoro::Task<void> loadFieldDefinitions();
+    QCoro::Task<void> loadBoards(QString projectKey);
+    QCoro::Task<void> loadAssignableUsers(QString projectKey);
+    QCoro::Task<void> reloadReleases(QString projectKey);
+
+    // --- Changes made by the children -----------------------------------------
+    void propagateIssueUpdate(const JiraIssue &issue);
+    void propagateIssueRemoval(const QString &key);
+    void propagateTransition(const QString &key);
+    void afterBoardRefresh();
+
+    // --- QML entry points (each starts its work and returns at once) ---------
+    // The window shows: the start-up load and the auto-refresh timer.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void chooseProject(const QString &projectKey);
+    Q_INVOKABLE void chooseBoard(qint64 boardId);
+    Q_INVOKABLE void requestAssignableUsers();
+    // The "Refresh Board" command.
+    Q_INVOKABLE void refreshBoard();
+    // A card or a release row was chosen; "" is ignored.
+    Q_INVOKABLE void selectIssue(const QString &key);
+    Q_INVOKABLE void closeIssue();
+
+    QString selectedProjectKeyText() const { return m_selectedProjectKey.value_or(QString()); }
+    QVariant selectedBoardIdValue() const;
+    QVariantList projectEntries() const;
+    QVariantList boardEntries() const;
+    bool isFallbackBoardList() const;
+    QVariantList assignableUserEntries() const;
+
+signals:
+    void selectedProjectKeyChanged();
+    void selectedBoardIdChanged();
+    void projectsChanged();
+    void boardsChanged();
+    void assignableUsersChanged();
+    void fieldDefinitionsChanged();
+    void isLoadingProjectsChanged();
+    void isLoadingBoardsChanged();
+    void isLoadingUsersChanged();
+    void isLoadingFieldsChanged();
+    void windowTitleChanged();
+
+private:
+    // Both write through to the preferences, an equal value included.
+    void setSelectedProjectKey(const std::optional<QString> &key);
+    void setSelectedBoardId(std::optional<qint64> id);
+    void setProjects(const QList<JiraProject> &projects);
+    void setBoards(const QList<AgileBoard> &boards);
+    void setAssignableUsers(const QList<JiraUser> &users);
+    void setFieldDefinitions(const QHash<QString, JiraField> &fields);
+    void setFlag(bool &flag, bool value, void (MainViewModel::*changed)());
+    // Loads the board unless that very board is already loaded or loading
+    // for the current selection.
+    QCoro::Task<void> loadSelectedBoard(qint64 boardId);
+    void updateWindowTitle();
+
+    Dependencies m_dependencies;
+    MainPreferences *m_preferences;
+    BoardViewModel *m_board;
+    ReleaseViewModel *m_releases;
+    AutoRefreshController *m_autoRefresh;
+
+    std::optional<QString> m_selectedProjectKey;
+    std::optional<qint64> m_selectedBoardId;
+    QList<JiraProject> m_projects;
+    QList<AgileBoard> m_boards;
+    QList<JiraUser> m_assignableUsers;
+    QHash<QString, JiraField> m_fieldDefinitions;
+    bool m_isLoadingProjects = false;
+    bool m_isLoadingBoards = false;
+    bool m_isLoadingUsers = false;
+    bool m_isLoadingFields = false;
+    QString m_windowTitle;
+    // The board the hub last asked the board view model to load for the
+    // current project; a repeated selection of it loads nothing.
+    std::optional<qint64> m_requestedBoardId;
+};

@@ -1,0 +1,34 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Tavolin
+
+// The main window's content while signed in: the sidebar, the board area
+// and, while an issue is selected, the detail panel.
+Item {
+    id: root
+    objectName: "mainView"
+
+    required property MainViewModel mainViewModel
+    required property AppCommands commands
+
+    property int refreshRequests: 0
+    property bool searchFocusRequested: false
+
+    Component.onCompleted: root.mainViewModel.start()
+
+    Connections {
+        target: root.commands
+        function onRefreshBoard() {
+            root.refreshRequests += 1
+            root.mainViewModel.refreshBoard()
+        }
+        function onFocusSearch() { root.searchFocusRequested = true }
+    }
+
+    Label {
+        anchors.centerIn: parent
+        text: root.mainViewModel.windowTitle
+        textFormat: Text.PlainText
+    }
+}
