@@ -153,7 +153,7 @@ int main(int argc, char **argv)
     timer.start();
     QCoro::waitFor(viewModel.loadBoard(1));
     const double loadMs = timer.nsecsElapsed() / 1e6;
-    viewModel.setSwimlaneStrategyName(QStringLiteral("epic"));
+    viewModel.setSwimlaneStrategy(SwimlaneStrategy::Epic);
 
     QList<double> keystrokes;
     const QStringList texts{"f", "fi", "fix", "fix ", "fix t", "fix th", "fix the", "fix th", "fix t", "fix ",

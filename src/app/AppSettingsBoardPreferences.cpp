@@ -8,6 +8,7 @@ AppSettingsBoardPreferences::AppSettingsBoardPreferences(AppSettings *settings, 
     if (settings) {
         connect(settings, &AppSettings::doneColumnExpirationDaysChanged, this,
                 &BoardPreferences::doneColumnExpirationDaysChanged);
+        connect(settings, &AppSettings::selectedBoardIdChanged, this, &BoardPreferences::selectedBoardIdChanged);
     }
 }
 

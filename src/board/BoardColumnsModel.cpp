@@ -50,7 +50,7 @@ QVariant BoardColumnsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    const Entry &entry = m_entries.at(index.row());
+    const Column &entry = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
@@ -79,7 +79,7 @@ BoardColumnModel *BoardColumnsModel::cards(int index) const
 
 BoardColumnModel *BoardColumnsModel::cardsForColumn(const QString &columnId) const
 {
-    for (const Entry &entry : m_entries) {
+    for (const Column &entry : m_entries) {
         if (entry.id == columnId)
             return entry.cards;
     }
@@ -90,27 +90,20 @@ void BoardColumnsModel::setColumns(const QList<Column> &columns)
 {
     // Columns that stay keep their row model; new ones get one.
     QHash<QString, BoardColumnModel *> existing;
-    for (const Entry &entry : m_entries)
+    for (const Column &entry : m_entries)
         existing.insert(entry.key, entry.cards);
-    QList<Entry> next;
+    QList<Column> next;
     next.reserve(columns.size());
     for (const Column &column : columns) {
-        Entry entry;
-        entry.key = column.key;
-        entry.id = column.id;
-        entry.name = column.name;
-        entry.statusIds = column.statusIds;
-        entry.minLimit = column.minLimit;
-        entry.maxLimit = column.maxLimit;
-        entry.issueCount = column.issueCount;
+        Column entry = column;
+        entry.rows.clear();
         entry.cards = existing.take(column.key);
         if (!entry.cards)
             entry.cards = new BoardColumnModel(this);
-        next.append(entry);
+        // Rows first, so a column that appears brings its cards with it.
+        entry.cards->setRows(column.rows);
+        next.append(std::move(entry));
     }
-    // Rows first, so a column that appears brings its cards with it.
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        next.at(i).cards->setRows(columns.at(i).rows);
 
     const qsizetype before = m_entries.size();
     Sink<BoardColumnsModel> sink{
@@ -123,8 +116,8 @@ void BoardColumnsModel::setColumns(const QList<Column> &columns)
             emit m->dataChanged(m->index(first), m->index(last));
         },
     };
-    BoardRowDiff::apply(m_entries, next, [](const Entry &e) -> const QString & { return e.key; },
-                        [](const Entry &a, const Entry &b) { return a.sameContent(b); }, sink);
+    BoardRowDiff::apply(m_entries, next, [](const Column &e) -> const QString & { return e.key; },
+                        [](const Column &a, const Column &b) { return a.sameContent(b); }, sink);
     // Row models of columns that left go once the views have let go of them.
     for (BoardColumnModel *gone : std::as_const(existing))
         gone->deleteLater();

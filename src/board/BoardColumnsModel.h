@@ -33,6 +33,8 @@ public:
     };
     Q_ENUM(Role)
 
+    // One column as the view model hands it in (with its rows) and as the
+    // model keeps it (with the row model holding those rows).
     struct Column
     {
         QString key; // column id, made unique within the board
@@ -42,7 +44,15 @@ public:
         std::optional<qint64> minLimit;
         std::optional<qint64> maxLimit;
         int issueCount = 0;
-        QList<BoardRow> rows;
+        QList<BoardRow> rows;               // handed in; not kept
+        BoardColumnModel *cards = nullptr;  // kept; owned by the model
+
+        // Everything the columns role data shows.
+        bool sameContent(const Column &o) const
+        {
+            return id == o.id && name == o.name && statusIds == o.statusIds && minLimit == o.minLimit
+                && maxLimit == o.maxLimit && issueCount == o.issueCount && cards == o.cards;
+        }
     };
 
     explicit BoardColumnsModel(QObject *parent = nullptr);
@@ -63,23 +73,5 @@ signals:
     void countChanged();
 
 private:
-    struct Entry
-    {
-        QString key;
-        QString id;
-        QString name;
-        QStringList statusIds;
-        std::optional<qint64> minLimit;
-        std::optional<qint64> maxLimit;
-        int issueCount = 0;
-        BoardColumnModel *cards = nullptr;
-
-        bool sameContent(const Entry &o) const
-        {
-            return id == o.id && name == o.name && statusIds == o.statusIds && minLimit == o.minLimit
-                && maxLimit == o.maxLimit && issueCount == o.issueCount && cards == o.cards;
-        }
-    };
-
-    QList<Entry> m_entries;
+    QList<Column> m_entries;
 };

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class JiraIssue;
+
 #include <optional>
 
 // One grouping value of an issue (its epic, assignee or parent): the lane id,
@@ -32,6 +34,8 @@ struct BoardIssueFacts
     std::optional<BoardGroupValue> assignee;
     std::optional<BoardGroupValue> parent;
 
+    // The facts of one issue.
+    static BoardIssueFacts of(const JiraIssue &issue);
     // Lower case and NFC, the form both sides of the search take.
     static QString searchForm(const QString &text);
 };

@@ -32,6 +32,8 @@ public:
     virtual void setAvailableColumnNames(const QStringList &names) = 0;
 
 signals:
+    // The board area shows "No board selected" or the loading state by it.
+    void selectedBoardIdChanged();
     // The board recomputes what it shows when the expiry changes.
     void doneColumnExpirationDaysChanged();
 };

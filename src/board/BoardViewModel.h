@@ -4,12 +4,16 @@
 
 #include "board/BoardColumnsModel.h"
 #include "board/BoardIssueFacts.h"
+#include "board/BoardIssueTypeOption.h"
 #include "board/BoardLaneGrouping.h"
+#include "board/BoardStatusOption.h"
+#include "board/BoardTransitionOption.h"
 #include "board/BoardVisibility.h"
-#include "core/AnalyticsEvent.h"
 #include "board/FilterState.h"
+#include "board/IssueTransferItem.h"
 #include "board/MoveDirection.h"
 #include "board/MoveIssueError.h"
+#include "core/AnalyticsEvent.h"
 #include "model/AgileBoardConfiguration.h"
 #include "model/JiraIssue.h"
 #include "model/JiraIssueType.h"
@@ -17,19 +21,16 @@
 #include "model/Swimlane.h"
 #include "model/SwimlaneStrategy.h"
 #include "services/BoardColumn.h"
-#include "services/IssueTransferItem.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
-#include <QVariantList>
 
 #include <QCoro/QCoroTask>
 
@@ -52,6 +53,11 @@ class BoardPreferences;
 // notify. What the board draws (filtered columns, lanes, counts) is derived
 // once per change of its inputs and pushed into `columnsModel` as row-level
 // changes.
+//
+// The class is split by concern: state and loading (BoardViewModel.cpp), what
+// the board shows (BoardViewModelDerived.cpp), moves between columns with
+// their rollback (BoardViewModelMoves.cpp) and rank changes
+// (BoardViewModelRanking.cpp).
 class BoardViewModel : public QObject
 {
     Q_OBJECT
@@ -59,28 +65,41 @@ class BoardViewModel : public QObject
     QML_UNCREATABLE("Created by the application")
 
     Q_PROPERTY(BoardColumnsModel *columnsModel READ columnsModel CONSTANT)
-    Q_PROPERTY(QString selectedIssueKey READ selectedIssueKeyText WRITE setSelectedIssueKeyText NOTIFY selectedIssueKeyChanged)
+    Q_PROPERTY(CanvasState canvasState READ canvasState NOTIFY canvasStateChanged)
+    // Empty when no issue is selected.
+    Q_PROPERTY(QString selectedIssueKey READ selectedIssueKey WRITE setSelectedIssueKey NOTIFY selectedIssueKeyChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(bool hasStartedLoading READ hasStartedLoading NOTIFY hasStartedLoadingChanged)
-    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    // Empty when the last load succeeded.
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool hasMoveError READ hasMoveError NOTIFY moveErrorChanged)
     Q_PROPERTY(QString moveErrorMessage READ moveErrorMessage NOTIFY moveErrorChanged)
-    Q_PROPERTY(QString draggingIssueKey READ draggingIssueKeyText WRITE setDraggingIssueKeyText NOTIFY draggingIssueKeyChanged)
+    // Empty when no card is being dragged.
+    Q_PROPERTY(QString draggingIssueKey READ draggingIssueKey WRITE setDraggingIssueKey NOTIFY draggingIssueKeyChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY filterStateChanged)
     Q_PROPERTY(QStringList filterUserAccountIds READ filterUserAccountIds WRITE setFilterUserAccountIds NOTIFY filterStateChanged)
     Q_PROPERTY(bool includeUnassigned READ includeUnassigned WRITE setIncludeUnassigned NOTIFY filterStateChanged)
     Q_PROPERTY(bool isFilterActive READ isFilterActive NOTIFY filterStateChanged)
-    Q_PROPERTY(QString swimlaneStrategy READ swimlaneStrategyName WRITE setSwimlaneStrategyName NOTIFY swimlaneStrategyChanged)
-    Q_PROPERTY(QStringList collapsedSwimlaneIds READ collapsedSwimlaneIdList NOTIFY collapsedSwimlaneIdsChanged)
-    Q_PROPERTY(QVariantList discoveredIssueTypes READ discoveredIssueTypesVariant NOTIFY discoveredIssueTypesChanged)
-    Q_PROPERTY(QVariantList discoveredStatuses READ discoveredStatusesVariant NOTIFY discoveredStatusesArrayChanged)
-    Q_PROPERTY(QDateTime lastRefreshTime READ lastRefreshTimeValue NOTIFY lastRefreshTimeChanged)
+    Q_PROPERTY(SwimlaneStrategy swimlaneStrategy READ swimlaneStrategy WRITE setSwimlaneStrategy NOTIFY swimlaneStrategyChanged)
+    Q_PROPERTY(QList<BoardIssueTypeOption> discoveredIssueTypes READ discoveredIssueTypes NOTIFY discoveredIssueTypesChanged)
+    Q_PROPERTY(QList<BoardStatusOption> discoveredStatuses READ discoveredStatuses NOTIFY discoveredStatusesChanged)
+    // Invalid before the first load ended.
+    Q_PROPERTY(QDateTime lastRefreshTime READ lastRefreshTime NOTIFY lastRefreshTimeChanged)
     Q_PROPERTY(int visibleIssueCount READ visibleIssueCount NOTIFY derivedChanged)
     Q_PROPERTY(int totalIssueCount READ totalIssueCount NOTIFY derivedChanged)
 
 public:
+    // What the board area shows; the first that holds wins, in this order.
+    enum class CanvasState {
+        Loading,          // a board is selected, no columns yet, a load is due or running
+        LoadError,        // no columns and the last load failed
+        NoMatchingIssues, // columns, a filter or the expiry in force, nothing visible
+        Board,            // columns
+        NoBoardSelected,  // anything else
+    };
+    Q_ENUM(CanvasState)
+
     using Clock = std::function<QDateTime()>;
-    using StatusEntry = QPair<QString, QString>; // (status id, column name)
 
     BoardViewModel(AbstractBoardService *boardService, AbstractIssueService *issueService,
                    BoardPreferences *preferences, AnalyticsClient *analytics = nullptr,
@@ -91,16 +110,19 @@ public:
     const QList<BoardColumn> &columns() const { return m_columns; }
     void setColumns(const QList<BoardColumn> &columns);
 
-    std::optional<QString> selectedIssueKey() const { return m_selectedIssueKey; }
-    void setSelectedIssueKey(const std::optional<QString> &key);
+    CanvasState canvasState() const { return m_canvasState; }
+    QString selectedIssueKey() const { return m_selectedIssueKey; }
+    void setSelectedIssueKey(const QString &key);
     bool isLoading() const { return m_isLoading; }
     bool hasStartedLoading() const { return m_hasStartedLoading; }
-    std::optional<QString> error() const { return m_error; }
+    QString error() const { return m_error; }
     const std::optional<MoveIssueError> &moveError() const { return m_moveError; }
     void setMoveError(const std::optional<MoveIssueError> &error);
     Q_INVOKABLE void clearMoveError() { setMoveError(std::nullopt); }
-    std::optional<QString> draggingIssueKey() const { return m_draggingIssueKey; }
-    void setDraggingIssueKey(const std::optional<QString> &key);
+    bool hasMoveError() const { return m_moveError.has_value(); }
+    QString moveErrorMessage() const { return m_moveError ? m_moveError->errorDescription() : QString(); }
+    QString draggingIssueKey() const { return m_draggingIssueKey; }
+    void setDraggingIssueKey(const QString &key);
     const FilterState &filterState() const { return m_filterState; }
     void setFilterState(const FilterState &filter);
     const std::optional<AgileBoardConfiguration> &boardConfiguration() const { return m_boardConfiguration; }
@@ -108,11 +130,22 @@ public:
     void setSwimlaneStrategy(SwimlaneStrategy strategy);
     const QSet<QString> &collapsedSwimlaneIds() const { return m_collapsedSwimlaneIds; }
     void setCollapsedSwimlaneIds(const QSet<QString> &ids);
-    const QSet<JiraIssueType> &discoveredIssueTypes() const { return m_discoveredIssueTypes; }
-    const QList<StatusEntry> &discoveredStatusesArray() const { return m_discoveredStatusesArray; }
-    std::optional<QDateTime> lastRefreshTime() const { return m_lastRefreshTime; }
+    // Sorted by name, then id.
+    const QList<BoardIssueTypeOption> &discoveredIssueTypes() const { return m_discoveredIssueTypes; }
+    // In column order, each status once.
+    const QList<BoardStatusOption> &discoveredStatuses() const { return m_discoveredStatuses; }
+    QDateTime lastRefreshTime() const { return m_lastRefreshTime; }
     void setOnDidRefresh(std::function<void()> callback);
     void setOnIssueTransitioned(std::function<void(const QString &)> callback);
+
+    // The filter members the toolbar edits.
+    QString searchText() const { return m_filterState.searchText; }
+    void setSearchText(const QString &text);
+    QStringList filterUserAccountIds() const; // sorted
+    void setFilterUserAccountIds(const QStringList &ids);
+    bool includeUnassigned() const { return m_filterState.includeUnassigned; }
+    void setIncludeUnassigned(bool include);
+    bool isFilterActive() const { return m_filterState.isActive(); }
 
     BoardColumnsModel *columnsModel() const { return m_columnsModel; }
 
@@ -129,8 +162,6 @@ public:
     Q_INVOKABLE void applyColumnOrder();
     void updateIssue(const JiraIssue &issue);
     Q_INVOKABLE void removeIssue(const QString &key);
-    void selectIssue(const std::optional<QString> &key) { setSelectedIssueKey(key); }
-    Q_INVOKABLE void selectIssueKey(const QString &key) { setSelectedIssueKey(key); }
     Q_INVOKABLE void clearFilters();
     Q_INVOKABLE void saveHiddenFilters();
 
@@ -150,44 +181,18 @@ public:
     void moveIssue(const IssueTransferItem &item, const QString &targetColumnId);
     void changeStatus(const QString &key, const JiraTransition &transition);
     QCoro::Task<QList<JiraTransition>> loadTransitions(QString key);
-
-    // --- Rank changes within a column --------------------------------------
-    void rerankIssue(const QString &key, MoveDirection direction);
-    void reorderIssue(const IssueTransferItem &item, const QString &targetKey, bool before);
-    QList<JiraIssue> laneGroup(const QString &key, qsizetype columnIndex) const;
-
-    // --- QML entry points --------------------------------------------------
     // A dropped card payload (JSON of IssueTransferItem); false when it cannot be read.
     Q_INVOKABLE bool moveIssueFromPayload(const QString &payloadJson, const QString &targetColumnId);
-    Q_INVOKABLE bool reorderIssueFromPayload(const QString &payloadJson, const QString &targetKey, bool before);
-    // direction: 0 top, 1 up, 2 down, 3 bottom.
-    Q_INVOKABLE void rerankIssueTo(const QString &key, int direction);
     // Fetches the transitions for a card menu; answers with transitionsLoaded.
     Q_INVOKABLE void requestTransitions(const QString &key);
     // Runs one of the transitions last delivered for this key.
     Q_INVOKABLE void changeStatusTo(const QString &key, const QString &transitionId);
 
-    // QML-facing forms of the properties.
-    QString selectedIssueKeyText() const { return m_selectedIssueKey.value_or(QString()); }
-    void setSelectedIssueKeyText(const QString &key);
-    QString errorText() const { return m_error.value_or(QString()); }
-    bool hasMoveError() const { return m_moveError.has_value(); }
-    QString moveErrorMessage() const { return m_moveError ? m_moveError->errorDescription() : QString(); }
-    QString draggingIssueKeyText() const { return m_draggingIssueKey.value_or(QString()); }
-    void setDraggingIssueKeyText(const QString &key);
-    QString searchText() const { return m_filterState.searchText; }
-    void setSearchText(const QString &text);
-    QStringList filterUserAccountIds() const;
-    void setFilterUserAccountIds(const QStringList &ids);
-    bool includeUnassigned() const { return m_filterState.includeUnassigned; }
-    void setIncludeUnassigned(bool include);
-    bool isFilterActive() const { return m_filterState.isActive(); }
-    QString swimlaneStrategyName() const;
-    void setSwimlaneStrategyName(const QString &name);
-    QStringList collapsedSwimlaneIdList() const;
-    QVariantList discoveredIssueTypesVariant() const;
-    QVariantList discoveredStatusesVariant() const;
-    QDateTime lastRefreshTimeValue() const { return m_lastRefreshTime.value_or(QDateTime()); }
+    // --- Rank changes within a column --------------------------------------
+    Q_INVOKABLE void rerankIssue(const QString &key, MoveDirection direction);
+    void reorderIssue(const IssueTransferItem &item, const QString &targetKey, bool before);
+    Q_INVOKABLE bool reorderIssueFromPayload(const QString &payloadJson, const QString &targetKey, bool before);
+    QList<JiraIssue> laneGroup(const QString &key, qsizetype columnIndex) const;
 
 public slots:
     // The expiry depends on the time: recompute what the board shows.
@@ -195,6 +200,7 @@ public slots:
 
 signals:
     void columnsChanged();
+    void canvasStateChanged();
     void selectedIssueKeyChanged();
     void isLoadingChanged();
     void hasStartedLoadingChanged();
@@ -206,30 +212,38 @@ signals:
     void swimlaneStrategyChanged();
     void collapsedSwimlaneIdsChanged();
     void discoveredIssueTypesChanged();
-    void discoveredStatusesArrayChanged();
+    void discoveredStatusesChanged();
     void lastRefreshTimeChanged();
     void onDidRefreshChanged();
     void onIssueTransitionedChanged();
     // The filtered columns, lanes and counts were recomputed.
     void derivedChanged();
-    // Answer to requestTransitions: a list of {id, name, toStatusId, toStatusName}.
-    void transitionsLoaded(const QString &key, const QVariantList &transitions);
+    // Answer to requestTransitions; an empty list when they could not be loaded.
+    void transitionsLoaded(const QString &key, const QList<BoardTransitionOption> &transitions);
 
 private:
+    // The one setter shape: assign and notify only when the value differs.
+    template<class T>
+    bool setIfChanged(T &member, const T &value, void (BoardViewModel::*changed)())
+    {
+        if (member == value)
+            return false;
+        member = value;
+        emit(this->*changed)();
+        return true;
+    }
+
     void setIsLoading(bool value);
     void setHasStartedLoading(bool value);
-    void setError(const std::optional<QString> &value);
-    void setBoardConfiguration(const std::optional<AgileBoardConfiguration> &value);
-    void setDiscoveredIssueTypes(const QSet<JiraIssueType> &value);
-    void setDiscoveredStatusesArray(const QList<StatusEntry> &value);
-    void setLastRefreshTime(const std::optional<QDateTime> &value);
+    void setError(const QString &value);
+    void setLastRefreshTime(const QDateTime &value);
+    void updateCanvasState();
 
+    using ColumnsEdit = std::function<void(QList<BoardColumn> &)>;
     // An edit inside `columns`: always notifies and recomputes.
-    template<class Edit>
-    void editColumns(Edit edit);
+    void editColumns(const ColumnsEdit &edit);
     // An edit of the issue lists of the columns at these positions only.
-    template<class Edit>
-    void editIssues(const QList<qsizetype> &touched, Edit edit);
+    void editIssues(const QList<qsizetype> &touched, const ColumnsEdit &edit);
     void editFilter(const std::function<void(FilterState &)> &edit);
 
     void discoverIssueTypes(const QList<JiraIssue> &issues);
@@ -274,19 +288,20 @@ private:
     Clock m_clock;
 
     QList<BoardColumn> m_columns;
-    std::optional<QString> m_selectedIssueKey;
+    CanvasState m_canvasState = CanvasState::NoBoardSelected;
+    QString m_selectedIssueKey;
     bool m_isLoading = false;
     bool m_hasStartedLoading = false;
-    std::optional<QString> m_error;
+    QString m_error;
     std::optional<MoveIssueError> m_moveError;
-    std::optional<QString> m_draggingIssueKey;
+    QString m_draggingIssueKey;
     FilterState m_filterState;
     std::optional<AgileBoardConfiguration> m_boardConfiguration;
     SwimlaneStrategy m_swimlaneStrategy = SwimlaneStrategy::None;
     QSet<QString> m_collapsedSwimlaneIds;
-    QSet<JiraIssueType> m_discoveredIssueTypes;
-    QList<StatusEntry> m_discoveredStatusesArray;
-    std::optional<QDateTime> m_lastRefreshTime;
+    QList<BoardIssueTypeOption> m_discoveredIssueTypes;
+    QList<BoardStatusOption> m_discoveredStatuses;
+    QDateTime m_lastRefreshTime;
     std::function<void()> m_onDidRefresh;
     std::function<void(const QString &)> m_onIssueTransitioned;
 

@@ -144,14 +144,14 @@ private slots:
         QCOMPARE(f.board(), QStringLiteral("To Do: A B | Review: B | Done: C"));
         QVERIFY(!f.viewModel->isLoading());
         QVERIFY(f.viewModel->hasStartedLoading());
-        QVERIFY(!f.viewModel->error());
-        QCOMPARE(f.viewModel->lastRefreshTime(), std::optional<QDateTime>(pinnedNow));
+        QVERIFY(f.viewModel->error().isEmpty());
+        QCOMPARE(f.viewModel->lastRefreshTime(), pinnedNow);
         QVERIFY(f.viewModel->boardConfiguration().has_value());
         QCOMPARE(f.preferences.availableColumnNames, (QStringList{"To Do", "Review", "Done"}));
         // The issue placed in no column still counts for the discovered types.
         QCOMPARE(f.viewModel->discoveredIssueTypes().size(), 2);
-        QCOMPARE(f.viewModel->discoveredStatusesArray(),
-                 (QList<BoardViewModel::StatusEntry>{{"1", "To Do"}, {"2", "To Do"}, {"3", "Done"}}));
+        QCOMPARE(f.viewModel->discoveredStatuses(),
+                 (QList<BoardStatusOption>{{"1", "To Do"}, {"2", "To Do"}, {"3", "Done"}}));
         QCOMPARE(f.viewModel->totalIssueCount(), 4);
     }
 
@@ -188,16 +188,16 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
         await(f.viewModel->loadBoard(7));
 
-        QCOMPARE(f.viewModel->error(), std::optional<QString>(QStringLiteral("Server error")));
+        QCOMPARE(f.viewModel->error(), QStringLiteral("Server error"));
         QCOMPARE(f.board(), before);
         QCOMPARE(f.viewModel->boardConfiguration(), configuration);
         QVERIFY(!f.viewModel->isLoading());
         QVERIFY(f.viewModel->hasStartedLoading());
-        QCOMPARE(f.viewModel->lastRefreshTime(), std::optional<QDateTime>(later));
+        QCOMPARE(f.viewModel->lastRefreshTime(), later);
 
         // The next load clears the error.
         f.loadStandard();
-        QVERIFY(!f.viewModel->error());
+        QVERIFY(f.viewModel->error().isEmpty());
     }
 
     void columnOrder_data()
@@ -287,7 +287,7 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: B failed");
         gateB->release();
         QVERIFY(!f.viewModel->isLoading());
-        QCOMPARE(f.viewModel->error(), std::optional<QString>(QStringLiteral("B failed")));
+        QCOMPARE(f.viewModel->error(), QStringLiteral("B failed"));
         QCOMPARE(f.board(), QStringLiteral("B: NEW"));
     }
 
@@ -371,7 +371,7 @@ private slots:
         else if (property == QLatin1String("filterUserAccountIds"))
             value = QStringList{"u1", "u2"};
         else if (property == QLatin1String("swimlaneStrategy"))
-            value = QStringLiteral("epic");
+            value = QVariant::fromValue(SwimlaneStrategy::Epic);
         else
             value = QStringLiteral("A");
         QVERIFY(prop.write(f.viewModel.get(), value));
@@ -419,11 +419,11 @@ private slots:
         vm.setMoveError(std::nullopt);
         QCOMPARE(moveErrorSpy.count(), 2);
 
-        // An unchanged reload tells only isLoading, lastRefreshTime and the
-        // statuses (no comparison) observers.
+        // An unchanged reload tells only the isLoading observers (the refresh
+        // time is pinned here).
         QSignalSpy configurationSpy(&vm, &BoardViewModel::boardConfigurationChanged);
         QSignalSpy typesSpy(&vm, &BoardViewModel::discoveredIssueTypesChanged);
-        QSignalSpy statusesSpy(&vm, &BoardViewModel::discoveredStatusesArrayChanged);
+        QSignalSpy statusesSpy(&vm, &BoardViewModel::discoveredStatusesChanged);
         QSignalSpy loadingSpy(&vm, &BoardViewModel::isLoadingChanged);
         QSignalSpy derivedSpy(&vm, &BoardViewModel::derivedChanged);
         columnsSpy.clear();
@@ -432,7 +432,7 @@ private slots:
         QCOMPARE(configurationSpy.count(), 0);
         QCOMPARE(typesSpy.count(), 0);
         QCOMPARE(derivedSpy.count(), 0);
-        QCOMPARE(statusesSpy.count(), 1);
+        QCOMPARE(statusesSpy.count(), 0);
         QCOMPARE(loadingSpy.count(), 2);
     }
 

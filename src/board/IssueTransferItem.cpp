@@ -1,4 +1,4 @@
-#include "services/IssueTransferItem.h"
+#include "board/IssueTransferItem.h"
 
 #include "core/AppIdentity.h"
 

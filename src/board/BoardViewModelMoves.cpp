@@ -1,0 +1,220 @@
+// BoardViewModel: moves between columns by workflow transition (drops and the
+// card menu's status changes), each shown at once and rolled back when the
+// server refuses it.
+#include "board/BoardViewModel.h"
+
+#include "board/BoardColumnLookup.h"
+#include "board/BoardFailure.h"
+#include "board/BoardLogging.h"
+#include "core/AnalyticsClient.h"
+#include "services/AbstractIssueService.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+using namespace BoardColumnLookup;
+
+void BoardViewModel::sendEvent(AnalyticsEvent event, const QString &source)
+{
+    if (m_analytics)
+        m_analytics->capture(event, QVariantMap{{QStringLiteral("source"), source}});
+}
+
+void BoardViewModel::moveIssue(const IssueTransferItem &item, const QString &targetColumnId)
+{
+    const qsizetype source = indexOfColumn(m_columns, item.sourceColumnId);
+    const qsizetype target = indexOfColumn(m_columns, targetColumnId);
+    const qsizetype position = source >= 0 ? indexOfIssue(m_columns.at(source).issues, item.issueKey) : -1;
+    if (source < 0 || target < 0 || position < 0) {
+        qCCritical(lcBoardViewModel, "Could not find source/target columns or issue for move");
+        return;
+    }
+    const BoardColumn targetCopy = m_columns.at(target);
+    const JiraIssue issueCopy = m_columns.at(source).issues.at(position);
+    qCDebug(lcBoardViewModel, "Moving issue %s from %s to %s", qUtf8Printable(item.issueKey),
+            qUtf8Printable(item.sourceColumnId), qUtf8Printable(targetColumnId));
+    editIssues({source, target}, [&](QList<BoardColumn> &columns) {
+        columns[source].issues.removeAt(position);
+        columns[target].issues.append(issueCopy);
+    });
+    runMove(item, targetCopy, issueCopy);
+}
+
+QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue)
+{
+    QPointer<BoardViewModel> self(this);
+    AbstractIssueService *service = m_issueService;
+
+    QList<JiraTransition> transitions;
+    std::optional<QString> failure;
+    try {
+        transitions = co_await service->fetchTransitions(item.issueKey);
+    } catch (const std::exception &e) {
+        failure = BoardFailure::describe(e);
+    } catch (...) {
+        failure = BoardFailure::unknown();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        rollbackMove(issue, item.sourceColumnId);
+        setMoveError(MoveIssueError::networkError(*failure));
+        qCCritical(lcBoardViewModel, "Failed to move issue: %s", qUtf8Printable(*failure));
+        co_return;
+    }
+
+    const auto chosen = std::find_if(transitions.cbegin(), transitions.cend(), [&](const JiraTransition &t) {
+        return target.statusIds.contains(t.to.id);
+    });
+    if (chosen == transitions.cend()) {
+        rollbackMove(issue, item.sourceColumnId);
+        setMoveError(MoveIssueError::noValidTransition(item.issueKey, target.name));
+        qCCritical(lcBoardViewModel, "No valid transition found for %s to %s", qUtf8Printable(item.issueKey),
+                   qUtf8Printable(target.name));
+        co_return;
+    }
+    const JiraTransition transition = *chosen;
+
+    try {
+        co_await service->performTransition(item.issueKey, transition.id);
+    } catch (const std::exception &e) {
+        failure = BoardFailure::describe(e);
+    } catch (...) {
+        failure = BoardFailure::unknown();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        rollbackMove(issue, item.sourceColumnId);
+        setMoveError(MoveIssueError::networkError(*failure));
+        qCCritical(lcBoardViewModel, "Failed to move issue: %s", qUtf8Printable(*failure));
+        co_return;
+    }
+    qCInfo(lcBoardViewModel, "Successfully moved %s via transition '%s'", qUtf8Printable(item.issueKey),
+           qUtf8Printable(transition.name));
+    sendEvent(AnalyticsEvent::StatusChanged, QStringLiteral("drag"));
+    if (m_onIssueTransitioned)
+        m_onIssueTransitioned(item.issueKey);
+}
+
+void BoardViewModel::rollbackMove(const JiraIssue &issue, const QString &sourceColumnId)
+{
+    const auto [holder, position] = locateIssue(m_columns, issue.key());
+    const qsizetype source = indexOfColumn(m_columns, sourceColumnId);
+    if (holder >= 0 || source >= 0) {
+        editIssues({holder, source}, [&](QList<BoardColumn> &columns) {
+            if (holder >= 0)
+                columns[holder].issues.removeAt(position);
+            if (source >= 0)
+                columns[source].issues.append(issue);
+        });
+    }
+    qCDebug(lcBoardViewModel, "Rolled back move for %s", qUtf8Printable(issue.key()));
+}
+
+void BoardViewModel::changeStatus(const QString &key, const JiraTransition &transition)
+{
+    const auto [source, position] = locateIssue(m_columns, key);
+    if (source < 0) {
+        qCCritical(lcBoardViewModel, "Could not find issue %s to change status", qUtf8Printable(key));
+        return;
+    }
+    const QString sourceColumnId = m_columns.at(source).id;
+    const JiraIssue issueCopy = m_columns.at(source).issues.at(position);
+    const qsizetype destination = columnOfStatus(m_columns, transition.to.id);
+    const bool moved = destination >= 0 && destination != source;
+    if (moved) {
+        editIssues({source, destination}, [&](QList<BoardColumn> &columns) {
+            columns[source].issues.removeAt(position);
+            columns[destination].issues.append(issueCopy);
+        });
+    }
+    qCDebug(lcBoardViewModel, "Changing status of %s via transition '%s'", qUtf8Printable(key),
+            qUtf8Printable(transition.name));
+    runStatusChange(key, transition, issueCopy, sourceColumnId, moved);
+}
+
+QCoro::Task<void> BoardViewModel::runStatusChange(QString key, JiraTransition transition, JiraIssue issue,
+                                                  QString sourceColumnId, bool moved)
+{
+    QPointer<BoardViewModel> self(this);
+    AbstractIssueService *service = m_issueService;
+    std::optional<QString> failure;
+    try {
+        co_await service->performTransition(key, transition.id);
+    } catch (const std::exception &e) {
+        failure = BoardFailure::describe(e);
+    } catch (...) {
+        failure = BoardFailure::unknown();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (moved)
+            rollbackMove(issue, sourceColumnId);
+        setMoveError(MoveIssueError::networkError(*failure));
+        qCCritical(lcBoardViewModel, "Failed to change status of %s: %s", qUtf8Printable(key),
+                   qUtf8Printable(*failure));
+        co_return;
+    }
+    qCInfo(lcBoardViewModel, "Changed status of %s to '%s'", qUtf8Printable(key), qUtf8Printable(transition.to.name));
+    sendEvent(AnalyticsEvent::StatusChanged, QStringLiteral("card_menu"));
+    if (m_onIssueTransitioned)
+        m_onIssueTransitioned(key);
+}
+
+QCoro::Task<QList<JiraTransition>> BoardViewModel::loadTransitions(QString key)
+{
+    AbstractIssueService *service = m_issueService;
+    std::optional<QString> failure;
+    try {
+        co_return co_await service->fetchTransitions(key);
+    } catch (const std::exception &e) {
+        failure = BoardFailure::describe(e);
+    } catch (...) {
+        failure = BoardFailure::unknown();
+    }
+    qCCritical(lcBoardViewModel, "Failed to load transitions for %s: %s", qUtf8Printable(key),
+               qUtf8Printable(*failure));
+    co_return QList<JiraTransition>();
+}
+
+void BoardViewModel::requestTransitions(const QString &key)
+{
+    runRequestTransitions(key);
+}
+
+QCoro::Task<void> BoardViewModel::runRequestTransitions(QString key)
+{
+    QPointer<BoardViewModel> self(this);
+    const QList<JiraTransition> transitions = co_await loadTransitions(key);
+    if (!self)
+        co_return;
+    m_menuTransitions.insert(key, transitions);
+    QList<BoardTransitionOption> options;
+    options.reserve(transitions.size());
+    for (const JiraTransition &t : transitions)
+        options.append({t.id, t.name, t.to.id, t.to.name});
+    emit transitionsLoaded(key, options);
+}
+
+void BoardViewModel::changeStatusTo(const QString &key, const QString &transitionId)
+{
+    for (const JiraTransition &t : m_menuTransitions.value(key)) {
+        if (t.id == transitionId) {
+            changeStatus(key, t);
+            return;
+        }
+    }
+    qCWarning(lcBoardViewModel, "No loaded transition %s for %s", qUtf8Printable(transitionId), qUtf8Printable(key));
+}
+
+bool BoardViewModel::moveIssueFromPayload(const QString &payloadJson, const QString &targetColumnId)
+{
+    const auto item = IssueTransferItem::tryFromJson(payloadJson.toUtf8());
+    if (!item)
+        return false;
+    moveIssue(*item, targetColumnId);
+    return true;
+}

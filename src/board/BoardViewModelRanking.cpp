@@ -1,0 +1,142 @@
+// BoardViewModel: rank changes within a column, from the card menu (by
+// direction within the card's lane) and from drops on a card (before or
+// after it), each shown at once and restored when the server refuses it.
+#include "board/BoardViewModel.h"
+
+#include "board/BoardColumnLookup.h"
+#include "board/BoardFailure.h"
+#include "board/BoardLogging.h"
+#include "board/BoardRankPlan.h"
+#include "services/AbstractIssueService.h"
+
+using namespace BoardColumnLookup;
+
+namespace {
+
+QString keyOfIssue(const JiraIssue &issue)
+{
+    return issue.key();
+}
+
+} // namespace
+
+QList<JiraIssue> BoardViewModel::laneGroup(const QString &key, qsizetype columnIndex) const
+{
+    if (columnIndex < 0 || columnIndex >= m_columns.size())
+        return {};
+    const BoardColumn &column = m_columns.at(columnIndex);
+    if (laneMode() == BoardLaneMode::Flat) {
+        const BoardVisibility rule = visibility();
+        QList<JiraIssue> lane;
+        for (const JiraIssue &issue : column.issues) {
+            if (rule.isVisible(factsFor(issue)))
+                lane.append(issue);
+        }
+        return lane;
+    }
+    for (const Swimlane &lane : swimlanes(column)) {
+        if (indexOfIssue(lane.issues, key) >= 0)
+            return lane.issues;
+    }
+    return {};
+}
+
+void BoardViewModel::rerankIssue(const QString &key, MoveDirection direction)
+{
+    const auto [c, position] = locateIssue(m_columns, key);
+    Q_UNUSED(position);
+    if (c < 0) {
+        qCCritical(lcBoardViewModel, "Could not find column for issue %s to move", qUtf8Printable(key));
+        return;
+    }
+    QStringList laneKeys;
+    for (const JiraIssue &issue : laneGroup(key, c))
+        laneKeys.append(issue.key());
+    const auto plan = BoardRank::planLaneMove(laneKeys, key, direction);
+    if (!plan)
+        return;
+    const QString columnId = m_columns.at(c).id;
+    const QList<JiraIssue> saved = m_columns.at(c).issues;
+    QList<JiraIssue> reordered = saved;
+    if (!BoardRank::placeNextTo(reordered, key, plan->anchorKey, plan->before, keyOfIssue))
+        return;
+    editIssues({c}, [&](QList<BoardColumn> &columns) { columns[c].issues = reordered; });
+    qCDebug(lcBoardViewModel, "Moving %s %s %s", qUtf8Printable(key), plan->before ? "before" : "after",
+            qUtf8Printable(plan->anchorKey));
+    runRank(key, plan->anchorKey, plan->before, columnId, saved, true);
+}
+
+void BoardViewModel::reorderIssue(const IssueTransferItem &item, const QString &targetKey, bool before)
+{
+    if (item.issueKey == targetKey)
+        return;
+    const auto [c, position] = locateIssue(m_columns, item.issueKey);
+    Q_UNUSED(position);
+    if (c < 0 || indexOfIssue(m_columns.at(c).issues, targetKey) < 0)
+        return;
+    const QString columnId = m_columns.at(c).id;
+    const QList<JiraIssue> saved = m_columns.at(c).issues;
+    QList<JiraIssue> reordered = saved;
+    if (!BoardRank::placeNextTo(reordered, item.issueKey, targetKey, before, keyOfIssue))
+        return;
+    // Dropped next to itself: the order does not change and nothing is sent.
+    if (reordered == saved)
+        return;
+    editIssues({c}, [&](QList<BoardColumn> &columns) { columns[c].issues = reordered; });
+    qCDebug(lcBoardViewModel, "Reordering %s %s %s", qUtf8Printable(item.issueKey), before ? "before" : "after",
+            qUtf8Printable(targetKey));
+    runRank(item.issueKey, targetKey, before, columnId, saved, false);
+}
+
+QCoro::Task<void> BoardViewModel::runRank(QString key, QString anchorKey, bool before, QString columnId,
+                                          QList<JiraIssue> saved, bool fromMenu)
+{
+    QPointer<BoardViewModel> self(this);
+    AbstractIssueService *service = m_issueService;
+    std::optional<QString> failure;
+    try {
+        co_await service->rankIssue(key, anchorKey, before);
+    } catch (const std::exception &e) {
+        failure = BoardFailure::describe(e);
+    } catch (...) {
+        failure = BoardFailure::unknown();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        restoreRank(columnId, saved);
+        setMoveError(MoveIssueError::networkError(*failure));
+        if (fromMenu)
+            qCCritical(lcBoardViewModel, "Failed to rerank %s: %s", qUtf8Printable(key), qUtf8Printable(*failure));
+        else
+            qCCritical(lcBoardViewModel, "Failed to reorder %s: %s", qUtf8Printable(key), qUtf8Printable(*failure));
+        co_return;
+    }
+    if (fromMenu) {
+        qCInfo(lcBoardViewModel, "Reranked %s successfully", qUtf8Printable(key));
+        sendEvent(AnalyticsEvent::CardReordered, QStringLiteral("card_menu"));
+    } else {
+        qCInfo(lcBoardViewModel, "Reordered %s successfully", qUtf8Printable(key));
+        sendEvent(AnalyticsEvent::CardReordered, QStringLiteral("drag"));
+    }
+}
+
+void BoardViewModel::restoreRank(const QString &columnId, const QList<JiraIssue> &saved)
+{
+    const qsizetype c = indexOfColumn(m_columns, columnId);
+    if (c < 0)
+        return;
+    // Only the issues still in the column go back to their saved order; cards
+    // that moved in or out while the request was pending are left as they are.
+    const QList<JiraIssue> restored = BoardRank::restoreSavedOrder(m_columns.at(c).issues, saved, keyOfIssue);
+    editIssues({c}, [&](QList<BoardColumn> &columns) { columns[c].issues = restored; });
+}
+
+bool BoardViewModel::reorderIssueFromPayload(const QString &payloadJson, const QString &targetKey, bool before)
+{
+    const auto item = IssueTransferItem::tryFromJson(payloadJson.toUtf8());
+    if (!item)
+        return false;
+    reorderIssue(*item, targetKey, before);
+    return true;
+}
