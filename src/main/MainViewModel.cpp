@@ -348,7 +348,7 @@ QCoro::Task<void> MainViewModel::selectProject(QString projectKey)
     setSelectedBoardId(std::nullopt);
     m_requestedBoardId.reset();
     setAssignableUsers({});
-    m_board->setSelectedIssueKey(std::nullopt);
+    m_board->setSelectedIssueKey(QString());
     m_board->clearFilters();
     runDetached(reloadReleases(projectKey), lcMainWindow);
     m_dependencies.boardService->setCurrentProjectKey(projectKey);
@@ -359,7 +359,7 @@ QCoro::Task<void> MainViewModel::selectProject(QString projectKey)
 QCoro::Task<void> MainViewModel::selectBoard(qint64 boardId)
 {
     setSelectedBoardId(boardId);
-    m_board->setSelectedIssueKey(std::nullopt);
+    m_board->setSelectedIssueKey(QString());
     auto load = loadSelectedBoard(boardId);
     co_await load;
 }
@@ -390,7 +390,7 @@ void MainViewModel::propagateIssueRemoval(const QString &key)
     m_releases->removeIssue(key);
     m_board->removeIssue(key);
     if (m_board->selectedIssueKey() == key)
-        m_board->setSelectedIssueKey(std::nullopt);
+        m_board->setSelectedIssueKey(QString());
 }
 
 void MainViewModel::propagateTransition(const QString &key)
@@ -475,5 +475,5 @@ void MainViewModel::selectIssue(const QString &key)
 
 void MainViewModel::closeIssue()
 {
-    m_board->setSelectedIssueKey(std::nullopt);
+    m_board->setSelectedIssueKey(QString());
 }
