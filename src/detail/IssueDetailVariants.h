@@ -1,0 +1,47 @@
+#pragma once
+
+#include "model/JiraAttachment.h"
+#include "model/JiraComment.h"
+#include "model/JiraFixVersion.h"
+#include "model/JiraIssue.h"
+#include "model/JiraIssueType.h"
+#include "model/JiraPriority.h"
+#include "model/JiraStatus.h"
+#include "model/JiraTransition.h"
+#include "model/JiraUser.h"
+#include "services/PendingAttachment.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <optional>
+
+// The records of the detail panel as the plain maps its views read. Absent
+// values are left out of a map (QML reads them as undefined).
+namespace IssueDetailVariants {
+
+QVariantMap user(const JiraUser &user);
+QVariantMap status(const JiraStatus &status);
+QVariantMap issueType(const JiraIssueType &type);
+QVariantMap priority(const JiraPriority &priority);
+QVariantMap version(const JiraFixVersion &version);
+QVariantMap transition(const JiraTransition &transition);
+QVariantMap attachment(const JiraAttachment &attachment);
+QVariantMap comment(const JiraComment &comment);
+QVariantMap pending(const PendingAttachment &file);
+// The shown issue: key, summary, status, issueType, priority, assignee,
+// reporter, sprintName, created, updated, duedate, labels, fixVersions,
+// storyPoints, description (ADF JSON) and descriptionText.
+QVariantMap issue(const JiraIssue &issue);
+
+template<class T, class F>
+QVariantList list(const QList<T> &values, F convert)
+{
+    QVariantList out;
+    out.reserve(values.size());
+    for (const T &value : values)
+        out.append(convert(value));
+    return out;
+}
+
+} // namespace IssueDetailVariants

@@ -1,0 +1,352 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "core/AnalyticsEvent.h"
+#include "model/ADFDocument.h"
+#include "model/AnyCodableValue.h"
+#include "model/JiraComment.h"
+#include "model/JiraFixVersion.h"
+#include "model/JiraIssue.h"
+#include "model/JiraIssueType.h"
+#include "model/JiraPriority.h"
+#include "model/JiraTransition.h"
+#include "model/JiraUser.h"
+#include "services/PendingAttachment.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class AbstractAttachmentService;
+class AbstractCommentService;
+class AbstractIssueService;
+class AbstractProjectService;
+class AbstractUserService;
+class AnalyticsClient;
+
+// The state of the issue detail panel: the one issue shown, its comments, the
+// field in edit mode with its drafts, the option lists the editors offer
+// (cached for the life of the object), the files waiting for upload, and the
+// flags and messages the panel displays. One instance serves every issue the
+// user opens.
+//
+// Operations never throw: outcomes land in the properties (`error` for the
+// issue fetch and comment posts, `saveError` for edits). Replies that arrive
+// after another issue was opened are dropped instead of landing in the new
+// one. Every property follows the change rule: an equal assignment notifies
+// nothing.
+class IssueDetailViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the main view model")
+
+    Q_PROPERTY(bool hasIssue READ hasIssue NOTIFY issueChanged)
+    Q_PROPERTY(QVariantMap issue READ issueData NOTIFY issueChanged)
+    Q_PROPERTY(QVariantList attachments READ attachmentsData NOTIFY issueChanged)
+    Q_PROPERTY(QVariantList comments READ commentsData NOTIFY commentsChanged)
+    Q_PROPERTY(int commentCount READ commentCount NOTIFY commentsChanged)
+    Q_PROPERTY(bool isLoadingIssue READ isLoadingIssue NOTIFY isLoadingIssueChanged)
+    Q_PROPERTY(bool isLoadingComments READ isLoadingComments NOTIFY isLoadingCommentsChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(QString issueKey READ issueKeyText NOTIFY issueKeyChanged)
+    Q_PROPERTY(QString editingField READ editingFieldName NOTIFY editingFieldChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(QString saveError READ saveErrorText WRITE setSaveErrorText NOTIFY saveErrorChanged)
+    Q_PROPERTY(QString draftSummary READ draftSummary WRITE setDraftSummary NOTIFY draftSummaryChanged)
+    Q_PROPERTY(QString draftDescriptionText READ draftDescriptionText WRITE setDraftDescriptionText NOTIFY draftDescriptionChanged)
+    Q_PROPERTY(QStringList draftLabels READ draftLabels WRITE setDraftLabels NOTIFY draftLabelsChanged)
+    Q_PROPERTY(QString draftLabelInput READ draftLabelInput WRITE setDraftLabelInput NOTIFY draftLabelInputChanged)
+    Q_PROPERTY(QString draftStoryPoints READ draftStoryPoints WRITE setDraftStoryPoints NOTIFY draftStoryPointsChanged)
+    Q_PROPERTY(QDate draftDueDate READ draftDueDate WRITE setDraftDueDate NOTIFY draftDueDateChanged)
+    Q_PROPERTY(bool draftHasDueDate READ draftHasDueDate WRITE setDraftHasDueDate NOTIFY draftHasDueDateChanged)
+    Q_PROPERTY(QVariantList assignableUsers READ assignableUsersData NOTIFY assignableUsersChanged)
+    Q_PROPERTY(bool isLoadingAssignableUsers READ isLoadingAssignableUsers NOTIFY isLoadingAssignableUsersChanged)
+    Q_PROPERTY(QVariantList userSearchResults READ userSearchResultsData NOTIFY userSearchResultsChanged)
+    Q_PROPERTY(QString userSearchQuery READ userSearchQuery WRITE setUserSearchQuery NOTIFY userSearchQueryChanged)
+    Q_PROPERTY(QVariantList availableVersions READ availableVersionsData NOTIFY availableVersionsChanged)
+    Q_PROPERTY(bool isLoadingVersions READ isLoadingVersions NOTIFY isLoadingVersionsChanged)
+    Q_PROPERTY(QStringList selectedVersionIds READ selectedVersionIds WRITE setSelectedVersionIds NOTIFY selectedVersionIdsChanged)
+    Q_PROPERTY(QVariantList availablePriorities READ availablePrioritiesData NOTIFY availablePrioritiesChanged)
+    Q_PROPERTY(bool isLoadingPriorities READ isLoadingPriorities NOTIFY isLoadingPrioritiesChanged)
+    Q_PROPERTY(QVariantList availableIssueTypes READ availableIssueTypesData NOTIFY availableIssueTypesChanged)
+    Q_PROPERTY(bool isLoadingIssueTypes READ isLoadingIssueTypes NOTIFY isLoadingIssueTypesChanged)
+    Q_PROPERTY(QVariantList availableTransitions READ availableTransitionsData NOTIFY availableTransitionsChanged)
+    Q_PROPERTY(bool isLoadingTransitions READ isLoadingTransitions NOTIFY isLoadingTransitionsChanged)
+    Q_PROPERTY(QVariantList pendingAttachments READ pendingAttachmentsData NOTIFY pendingAttachmentsChanged)
+    Q_PROPERTY(int pendingAttachmentCount READ pendingAttachmentCount NOTIFY pendingAttachmentsChanged)
+    Q_PROPERTY(bool isUploadingAttachments READ isUploadingAttachments NOTIFY isUploadingAttachmentsChanged)
+    Q_PROPERTY(bool isPerformingDestructiveAction READ isPerformingDestructiveAction NOTIFY isPerformingDestructiveActionChanged)
+
+public:
+    enum class EditingField {
+        Summary,
+        Description,
+        Assignee,
+        Labels,
+        FixVersions,
+        StoryPoints,
+        DueDate,
+        Priority,
+        IssueType,
+        Status,
+    };
+    Q_ENUM(EditingField)
+
+    using Clock = std::function<QDateTime()>;
+    // Finds the key under which the site keeps story points; nothing when
+    // the site has no such field.
+    using StoryPointsKeyResolver = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    IssueDetailViewModel(AbstractIssueService *issueService, AbstractCommentService *commentService,
+                         AbstractUserService *userService, AbstractAttachmentService *attachmentService,
+                         AbstractProjectService *projectService, AnalyticsClient *analytics = nullptr,
+                         QObject *parent = nullptr);
+    ~IssueDetailViewModel() override;
+
+    void setClock(Clock clock);
+    void setStoryPointsKeyResolver(StoryPointsKeyResolver resolver);
+    void setOnIssueUpdated(std::function<void(const JiraIssue &)> callback);
+    void setOnIssueRemoved(std::function<void(const QString &)> callback);
+
+    // --- Observable state ---------------------------------------------------
+    const std::optional<JiraIssue> &issue() const { return m_issue; }
+    const QList<JiraComment> &comments() const { return m_comments; }
+    QList<JiraAttachment> attachments() const;
+    bool isLoadingIssue() const { return m_isLoadingIssue; }
+    bool isLoadingComments() const { return m_isLoadingComments; }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &issueKey() const { return m_issueKey; }
+    const std::optional<EditingField> &editingField() const { return m_editingField; }
+    void setEditingField(const std::optional<EditingField> &field);
+    bool isSaving() const { return m_isSaving; }
+    const std::optional<QString> &saveError() const { return m_saveError; }
+    void setSaveError(const std::optional<QString> &message);
+
+    const QString &draftSummary() const { return m_draftSummary; }
+    void setDraftSummary(const QString &text);
+    const std::optional<ADFDocument> &draftDescription() const { return m_draftDescription; }
+    void setDraftDescription(const std::optional<ADFDocument> &document);
+    const QStringList &draftLabels() const { return m_draftLabels; }
+    void setDraftLabels(const QStringList &labels);
+    const QString &draftLabelInput() const { return m_draftLabelInput; }
+    void setDraftLabelInput(const QString &text);
+    const QString &draftStoryPoints() const { return m_draftStoryPoints; }
+    void setDraftStoryPoints(const QString &text);
+    QDate draftDueDate() const { return m_draftDueDate; }
+    void setDraftDueDate(const QDate &date);
+    bool draftHasDueDate() const { return m_draftHasDueDate; }
+    void setDraftHasDueDate(bool value);
+
+    const QList<JiraUser> &assignableUsers() const { return m_assignableUsers; }
+    bool isLoadingAssignableUsers() const { return m_isLoadingAssignableUsers; }
+    const QList<JiraUser> &userSearchResults() const { return m_userSearchResults; }
+    const QString &userSearchQuery() const { return m_userSearchQuery; }
+    void setUserSearchQuery(const QString &query);
+    const QList<JiraFixVersion> &availableVersions() const { return m_availableVersions; }
+    bool isLoadingVersions() const { return m_isLoadingVersions; }
+    // The chosen fix versions in the order the user chose them (the issue's
+    // own order for those it already had); no id twice.
+    const QStringList &selectedVersionIds() const { return m_selectedVersionIds; }
+    void setSelectedVersionIds(const QStringList &ids);
+    const QList<JiraPriority> &availablePriorities() const { return m_availablePriorities; }
+    bool isLoadingPriorities() const { return m_isLoadingPriorities; }
+    const QList<JiraIssueType> &availableIssueTypes() const { return m_availableIssueTypes; }
+    bool isLoadingIssueTypes() const { return m_isLoadingIssueTypes; }
+    const QList<JiraTransition> &availableTransitions() const { return m_availableTransitions; }
+    bool isLoadingTransitions() const { return m_isLoadingTransitions; }
+    const QList<PendingAttachment> &pendingAttachments() const { return m_pendingAttachments; }
+    // Always notifies (the list of files is replaced through the picker).
+    void setPendingAttachments(const QList<PendingAttachment> &files);
+    bool isUploadingAttachments() const { return m_isUploadingAttachments; }
+    bool isPerformingDestructiveAction() const { return m_isPerformingDestructiveAction; }
+
+    // --- Loading -------------------------------------------------------------
+    // Opens an issue: resets the per-issue state, sends "issue_opened" and
+    // fetches the issue and its comments at the same time. Reopening the key
+    // already shown costs nothing.
+    QCoro::Task<void> loadIssue(QString key);
+    QCoro::Task<void> reload();
+    // Fetches the issue; stores it only while the key is still the open one.
+    // Returns what was fetched (nothing on failure).
+    QCoro::Task<std::optional<JiraIssue>> refreshIssue(QString key);
+    QCoro::Task<void> loadComments(QString key);
+    // Posts a comment on the open issue; true when it was added.
+    QCoro::Task<bool> addComment(ADFDocument document);
+
+    // --- Editing and option lists -----------------------------------------------
+    void startEditing(EditingField field);
+    QCoro::Task<void> loadAssignableUsers();
+    QCoro::Task<void> loadVersions();
+    QCoro::Task<void> refreshVersions();
+    QCoro::Task<void> loadPriorities();
+    QCoro::Task<void> loadIssueTypes();
+
+    // --- Saves ----------------------------------------------------------------
+    QCoro::Task<void> saveField(QString fieldKey, AnyCodableValue value);
+    QCoro::Task<void> saveSummary();
+    QCoro::Task<void> saveDescription();
+    QCoro::Task<void> saveLabels();
+    QCoro::Task<void> saveStoryPoints();
+    QCoro::Task<void> saveDueDate();
+    QCoro::Task<void> saveFixVersions();
+
+    // --- Status, type, removal, uploads, user search ------------------------------
+    QCoro::Task<void> loadTransitions();
+    QCoro::Task<void> changeStatus(JiraTransition transition);
+    QCoro::Task<void> changeIssueType(JiraIssueType issueType);
+    QCoro::Task<bool> deleteIssue();
+    QCoro::Task<bool> archiveIssue();
+    QCoro::Task<void> uploadPendingAttachments();
+    QCoro::Task<void> searchUsers(QString query);
+
+    // --- QML forms ----------------------------------------------------------------
+    bool hasIssue() const { return m_issue.has_value(); }
+    QVariantMap issueData() const { return m_issueData; }
+    QVariantList attachmentsData() const;
+    QVariantList commentsData() const { return m_commentsData; }
+    int commentCount() const { return int(m_comments.size()); }
+    QString errorText() const { return m_error.value_or(QString()); }
+    QString issueKeyText() const { return m_issueKey.value_or(QString()); }
+    QString editingFieldName() const;
+    QString saveErrorText() const { return m_saveError.value_or(QString()); }
+    void setSaveErrorText(const QString &text);
+    QString draftDescriptionText() const;
+    void setDraftDescriptionText(const QString &plainText);
+    QVariantList assignableUsersData() const;
+    QVariantList userSearchResultsData() const;
+    QVariantList availableVersionsData() const;
+    QVariantList availablePrioritiesData() const;
+    QVariantList availableIssueTypesData() const;
+    QVariantList availableTransitionsData() const;
+    QVariantList pendingAttachmentsData() const;
+    int pendingAttachmentCount() const { return int(m_pendingAttachments.size()); }
+
+    static QString editingFieldName(EditingField field);
+    static std::optional<EditingField> editingFieldFromName(const QString &name);
+
+signals:
+    void issueChanged();
+    void commentsChanged();
+    void isLoadingIssueChanged();
+    void isLoadingCommentsChanged();
+    void errorChanged();
+    void issueKeyChanged();
+    void editingFieldChanged();
+    void isSavingChanged();
+    void saveErrorChanged();
+    void draftSummaryChanged();
+    void draftDescriptionChanged();
+    void draftLabelsChanged();
+    void draftLabelInputChanged();
+    void draftStoryPointsChanged();
+    void draftDueDateChanged();
+    void draftHasDueDateChanged();
+    void assignableUsersChanged();
+    void isLoadingAssignableUsersChanged();
+    void userSearchResultsChanged();
+    void userSearchQueryChanged();
+    void availableVersionsChanged();
+    void isLoadingVersionsChanged();
+    void selectedVersionIdsChanged();
+    void availablePrioritiesChanged();
+    void isLoadingPrioritiesChanged();
+    void availableIssueTypesChanged();
+    void isLoadingIssueTypesChanged();
+    void availableTransitionsChanged();
+    void isLoadingTransitionsChanged();
+    void pendingAttachmentsChanged();
+    void isUploadingAttachmentsChanged();
+    void isPerformingDestructiveActionChanged();
+
+private:
+    void setIssue(const std::optional<JiraIssue> &issue);
+    void setComments(const QList<JiraComment> &comments);
+    void setIsLoadingIssue(bool value);
+    void setIsLoadingComments(bool value);
+    void setError(const std::optional<QString> &value);
+    void setIssueKey(const std::optional<QString> &value);
+    void setIsSaving(bool value);
+    void setAssignableUsers(const QList<JiraUser> &users);
+    void setIsLoadingAssignableUsers(bool value);
+    void setUserSearchResults(const QList<JiraUser> &users);
+    void setAvailableVersions(const QList<JiraFixVersion> &versions);
+    void setIsLoadingVersions(bool value);
+    void setAvailablePriorities(const QList<JiraPriority> &priorities);
+    void setIsLoadingPriorities(bool value);
+    void setAvailableIssueTypes(const QList<JiraIssueType> &types);
+    void setIsLoadingIssueTypes(bool value);
+    void setAvailableTransitions(const QList<JiraTransition> &transitions);
+    void setIsLoadingTransitions(bool value);
+    void setIsUploadingAttachments(bool value);
+    void setIsPerformingDestructiveAction(bool value);
+
+    bool isOpen(const QString &key) const { return m_issueKey && *m_issueKey == key; }
+    std::optional<QString> projectKey() const;
+    void sendEvent(AnalyticsEvent event, const QVariantMap &properties = {});
+    QCoro::Task<void> fetchIssueAndComments(QString key);
+    QCoro::Task<std::optional<QString>> storyPointsKey();
+    // The one-field update of the issue with this key.
+    QCoro::Task<void> saveFieldOn(QString key, QString fieldKey, AnyCodableValue value);
+    QCoro::Task<bool> runRemoval(bool archive);
+
+    AbstractIssueService *m_issueService;
+    AbstractCommentService *m_commentService;
+    AbstractUserService *m_userService;
+    AbstractAttachmentService *m_attachmentService;
+    AbstractProjectService *m_projectService;
+    AnalyticsClient *m_analytics;
+    Clock m_clock;
+    StoryPointsKeyResolver m_storyPointsKeyResolver;
+    std::function<void(const JiraIssue &)> m_onIssueUpdated;
+    std::function<void(const QString &)> m_onIssueRemoved;
+
+    std::optional<JiraIssue> m_issue;
+    QVariantMap m_issueData;
+    QList<JiraComment> m_comments;
+    QVariantList m_commentsData;
+    bool m_isLoadingIssue = false;
+    bool m_isLoadingComments = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_issueKey;
+    std::optional<EditingField> m_editingField;
+    bool m_isSaving = false;
+    std::optional<QString> m_saveError;
+    QString m_draftSummary;
+    std::optional<ADFDocument> m_draftDescription;
+    QStringList m_draftLabels;
+    QString m_draftLabelInput;
+    QString m_draftStoryPoints;
+    QDate m_draftDueDate;
+    bool m_draftHasDueDate = false;
+    QList<JiraUser> m_assignableUsers;
+    bool m_isLoadingAssignableUsers = false;
+    QList<JiraUser> m_userSearchResults;
+    QString m_userSearchQuery;
+    QList<JiraFixVersion> m_availableVersions;
+    bool m_isLoadingVersions = false;
+    QStringList m_selectedVersionIds;
+    QList<JiraPriority> m_availablePriorities;
+    bool m_isLoadingPriorities = false;
+    QList<JiraIssueType> m_availableIssueTypes;
+    bool m_isLoadingIssueTypes = false;
+    QList<JiraTransition> m_availableTransitions;
+    bool m_isLoadingTransitions = false;
+    QList<PendingAttachment> m_pendingAttachments;
+    bool m_isUploadingAttachments = false;
+    bool m_isPerformingDestructiveAction = false;
+
+    quint64 m_userSearchGeneration = 0;
+    quint64 m_commentsGeneration = 0;
+};

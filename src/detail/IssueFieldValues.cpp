@@ -1,0 +1,89 @@
+#include "detail/IssueFieldValues.h"
+
+#include <QByteArray>
+#include <QLocale>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+
+namespace {
+
+// The C locale, made once; strtod_l reads with it whatever the process locale is.
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+bool isWholeInRange(double value)
+{
+    return std::isfinite(value) && value - std::trunc(value) == 0.0 && value >= -9223372036854775808.0
+        && value < 9223372036854775808.0;
+}
+
+} // namespace
+
+QString IssueFieldValues::storyPointsDraft(std::optional<double> value)
+{
+    if (!value)
+        return QString();
+    if (isWholeInRange(*value))
+        return QString::number(qint64(*value));
+    return QString::number(*value, 'g', QLocale::FloatingPointShortest);
+}
+
+std::optional<double> IssueFieldValues::parseStoryPoints(const QString &draft)
+{
+    const QByteArray bytes = draft.toUtf8();
+    if (bytes.isEmpty())
+        return std::nullopt;
+    const unsigned char first = static_cast<unsigned char>(bytes.front());
+    // strtod would skip leading white space; the draft may not have any.
+    if (first == ' ' || (first >= '\t' && first <= '\r'))
+        return std::nullopt;
+    char *end = nullptr;
+    const double value = strtod_l(bytes.constData(), &end, cLocale());
+    // The whole text must be consumed (an embedded NUL stops strtod early).
+    if (end != bytes.constData() + bytes.size())
+        return std::nullopt;
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+QString IssueFieldValues::storyPointsDisplay(std::optional<double> value)
+{
+    if (!value)
+        return QString();
+    if (isWholeInRange(*value))
+        return QString::number(qint64(*value));
+    if (std::isnan(*value))
+        return QStringLiteral("nan");
+    if (std::isinf(*value))
+        return *value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    return QString::asprintf("%lf", *value);
+}
+
+std::optional<QDate> IssueFieldValues::parseDueDate(const QString &text)
+{
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString IssueFieldValues::formatDueDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+AnyCodableValue IssueFieldValues::fixVersionsPayload(const QStringList &versionIds)
+{
+    QList<AnyCodableValue> elements;
+    elements.reserve(versionIds.size());
+    for (const QString &id : versionIds)
+        elements.append(AnyCodableValue::object({{QStringLiteral("id"), AnyCodableValue(id)}}));
+    return AnyCodableValue(elements);
+}

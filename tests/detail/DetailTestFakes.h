@@ -1,0 +1,242 @@
+#pragma once
+
+// Scripted fakes of the five services the detail view model talks to. Each
+// records its calls; a reply can be held back by a gate or turned into an
+// error. Gates, Scripted and the recording analytics come from the board
+// fakes.
+
+#include "board/BoardTestFakes.h"
+
+#include "model/JsonCodec.h"
+#include "services/AbstractAttachmentService.h"
+#include "services/AbstractCommentService.h"
+#include "services/AbstractProjectService.h"
+#include "services/AbstractUserService.h"
+#include "services/UpdateIssueRequest.h"
+
+#include <QHash>
+
+// Holds one call back and/or fails it.
+struct Hold
+{
+    GatePtr gate;
+    QString error;
+};
+
+inline QCoro::Task<void> playHold(Hold hold)
+{
+    if (hold.gate)
+        co_await hold.gate->wait();
+    if (!hold.error.isEmpty())
+        throw UserFacingError(hold.error);
+}
+
+inline Hold takeHold(QList<Hold> &holds)
+{
+    return holds.isEmpty() ? Hold{} : holds.takeFirst();
+}
+
+class DetailIssueService : public AbstractIssueService
+{
+public:
+    QHash<QString, JiraIssue> issues; // what the server holds
+    QList<Hold> fetchHolds;
+    QStringList fetchCalls;
+    QList<Hold> updateHolds;
+    QStringList updateBodies; // "KEY {json}"
+    QList<Scripted<QList<JiraTransition>>> transitionReplies;
+    QStringList transitionCalls;
+    QList<Hold> performHolds;
+    QList<std::pair<QString, QString>> performCalls;
+    QList<Hold> removalHolds;
+    QStringList deleteCalls;
+    QStringList archiveCalls;
+
+    QCoro::Task<JiraIssue> fetchIssue(QString key) override
+    {
+        fetchCalls.append(key);
+        auto hold = playHold(takeHold(fetchHolds));
+        co_await hold;
+        if (!issues.contains(key))
+            throw UserFacingError(QStringLiteral("Issue does not exist"));
+        co_return issues.value(key);
+    }
+    QCoro::Task<QList<JiraIssue>> searchIssues(QString, int) override { throw std::logic_error("not used"); }
+    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
+    {
+        throw std::logic_error("not used");
+    }
+    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString key) override
+    {
+        transitionCalls.append(key);
+        const auto reply = transitionReplies.isEmpty() ? Scripted<QList<JiraTransition>>{}
+                                                       : transitionReplies.takeFirst();
+        if (reply.gate)
+            co_await reply.gate->wait();
+        if (!reply.error.isEmpty())
+            throw UserFacingError(reply.error);
+        co_return reply.value;
+    }
+    QCoro::Task<void> performTransition(QString key, QString transitionId) override
+    {
+        performCalls.append({key, transitionId});
+        auto hold = playHold(takeHold(performHolds));
+        co_await hold;
+    }
+    QCoro::Task<void> rankIssue(QString, QString, bool) override { co_return; }
+    QCoro::Task<void> updateIssue(QString key, QMap<QString, AnyCodableValue> fields) override
+    {
+        UpdateIssueRequest body;
+        body.fields = fields;
+        // Encoding fails for values JSON cannot hold, as the real service does.
+        updateBodies.append(key + QLatin1Char(' ') + QString::fromUtf8(encodeJson(body)));
+        auto hold = playHold(takeHold(updateHolds));
+        co_await hold;
+    }
+    QCoro::Task<void> deleteIssue(QString key) override
+    {
+        deleteCalls.append(key);
+        auto hold = playHold(takeHold(removalHolds));
+        co_await hold;
+    }
+    QCoro::Task<void> archiveIssue(QString key) override
+    {
+        archiveCalls.append(key);
+        auto hold = playHold(takeHold(removalHolds));
+        co_await hold;
+    }
+};
+
+class DetailCommentService : public AbstractCommentService
+{
+public:
+    QHash<QString, QList<JiraComment>> comments;
+    QList<Hold> fetchHolds;
+    QStringList fetchCalls;
+    QList<Hold> addHolds;
+    QStringList addCalls; // "KEY plain text"
+
+    QCoro::Task<QList<JiraComment>> fetchComments(QString key) override
+    {
+        fetchCalls.append(key);
+        auto hold = playHold(takeHold(fetchHolds));
+        co_await hold;
+        co_return comments.value(key);
+    }
+    QCoro::Task<JiraComment> addComment(QString key, ADFDocument body) override
+    {
+        addCalls.append(key + QLatin1Char(' ') + body.plainText());
+        auto hold = playHold(takeHold(addHolds));
+        co_await hold;
+        JiraComment comment;
+        comment.id = QStringLiteral("c%1").arg(addCalls.size());
+        comment.body = body;
+        comments[key].append(comment);
+        co_return comment;
+    }
+};
+
+class DetailUserService : public AbstractUserService
+{
+public:
+    QList<JiraUser> assignable;
+    QList<Hold> assignableHolds;
+    QStringList assignableCalls;
+    QHash<QString, GatePtr> searchGates; // by query
+    QHash<QString, QString> searchErrors;
+    QStringList searchCalls;
+
+    QCoro::Task<QList<JiraUser>> searchUsers(QString query) override
+    {
+        searchCalls.append(query);
+        const GatePtr gate = searchGates.value(query);
+        if (gate)
+            co_await gate->wait();
+        if (searchErrors.contains(query))
+            throw UserFacingError(searchErrors.value(query));
+        JiraUser user;
+        user.accountId = QStringLiteral("id-") + query.trimmed();
+        user.displayName = QStringLiteral("Found ") + query.trimmed();
+        co_return QList<JiraUser>{user};
+    }
+    QCoro::Task<JiraUser> fetchCurrentUser() override { throw std::logic_error("not used"); }
+    QCoro::Task<QList<JiraUser>> fetchAssignableUsers(QString projectKey) override
+    {
+        assignableCalls.append(projectKey);
+        auto hold = playHold(takeHold(assignableHolds));
+        co_await hold;
+        co_return assignable;
+    }
+};
+
+class DetailAttachmentService : public AbstractAttachmentService
+{
+public:
+    QSet<QString> failing; // file names whose upload fails
+    QStringList calls;     // "KEY name"
+
+    QCoro::Task<JiraAttachment> uploadAttachment(QString key, QString filename, QByteArray,
+                                                 std::optional<QString>) override
+    {
+        calls.append(key + QLatin1Char(' ') + filename);
+        if (failing.contains(filename))
+            throw UserFacingError(QStringLiteral("Upload refused"));
+        JiraAttachment attachment;
+        attachment.id = QString::number(calls.size());
+        attachment.filename = filename;
+        co_return attachment;
+    }
+};
+
+class DetailProjectService : public AbstractProjectService
+{
+public:
+    QList<JiraFixVersion> versions;
+    QList<JiraPriority> priorities;
+    QList<JiraIssueType> issueTypes;
+    QList<Hold> listHolds; // shared by the three list reads, in call order
+    int versionCalls = 0;
+    int priorityCalls = 0;
+    int projectCalls = 0;
+
+    QCoro::Task<QList<JiraProject>> fetchProjects() override { co_return QList<JiraProject>(); }
+    QCoro::Task<JiraProject> fetchProject(QString key) override
+    {
+        ++projectCalls;
+        auto hold = playHold(takeHold(listHolds));
+        co_await hold;
+        JiraProject project;
+        project.key = key;
+        project.issueTypes = issueTypes;
+        co_return project;
+    }
+    QCoro::Task<QList<JiraFixVersion>> fetchVersions(QString) override
+    {
+        ++versionCalls;
+        auto hold = playHold(takeHold(listHolds));
+        co_await hold;
+        co_return versions;
+    }
+    QCoro::Task<QList<JiraPriority>> fetchPriorities() override
+    {
+        ++priorityCalls;
+        auto hold = playHold(takeHold(listHolds));
+        co_await hold;
+        co_return priorities;
+    }
+};
+
+// An issue of project "PRJ" with a few fields set.
+inline JiraIssue makeDetailIssue(const QString &key, const QString &summary = QString())
+{
+    JiraIssue issue = makeIssue(IssueSpec{key, QStringLiteral("3"), summary});
+    JiraProject project;
+    project.key = QStringLiteral("PRJ");
+    project.name = QStringLiteral("Project");
+    issue.mutableFields().project = project;
+    JiraIssueType type;
+    type.id = QStringLiteral("10001");
+    type.name = QStringLiteral("Task");
+    issue.mutableFields().issuetype = type;
+    return issue;
+}

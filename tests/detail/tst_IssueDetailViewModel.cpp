@@ -1,0 +1,682 @@
+// The detail view model against scripted services: opening an issue (skip,
+// reset, the event, concurrent fetches, failures, superseded replies),
+// comments, editing start and the option-list caches, every field save with
+// its exact request body, validation, story points, status and type
+// changes, delete and archive, uploads and the user search.
+#include "support/TaskRunner.h"
+#include "DetailTestFakes.h"
+
+#include "detail/IssueDetailViewModel.h"
+#include "detail/IssueFieldValues.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using Field = IssueDetailViewModel::EditingField;
+
+namespace {
+
+const QDateTime pinnedNow(QDate(2024, 6, 15), QTime(12, 0));
+
+QStringList eventNames(const RecordingAnalytics &analytics)
+{
+    QStringList names;
+    for (const auto &e : analytics.events) {
+        QString name = analyticsEventName(e.event);
+        for (auto it = e.properties.cbegin(); it != e.properties.cend(); ++it)
+            name += QLatin1Char(' ') + it.key() + QLatin1Char('=') + it.value().toString();
+        names << name;
+    }
+    return names;
+}
+
+JiraComment makeComment(const QString &id, const QString &text)
+{
+    JiraComment comment;
+    comment.id = id;
+    comment.body = ADFDocument::fromPlainText(text);
+    return comment;
+}
+
+struct Fixture
+{
+    DetailIssueService issues;
+    DetailCommentService comments;
+    DetailUserService users;
+    DetailAttachmentService attachments;
+    DetailProjectService projects;
+    RecordingAnalytics analytics;
+    IssueDetailViewModel viewModel{&issues, &comments, &users, &attachments, &projects, &analytics};
+    QList<JiraIssue> updated;
+    QList<std::pair<QString, bool>> removed; // key, busy flag at the time
+
+    Fixture()
+    {
+        viewModel.setClock([] { return pinnedNow; });
+        viewModel.setOnIssueUpdated([this](const JiraIssue &issue) { updated.append(issue); });
+        viewModel.setOnIssueRemoved([this](const QString &key) {
+            removed.append({key, viewModel.isPerformingDestructiveAction()});
+        });
+        viewModel.setStoryPointsKeyResolver([]() -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("customfield_10016");
+        });
+        issues.issues.insert(QStringLiteral("PRJ-1"), makeDetailIssue(QStringLiteral("PRJ-1"), QStringLiteral("First")));
+        issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2"), QStringLiteral("Second")));
+        comments.comments.insert(QStringLiteral("PRJ-1"), {makeComment(QStringLiteral("1"), QStringLiteral("one"))});
+        comments.comments.insert(QStringLiteral("PRJ-2"), {makeComment(QStringLiteral("2"), QStringLiteral("two"))});
+    }
+
+    void open(const QString &key) { await(viewModel.loadIssue(key)); }
+};
+
+} // namespace
+
+class tst_IssueDetailViewModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadIssueFetchesIssueAndCommentsAtOnce();
+    void loadIssueSkipsTheLoadedKeyAndResets();
+    void loadFailuresKeepTheirOwnSide();
+    void repliesForALeftIssueAreDropped();
+    void addComment();
+    void startEditingFillsDraftsAndCachesLists();
+    void saveSendsOneField_data();
+    void saveSendsOneField();
+    void validationMessages_data();
+    void validationMessages();
+    void storyPoints_data();
+    void storyPoints();
+    void failedSaveKeepsEditModeAndReportsRefetchedIssue();
+    void statusAndTypeChanges();
+    void deleteAndArchiveCallBackBeforeTheFlagDrops();
+    void uploadsGoOnAfterAFailure();
+    void lateUserSearchNeverReplacesANewerOne();
+};
+
+void tst_IssueDetailViewModel::loadIssueFetchesIssueAndCommentsAtOnce()
+{
+    Fixture f;
+    const GatePtr issueGate = makeGate();
+    f.issues.fetchHolds.append({issueGate, {}});
+    auto task = f.viewModel.loadIssue(QStringLiteral("PRJ-1"));
+    // The comments are requested while the issue is still on its way.
+    QCOMPARE(f.comments.fetchCalls, QStringList{QStringLiteral("PRJ-1")});
+    QVERIFY(f.viewModel.isLoadingIssue());
+    QVERIFY(!f.viewModel.issue());
+    QCOMPARE(f.viewModel.comments().size(), 1);
+    issueGate->release();
+    await(std::move(task));
+    QCOMPARE(f.viewModel.issue()->fields().summary, QStringLiteral("First"));
+    QVERIFY(!f.viewModel.isLoadingIssue());
+    QVERIFY(!f.viewModel.isLoadingComments());
+    QCOMPARE(eventNames(f.analytics), QStringList{QStringLiteral("issue_opened")});
+}
+
+void tst_IssueDetailViewModel::loadIssueSkipsTheLoadedKeyAndResets()
+{
+    Fixture f;
+    f.open(QStringLiteral("PRJ-1"));
+    f.viewModel.startEditing(Field::Summary);
+    f.viewModel.setSaveError(QStringLiteral("Earlier failure"));
+    f.viewModel.setDraftSummary(QStringLiteral("typed"));
+
+    // The same key again: nothing is fetched, sent or reset.
+    QSignalSpy issueSpy(&f.viewModel, &IssueDetailViewModel::issueChanged);
+    f.open(QStringLiteral("PRJ-1"));
+    QCOMPARE(f.issues.fetchCalls.size(), 1);
+    QCOMPARE(f.analytics.events.size(), 1);
+    QCOMPARE(issueSpy.count(), 0);
+    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("typed"));
+
+    // Another key: the per-issue state resets, the save error and drafts stay.
+    f.viewModel.setEditingField(Field::Status);
+    f.issues.transitionReplies.append({{makeTransition(QStringLiteral("11"), QStringLiteral("4"))}, {}, {}});
+    f.viewModel.startEditing(Field::Status);
+    QTRY_COMPARE(f.viewModel.availableTransitions().size(), 1);
+    f.viewModel.setSaveError(QStringLiteral("Earlier failure"));
+    f.open(QStringLiteral("PRJ-2"));
+    QCOMPARE(f.viewModel.issue()->key(), QStringLiteral("PRJ-2"));
+    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    QVERIFY(f.viewModel.availableTransitions().isEmpty());
+    QCOMPARE(f.viewModel.comments().first().id, QStringLiteral("2"));
+    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Earlier failure")));
+    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("typed"));
+    QCOMPARE(eventNames(f.analytics), (QStringList{QStringLiteral("issue_opened"), QStringLiteral("issue_opened")}));
+
+    // A key whose load failed loads again in full, event included.
+    f.issues.fetchHolds.append({{}, QStringLiteral("Server down")});
+    f.open(QStringLiteral("PRJ-1"));
+    QVERIFY(!f.viewModel.issue());
+    f.open(QStringLiteral("PRJ-1"));
+    QVERIFY(f.viewModel.issue());
+    QCOMPARE(f.analytics.events.size(), 4);
+}
+
+void tst_IssueDetailViewModel::loadFailuresKeepTheirOwnSide()
+{
+    Fixture f;
+    f.issues.fetchHolds.append({{}, QStringLiteral("Issue does not exist")});
+    f.open(QStringLiteral("PRJ-1"));
+    QVERIFY(!f.viewModel.issue());
+    QCOMPARE(f.viewModel.error(), std::optional<QString>(QStringLiteral("Issue does not exist")));
+    QVERIFY(!f.viewModel.isLoadingIssue());
+    QCOMPARE(f.viewModel.comments().size(), 1);
+
+    // Retry keeps the old message while it runs and leaves it after a success.
+    await(f.viewModel.reload());
+    QVERIFY(f.viewModel.issue());
+    QCOMPARE(f.viewModel.error(), std::optional<QString>(QStringLiteral("Issue does not exist")));
+    QCOMPARE(f.analytics.events.size(), 1);
+
+    Fixture g;
+    g.comments.fetchHolds.append({{}, QStringLiteral("Comments unavailable")});
+    g.open(QStringLiteral("PRJ-1"));
+    QVERIFY(g.viewModel.issue());
+    QVERIFY(g.viewModel.comments().isEmpty());
+    QCOMPARE(g.viewModel.error(), std::nullopt);
+    QVERIFY(!g.viewModel.isLoadingComments());
+
+    Fixture h;
+    await(h.viewModel.reload()); // no key: nothing
+    QVERIFY(h.issues.fetchCalls.isEmpty());
+}
+
+void tst_IssueDetailViewModel::repliesForALeftIssueAreDropped()
+{
+    Fixture f;
+    const GatePtr oldIssue = makeGate();
+    const GatePtr oldComments = makeGate();
+    f.issues.fetchHolds.append({oldIssue, {}});
+    f.comments.fetchHolds.append({oldComments, {}});
+    auto first = f.viewModel.loadIssue(QStringLiteral("PRJ-1"));
+    f.open(QStringLiteral("PRJ-2")); // the user clicked another card
+
+    oldIssue->release();
+    oldComments->release();
+    await(std::move(first));
+    QCOMPARE(f.viewModel.issue()->key(), QStringLiteral("PRJ-2"));
+    QCOMPARE(f.viewModel.comments().size(), 1);
+    QCOMPARE(f.viewModel.comments().first().id, QStringLiteral("2"));
+    QVERIFY(!f.viewModel.isLoadingIssue());
+
+    // A late failure of the old issue does not mark the new one failed.
+    Fixture g;
+    const GatePtr failing = makeGate();
+    g.issues.fetchHolds.append({failing, QStringLiteral("Timed out")});
+    auto stale = g.viewModel.loadIssue(QStringLiteral("PRJ-1"));
+    const GatePtr newIssue = makeGate();
+    g.issues.fetchHolds.append({newIssue, {}});
+    auto current = g.viewModel.loadIssue(QStringLiteral("PRJ-2"));
+    failing->release();
+    await(std::move(stale));
+    QCOMPARE(g.viewModel.error(), std::nullopt);
+    QVERIFY(g.viewModel.isLoadingIssue()); // the new load still runs
+    newIssue->release();
+    await(std::move(current));
+    QCOMPARE(g.viewModel.issue()->key(), QStringLiteral("PRJ-2"));
+
+    // A save on the old issue that ends after the switch reports the old
+    // issue to the owner and leaves the new one on screen.
+    Fixture h;
+    h.open(QStringLiteral("PRJ-1"));
+    h.viewModel.startEditing(Field::Summary);
+    h.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    const GatePtr update = makeGate();
+    h.issues.updateHolds.append({update, {}});
+    auto save = h.viewModel.saveSummary();
+    h.open(QStringLiteral("PRJ-2"));
+    h.issues.issues[QStringLiteral("PRJ-1")].mutableFields().summary = QStringLiteral("Renamed");
+    update->release();
+    await(std::move(save));
+    QCOMPARE(h.viewModel.issue()->key(), QStringLiteral("PRJ-2"));
+    QCOMPARE(h.updated.size(), 1);
+    QCOMPARE(h.updated.first().key(), QStringLiteral("PRJ-1"));
+    QCOMPARE(h.updated.first().fields().summary, QStringLiteral("Renamed"));
+}
+
+void tst_IssueDetailViewModel::addComment()
+{
+    Fixture f;
+    QVERIFY(!await(f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("x")))));
+    QVERIFY(f.comments.addCalls.isEmpty());
+
+    f.open(QStringLiteral("PRJ-1"));
+    f.comments.addHolds.append({{}, QStringLiteral("Offline")});
+    QVERIFY(!await(f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))));
+    QCOMPARE(f.viewModel.error(), std::optional<QString>(QStringLiteral("Failed to add comment: Offline")));
+    QCOMPARE(f.viewModel.comments().size(), 1);
+
+    QVERIFY(await(f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))));
+    QCOMPARE(f.viewModel.error(), std::nullopt);
+    QCOMPARE(f.viewModel.comments().size(), 2);
+    QCOMPARE(f.viewModel.comments().last().body->plainText(), QStringLiteral("Hello"));
+    QCOMPARE(eventNames(f.analytics), (QStringList{QStringLiteral("issue_opened"), QStringLiteral("comment_added")}));
+
+    // A post that ends after the user moved on is not added to the new issue.
+    const GatePtr gate = makeGate();
+    f.comments.addHolds.append({gate, {}});
+    auto post = f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("Late")));
+    f.open(QStringLiteral("PRJ-2"));
+    gate->release();
+    QVERIFY(await(std::move(post)));
+    QCOMPARE(f.comments.addCalls.last(), QStringLiteral("PRJ-1 Late"));
+    QCOMPARE(f.viewModel.comments().size(), 1);
+    QCOMPARE(f.viewModel.comments().first().id, QStringLiteral("2"));
+}
+
+void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()
+{
+    Fixture f;
+    f.viewModel.startEditing(Field::Summary); // no issue: nothing
+    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+
+    JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"), QStringLiteral("First"));
+    issue.mutableFields().labels = QList<QString>{QStringLiteral("b"), QStringLiteral("a")};
+    JiraFixVersion v1, v2;
+    v1.id = QStringLiteral("20");
+    v2.id = QStringLiteral("10");
+    issue.mutableFields().fixVersions = QList<JiraFixVersion>{v1, v2};
+    issue.mutableFields().storyPoints = 8.0;
+    issue.mutableFields().duedate = QStringLiteral("2024-03-05");
+    f.issues.issues.insert(issue.key(), issue);
+    f.open(QStringLiteral("PRJ-1"));
+
+    f.viewModel.setSaveError(QStringLiteral("old"));
+    f.viewModel.setDraftLabelInput(QStringLiteral("half typed"));
+    f.viewModel.startEditing(Field::Labels);
+    QCOMPARE(f.viewModel.saveError(), std::nullopt);
+    QCOMPARE(f.viewModel.draftLabels(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    QCOMPARE(f.viewModel.draftLabelInput(), QString());
+    f.viewModel.startEditing(Field::StoryPoints);
+    QCOMPARE(f.viewModel.draftStoryPoints(), QStringLiteral("8"));
+    f.viewModel.startEditing(Field::DueDate);
+    QCOMPARE(f.viewModel.draftDueDate(), QDate(2024, 3, 5));
+    QVERIFY(f.viewModel.draftHasDueDate());
+
+    // Option lists load once and stay cached, also for later issues.
+    f.users.assignable = {JiraUser{QStringLiteral("u1"), QStringLiteral("Ann")}};
+    JiraFixVersion version;
+    version.id = QStringLiteral("10");
+    f.projects.versions = {version};
+    f.projects.priorities = {JiraPriority{QStringLiteral("1"), QStringLiteral("High")}};
+    JiraIssueType task{QStringLiteral("10001"), QStringLiteral("Task")};
+    JiraIssueType subtask{QStringLiteral("10002"), QStringLiteral("Sub-task")};
+    subtask.subtask = true;
+    f.projects.issueTypes = {task, subtask};
+    for (Field field : {Field::Assignee, Field::FixVersions, Field::Priority, Field::IssueType})
+        f.viewModel.startEditing(field);
+    QTRY_VERIFY(!f.viewModel.isLoadingIssueTypes() && !f.viewModel.isLoadingPriorities()
+                && !f.viewModel.isLoadingVersions() && !f.viewModel.isLoadingAssignableUsers());
+    QCOMPARE(f.viewModel.selectedVersionIds(), (QStringList{QStringLiteral("20"), QStringLiteral("10")}));
+    QCOMPARE(f.viewModel.assignableUsers().size(), 1);
+    QCOMPARE(f.viewModel.availableIssueTypes(), QList<JiraIssueType>{task});
+    f.open(QStringLiteral("PRJ-2"));
+    for (Field field : {Field::Assignee, Field::FixVersions, Field::Priority, Field::IssueType})
+        f.viewModel.startEditing(field);
+    QCOMPARE(f.users.assignableCalls.size(), 1);
+    QCOMPARE(f.projects.versionCalls, 1);
+    QCOMPARE(f.projects.priorityCalls, 1);
+    QCOMPARE(f.projects.projectCalls, 1);
+    await(f.viewModel.refreshVersions()); // reloads even when filled
+    QCOMPARE(f.projects.versionCalls, 2);
+
+    // A failed or empty load leaves the list empty, so the next start tries again.
+    Fixture g;
+    g.open(QStringLiteral("PRJ-1"));
+    g.projects.listHolds.append({{}, QStringLiteral("Forbidden")});
+    g.viewModel.startEditing(Field::Priority);
+    QTRY_VERIFY(!g.viewModel.isLoadingPriorities());
+    g.viewModel.startEditing(Field::Priority);
+    QTRY_VERIFY(!g.viewModel.isLoadingPriorities());
+    QCOMPARE(g.projects.priorityCalls, 2);
+
+    // The status editor empties and reloads its transitions every time.
+    g.issues.transitionReplies.append({{makeTransition(QStringLiteral("11"), QStringLiteral("4"))}, {}, {}});
+    g.viewModel.startEditing(Field::Status);
+    QTRY_COMPARE(g.viewModel.availableTransitions().size(), 1);
+    const GatePtr gate = makeGate();
+    g.issues.transitionReplies.append({{}, QStringLiteral("Nope"), gate});
+    g.viewModel.startEditing(Field::Status);
+    QVERIFY(g.viewModel.availableTransitions().isEmpty());
+    QVERIFY(g.viewModel.isLoadingTransitions());
+    gate->release();
+    QTRY_VERIFY(!g.viewModel.isLoadingTransitions());
+    QCOMPARE(g.viewModel.saveError(), std::nullopt);
+}
+
+void tst_IssueDetailViewModel::saveSendsOneField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("event");
+
+    QTest::newRow("summary, untrimmed") << "summary" << R"({"fields":{"summary":"  New title "}})" << "summary";
+    QTest::newRow("description") << "description"
+                                 << R"({"fields":{"description":{"content":[{"content":[{"text":"Body","type":"text"}],"type":"paragraph"}],"type":"doc","version":1}}})"
+                                 << "description";
+    QTest::newRow("description cleared") << "description-null" << R"({"fields":{"description":null}})" << "description";
+    QTest::newRow("labels") << "labels" << R"({"fields":{"labels":["b","a"]}})" << "labels";
+    QTest::newRow("labels emptied") << "labels-empty" << R"({"fields":{"labels":[]}})" << "labels";
+    QTest::newRow("due date") << "duedate" << R"({"fields":{"duedate":"2024-07-01"}})" << "duedate";
+    QTest::newRow("due date cleared") << "duedate-null" << R"({"fields":{"duedate":null}})" << "duedate";
+    QTest::newRow("assignee") << "assignee" << R"({"fields":{"assignee":{"accountId":"acc-1"}}})" << "assignee";
+    QTest::newRow("assignee removed") << "assignee-null" << R"({"fields":{"assignee":null}})" << "assignee";
+    QTest::newRow("priority") << "priority" << R"({"fields":{"priority":{"id":"2"}}})" << "priority";
+    QTest::newRow("issue type") << "issuetype" << R"({"fields":{"issuetype":{"id":"10004"}}})" << "issuetype";
+    QTest::newRow("fix versions in choice order") << "fixVersions"
+                                                  << R"({"fields":{"fixVersions":[{"id":"30"},{"id":"10"},{"id":"20"}]}})"
+                                                  << "fixVersions";
+    QTest::newRow("fix versions none") << "fixVersions-empty" << R"({"fields":{"fixVersions":[]}})" << "fixVersions";
+    QTest::newRow("story points") << "storyPoints" << R"({"fields":{"customfield_10016":3.5}})" << "customfield_10016";
+    QTest::newRow("story points cleared") << "storyPoints-blank" << R"({"fields":{"customfield_10016":null}})"
+                                          << "customfield_10016";
+}
+
+void tst_IssueDetailViewModel::saveSendsOneField()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, body);
+    QFETCH(QString, event);
+
+    Fixture f;
+    f.open(QStringLiteral("PRJ-1"));
+    IssueDetailViewModel &vm = f.viewModel;
+    QCoro::Task<void> task;
+    if (field == QLatin1String("summary")) {
+        vm.startEditing(Field::Summary);
+        vm.setDraftSummary(QStringLiteral("  New title "));
+        task = vm.saveSummary();
+    } else if (field == QLatin1String("description")) {
+        vm.startEditing(Field::Description);
+        vm.setDraftDescription(ADFDocument::fromPlainText(QStringLiteral("Body")));
+        task = vm.saveDescription();
+    } else if (field == QLatin1String("description-null")) {
+        vm.startEditing(Field::Description);
+        task = vm.saveDescription();
+    } else if (field == QLatin1String("labels")) {
+        vm.startEditing(Field::Labels);
+        vm.setDraftLabels({QStringLiteral("b"), QStringLiteral("a")});
+        task = vm.saveLabels();
+    } else if (field == QLatin1String("labels-empty")) {
+        vm.startEditing(Field::Labels);
+        task = vm.saveLabels();
+    } else if (field == QLatin1String("duedate")) {
+        vm.startEditing(Field::DueDate);
+        vm.setDraftHasDueDate(true);
+        vm.setDraftDueDate(QDate(2024, 7, 1));
+        task = vm.saveDueDate();
+    } else if (field == QLatin1String("duedate-null")) {
+        vm.startEditing(Field::DueDate);
+        vm.setDraftDueDate(QDate(2024, 7, 1));
+        vm.setDraftHasDueDate(false);
+        task = vm.saveDueDate();
+    } else if (field == QLatin1String("assignee")) {
+        task = vm.saveField(QStringLiteral("assignee"),
+                            AnyCodableValue::object({{QStringLiteral("accountId"), "acc-1"}}));
+    } else if (field == QLatin1String("assignee-null")) {
+        task = vm.saveField(QStringLiteral("assignee"), AnyCodableValue(nullptr));
+    } else if (field == QLatin1String("priority")) {
+        task = vm.saveField(QStringLiteral("priority"), AnyCodableValue::object({{QStringLiteral("id"), "2"}}));
+    } else if (field == QLatin1String("issuetype")) {
+        task = vm.changeIssueType(JiraIssueType{QStringLiteral("10004"), QStringLiteral("Bug")});
+    } else if (field == QLatin1String("fixVersions")) {
+        vm.startEditing(Field::FixVersions);
+        vm.setSelectedVersionIds({QStringLiteral("30"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("10")});
+        task = vm.saveFixVersions();
+    } else if (field == QLatin1String("fixVersions-empty")) {
+        vm.startEditing(Field::FixVersions);
+        task = vm.saveFixVersions();
+    } else if (field == QLatin1String("storyPoints")) {
+        vm.startEditing(Field::StoryPoints);
+        vm.setDraftStoryPoints(QStringLiteral("3.5"));
+        task = vm.saveStoryPoints();
+    } else if (field == QLatin1String("storyPoints-blank")) {
+        vm.startEditing(Field::StoryPoints);
+        vm.setDraftStoryPoints(QStringLiteral("   "));
+        task = vm.saveStoryPoints();
+    }
+    await(std::move(task));
+
+    QCOMPARE(f.issues.updateBodies, QStringList{QStringLiteral("PRJ-1 ") + body});
+    QCOMPARE(eventNames(f.analytics).last(), QStringLiteral("field_edited field=") + event);
+    QCOMPARE(vm.editingField(), std::nullopt);
+    QCOMPARE(vm.saveError(), std::nullopt);
+    QVERIFY(!vm.isSaving());
+    QCOMPARE(f.issues.fetchCalls.size(), 2); // fetched again after the save
+    QCOMPARE(f.updated.size(), 1);
+}
+
+void tst_IssueDetailViewModel::validationMessages_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("draft");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("summary of spaces") << "summary" << " \n\t " << "Summary cannot be empty";
+    QTest::newRow("story points text") << "storyPoints" << "abc" << "Invalid number";
+}
+
+void tst_IssueDetailViewModel::validationMessages()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, draft);
+    QFETCH(QString, message);
+    Fixture f;
+    f.open(QStringLiteral("PRJ-1"));
+    QSignalSpy savingSpy(&f.viewModel, &IssueDetailViewModel::isSavingChanged);
+    if (field == QLatin1String("summary")) {
+        f.viewModel.startEditing(Field::Summary);
+        f.viewModel.setDraftSummary(draft);
+        await(f.viewModel.saveSummary());
+    } else {
+        f.viewModel.startEditing(Field::StoryPoints);
+        f.viewModel.setDraftStoryPoints(draft);
+        await(f.viewModel.saveStoryPoints());
+    }
+    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(message));
+    QVERIFY(f.viewModel.editingField().has_value());
+    QVERIFY(f.issues.updateBodies.isEmpty());
+    QCOMPARE(savingSpy.count(), 0);
+
+    // Without an open issue a valid save sends nothing and says nothing.
+    Fixture g;
+    await(g.viewModel.saveField(QStringLiteral("summary"), AnyCodableValue("x")));
+    await(g.viewModel.saveLabels());
+    QVERIFY(g.issues.updateBodies.isEmpty());
+    QCOMPARE(g.viewModel.saveError(), std::nullopt);
+}
+
+void tst_IssueDetailViewModel::storyPoints_data()
+{
+    QTest::addColumn<QString>("draft");
+    QTest::addColumn<QString>("sent"); // the JSON value, or empty when refused
+
+    QTest::newRow("decimal") << "3.5" << "3.5";
+    QTest::newRow("exponent") << "1e1" << "10";
+    QTest::newRow("plus sign") << "+3" << "3";
+    QTest::newRow("negative") << "-0.25" << "-0.25";
+    QTest::newRow("decimal comma") << "3,5" << "";
+    QTest::newRow("leading space") << " 3" << "";
+    QTest::newRow("trailing space") << "3 " << "";
+    QTest::newRow("letters") << "abc" << "";
+    QTest::newRow("infinity") << "inf" << "";
+    QTest::newRow("not a number") << "nan" << "";
+    QTest::newRow("overflow") << "1e999" << "";
+    QTest::newRow("grouping") << "1,000" << "";
+}
+
+void tst_IssueDetailViewModel::storyPoints()
+{
+    QFETCH(QString, draft);
+    QFETCH(QString, sent);
+    Fixture f;
+    f.open(QStringLiteral("PRJ-1"));
+    f.viewModel.startEditing(Field::StoryPoints);
+    f.viewModel.setDraftStoryPoints(draft);
+    await(f.viewModel.saveStoryPoints());
+    if (sent.isEmpty()) {
+        QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Invalid number")));
+        QVERIFY(f.issues.updateBodies.isEmpty());
+    } else {
+        QCOMPARE(f.issues.updateBodies,
+                 QStringList{QStringLiteral(R"(PRJ-1 {"fields":{"customfield_10016":%1}})").arg(sent)});
+    }
+
+    // The draft text of stored values.
+    QCOMPARE(IssueFieldValues::storyPointsDraft(std::nullopt), QString());
+    QCOMPARE(IssueFieldValues::storyPointsDraft(8.0), QStringLiteral("8"));
+    QCOMPARE(IssueFieldValues::storyPointsDraft(-2.0), QStringLiteral("-2"));
+    QCOMPARE(IssueFieldValues::storyPointsDraft(0.1), QStringLiteral("0.1"));
+}
+
+void tst_IssueDetailViewModel::failedSaveKeepsEditModeAndReportsRefetchedIssue()
+{
+    Fixture f;
+    f.open(QStringLiteral("PRJ-1"));
+    f.viewModel.startEditing(Field::Summary);
+    f.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    f.issues.updateHolds.append({{}, QStringLiteral("Field 'summary' cannot be set.")});
+    await(f.viewModel.saveSummary());
+    QCOMPARE(f.viewModel.saveError(),
+             std::optional<QString>(QStringLiteral("Failed to save: Field 'summary' cannot be set.")));
+    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Renamed"));
+    QCOMPARE(f.issues.fetchCalls.size(), 1);
+    QVERIFY(f.updated.isEmpty());
+    QCOMPARE(f.analytics.events.size(), 1);
+
+    // The save succeeds but the re-fetch fails: the owner gets the issue as shown.
+    f.issues.fetchHolds.append({{}, QStringLiteral("Gone")});
+    await(f.viewModel.saveSummary());
+    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    QCOMPARE(f.updated.size(), 1);
+    QCOMPARE(f.updated.first().fields().summary, QStringLiteral("First"));
+    QCOMPARE(f.viewModel.error(), std::optional<QString>(QStringLiteral("Gone")));
+
+    // No story-points field on the site: a message, nothing sent.
+    Fixture g;
+    g.viewModel.setStoryPointsKeyResolver([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    g.open(QStringLiteral("PRJ-1"));
+    g.viewModel.startEditing(Field::StoryPoints);
+    g.viewModel.setDraftStoryPoints(QStringLiteral("5"));
+    await(g.viewModel.saveStoryPoints());
+    QVERIFY(g.issues.updateBodies.isEmpty());
+    QVERIFY(g.viewModel.saveError().has_value());
+}
+
+void tst_IssueDetailViewModel::statusAndTypeChanges()
+{
+    Fixture f;
+    f.open(QStringLiteral("PRJ-1"));
+    const JiraTransition done = makeTransition(QStringLiteral("31"), QStringLiteral("4"));
+    f.viewModel.startEditing(Field::Status);
+    f.issues.performHolds.append({{}, QStringLiteral("Workflow refused")});
+    await(f.viewModel.changeStatus(done));
+    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Failed to change status: Workflow refused")));
+    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Status));
+    QVERIFY(f.updated.isEmpty());
+
+    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().status->id = QStringLiteral("4");
+    await(f.viewModel.changeStatus(done));
+    QCOMPARE(f.issues.performCalls.last(), (std::pair<QString, QString>(QStringLiteral("PRJ-1"), QStringLiteral("31"))));
+    QCOMPARE(eventNames(f.analytics).last(), QStringLiteral("status_changed source=detail_panel"));
+    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    QCOMPARE(f.viewModel.issue()->fields().status->id, QStringLiteral("4"));
+    QCOMPARE(f.updated.size(), 1);
+    QVERIFY(!f.viewModel.isSaving());
+
+    // The current type again: edit mode ends, nothing is sent.
+    f.viewModel.startEditing(Field::IssueType);
+    await(f.viewModel.changeIssueType(JiraIssueType{QStringLiteral("10001"), QStringLiteral("Task")}));
+    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    QVERIFY(f.issues.updateBodies.isEmpty());
+}
+
+void tst_IssueDetailViewModel::deleteAndArchiveCallBackBeforeTheFlagDrops()
+{
+    Fixture f;
+    QVERIFY(!await(f.viewModel.deleteIssue()));
+    QVERIFY(!await(f.viewModel.archiveIssue()));
+    QVERIFY(f.issues.deleteCalls.isEmpty() && f.issues.archiveCalls.isEmpty());
+
+    f.open(QStringLiteral("PRJ-1"));
+    QVERIFY(await(f.viewModel.deleteIssue()));
+    QVERIFY(await(f.viewModel.archiveIssue()));
+    QCOMPARE(f.removed, (QList<std::pair<QString, bool>>{{QStringLiteral("PRJ-1"), true}, {QStringLiteral("PRJ-1"), true}}));
+    QVERIFY(!f.viewModel.isPerformingDestructiveAction());
+    QCOMPARE(eventNames(f.analytics).mid(1), (QStringList{QStringLiteral("issue_deleted"), QStringLiteral("issue_archived")}));
+
+    f.issues.removalHolds.append({{}, QStringLiteral("Forbidden")});
+    QVERIFY(!await(f.viewModel.deleteIssue()));
+    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Failed to delete issue: Forbidden")));
+    f.issues.removalHolds.append({{}, QStringLiteral("Invalid request: the issue could not be archived")});
+    QVERIFY(!await(f.viewModel.archiveIssue()));
+    QCOMPARE(f.viewModel.saveError(),
+             std::optional<QString>(QStringLiteral("Failed to archive issue: Invalid request: the issue could not be archived")));
+    QCOMPARE(f.removed.size(), 2);
+    QVERIFY(!f.viewModel.isPerformingDestructiveAction());
+}
+
+void tst_IssueDetailViewModel::uploadsGoOnAfterAFailure()
+{
+    Fixture f;
+    f.open(QStringLiteral("PRJ-1"));
+    await(f.viewModel.uploadPendingAttachments()); // nothing pending: nothing at all
+    QCOMPARE(f.issues.fetchCalls.size(), 1);
+
+    QList<PendingAttachment> files;
+    for (const char *name : {"a.png", "b.pdf", "c.txt"})
+        files.append(PendingAttachment{QUuid::createUuid(), QString::fromLatin1(name), QByteArray("data"), std::nullopt, std::nullopt});
+    f.viewModel.setPendingAttachments(files);
+    f.attachments.failing.insert(QStringLiteral("b.pdf"));
+    await(f.viewModel.uploadPendingAttachments());
+    QCOMPARE(f.attachments.calls, (QStringList{QStringLiteral("PRJ-1 a.png"), QStringLiteral("PRJ-1 b.pdf"), QStringLiteral("PRJ-1 c.txt")}));
+    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Failed to upload b.pdf: Upload refused")));
+    QCOMPARE(eventNames(f.analytics).last(), QStringLiteral("attachments_uploaded count=2"));
+    QVERIFY(f.viewModel.pendingAttachments().isEmpty());
+    QVERIFY(!f.viewModel.isUploadingAttachments());
+    QCOMPARE(f.issues.fetchCalls.size(), 2);
+    QVERIFY(f.updated.isEmpty());
+
+    // Every file failing: no event, the issue still fetched again.
+    f.viewModel.setPendingAttachments({files.at(1)});
+    await(f.viewModel.uploadPendingAttachments());
+    QCOMPARE(f.analytics.events.size(), 2);
+    QCOMPARE(f.issues.fetchCalls.size(), 3);
+}
+
+void tst_IssueDetailViewModel::lateUserSearchNeverReplacesANewerOne()
+{
+    Fixture f;
+    const GatePtr slow = makeGate();
+    f.users.searchGates.insert(QStringLiteral("an"), slow);
+    auto old = f.viewModel.searchUsers(QStringLiteral("an"));
+    await(f.viewModel.searchUsers(QStringLiteral(" ann ")));
+    QCOMPARE(f.users.searchCalls.last(), QStringLiteral(" ann ")); // sent as typed
+    slow->release();
+    await(std::move(old));
+    QCOMPARE(f.viewModel.userSearchResults().size(), 1);
+    QCOMPARE(f.viewModel.userSearchResults().first().displayName, QStringLiteral("Found ann"));
+
+    // A blank query empties the results without a request, also against a
+    // search still in flight.
+    const GatePtr pending = makeGate();
+    f.users.searchGates.insert(QStringLiteral("bo"), pending);
+    auto running = f.viewModel.searchUsers(QStringLiteral("bo"));
+    await(f.viewModel.searchUsers(QStringLiteral("  ")));
+    pending->release();
+    await(std::move(running));
+    QVERIFY(f.viewModel.userSearchResults().isEmpty());
+    QCOMPARE(f.users.searchCalls.size(), 3);
+
+    // A failed search keeps the previous results.
+    await(f.viewModel.searchUsers(QStringLiteral("cy")));
+    f.users.searchErrors.insert(QStringLiteral("cyd"), QStringLiteral("Rate limited"));
+    await(f.viewModel.searchUsers(QStringLiteral("cyd")));
+    QCOMPARE(f.viewModel.userSearchResults().first().displayName, QStringLiteral("Found cy"));
+}
+
+QTEST_GUILESS_MAIN(tst_IssueDetailViewModel)
+#include "tst_IssueDetailViewModel.moc"
