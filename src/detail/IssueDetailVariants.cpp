@@ -122,7 +122,7 @@ QVariantMap pending(const PendingAttachment &file)
     return map;
 }
 
-QVariantMap issue(const JiraIssue &issue)
+QVariantMap issue(const JiraIssue &issue, std::optional<double> storyPoints)
 {
     const JiraIssueFields &fields = issue.fields();
     QVariantMap map;
@@ -147,8 +147,8 @@ QVariantMap issue(const JiraIssue &issue)
     map.insert(QStringLiteral("labels"), QStringList(fields.labels.value_or(QList<QString>())));
     map.insert(QStringLiteral("fixVersions"),
                list(fields.fixVersions.value_or(QList<JiraFixVersion>()), &version));
-    if (fields.storyPoints)
-        map.insert(QStringLiteral("storyPoints"), *fields.storyPoints);
+    if (storyPoints)
+        map.insert(QStringLiteral("storyPoints"), *storyPoints);
     if (fields.description) {
         map.insert(QStringLiteral("description"), documentJson(*fields.description));
         map.insert(QStringLiteral("descriptionText"), fields.description->plainText());

@@ -31,8 +31,9 @@ QVariantMap comment(const JiraComment &comment);
 QVariantMap pending(const PendingAttachment &file);
 // The shown issue: key, summary, status, issueType, priority, assignee,
 // reporter, sprintName, created, updated, duedate, labels, fixVersions,
-// storyPoints, description (ADF JSON) and descriptionText.
-QVariantMap issue(const JiraIssue &issue);
+// storyPoints (as given: the site keeps them in a field of its own),
+// description (ADF JSON) and descriptionText.
+QVariantMap issue(const JiraIssue &issue, std::optional<double> storyPoints);
 
 template<class T, class F>
 QVariantList list(const QList<T> &values, F convert)

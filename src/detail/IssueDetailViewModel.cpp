@@ -9,6 +9,7 @@
 #include "services/AbstractProjectService.h"
 #include "services/AbstractUserService.h"
 #include "services/ServiceSupport.h"
+#include "services/StoryPointsField.h"
 
 #include <QPointer>
 
@@ -62,9 +63,38 @@ void IssueDetailViewModel::setClock(Clock clock)
     m_clock = std::move(clock);
 }
 
-void IssueDetailViewModel::setStoryPointsKeyResolver(StoryPointsKeyResolver resolver)
+void IssueDetailViewModel::setStoryPointsSources(BoardConfigurationSource board, FieldDefinitionsSource fields)
 {
-    m_storyPointsKeyResolver = std::move(resolver);
+    m_boardConfigurationSource = std::move(board);
+    m_fieldDefinitionsSource = std::move(fields);
+    storyPointsSourcesChanged();
+}
+
+std::optional<QString> IssueDetailViewModel::storyPointsKey() const
+{
+    if (!m_fieldDefinitionsSource)
+        return std::nullopt;
+    const std::optional<AgileBoardConfiguration> board =
+        m_boardConfigurationSource ? m_boardConfigurationSource() : std::nullopt;
+    return StoryPointsField::resolveKey(board, m_fieldDefinitionsSource());
+}
+
+std::optional<double> IssueDetailViewModel::storyPoints() const
+{
+    if (!m_issue)
+        return std::nullopt;
+    return StoryPointsField::storyPoints(m_issue->fields(), storyPointsKey());
+}
+
+void IssueDetailViewModel::storyPointsSourcesChanged()
+{
+    if (!m_issue)
+        return;
+    QVariantMap data = IssueDetailVariants::issue(*m_issue, storyPoints());
+    if (data == m_issueData)
+        return;
+    m_issueData = data;
+    emit issueChanged();
 }
 
 void IssueDetailViewModel::setOnIssueUpdated(std::function<void(const JiraIssue &)> callback)
@@ -84,7 +114,7 @@ void IssueDetailViewModel::setIssue(const std::optional<JiraIssue> &issue)
     if (m_issue == issue)
         return;
     m_issue = issue;
-    m_issueData = issue ? IssueDetailVariants::issue(*issue) : QVariantMap();
+    m_issueData = issue ? IssueDetailVariants::issue(*issue, storyPoints()) : QVariantMap();
     emit issueChanged();
 }
 
@@ -548,7 +578,7 @@ void IssueDetailViewModel::startEditing(EditingField field)
         break;
     }
     case EditingField::StoryPoints:
-        setDraftStoryPoints(IssueFieldValues::storyPointsDraft(fields.storyPoints));
+        setDraftStoryPoints(IssueFieldValues::storyPointsDraft(storyPoints()));
         break;
     case EditingField::DueDate:
         if (fields.duedate) {

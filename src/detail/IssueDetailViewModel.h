@@ -4,6 +4,8 @@
 
 #include "core/AnalyticsEvent.h"
 #include "model/ADFDocument.h"
+#include "model/AgileBoardConfiguration.h"
+#include "model/JiraField.h"
 #include "model/AnyCodableValue.h"
 #include "model/JiraComment.h"
 #include "model/JiraFixVersion.h"
@@ -105,9 +107,10 @@ public:
     Q_ENUM(EditingField)
 
     using Clock = std::function<QDateTime()>;
-    // Finds the key under which the site keeps story points; nothing when
-    // the site has no such field.
-    using StoryPointsKeyResolver = std::function<QCoro::Task<std::optional<QString>>()>;
+    // What the story-points key is found from: the loaded board's
+    // configuration and the site's field definitions, as the owner knows them.
+    using BoardConfigurationSource = std::function<std::optional<AgileBoardConfiguration>()>;
+    using FieldDefinitionsSource = std::function<QList<JiraField>()>;
 
     IssueDetailViewModel(AbstractIssueService *issueService, AbstractCommentService *commentService,
                          AbstractUserService *userService, AbstractAttachmentService *attachmentService,
@@ -116,7 +119,14 @@ public:
     ~IssueDetailViewModel() override;
 
     void setClock(Clock clock);
-    void setStoryPointsKeyResolver(StoryPointsKeyResolver resolver);
+    void setStoryPointsSources(BoardConfigurationSource board, FieldDefinitionsSource fields);
+    // The key under which this site keeps story points (StoryPointsField);
+    // nothing when the site has no such field or its fields are not known yet.
+    std::optional<QString> storyPointsKey() const;
+    // The field definitions or the board changed: read story points again.
+    Q_INVOKABLE void storyPointsSourcesChanged();
+    // The shown issue's story points, wherever the site keeps them.
+    std::optional<double> storyPoints() const;
     void setOnIssueUpdated(std::function<void(const JiraIssue &)> callback);
     void setOnIssueRemoved(std::function<void(const QString &)> callback);
 
@@ -296,7 +306,6 @@ private:
     std::optional<QString> projectKey() const;
     void sendEvent(AnalyticsEvent event, const QVariantMap &properties = {});
     QCoro::Task<void> fetchIssueAndComments(QString key);
-    QCoro::Task<std::optional<QString>> storyPointsKey();
     // The one-field update of the issue with this key.
     QCoro::Task<void> saveFieldOn(QString key, QString fieldKey, AnyCodableValue value);
     QCoro::Task<bool> runRemoval(bool archive);
@@ -308,7 +317,8 @@ private:
     AbstractProjectService *m_projectService;
     AnalyticsClient *m_analytics;
     Clock m_clock;
-    StoryPointsKeyResolver m_storyPointsKeyResolver;
+    BoardConfigurationSource m_boardConfigurationSource;
+    FieldDefinitionsSource m_fieldDefinitionsSource;
     std::function<void(const JiraIssue &)> m_onIssueUpdated;
     std::function<void(const QString &)> m_onIssueRemoved;
 

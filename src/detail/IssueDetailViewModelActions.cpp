@@ -137,34 +137,14 @@ QCoro::Task<void> IssueDetailViewModel::saveStoryPoints()
     }
     if (!m_issueKey)
         co_return;
-    QPointer<IssueDetailViewModel> self(this);
-    const QString key = *m_issueKey;
-    auto resolve = storyPointsKey();
-    const std::optional<QString> fieldKey = co_await resolve;
-    if (!self)
-        co_return;
+    const std::optional<QString> fieldKey = storyPointsKey();
     if (!fieldKey) {
-        qCCritical(lcIssueDetailViewModel, "No story points field found on this site");
+        qCCritical(lcIssueDetailViewModel, "No story points field is known for this site");
         setSaveError(tr("Failed to save: this site has no story points field."));
         co_return;
     }
-    auto task = saveFieldOn(key, *fieldKey, number ? AnyCodableValue(*number) : AnyCodableValue(nullptr));
+    auto task = saveField(*fieldKey, number ? AnyCodableValue(*number) : AnyCodableValue(nullptr));
     co_await task;
-}
-
-QCoro::Task<std::optional<QString>> IssueDetailViewModel::storyPointsKey()
-{
-    if (!m_storyPointsKeyResolver)
-        co_return std::nullopt;
-    try {
-        auto task = m_storyPointsKeyResolver();
-        co_return co_await task;
-    } catch (const std::exception &e) {
-        qCCritical(lcIssueDetailViewModel, "Could not find the story points field: %s", qUtf8Printable(describe(e)));
-    } catch (...) {
-        qCCritical(lcIssueDetailViewModel, "Could not find the story points field");
-    }
-    co_return std::nullopt;
 }
 
 QCoro::Task<void> IssueDetailViewModel::saveDueDate()

@@ -8,6 +8,7 @@
 
 #include "detail/IssueDetailViewModel.h"
 #include "detail/IssueFieldValues.h"
+#include "services/StoryPointsField.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -38,6 +39,20 @@ JiraComment makeComment(const QString &id, const QString &text)
     return comment;
 }
 
+// The site's story-points field, as a real site defines it.
+JiraField storyPointsField()
+{
+    JiraField field;
+    field.id = QStringLiteral("customfield_10016");
+    field.name = QStringLiteral("Story point estimate");
+    field.custom = true;
+    JiraField::FieldSchema schema;
+    schema.type = QStringLiteral("number");
+    schema.custom = QString::fromLatin1(StoryPointsField::storyPointsFieldType);
+    field.schema = schema;
+    return field;
+}
+
 struct Fixture
 {
     DetailIssueService issues;
@@ -57,9 +72,8 @@ struct Fixture
         viewModel.setOnIssueRemoved([this](const QString &key) {
             removed.append({key, viewModel.isPerformingDestructiveAction()});
         });
-        viewModel.setStoryPointsKeyResolver([]() -> QCoro::Task<std::optional<QString>> {
-            co_return QStringLiteral("customfield_10016");
-        });
+        viewModel.setStoryPointsSources([] { return std::optional<AgileBoardConfiguration>(); },
+                                        [] { return QList<JiraField>{storyPointsField()}; });
         issues.issues.insert(QStringLiteral("PRJ-1"), makeDetailIssue(QStringLiteral("PRJ-1"), QStringLiteral("First")));
         issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2"), QStringLiteral("Second")));
         comments.comments.insert(QStringLiteral("PRJ-1"), {makeComment(QStringLiteral("1"), QStringLiteral("one"))});
@@ -88,6 +102,7 @@ private slots:
     void validationMessages();
     void storyPoints_data();
     void storyPoints();
+    void storyPointsReadBackFromTheSiteField();
     void failedSaveKeepsEditModeAndReportsRefetchedIssue();
     void statusAndTypeChanges();
     void deleteAndArchiveCallBackBeforeTheFlagDrops();
@@ -531,6 +546,19 @@ void tst_IssueDetailViewModel::storyPoints()
     QCOMPARE(IssueFieldValues::storyPointsDraft(0.1), QStringLiteral("0.1"));
 }
 
+void tst_IssueDetailViewModel::storyPointsReadBackFromTheSiteField()
+{
+    // Real sites send story points only under their custom field: a saved
+    // value shows in the panel and fills the draft.
+    Fixture f;
+    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().additionalFields.insert(
+        QStringLiteral("customfield_10016"), AnyCodableValue(5.0));
+    f.open(QStringLiteral("PRJ-1"));
+    QCOMPARE(f.viewModel.issueData().value(QStringLiteral("storyPoints")).toDouble(), 5.0);
+    f.viewModel.startEditing(Field::StoryPoints);
+    QCOMPARE(f.viewModel.draftStoryPoints(), QStringLiteral("5"));
+}
+
 void tst_IssueDetailViewModel::failedSaveKeepsEditModeAndReportsRefetchedIssue()
 {
     Fixture f;
@@ -557,7 +585,7 @@ void tst_IssueDetailViewModel::failedSaveKeepsEditModeAndReportsRefetchedIssue()
 
     // No story-points field on the site: a message, nothing sent.
     Fixture g;
-    g.viewModel.setStoryPointsKeyResolver([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    g.viewModel.setStoryPointsSources({}, [] { return QList<JiraField>(); });
     g.open(QStringLiteral("PRJ-1"));
     g.viewModel.startEditing(Field::StoryPoints);
     g.viewModel.setDraftStoryPoints(QStringLiteral("5"));
