@@ -23,6 +23,9 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
       m_board(new BoardViewModel(dependencies.boardService, dependencies.issueService,
                                  dependencies.boardPreferences, dependencies.analytics, this)),
       m_releases(new ReleaseViewModel(dependencies.projectService, dependencies.issueService, this)),
+      m_detail(new IssueDetailViewModel(dependencies.issueService, dependencies.commentService,
+                                        dependencies.userService, dependencies.attachmentService,
+                                        dependencies.projectService, dependencies.analytics, this)),
       m_autoRefresh(nullptr)
 {
     // The children's callbacks reach back through guarded pointers: a child
@@ -36,6 +39,24 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
         if (self)
             self->afterBoardRefresh();
     });
+    m_detail->setOnIssueUpdated([self](const JiraIssue &issue) {
+        if (self)
+            self->propagateIssueUpdate(issue);
+    });
+    m_detail->setOnIssueRemoved([self](const QString &key) {
+        if (self)
+            self->propagateIssueRemoval(key);
+    });
+    // Story points live in a site-specific field, found from the loaded board
+    // and the field definitions.
+    m_detail->setStoryPointsSources(
+        [self]() -> std::optional<AgileBoardConfiguration> {
+            return self ? self->m_board->boardConfiguration() : std::nullopt;
+        },
+        [self]() -> QList<JiraField> { return self ? self->m_fieldDefinitions.values() : QList<JiraField>(); });
+    connect(this, &MainViewModel::fieldDefinitionsChanged, m_detail, &IssueDetailViewModel::storyPointsSourcesChanged);
+    connect(m_board, &BoardViewModel::boardConfigurationChanged, m_detail,
+            &IssueDetailViewModel::storyPointsSourcesChanged);
 
     if (m_preferences) {
         setSelectedProjectKey(m_preferences->selectedProjectKey());
@@ -410,7 +431,15 @@ void MainViewModel::afterBoardRefresh()
 {
     const QPointer<MainViewModel> self(this);
     const QPointer<ReleaseViewModel> releases(m_releases);
-    // TODO(detail): reload the open issue's versions once the detail panel is wired.
+    const QPointer<IssueDetailViewModel> detail(m_detail);
+    runDetached(
+        [](QPointer<IssueDetailViewModel> detail) -> QCoro::Task<void> {
+            if (!detail)
+                co_return;
+            auto load = detail->refreshVersions();
+            co_await load;
+        }(detail),
+        lcMainWindow);
     runDetached(
         [](QPointer<ReleaseViewModel> releases) -> QCoro::Task<void> {
             if (!releases || !releases->projectKey())

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "board/BoardViewModel.h"
+#include "detail/IssueDetailViewModel.h"
 #include "main/MainPreferences.h"
 #include "main/ReleaseViewModel.h"
 #include "model/AgileBoard.h"
@@ -48,6 +49,7 @@ class MainViewModel : public QObject
 
     Q_PROPERTY(BoardViewModel *board READ board CONSTANT)
     Q_PROPERTY(ReleaseViewModel *releases READ releases CONSTANT)
+    Q_PROPERTY(IssueDetailViewModel *detail READ detail CONSTANT)
     Q_PROPERTY(MainPreferences *preferences READ preferences CONSTANT)
     // "" when no project is selected.
     Q_PROPERTY(QString selectedProjectKey READ selectedProjectKeyText NOTIFY selectedProjectKeyChanged)
@@ -90,6 +92,7 @@ public:
 
     BoardViewModel *board() const { return m_board; }
     ReleaseViewModel *releases() const { return m_releases; }
+    IssueDetailViewModel *detail() const { return m_detail; }
     MainPreferences *preferences() const { return m_preferences; }
     AutoRefreshController *autoRefresh() const { return m_autoRefresh; }
 
@@ -180,6 +183,7 @@ private:
     MainPreferences *m_preferences;
     BoardViewModel *m_board;
     ReleaseViewModel *m_releases;
+    IssueDetailViewModel *m_detail;
     AutoRefreshController *m_autoRefresh;
 
     std::optional<QString> m_selectedProjectKey;
