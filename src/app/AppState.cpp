@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/AppSettingsBoardPreferences.h"
 #include "app/AppSettingsMainPreferences.h"
+#include "app/AppSettingsCardFieldPreferences.h"
 #include "app/HttpAnalyticsClient.h"
 #include "app/PreferencesStore.h"
 #include "app/AppLogging.h"
@@ -18,6 +19,7 @@
 #include "services/IssueService.h"
 #include "services/ProjectService.h"
 #include "services/UserService.h"
+#include "settings/CardConfigurationViewModel.h"
 
 #include <exception>
 
@@ -38,6 +40,10 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
       m_mainPreferences(std::make_unique<AppSettingsMainPreferences>(settings)),
       m_boardPreferences(std::make_unique<AppSettingsBoardPreferences>(settings))
 {
+    m_cardConfiguration = new CardConfigurationViewModel(
+        m_fieldService.get(), new AppSettingsCardFieldPreferences(settings, this), 50, this);
+    if (authManager)
+        connect(authManager, &OAuthManager::authStateChanged, this, &AppState::connectionChanged);
     configureAPIClient();
     syncMainViewModel();
     connect(m_authManager, &OAuthManager::authStateChanged, this, &AppState::syncMainViewModel);
@@ -90,6 +96,16 @@ QObject *AppState::authManagerObject() const
 QObject *AppState::settingsObject() const
 {
     return m_settings;
+}
+
+QString AppState::connectedSiteUrl() const
+{
+    return m_authManager ? m_authManager->tokenStore()->load().siteUrl.value_or(QString()) : QString();
+}
+
+QString AppState::connectedCloudId() const
+{
+    return m_authManager ? m_authManager->tokenStore()->load().cloudId.value_or(QString()) : QString();
 }
 
 bool AppState::shareUsageData() const

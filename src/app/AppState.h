@@ -17,6 +17,8 @@ class AnalyticsClient;
 class AppSettings;
 class AttachmentService;
 class BoardService;
+class CardConfigurationViewModel;
+Q_MOC_INCLUDE("settings/CardConfigurationViewModel.h")
 class CommentService;
 class FieldService;
 class IssueService;
@@ -49,6 +51,12 @@ class AppState : public QObject
     // (anything but a stored Boolean counts as on); changing it opts the
     // analytics client in or out at once.
     Q_PROPERTY(bool shareUsageData READ shareUsageData WRITE setShareUsageData NOTIFY shareUsageDataChanged)
+    // The connected site as stored at sign-in ("" when none), for the
+    // settings' Account tab; the token record itself never reaches a view.
+    Q_PROPERTY(QString connectedSiteUrl READ connectedSiteUrl NOTIFY connectionChanged)
+    Q_PROPERTY(QString connectedCloudId READ connectedCloudId NOTIFY connectionChanged)
+    // The additional-fields section of the settings' Card Appearance tab.
+    Q_PROPERTY(CardConfigurationViewModel *cardConfiguration READ cardConfiguration CONSTANT)
 
 public:
     static constexpr char sessionExpiredMessage[] = "Session expired. Please log in again.";
@@ -75,6 +83,9 @@ public:
     MainViewModel *mainViewModel() const { return m_mainViewModel; }
 
     bool shareUsageData() const;
+    QString connectedSiteUrl() const;
+    QString connectedCloudId() const;
+    CardConfigurationViewModel *cardConfiguration() const { return m_cardConfiguration; }
     void setShareUsageData(bool share);
 
     std::optional<QString> startupError() const { return m_startupError; }
@@ -98,6 +109,7 @@ signals:
     void startupErrorChanged();
     void startupChecksFinished();
     void shareUsageDataChanged();
+    void connectionChanged();
 
 private:
     // Builds the hub on entering the signed-in state and drops it on leaving it.
@@ -122,5 +134,6 @@ private:
     std::unique_ptr<AppSettingsMainPreferences> m_mainPreferences;
     std::unique_ptr<AppSettingsBoardPreferences> m_boardPreferences;
     QPointer<MainViewModel> m_mainViewModel;
+    CardConfigurationViewModel *m_cardConfiguration = nullptr;
     std::optional<QString> m_startupError;
 };

@@ -1,20 +1,35 @@
 import QtQuick
-import Tavolin
 import QtQuick.Window
+import Tavolin
 
-// The settings window, opened by "Settings…" (Ctrl+,).
+// The settings window, opened by "Settings…" (Ctrl+,) and the board's
+// settings button.
 Window {
     id: settingsWindow
     objectName: "settingsWindow"
-    title: "Settings"
-    width: 640
-    height: 480
+    title: qsTr("Settings")
+    width: 450
+    height: 550
+    minimumWidth: 450
+    minimumHeight: 550
     visible: false
+    color: Theme.windowBackground
 
-    property AppState appState: null
+    required property AppState appState
 
-    SettingsView {
+    // Built while the window shows, so each opening starts on Account and
+    // loads the field definitions afresh.
+    Loader {
         anchors.fill: parent
-        appState: settingsWindow.appState
+        active: settingsWindow.visible
+        sourceComponent: SettingsView {
+            appState: settingsWindow.appState
+            board: settingsWindow.appState.mainViewModel ? settingsWindow.appState.mainViewModel.board : null
+        }
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: settingsWindow.close()
     }
 }

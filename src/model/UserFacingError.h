@@ -16,6 +16,15 @@ public:
     }
 
     const QString &message() const noexcept { return m_message; }
+
+    // The message to show for any exception: ours carry one; others give
+    // their own text.
+    static QString describe(const std::exception &error)
+    {
+        if (const auto *userFacing = dynamic_cast<const UserFacingError *>(&error))
+            return userFacing->message();
+        return QString::fromUtf8(error.what());
+    }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:

@@ -1,3 +1,4 @@
+#include "support/RecordingAnalytics.h"
 #include "support/TaskRunner.h"
 #include "SandboxServer.h"
 #include "api/JiraAPIClient.h"
@@ -17,15 +18,6 @@
 #include <QTest>
 
 namespace {
-
-class RecordingAnalytics : public AnalyticsClient
-{
-public:
-    QStringList events;
-    QList<bool> optOutCalls;
-    void capture(AnalyticsEvent event, const QVariantMap &) override { events.append(analyticsEventName(event)); }
-    void setOptOut(bool optedOut) override { optOutCalls.append(optedOut); }
-};
 
 QStringList s_log;
 void captureLog(QtMsgType, const QMessageLogContext &context, const QString &message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/RecordingAnalytics.h"
 #include "api/ServerConfiguration.h"
 #include "core/AnalyticsClient.h"
 #include "auth/CloudSiteManager.h"
@@ -14,21 +15,6 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <memory>
-
-// Keeps every event it is given.
-class RecordingAnalytics : public AnalyticsClient
-{
-public:
-    void capture(AnalyticsEvent event, const QVariantMap &properties) override
-    {
-        events.append(analyticsEventName(event));
-        propertyMaps.append(properties);
-    }
-    void setOptOut(bool) override {}
-
-    QStringList events;
-    QList<QVariantMap> propertyMaps;
-};
 
 // A web-auth session the test drives: it records the authorize URL and
 // completes only when told to.

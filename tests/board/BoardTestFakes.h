@@ -4,11 +4,13 @@
 // analytics client, in-memory preferences, and builders of issues and board
 // configurations.
 
+#include "support/RecordingAnalytics.h"
 #include "core/AnalyticsClient.h"
 #include "board/BoardPreferences.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractBoardService.h"
 #include "services/AbstractIssueService.h"
+#include "support/FakeReplies.h"
 
 #include <QCoro/QCoroTask>
 
@@ -16,60 +18,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-// Holds a fake's reply back until the test releases it.
-class Gate
-{
-public:
-    void release()
-    {
-        m_open = true;
-        auto waiters = std::move(m_waiters);
-        m_waiters.clear();
-        for (auto handle : waiters)
-            handle.resume();
-    }
-    bool isOpen() const { return m_open; }
-
-    auto wait()
-    {
-        struct Awaiter
-        {
-            Gate *gate;
-            bool await_ready() const noexcept { return gate->m_open; }
-            void await_suspend(std::coroutine_handle<> handle) { gate->m_waiters.push_back(handle); }
-            void await_resume() const noexcept {}
-        };
-        return Awaiter{this};
-    }
-
-private:
-    bool m_open = false;
-    std::vector<std::coroutine_handle<>> m_waiters;
-};
-
-using GatePtr = std::shared_ptr<Gate>;
-
-// One scripted answer: a value or an error message, optionally held by a gate.
-template<class T>
-struct Scripted
-{
-    T value{};
-    QString error;
-    GatePtr gate;
-};
-
-template<>
-struct Scripted<void>
-{
-    QString error;
-    GatePtr gate;
-};
-
-inline GatePtr makeGate()
-{
-    return std::make_shared<Gate>();
-}
 
 class FakeBoardService : public AbstractBoardService
 {
@@ -182,28 +130,6 @@ public:
     QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { co_return; }
     QCoro::Task<void> deleteIssue(QString) override { co_return; }
     QCoro::Task<void> archiveIssue(QString) override { co_return; }
-};
-
-class RecordingAnalytics : public AnalyticsClient
-{
-public:
-    struct Event
-    {
-        AnalyticsEvent event;
-        QVariantMap properties;
-    };
-    QList<Event> events;
-
-    void capture(AnalyticsEvent event, const QVariantMap &properties) override { events.append({event, properties}); }
-    void setOptOut(bool) override {}
-
-    QStringList summary() const
-    {
-        QStringList out;
-        for (const auto &e : events)
-            out << analyticsEventName(e.event) + QLatin1Char(':') + e.properties.value(QStringLiteral("source")).toString();
-        return out;
-    }
 };
 
 class TestPreferences : public BoardPreferences

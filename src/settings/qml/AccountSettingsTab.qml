@@ -1,0 +1,73 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// Account: the connected site, the usage-data consent and signing out.
+SettingsForm {
+    id: tab
+    objectName: "accountSettingsTab"
+
+    required property AppState appState
+
+    SettingsSection {
+        title: qsTr("Jira Connection")
+
+        RowLayout {
+            objectName: "connectedSiteRow"
+            visible: tab.appState.connectedSiteUrl.length > 0
+            Layout.fillWidth: true
+            Label { text: qsTr("Connected Site"); color: Theme.text }
+            Item { Layout.fillWidth: true }
+            Label {
+                text: tab.appState.connectedSiteUrl
+                textFormat: Text.PlainText
+                color: Theme.secondaryText
+                elide: Text.ElideMiddle
+                Layout.maximumWidth: 260
+            }
+        }
+        RowLayout {
+            objectName: "cloudIdRow"
+            visible: tab.appState.connectedCloudId.length > 0
+            Layout.fillWidth: true
+            Label { text: qsTr("Cloud ID"); color: Theme.text }
+            Item { Layout.fillWidth: true }
+            Label {
+                text: tab.appState.connectedCloudId
+                textFormat: Text.PlainText
+                color: Theme.tertiaryText
+                font.pointSize: Qt.application.font.pointSize * 0.85
+                elide: Text.ElideMiddle
+                Layout.maximumWidth: 260
+            }
+        }
+        Label {
+            visible: tab.appState.connectedSiteUrl.length === 0 && tab.appState.connectedCloudId.length === 0
+            text: qsTr("Not connected to a site.")
+            color: Theme.tertiaryText
+        }
+    }
+
+    SettingsSection {
+        title: qsTr("Privacy")
+        footer: qsTr("Counts which features are used. Never includes issue content or account details.")
+
+        SettingsSwitchRow {
+            objectName: "usageDataSwitch"
+            text: qsTr("Share anonymous usage data")
+            checked: tab.appState.shareUsageData
+            onToggled: checked => tab.appState.shareUsageData = checked
+        }
+    }
+
+    SettingsSection {
+        Button {
+            objectName: "signOutButton"
+            text: qsTr("Sign Out")
+            palette.buttonText: Theme.danger
+            onClicked: tab.appState.authManager.logout()
+        }
+    }
+}

@@ -1,0 +1,176 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// Board: the column order, how long done issues stay, and the text size.
+SettingsForm {
+    id: tab
+    objectName: "boardSettingsTab"
+
+    required property AppSettings settings
+
+    readonly property var orderedColumns: BoardSettingsRules.orderedColumns(settings.columnOrder,
+                                                                            settings.availableColumnNames)
+    readonly property var expirationChoices: [
+        { title: qsTr("Show all"), value: 0 },
+        { title: qsTr("7 days"), value: 7 },
+        { title: qsTr("14 days"), value: 14 },
+        { title: qsTr("30 days"), value: 30 },
+        { title: qsTr("60 days"), value: 60 },
+        { title: qsTr("90 days"), value: 90 }
+    ]
+    // The scale as the board uses it: kept within the slider's range.
+    readonly property real effectiveScale: Math.min(1.5, Math.max(0.8, settings.fontSizeScale))
+
+    // Moves one row of the column list; the result becomes the saved order.
+    function moveColumn(from, to) {
+        const destination = to > from ? to + 1 : to
+        tab.settings.columnOrder = BoardSettingsRules.moveColumns(tab.orderedColumns, [from], destination)
+    }
+
+    SettingsSection {
+        title: qsTr("Column Order")
+        footer: qsTr("Drag to reorder columns on the board.")
+
+        Label {
+            visible: tab.settings.availableColumnNames.length === 0
+            text: qsTr("Load a board to configure column order.")
+            color: Theme.secondaryText
+            font.pointSize: Qt.application.font.pointSize * 0.85
+        }
+        ListView {
+            id: columnList
+            objectName: "columnList"
+            visible: tab.settings.availableColumnNames.length > 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: BoardSettingsRules.listHeight(count)
+            clip: true
+            interactive: false
+            model: tab.orderedColumns
+            property int dropIndex: -1
+
+            delegate: Item {
+                id: columnRow
+                required property string modelData
+                required property int index
+                width: columnList.width
+                height: 24
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: Theme.smallRadius
+                    color: rowDrag.active ? Theme.selection : "transparent"
+                }
+                Rectangle {
+                    visible: columnList.dropIndex === columnRow.index && !rowDrag.active
+                    width: parent.width
+                    height: 2
+                    color: Theme.accent
+                    y: columnList.dropIndex > rowDrag.startIndex ? parent.height - 2 : 0
+                }
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.leftMargin: 4
+                    spacing: 8
+                    SvgIcon { name: "line.3.horizontal"; color: Theme.tertiaryText }
+                    Label {
+                        text: columnRow.modelData
+                        textFormat: Text.PlainText
+                        color: Theme.text
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+                MouseArea {
+                    id: rowDrag
+                    objectName: "columnDragArea"
+                    anchors.fill: parent
+                    cursorShape: Qt.OpenHandCursor
+                    property bool active: false
+                    property int startIndex: -1
+                    onPressed: { active = true; startIndex = columnRow.index }
+                    onPositionChanged: mouse => {
+                        const y = mapToItem(columnList.contentItem, mouse.x, mouse.y).y
+                        columnList.dropIndex = Math.max(0, Math.min(columnList.count - 1, Math.floor(y / 24)))
+                    }
+                    onReleased: {
+                        const from = startIndex
+                        const to = columnList.dropIndex
+                        active = false
+                        columnList.dropIndex = -1
+                        if (to >= 0 && to !== from)
+                            Qt.callLater(tab.moveColumn, from, to)
+                    }
+                    onCanceled: { active = false; columnList.dropIndex = -1 }
+                }
+            }
+        }
+        Button {
+            objectName: "resetColumnOrderButton"
+            visible: tab.settings.columnOrder.length > 0 && tab.settings.availableColumnNames.length > 0
+            text: qsTr("Reset to Default")
+            onClicked: tab.settings.columnOrder = []
+        }
+    }
+
+    SettingsSection {
+        title: qsTr("Done Column Expiration")
+        footer: qsTr("Automatically hide issues in Done columns that haven't been updated within the selected period.")
+
+        SettingsChoiceRow {
+            objectName: "expirationPicker"
+            text: qsTr("Hide completed issues after")
+            choices: tab.expirationChoices
+            value: tab.settings.doneColumnExpirationDays
+            onChosen: value => tab.settings.doneColumnExpirationDays = value
+        }
+    }
+
+    SettingsSection {
+        title: qsTr("Font Size")
+
+        RowLayout {
+            Layout.fillWidth: true
+            Label { text: "A"; font.pixelSize: 10; color: Theme.secondaryText }
+            Slider {
+                objectName: "fontSizeSlider"
+                Layout.fillWidth: true
+                from: 0.8
+                to: 1.5
+                stepSize: 0
+                value: tab.effectiveScale
+                onMoved: tab.settings.fontSizeScale = value
+                Accessible.name: qsTr("Font Size")
+            }
+            Label { text: "A"; font.pixelSize: 18; color: Theme.secondaryText }
+        }
+        RowLayout {
+            Label { text: qsTr("Preview:"); color: Theme.secondaryText }
+            Label {
+                objectName: "fontPreview"
+                text: qsTr("Issue Card Text")
+                color: Theme.text
+                // The board scales its card text from the app font the same way.
+                font.pointSize: Qt.application.font.pointSize * tab.effectiveScale
+            }
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            Repeater {
+                model: BoardSettingsRules.fontSizePresetList
+                delegate: Button {
+                    required property var modelData
+                    objectName: "preset_" + modelData.label
+                    text: modelData.label
+                    readonly property bool tinted: BoardSettingsRules.isPresetActive(tab.settings.fontSizeScale,
+                                                                                      modelData.scale)
+                    highlighted: tinted
+                    onClicked: tab.settings.fontSizeScale = modelData.scale
+                }
+            }
+        }
+    }
+}

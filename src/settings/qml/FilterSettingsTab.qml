@@ -1,0 +1,107 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// Filters: one switch per issue type and per status of the loaded board;
+// a switch turned off hides them from the board and is remembered.
+SettingsForm {
+    id: tab
+    objectName: "filterSettingsTab"
+
+    required property AppSettings settings
+    // The main window's board, or null before it has one.
+    required property BoardViewModel board
+
+    // By name, plain comparison: capitals before small letters.
+    readonly property var sortedIssueTypes: {
+        const types = tab.board ? tab.board.discoveredIssueTypes.slice() : []
+        types.sort((a, b) => a.name < b.name ? -1 : a.name > b.name ? 1 : 0)
+        return types
+    }
+    readonly property var statuses: tab.board ? tab.board.discoveredStatuses : []
+
+    function setIssueTypeVisible(id, visible) {
+        const hidden = tab.settings.hiddenIssueTypeIds.filter(x => x !== id)
+        if (!visible)
+            hidden.push(id)
+        tab.settings.hiddenIssueTypeIds = hidden
+        tab.pushFiltersToBoard()
+    }
+    function setStatusVisible(id, visible) {
+        const hidden = tab.settings.hiddenStatusIds.filter(x => x !== id)
+        if (!visible)
+            hidden.push(id)
+        tab.settings.hiddenStatusIds = hidden
+        tab.pushFiltersToBoard()
+    }
+    function pushFiltersToBoard() {
+        if (!tab.board)
+            return
+        tab.board.setHiddenFilters(tab.settings.hiddenIssueTypeIds, tab.settings.hiddenStatusIds)
+    }
+
+    SettingsSection {
+        title: qsTr("Show Issue Types")
+        footer: qsTr("Toggle issue types to show or hide them from the board.")
+
+        Label {
+            objectName: "noIssueTypesText"
+            visible: tab.sortedIssueTypes.length === 0
+            text: qsTr("Load a board to see available issue types.")
+            color: Theme.secondaryText
+            font.pointSize: Qt.application.font.pointSize * 0.85
+        }
+        Repeater {
+            model: tab.sortedIssueTypes
+            delegate: RowLayout {
+                id: typeRow
+                required property var modelData
+                Layout.fillWidth: true
+                spacing: 8
+                Image {
+                    source: typeRow.modelData.iconUrl || ""
+                    sourceSize: Qt.size(16, 16)
+                    Layout.preferredWidth: 16
+                    Layout.preferredHeight: 16
+                }
+                Label {
+                    text: typeRow.modelData.name
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    Layout.fillWidth: true
+                }
+                Switch {
+                    objectName: "issueTypeSwitch_" + typeRow.modelData.id
+                    checked: !tab.settings.hiddenIssueTypeIds.includes(typeRow.modelData.id)
+                    onToggled: tab.setIssueTypeVisible(typeRow.modelData.id, checked)
+                    Accessible.name: typeRow.modelData.name
+                }
+            }
+        }
+    }
+
+    SettingsSection {
+        title: qsTr("Show Statuses")
+        footer: qsTr("Toggle statuses (columns) to show or hide them from the board.")
+
+        Label {
+            objectName: "noStatusesText"
+            visible: tab.statuses.length === 0
+            text: qsTr("Load a board to see available statuses.")
+            color: Theme.secondaryText
+            font.pointSize: Qt.application.font.pointSize * 0.85
+        }
+        Repeater {
+            model: tab.statuses
+            delegate: SettingsSwitchRow {
+                required property var modelData
+                objectName: "statusSwitch_" + modelData.id
+                text: modelData.name
+                checked: !tab.settings.hiddenStatusIds.includes(modelData.id)
+                onToggled: checked => tab.setStatusVisible(modelData.id, checked)
+            }
+        }
+    }
+}

@@ -1,0 +1,267 @@
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "app/PreferencesStore.h"
+#include "auth/AuthTestSupport.h"
+#include "services/AbstractFieldService.h"
+#include "settings/CardConfigurationViewModel.h"
+#include "settings/CardFieldListModel.h"
+#include "settings/CardFieldPreferences.h"
+#include "support/FakeReplies.h"
+#include "support/QmlViewLoader.h"
+#include "support/QuickItems.h"
+#include "support/TaskRunner.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class FakeFieldService : public AbstractFieldService
+{
+public:
+    QList<Scripted<QList<JiraField>>> replies;
+    int calls = 0;
+
+    QCoro::Task<QList<JiraField>> fetchFields(bool) override
+    {
+        ++calls;
+        Scripted<QList<JiraField>> reply = replies.isEmpty() ? Scripted<QList<JiraField>>{} : replies.takeFirst();
+        if (reply.gate)
+            co_await reply.gate->wait();
+        if (!reply.error.isEmpty())
+            throw UserFacingError(reply.error);
+        co_return reply.value;
+    }
+    QCoro::Task<CreateMetaResponse> fetchCreateMeta(QString, QString) override { co_return CreateMetaResponse{}; }
+    void clearSession() override {}
+};
+
+class MemoryCardFields : public CardFieldPreferences
+{
+public:
+    QStringList ids;
+    int writes = 0;
+    QStringList cardExtraFieldIds() const override { return ids; }
+    void setCardExtraFieldIds(const QStringList &value) override
+    {
+        ++writes;
+        const bool changed = value != ids;
+        ids = value;
+        if (changed)
+            emit cardExtraFieldIdsChanged();
+    }
+};
+
+JiraField textField(const QString &id, const QString &name)
+{
+    JiraField f;
+    f.id = id;
+    f.name = name;
+    f.schema = JiraField::FieldSchema{};
+    f.schema->type = QStringLiteral("string");
+    return f;
+}
+
+// The app's real state objects over a temporary folder, signed out.
+struct AppFixture
+{
+    AppFixture()
+        : preferences(dir.filePath(QStringLiteral("preferences.json"))),
+          settings(&preferences),
+          state(&auth.make(), &settings, auth.configuration, &analytics)
+    {
+    }
+    QTemporaryDir dir;
+    AuthFixture auth;
+    PreferencesStore preferences;
+    AppSettings settings;
+    RecordingAnalytics analytics;
+    AppState state;
+};
+
+} // namespace
+
+class tst_SettingsViews : public QObject
+{
+    Q_OBJECT
+
+    static QVariantMap viewProperties(AppFixture &app)
+    {
+        return {{QStringLiteral("appState"), QVariant::fromValue(&app.state)},
+                {QStringLiteral("board"), QVariant::fromValue<QObject *>(nullptr)}};
+    }
+
+private slots:
+    void fiveTabsInOrderStartingOnAccount()
+    {
+        AppFixture app;
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("settings/qml/SettingsView.qml"), viewProperties(app));
+        QStringList titles;
+        for (int i = 0; i < 5; ++i) {
+            QObject *tab = findByName(view.get(), QStringLiteral("tab_%1").arg(i));
+            QVERIFY(tab);
+            titles.append(tab->property("text").toString());
+        }
+        QCOMPARE(titles, (QStringList{"Account", "Card Appearance", "Filters", "Board", "Refresh"}));
+        QCOMPARE(findByName(view.get(), QStringLiteral("settingsTabBar"))->property("currentIndex").toInt(), 0);
+    }
+
+    void filtersWithoutABoardAskForOne()
+    {
+        AppFixture app;
+        app.settings.setHiddenStatusIds({QStringLiteral("10001")});
+        QmlViewLoader loader;
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)},
+                                     {QStringLiteral("board"), QVariant::fromValue<QObject *>(nullptr)}};
+        QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/FilterSettingsTab.qml"), properties);
+        QVERIFY(findByName(tab.get(), QStringLiteral("noIssueTypesText"))->property("visible").toBool());
+        QVERIFY(findByName(tab.get(), QStringLiteral("noStatusesText"))->property("visible").toBool());
+        QVERIFY(!findByName(tab.get(), QStringLiteral("statusSwitch_10001")));
+        // The hidden set stays as it is.
+        QCOMPARE(app.settings.hiddenStatusIds(), QSet<QString>{QStringLiteral("10001")});
+    }
+
+    void usageSwitchDefaultsOnAndWritesOnlyWhenFlipped()
+    {
+        AppFixture app;
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("settings/qml/SettingsView.qml"), viewProperties(app));
+        QObject *row = findByName(view.get(), QStringLiteral("usageDataSwitch"));
+        QObject *toggle = findByName(row, QStringLiteral("switch"));
+        QVERIFY(toggle->property("checked").toBool());
+        QVERIFY(!app.preferences.contains(QStringLiteral("analytics.enabled")));
+        QVERIFY(app.analytics.optOutCalls.isEmpty());
+
+        QMetaObject::invokeMethod(toggle, "toggle");
+        QMetaObject::invokeMethod(toggle, "toggled");
+        QCOMPARE(app.preferences.boolValue(QStringLiteral("analytics.enabled")), std::optional<bool>(false));
+        QMetaObject::invokeMethod(toggle, "toggle");
+        QMetaObject::invokeMethod(toggle, "toggled");
+        QCOMPARE(app.preferences.boolValue(QStringLiteral("analytics.enabled")), std::optional<bool>(true));
+        QCOMPARE(app.analytics.optOutCalls, (QList<bool>{true, false}));
+    }
+
+    void accountShowsTheStoredSiteAndSignsOut()
+    {
+        AppFixture app;
+        app.auth.manager->tokenStore()->saveSite(QStringLiteral("cloud-1"), QStringLiteral("https://acme.example/"));
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("settings/qml/SettingsView.qml"), viewProperties(app));
+        QVERIFY(findByName(view.get(), QStringLiteral("connectedSiteRow"))->property("visible").toBool());
+        QCOMPARE(app.state.connectedSiteUrl(), QStringLiteral("https://acme.example/"));
+
+        QMetaObject::invokeMethod(findByName(view.get(), QStringLiteral("signOutButton")), "clicked");
+        QVERIFY(!QFile::exists(app.auth.storagePath()));
+        QCOMPARE(app.auth.analytics.events, QStringList{QStringLiteral("signed_out")});
+        QCOMPARE(app.state.connectedSiteUrl(), QString());
+    }
+
+    void boardTabColumnListAndPickers()
+    {
+        AppFixture app;
+        app.settings.setAvailableColumnNames({"C", "A", "B"});
+        app.settings.setColumnOrder({"C", "X", "A"});
+        app.settings.setDoneColumnExpirationDays(45);
+        QmlViewLoader loader;
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)}};
+        QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/BoardSettingsTab.qml"), properties);
+        QCOMPARE(tab->property("orderedColumns").toStringList(), (QStringList{"C", "A", "B"}));
+        // A stored value that is not a choice shows no selection.
+        QObject *picker = findByName(findByName(tab.get(), QStringLiteral("expirationPicker")), QStringLiteral("comboBox"));
+        QCOMPARE(picker->property("currentIndex").toInt(), -1);
+
+        QMetaObject::invokeMethod(tab.get(), "moveColumn", Q_ARG(QVariant, 2), Q_ARG(QVariant, 0));
+        QCOMPARE(app.settings.columnOrder(), (QStringList{"B", "C", "A"}));
+        QVERIFY(findByName(tab.get(), QStringLiteral("resetColumnOrderButton"))->property("visible").toBool());
+        QMetaObject::invokeMethod(findByName(tab.get(), QStringLiteral("resetColumnOrderButton")), "clicked");
+        QCOMPARE(app.settings.columnOrder(), QStringList());
+        QVERIFY(!findByName(tab.get(), QStringLiteral("resetColumnOrderButton"))->property("visible").toBool());
+
+        app.settings.setFontSizeScale(1.195);
+        QVERIFY(findByName(tab.get(), QStringLiteral("preset_Large"))->property("highlighted").toBool());
+        QVERIFY(!findByName(tab.get(), QStringLiteral("preset_Default"))->property("highlighted").toBool());
+    }
+
+    void refreshIntervalShowsOnlyWhileEnabled()
+    {
+        AppFixture app;
+        app.settings.setAutoRefreshInterval(10);
+        app.settings.setAutoRefreshEnabled(false);
+        QmlViewLoader loader;
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)}};
+        QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/RefreshSettingsTab.qml"), properties);
+        QObject *picker = findByName(tab.get(), QStringLiteral("refreshIntervalPicker"));
+        QVERIFY(!picker->property("visible").toBool());
+        app.settings.setAutoRefreshEnabled(true);
+        QVERIFY(picker->property("visible").toBool());
+        QCOMPARE(findByName(picker, QStringLiteral("comboBox"))->property("currentText").toString(),
+                 QStringLiteral("10 minutes"));
+    }
+
+    void additionalFieldsLoadSearchAndSwitch()
+    {
+        FakeFieldService service;
+        QList<JiraField> fields;
+        for (int i = 0; i < 52; ++i)
+            fields.append(textField(QStringLiteral("customfield_%1").arg(100 + i), QStringLiteral("Field %1").arg(100 + i)));
+        auto gate = makeGate();
+        service.replies.append({fields, {}, gate});
+        MemoryCardFields preferences;
+        preferences.ids = {"customfield_101", "gone"};
+        CardConfigurationViewModel model(&service, &preferences, 50);
+
+        model.reload();
+        QVERIFY(model.isLoadingFields());
+        gate->release();
+        QTRY_VERIFY(!model.isLoadingFields());
+        QCOMPARE(model.chosenFields()->rowCount(), 1);
+        QCOMPARE(model.searchResults()->rowCount(), 50);
+        QCOMPARE(model.moreResultCount(), 1); // 51 results, 50 listed
+
+        model.setFieldOnCard(QStringLiteral("customfield_102"), true);
+        QCOMPARE(preferences.ids, (QStringList{"customfield_101", "gone", "customfield_102"}));
+        QCOMPARE(model.chosenFields()->rowCount(), 2);
+        QCOMPARE(model.moreResultCount(), 0);
+        model.setFieldOnCard(QStringLiteral("customfield_102"), true); // already on: nothing written
+        QCOMPARE(preferences.writes, 1);
+
+        model.setSearchText(QStringLiteral("  nothing  "));
+        QCOMPARE(model.searchResults()->rowCount(), 0);
+        QCOMPARE(model.emptyResultsText(), QStringLiteral("No fields match \"  nothing  \""));
+
+        model.removeAllFields();
+        QCOMPARE(preferences.ids, QStringList());
+    }
+
+    void additionalFieldsFailureKeepsCandidatesAndRetries()
+    {
+        FakeFieldService service;
+        service.replies.append({{textField("customfield_1", "Team")}, {}, {}});
+        service.replies.append({{}, QStringLiteral("The request timed out."), {}});
+        service.replies.append({{textField("customfield_1", "Team")}, {}, {}});
+        MemoryCardFields preferences;
+        CardConfigurationViewModel model(&service, &preferences, 50);
+        QmlViewLoader loader;
+        AppFixture app;
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)},
+                                     {QStringLiteral("fields"), QVariant::fromValue(&model)}};
+        QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/CardConfigurationView.qml"), properties);
+        QTRY_VERIFY(findByName(tab.get(), QStringLiteral("candidatesView"))->property("visible").toBool());
+
+        model.reload();
+        QTRY_COMPARE(model.loadError(), QStringLiteral("The request timed out."));
+        QVERIFY(model.hasCandidates());
+        QVERIFY(findByName(tab.get(), QStringLiteral("loadErrorView"))->property("visible").toBool());
+        QVERIFY(!findByName(tab.get(), QStringLiteral("candidatesView"))->property("visible").toBool());
+
+        model.reload();
+        QTRY_VERIFY(findByName(tab.get(), QStringLiteral("candidatesView"))->property("visible").toBool());
+        QCOMPARE(model.loadError(), QString());
+        QCOMPARE(service.calls, 3);
+    }
+};
+
+QTEST_MAIN(tst_SettingsViews)
+#include "tst_SettingsViews.moc"
