@@ -232,6 +232,15 @@ void BoardViewModel::saveHiddenFilters()
     m_preferences->setHiddenStatusIds(m_filterState.hiddenStatusIds);
 }
 
+void BoardViewModel::setHiddenFilters(const QStringList &issueTypeIds, const QStringList &statusIds)
+{
+    editFilter([&](FilterState &f) {
+        f.hiddenIssueTypeIds = QSet<QString>(issueTypeIds.cbegin(), issueTypeIds.cend());
+        f.hiddenStatusIds = QSet<QString>(statusIds.cbegin(), statusIds.cend());
+    });
+    saveHiddenFilters();
+}
+
 // --- Loading ------------------------------------------------------------------
 
 QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)

@@ -164,6 +164,9 @@ public:
     Q_INVOKABLE void removeIssue(const QString &key);
     Q_INVOKABLE void clearFilters();
     Q_INVOKABLE void saveHiddenFilters();
+    // The settings' filter switches: the board hides these issue types and
+    // statuses at once and remembers them in the preferences.
+    Q_INVOKABLE void setHiddenFilters(const QStringList &issueTypeIds, const QStringList &statusIds);
 
     // --- Filters (derived, cached per change of their inputs) --------------
     const QList<BoardColumn> &filteredColumns() const { return m_filteredColumns; }

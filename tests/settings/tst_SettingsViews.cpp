@@ -2,6 +2,9 @@
 #include "app/AppState.h"
 #include "app/PreferencesStore.h"
 #include "auth/AuthTestSupport.h"
+#include "board/BoardTestFakes.h"
+#include "board/BoardIssueTypeOption.h"
+#include "board/BoardViewModel.h"
 #include "services/AbstractFieldService.h"
 #include "settings/CardConfigurationViewModel.h"
 #include "settings/CardFieldListModel.h"
@@ -121,6 +124,53 @@ private slots:
         QVERIFY(!findByName(tab.get(), QStringLiteral("statusSwitch_10001")));
         // The hidden set stays as it is.
         QCOMPARE(app.settings.hiddenStatusIds(), QSet<QString>{QStringLiteral("10001")});
+    }
+
+    void filterSwitchesHideFromTheBoardAndAreSaved()
+    {
+        FakeBoardService boardService;
+        FakeIssueService issueService;
+        TestPreferences boardPreferences;
+        BoardViewModel board(&boardService, &issueService, &boardPreferences);
+        auto issue = [](const QString &key, const QString &status, const QString &typeId, const QString &typeName) {
+            JiraIssue made = makeIssue(IssueSpec{key, status, QString(), QStringLiteral("new"), std::nullopt, typeId});
+            made.mutableFields().issuetype->name = typeName;
+            return made;
+        };
+        boardService.scriptLoad(makeConfiguration(QStringLiteral("To Do:1,2|Done:3")),
+                                {issue("A", "1", "t1", "Task"), issue("B", "1", "t2", "Epic"),
+                                 issue("C", "3", "t3", "story"), issue("D", "3", "t4", "Improvement")});
+        await(board.loadBoard(7));
+
+        AppFixture app;
+        QmlViewLoader loader;
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)},
+                                     {QStringLiteral("board"), QVariant::fromValue(&board)}};
+        QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/FilterSettingsTab.qml"), properties);
+        QStringList typeNames;
+        for (const QVariant &type : tab->property("sortedIssueTypes").toList())
+            typeNames.append(type.value<BoardIssueTypeOption>().name);
+        QCOMPARE(typeNames, (QStringList{"Epic", "Improvement", "Task", "story"}));
+        // One switch per status id, labelled with its column's name.
+        QObject *status2 = findByName(tab.get(), QStringLiteral("statusSwitch_2"));
+        QVERIFY(status2);
+        QCOMPARE(status2->property("text").toString(), QStringLiteral("To Do"));
+
+        QMetaObject::invokeMethod(tab.get(), "setStatusVisible", Q_ARG(QVariant, QStringLiteral("3")),
+                                  Q_ARG(QVariant, false));
+        QCOMPARE(app.settings.hiddenStatusIds(), QSet<QString>{QStringLiteral("3")});
+        QCOMPARE(board.filterState().hiddenStatusIds, QSet<QString>{QStringLiteral("3")});
+        QCOMPARE(boardPreferences.hiddenStatusIds(), QSet<QString>{QStringLiteral("3")});
+        QCOMPARE(board.visibleIssueCount(), 2);
+
+        QMetaObject::invokeMethod(tab.get(), "setIssueTypeVisible", Q_ARG(QVariant, QStringLiteral("t1")),
+                                  Q_ARG(QVariant, false));
+        QCOMPARE(app.settings.hiddenIssueTypeIds(), QSet<QString>{QStringLiteral("t1")});
+        QCOMPARE(board.visibleIssueCount(), 1);
+        QMetaObject::invokeMethod(tab.get(), "setIssueTypeVisible", Q_ARG(QVariant, QStringLiteral("t1")),
+                                  Q_ARG(QVariant, true));
+        QCOMPARE(app.settings.hiddenIssueTypeIds(), QSet<QString>());
+        QCOMPARE(board.visibleIssueCount(), 2);
     }
 
     void usageSwitchDefaultsOnAndWritesOnlyWhenFlipped()

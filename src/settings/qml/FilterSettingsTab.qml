@@ -98,7 +98,7 @@ SettingsForm {
             delegate: SettingsSwitchRow {
                 required property var modelData
                 objectName: "statusSwitch_" + modelData.id
-                text: modelData.name
+                text: modelData.columnName
                 checked: !tab.settings.hiddenStatusIds.includes(modelData.id)
                 onToggled: checked => tab.setStatusVisible(modelData.id, checked)
             }
