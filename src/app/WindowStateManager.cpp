@@ -50,7 +50,22 @@ WindowStateManager::WindowStateManager(PreferencesStore *store, QObject *parent)
 {
 }
 
-std::optional<QRect> WindowStateManager::loadFrame() const
+QRect WindowStateManager::fitFrame(const QRect &frame, const QRect &area, QSize minimumSize)
+{
+    const QSize floor = minimumSize.expandedTo(QSize(1, 1));
+    // A window never larger than its screen, never smaller than it may be.
+    int width = std::max(std::min(frame.width(), area.width()), floor.width());
+    int height = std::max(std::min(frame.height(), area.height()), floor.height());
+    auto place = [](int origin, int size, int areaStart, int areaSize) {
+        if (size >= areaSize)
+            return areaStart;
+        return std::clamp(origin, areaStart, areaStart + areaSize - size);
+    };
+    return QRect(place(frame.x(), width, area.x(), area.width()), place(frame.y(), height, area.y(), area.height()),
+                 width, height);
+}
+
+std::optional<QRect> WindowStateManager::loadFrame(QSize minimumSize) const
 {
     const QJsonValue stored = m_store->value(QString::fromLatin1(frameKey));
     if (!stored.isObject())
@@ -65,9 +80,34 @@ std::optional<QRect> WindowStateManager::loadFrame() const
         values[i] = value.toDouble();
     }
     const QRect rect(toPixels(values[0]), toPixels(values[1]), toPixels(values[2]), toPixels(values[3]));
+    const QList<QRect> areas = m_screenAreas ? m_screenAreas() : QList<QRect>();
     // Without positions the saved place means nothing; the size still does.
-    if (!m_positionsSupported || isFrameVisible(rect))
-        return rect;
+    if (!m_positionsSupported) {
+        if (areas.isEmpty())
+            return QRect(rect.topLeft(), rect.size().expandedTo(minimumSize.expandedTo(QSize(1, 1))));
+        const QRect fitted = fitFrame(QRect(areas.first().topLeft(), rect.size()), areas.first(), minimumSize);
+        return QRect(rect.topLeft(), fitted.size());
+    }
+    // A saved rectangle is normalised before it is compared: a negative size
+    // still marks a place on a screen.
+    const QRect probe(rect.topLeft(), rect.size().expandedTo(QSize(1, 1)));
+    const QRect *best = nullptr;
+    qint64 bestOverlap = -1;
+    for (const QRect &area : areas) {
+        const QRect overlap = area.intersected(probe);
+        const qint64 size = overlap.isEmpty() ? -1 : qint64(overlap.width()) * overlap.height();
+        if (size > bestOverlap) {
+            bestOverlap = size;
+            best = &area;
+        }
+    }
+    if (best && bestOverlap >= 0) {
+        const QRect fitted = fitFrame(rect, *best, minimumSize);
+        if (fitted != rect)
+            qCInfo(lcUi, "Saved frame %s adjusted to %s to fit the screen", qPrintable(describe(rect)),
+                   qPrintable(describe(fitted)));
+        return fitted;
+    }
     qCInfo(lcUi, "Saved frame not visible on current screens, ignoring");
     return std::nullopt;
 }
@@ -122,7 +162,7 @@ bool WindowStateManager::restoreFrame(QWindow *window)
     if (!title.isEmpty() && title != QLatin1String(AppIdentity::displayName))
         return false;
     bool applied = false;
-    if (const std::optional<QRect> frame = loadFrame()) {
+    if (const std::optional<QRect> frame = loadFrame(window->minimumSize())) {
         if (m_positionsSupported)
             window->setGeometry(*frame);
         else

@@ -17,8 +17,10 @@ class QWindow;
 // stored rectangle is the window's client geometry (without the window
 // manager's frame), in screen coordinates with the origin at the top left.
 // A saved frame is given back only while it still intersects the available
-// area of a connected screen. Where the platform ignores window positions
-// (Wayland), only the size is restored.
+// area of a connected screen, and then made to fit: its size clamped to that
+// screen's available area and to the window's minimum size, and moved onto
+// the screen. Where the platform ignores window positions (Wayland), only the
+// size is restored (clamped to the first screen).
 class WindowStateManager : public QObject
 {
     Q_OBJECT
@@ -39,9 +41,13 @@ public:
     void setPositionsSupported(bool supported) { m_positionsSupported = supported; }
     bool positionsSupported() const { return m_positionsSupported; }
 
-    // The saved frame, or nothing when none is stored, it is incomplete or
-    // of another kind (silently), or it lies outside every screen (logged).
-    std::optional<QRect> loadFrame() const;
+    // The saved frame, fitted to the screen it overlaps most and to
+    // `minimumSize`, or nothing when none is stored, it is incomplete or of
+    // another kind (silently), or it lies outside every screen (logged).
+    std::optional<QRect> loadFrame(QSize minimumSize = QSize()) const;
+    // `frame` made to fit `area`: size clamped to the area and to
+    // `minimumSize` (at least 1 × 1), then moved inside it.
+    static QRect fitFrame(const QRect &frame, const QRect &area, QSize minimumSize);
     void saveFrame(const QRect &frame);
     bool isFrameVisible(const QRect &frame) const;
 

@@ -37,31 +37,55 @@ private slots:
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QList<QRect>>("screens");
         QTest::addColumn<bool>("positionsSupported");
+        QTest::addColumn<QSize>("minimum");
         QTest::addColumn<QRect>("expected"); // null: nothing
         QTest::addColumn<bool>("logsNotVisible");
+        const QSize none;
+        const QSize mainMinimum(900, 600);
+        const QSize loginMinimum(480, 560);
+        const QList<QRect> small{QRect(0, 0, 1600, 1000)};
 
         const QList<QRect> laptop{QRect(0, 32, 1440, 868)};
         const QList<QRect> twoScreens{QRect(0, 32, 1440, 868), QRect(1440, 0, 2560, 1440)};
         const QByteArray frame = R"({"x": 100, "y": 100, "width": 1000, "height": 700})";
 
-        QTest::newRow("visible") << frame << laptop << true << QRect(100, 100, 1000, 700) << false;
+        QTest::newRow("visible") << frame << laptop << true << none << QRect(100, 100, 1000, 700) << false;
         QTest::newRow("second screen only") << QByteArray(R"({"x": 2000, "y": 200, "width": 800, "height": 600})")
-                                            << twoScreens << true << QRect(2000, 200, 800, 600) << false;
+                                            << twoScreens << true << none << QRect(2000, 200, 800, 600) << false;
         QTest::newRow("that screen disconnected") << QByteArray(R"({"x": 2000, "y": 200, "width": 800, "height": 600})")
-                                                  << laptop << true << QRect() << true;
-        QTest::newRow("overlaps by a few pixels") << QByteArray(R"({"x": 1436, "y": 40, "width": 800, "height": 600})")
-                                                  << laptop << true << QRect(1436, 40, 800, 600) << false;
-        QTest::newRow("no screen") << frame << QList<QRect>() << true << QRect() << true;
-        QTest::newRow("nothing stored") << QByteArray() << laptop << true << QRect() << false;
-        QTest::newRow("not an object") << QByteArray("[100, 100, 1000, 700]") << laptop << true << QRect() << false;
-        QTest::newRow("no height") << QByteArray(R"({"x": 100, "y": 100, "width": 1000})") << laptop << true << QRect() << false;
-        QTest::newRow("x as text") << QByteArray(R"({"x": "100", "y": 100, "width": 1000, "height": 700})") << laptop << true << QRect() << false;
+                                                  << laptop << true << none << QRect() << true;
+        QTest::newRow("overlapping the edge moves onto the screen")
+            << QByteArray(R"({"x": 1436, "y": 40, "width": 800, "height": 600})") << laptop << true << none
+            << QRect(640, 40, 800, 600) << false;
+        QTest::newRow("no screen") << frame << QList<QRect>() << true << none << QRect() << true;
+        QTest::newRow("nothing stored") << QByteArray() << laptop << true << none << QRect() << false;
+        QTest::newRow("not an object") << QByteArray("[100, 100, 1000, 700]") << laptop << true << none << QRect() << false;
+        QTest::newRow("no height") << QByteArray(R"({"x": 100, "y": 100, "width": 1000})") << laptop << true << none
+                                   << QRect() << false;
+        QTest::newRow("x as text") << QByteArray(R"({"x": "100", "y": 100, "width": 1000, "height": 700})") << laptop
+                                   << true << none << QRect() << false;
         QTest::newRow("fractions round") << QByteArray(R"({"x": 10.4, "y": 20.6, "width": 300, "height": 400})")
-                                         << laptop << true << QRect(10, 21, 300, 400) << false;
+                                         << laptop << true << none << QRect(10, 32, 300, 400) << false;
         QTest::newRow("absurd numbers bounded") << QByteArray(R"({"x": 1e300, "y": 0, "width": 10, "height": 10})")
-                                                << laptop << true << QRect() << true;
+                                                << laptop << true << none << QRect() << true;
         QTest::newRow("wayland keeps the size") << QByteArray(R"({"x": 0, "y": 0, "width": 1000, "height": 700})")
-                                                << QList<QRect>() << false << QRect(0, 0, 1000, 700) << false;
+                                                << QList<QRect>() << false << none << QRect(0, 0, 1000, 700) << false;
+        // Frames that would crash the renderer or hide the content.
+        QTest::newRow("100000 square") << QByteArray(R"({"x": 0, "y": 0, "width": 100000, "height": 100000})") << small
+                                       << true << mainMinimum << QRect(0, 0, 1600, 1000) << false;
+        QTest::newRow("16384 square") << QByteArray(R"({"x": 100, "y": 100, "width": 16384, "height": 16384})") << small
+                                      << true << mainMinimum << QRect(0, 0, 1600, 1000) << false;
+        QTest::newRow("negative width") << QByteArray(R"({"x": 100, "y": 100, "width": -5, "height": 700})") << small
+                                        << true << mainMinimum << QRect(100, 100, 900, 700) << false;
+        QTest::newRow("tiny frame from the login screen")
+            << QByteArray(R"({"x": 300, "y": 200, "width": 20, "height": 10})") << small << true << loginMinimum
+            << QRect(300, 200, 480, 560) << false;
+        QTest::newRow("grown to its minimum near the corner")
+            << QByteArray(R"({"x": 1500, "y": 900, "width": 20, "height": 10})") << small << true << mainMinimum
+            << QRect(700, 400, 900, 600) << false;
+        QTest::newRow("wayland clamps the size too")
+            << QByteArray(R"({"x": 0, "y": 0, "width": 100000, "height": 100000})") << small << false << mainMinimum
+            << QRect(0, 0, 1600, 1000) << false;
     }
 
     void loadFrame()
@@ -69,6 +93,7 @@ private slots:
         QFETCH(QByteArray, stored);
         QFETCH(QList<QRect>, screens);
         QFETCH(bool, positionsSupported);
+        QFETCH(QSize, minimum);
         QFETCH(QRect, expected);
         QFETCH(bool, logsNotVisible);
 
@@ -80,7 +105,7 @@ private slots:
             QTest::ignoreMessage(QtInfoMsg, "Saved frame not visible on current screens, ignoring");
         else
             QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        const std::optional<QRect> frame = manager.loadFrame();
+        const std::optional<QRect> frame = manager.loadFrame(minimum);
         if (expected.isNull())
             QCOMPARE(frame, std::nullopt);
         else
