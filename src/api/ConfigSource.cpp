@@ -21,8 +21,25 @@ ConfigSource::ConfigSource(QHash<QString, QString> environment, const QString &c
     : m_environment(std::move(environment))
 {
     QFile config(configFilePath);
-    if (config.open(QIODevice::ReadOnly))
-        m_file = QJsonDocument::fromJson(config.readAll()).object();
+    if (!config.exists())
+        return;
+    if (!config.open(QIODevice::ReadOnly)) {
+        m_fileProblem = FileProblem{configFilePath, 1, config.errorString()};
+        return;
+    }
+    const QByteArray bytes = config.readAll();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        const int line = 1 + int(bytes.left(error.offset).count('\n'));
+        m_fileProblem = FileProblem{configFilePath, line, error.errorString()};
+        return;
+    }
+    if (!document.isObject()) {
+        m_fileProblem = FileProblem{configFilePath, 1, QStringLiteral("the file does not hold a JSON object")};
+        return;
+    }
+    m_file = document.object();
 }
 
 QString ConfigSource::value(const char *envName, const char *fileKey, Whitespace whitespace) const

@@ -205,6 +205,29 @@ QCoro::Task<QString> JiraAPIClient::freshAccessToken()
     co_return token;
 }
 
+QCoro::Task<std::optional<QString>> JiraAPIClient::tokenAfterRejection(QByteArray authorization, bool renewedBefore)
+{
+    QPointer<JiraAPIClient> self(this);
+    TokenProvider *provider = m_tokenProvider;
+    if (!provider)
+        co_return std::nullopt;
+    const QByteArray bearer("Bearer ");
+    const QString rejected = QString::fromUtf8(authorization.startsWith(bearer) ? authorization.mid(bearer.size())
+                                                                                : authorization);
+    std::optional<QString> token;
+    try {
+        QCoro::Task<std::optional<QString>> asking = provider->tokenAfterRejection(rejected, renewedBefore);
+        token = co_await std::move(asking);
+    } catch (const APIError &) {
+        throw;
+    } catch (const UserFacingError &error) {
+        throw APIError::tokenRefreshFailed(error.message(), std::current_exception());
+    }
+    if (!self)
+        throw clientGone();
+    co_return token;
+}
+
 QCoro::Task<JiraRequest> JiraAPIClient::buildRequest(JiraEndpoint endpoint, BodyEncoder body)
 {
     QPointer<JiraAPIClient> self(this);

@@ -113,6 +113,10 @@ public:
     // 429, 401 or a connection that failed before sending.
     template<class T>
     QCoro::Task<T> executeWithRetry(JiraRequest request, int attempt = 0);
+    // After a 401: asks the token provider which token to resend with
+    // (nothing: the request fails as it is). A failed refresh becomes
+    // tokenRefreshFailed.
+    QCoro::Task<std::optional<QString>> tokenAfterRejection(QByteArray authorization, bool renewedBefore);
 
     // buildRequest + executeWithRetry.
     template<class T>
@@ -249,19 +253,36 @@ template<class T>
 QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt)
 {
     QPointer<JiraAPIClient> self(this);
+    bool renewedBefore = false;
     for (;;) {
         std::exception_ptr failure;
         std::optional<std::chrono::milliseconds> pause;
+        bool rejected = false;
         try {
             QCoro::Task<T> sending = self->performRequest<T>(request);
             co_return co_await std::move(sending);
         } catch (const APIError &error) {
             failure = std::current_exception();
-            if (self)
+            if (self) {
                 pause = self->prepareRetry(error, request.verb, attempt);
+                rejected = error.kind() == APIError::Kind::Unauthorized;
+            }
         }
         if (!pause)
             std::rethrow_exception(failure);
+        if (rejected) {
+            // One refresh may cure a refused token; the provider ends the
+            // session when it does not.
+            QCoro::Task<std::optional<QString>> renewing =
+                self->tokenAfterRejection(request.request.rawHeader("Authorization"), renewedBefore);
+            const std::optional<QString> token = co_await std::move(renewing);
+            if (!self)
+                throw clientGone();
+            if (!token)
+                std::rethrow_exception(failure);
+            request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+            renewedBefore = true;
+        }
         const PauseFunction sleep = self->m_pause;
         QCoro::Task<void> pausing = sleep(*pause);
         co_await std::move(pausing);

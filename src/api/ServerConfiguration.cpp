@@ -44,5 +44,6 @@ ServerConfiguration ServerConfiguration::load(const ConfigSource &source)
     result.authBaseUrl = QUrl(pick("TAVOLIN_AUTH_URL", "authUrl", result.authBaseUrl.toString()));
     result.clientId = pick("TAVOLIN_OAUTH_CLIENT_ID", "clientId", result.clientId);
     result.clientSecret = pick("TAVOLIN_OAUTH_CLIENT_SECRET", "clientSecret", result.clientSecret);
+    result.configFileProblem = source.fileProblem();
     return result;
 }

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QUrl>
 
-class ConfigSource;
+#include "api/ConfigSource.h"
+
+#include <optional>
 
 // Where the app signs in and which OAuth client it signs in as. Nothing here
 // is built into the source beyond the public defaults: each value comes from
@@ -19,6 +21,8 @@ struct ServerConfiguration
     QUrl authBaseUrl = QUrl(QStringLiteral("https://auth.atlassian.com"));
     QString clientId = QString::fromLatin1(placeholderClientId);
     QString clientSecret = QString::fromLatin1(placeholderClientId);
+    // The config file exists but could not be used; its values are missing.
+    std::optional<ConfigSource::FileProblem> configFileProblem;
 
     // True when the gateway is this machine (the sandbox): only then may a
     // bearer token travel over plain http.

@@ -10,6 +10,7 @@
 #include "app/PreferencesStore.h"
 #include "app/AppLogging.h"
 #include "auth/OAuthManager.h"
+#include "auth/SignInMessages.h"
 #include "auth/TokenStore.h"
 #include "main/MainViewModel.h"
 #include "services/AttachmentService.h"
@@ -38,12 +39,17 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
       m_attachmentService(std::make_unique<AttachmentService>(m_apiClient.get())),
       m_userService(std::make_unique<UserService>(m_apiClient.get())),
       m_mainPreferences(std::make_unique<AppSettingsMainPreferences>(settings)),
-      m_boardPreferences(std::make_unique<AppSettingsBoardPreferences>(settings))
+      m_boardPreferences(std::make_unique<AppSettingsBoardPreferences>(settings)),
+      m_configFileProblem(configuration.configFileProblem)
 {
     m_cardConfiguration = new CardConfigurationViewModel(
         m_fieldService.get(), new AppSettingsCardFieldPreferences(settings, this), 50, this);
     if (authManager)
         connect(authManager, &OAuthManager::authStateChanged, this, &AppState::connectionChanged);
+    // The server refused the session while the app ran (or at start): the
+    // sign-in screen says why it is back.
+    connect(m_authManager, &OAuthManager::sessionExpired, this,
+            [this] { setStartupError(QString::fromLatin1(sessionExpiredMessage)); });
     configureAPIClient();
     syncMainViewModel();
     connect(m_authManager, &OAuthManager::authStateChanged, this, &AppState::syncMainViewModel);
@@ -131,6 +137,14 @@ void AppState::setStartupError(const std::optional<QString> &error)
     emit startupErrorChanged();
 }
 
+void AppState::setCheckingSession(bool checking)
+{
+    if (m_checkingSession == checking)
+        return;
+    m_checkingSession = checking;
+    emit checkingSessionChanged();
+}
+
 bool AppState::isAuthenticated() const
 {
     return m_authManager->authState().kind() == AuthState::Kind::Authenticated;
@@ -174,6 +188,13 @@ QCoro::Task<void> AppState::performStartupChecks()
     setStartupError(std::nullopt);
     qCInfo(lcAppState, "Performing startup checks...");
 
+    if (m_configFileProblem) {
+        qCWarning(lcAppState, "The config file %s can't be used (line %d): %s",
+                  qUtf8Printable(m_configFileProblem->path), m_configFileProblem->line,
+                  qUtf8Printable(m_configFileProblem->detail));
+        setStartupError(SignInMessages::configUnreadable(m_configFileProblem->path, m_configFileProblem->line));
+    }
+
     if (isAuthenticated() && !storedCloudId()) {
         qCCritical(lcAppState, "Authenticated but missing cloud ID - logging out");
         m_authManager->logout();
@@ -183,8 +204,12 @@ QCoro::Task<void> AppState::performStartupChecks()
     if (isAuthenticated()) {
         QString failure;
         bool failed = false;
+        bool refreshed = false;
+        // Bounded: a server that does not answer keeps nobody waiting long.
+        setCheckingSession(m_authManager->needsRefresh());
         try {
-            co_await m_authManager->ensureValidToken();
+            QCoro::Task<bool> refreshing = m_authManager->refreshIfNeededWithin(m_startupRefreshBudget);
+            refreshed = co_await std::move(refreshing);
         } catch (const std::exception &error) {
             failed = true;
             failure = QString::fromUtf8(error.what());
@@ -194,9 +219,13 @@ QCoro::Task<void> AppState::performStartupChecks()
         }
         if (!self)
             co_return;
+        setCheckingSession(false);
         if (!failed) {
             configureAPIClient();
-            qCInfo(lcAppState, "Token refresh successful");
+            if (refreshed)
+                qCInfo(lcAppState, "Token refresh successful");
+            else
+                qCInfo(lcAppState, "Token still valid, no refresh needed");
         } else {
             qCCritical(lcAppState, "Token refresh failed during startup: %s", qUtf8Printable(failure));
             // A refused refresh has signed the user out; a network failure

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -57,9 +58,14 @@ class AppState : public QObject
     Q_PROPERTY(QString connectedCloudId READ connectedCloudId NOTIFY connectionChanged)
     // The additional-fields section of the settings' Card Appearance tab.
     Q_PROPERTY(CardConfigurationViewModel *cardConfiguration READ cardConfiguration CONSTANT)
+    // True while the start-up checks renew the session with Jira.
+    Q_PROPERTY(bool checkingSession READ checkingSession NOTIFY checkingSessionChanged)
 
 public:
     static constexpr char sessionExpiredMessage[] = "Session expired. Please log in again.";
+    // How long the start-up refresh may take in all before the app goes on
+    // with the session it has.
+    static constexpr std::chrono::milliseconds defaultStartupRefreshBudget{20000};
 
     // Creates the client (on the given server configuration) and the
     // services, then configures the client for the current sign-in state.
@@ -88,6 +94,9 @@ public:
     CardConfigurationViewModel *cardConfiguration() const { return m_cardConfiguration; }
     void setShareUsageData(bool share);
 
+    bool checkingSession() const { return m_checkingSession; }
+    void setStartupRefreshBudget(std::chrono::milliseconds budget) { m_startupRefreshBudget = budget; }
+
     std::optional<QString> startupError() const { return m_startupError; }
     QString startupErrorText() const { return m_startupError.value_or(QString()); }
 
@@ -110,6 +119,7 @@ signals:
     void startupChecksFinished();
     void shareUsageDataChanged();
     void connectionChanged();
+    void checkingSessionChanged();
 
 private:
     // Builds the hub on entering the signed-in state and drops it on leaving it.
@@ -117,6 +127,7 @@ private:
     QObject *authManagerObject() const;
     QObject *settingsObject() const;
     void setStartupError(const std::optional<QString> &error);
+    void setCheckingSession(bool checking);
     bool isAuthenticated() const;
     std::optional<QString> storedCloudId() const;
 
@@ -136,4 +147,7 @@ private:
     QPointer<MainViewModel> m_mainViewModel;
     CardConfigurationViewModel *m_cardConfiguration = nullptr;
     std::optional<QString> m_startupError;
+    std::optional<ConfigSource::FileProblem> m_configFileProblem;
+    bool m_checkingSession = false;
+    std::chrono::milliseconds m_startupRefreshBudget = defaultStartupRefreshBudget;
 };

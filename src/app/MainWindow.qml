@@ -20,8 +20,9 @@ ApplicationWindow {
     property SoftwareUpdater updater: null
 
     readonly property bool showingMain: router !== null && router.route === "main"
-    minimumWidth: showingMain ? 900 : 0
-    minimumHeight: showingMain ? 600 : 0
+    // The sign-in screens need room for their text and buttons too.
+    minimumWidth: showingMain ? 900 : 480
+    minimumHeight: showingMain ? 600 : 560
 
     function openSettings() {
         settingsWindow.show()
@@ -99,6 +100,62 @@ ApplicationWindow {
             title: "&Help"
             MenuItem { action: aboutAction }
             MenuItem { action: checkForUpdatesAction }
+        }
+    }
+
+    // Notices about the session itself, below whatever screen shows.
+    footer: ColumnLayout {
+        objectName: "sessionNotices"
+        spacing: 0
+        visible: checkingNotice.visible || storageNotice.visible
+
+        Rectangle {
+            id: checkingNotice
+            objectName: "checkingSessionNotice"
+            visible: window.appState !== null && window.appState.checkingSession
+            Layout.fillWidth: true
+            implicitHeight: checkingRow.implicitHeight + 12
+            color: Qt.rgba(0.18, 0.44, 0.87, 0.12)
+            RowLayout {
+                id: checkingRow
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 8
+                BusyIndicator {
+                    running: checkingNotice.visible
+                    Layout.preferredWidth: 20
+                    Layout.preferredHeight: 20
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: qsTr("Checking your sign-in with Jira…")
+                    textFormat: Text.PlainText
+                }
+            }
+        }
+
+        Rectangle {
+            id: storageNotice
+            objectName: "storageProblemNotice"
+            visible: window.authManager !== null && window.authManager.storageProblem.length > 0
+            Layout.fillWidth: true
+            implicitHeight: storageRow.implicitHeight + 12
+            color: Qt.rgba(1.0, 0.6, 0.0, 0.15)
+            RowLayout {
+                id: storageRow
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 8
+                Label {
+                    objectName: "storageProblemText"
+                    Layout.fillWidth: true
+                    text: window.authManager !== null ? window.authManager.storageProblem : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                }
+            }
         }
     }
 

@@ -2,10 +2,22 @@
 
 #include "model/UserFacingError.h"
 
-// A request of the sign-in got no HTTP answer (no connection, time-out,
-// refused TLS ...). The message is the network layer's description.
+#include <optional>
+
+class QNetworkReply;
+
+// A request of the sign-in got no usable HTTP answer (no connection, time-out,
+// refused TLS ...). The message is a sentence for the user; the network
+// layer's own description goes to the log.
 class AuthNetworkError : public UserFacingError
 {
 public:
     explicit AuthNetworkError(QString message) : UserFacingError(std::move(message)) {}
+
+    // Throws when the transfer itself failed: AuthNetworkError when no
+    // answer came (timed out or unreachable), OAuthError::invalidResponse
+    // when an answer was cut short. `what` names the request in the log.
+    static void throwIfTransportFailed(const QNetworkReply &reply, const char *what);
+    // The whole seconds of a Retry-After header, when it holds a number.
+    static std::optional<int> retryAfterSeconds(const QNetworkReply &reply);
 };

@@ -35,13 +35,18 @@ QCoro::Task<QList<CloudSite>> CloudSiteManager::fetchAccessibleSites(QString acc
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw AuthNetworkError(reply->errorString());
+    AuthNetworkError::throwIfTransportFailed(*reply, "Site list");
     if (status.toInt() != 200) {
         qCCritical(lcAuth, "Failed to fetch sites: HTTP %d", status.toInt());
-        throw OAuthError::sitesFetchFailed(status.toInt());
+        throw OAuthError::sitesFetchFailed(status.toInt(), AuthNetworkError::retryAfterSeconds(*reply));
     }
-    QList<CloudSite> sites = decodeJson<QList<CloudSite>>(reply->readAll());
+    QList<CloudSite> sites;
+    try {
+        sites = decodeJson<QList<CloudSite>>(reply->readAll());
+    } catch (const DecodingError &error) {
+        qCCritical(lcAuth, "The site list could not be read: %s", error.what());
+        throw OAuthError::invalidResponse();
+    }
     qCInfo(lcAuth, "Found %lld accessible Jira Cloud sites", qlonglong(sites.size()));
     co_return sites;
 }

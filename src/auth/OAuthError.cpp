@@ -1,23 +1,36 @@
 #include "auth/OAuthError.h"
 
+#include "auth/SignInMessages.h"
+
 OAuthError::OAuthError(Kind kind, QString message, int statusCode, std::optional<QString> detail)
     : UserFacingError(std::move(message)), m_kind(kind), m_statusCode(statusCode),
       m_detail(std::move(detail))
 {
 }
 
-OAuthError OAuthError::tokenExchangeFailed(int statusCode, std::optional<QString> detail)
+OAuthError OAuthError::tokenExchangeFailed(int statusCode, std::optional<QString> detail,
+                                           std::optional<QString> description, std::optional<int> retryAfter)
 {
-    const QString text = QStringLiteral("Token exchange failed (HTTP %1): %2")
-                             .arg(statusCode)
-                             .arg(detail ? *detail : QStringLiteral("Unknown error"));
-    return OAuthError(Kind::TokenExchangeFailed, text, statusCode, std::move(detail));
+    QString text;
+    if (statusCode == 429 || (statusCode == 503 && retryAfter))
+        text = SignInMessages::busy(retryAfter);
+    else if (description && !SignInMessages::cleanServerText(*description).isEmpty())
+        text = SignInMessages::serverSaid(*description);
+    else if (statusCode >= 500)
+        text = SignInMessages::unavailable(statusCode);
+    else
+        text = SignInMessages::refused(statusCode);
+    OAuthError error(Kind::TokenExchangeFailed, text, statusCode, std::move(detail));
+    error.m_retryAfter = retryAfter;
+    return error;
 }
 
-OAuthError OAuthError::sitesFetchFailed(int statusCode)
+OAuthError OAuthError::sitesFetchFailed(int statusCode, std::optional<int> retryAfter)
 {
-    return OAuthError(Kind::SitesFetchFailed,
-                      QStringLiteral("Failed to fetch Jira sites (HTTP %1).").arg(statusCode), statusCode);
+    const QString text = statusCode == 429 ? SignInMessages::busy(retryAfter) : SignInMessages::sitesFailed(statusCode);
+    OAuthError error(Kind::SitesFetchFailed, text, statusCode);
+    error.m_retryAfter = retryAfter;
+    return error;
 }
 
 OAuthError OAuthError::noAuthorizationCode()
@@ -27,7 +40,15 @@ OAuthError OAuthError::noAuthorizationCode()
 
 OAuthError OAuthError::invalidResponse()
 {
-    return OAuthError(Kind::InvalidResponse, QStringLiteral("Invalid response from authentication server."));
+    return OAuthError(Kind::InvalidResponse, SignInMessages::unreadableReply());
+}
+
+OAuthError OAuthError::authorizationFailed(const QString &error, std::optional<QString> description)
+{
+    const QString text = description && !SignInMessages::cleanServerText(*description).isEmpty()
+                             ? SignInMessages::serverSaid(*description)
+                             : SignInMessages::serverSaid(error);
+    return OAuthError(Kind::AuthorizationFailed, text, 0, error);
 }
 
 OAuthError OAuthError::noSitesAvailable()

@@ -15,20 +15,30 @@ public:
         InvalidResponse,
         NoSitesAvailable,
         MissingCredentials,
+        AuthorizationFailed,
     };
 
     // The token endpoint answered with a status other than 200. `detail` is
-    // what the server said about it (already reduced to error/error_description).
-    static OAuthError tokenExchangeFailed(int statusCode, std::optional<QString> detail);
-    static OAuthError sitesFetchFailed(int statusCode);
+    // what the server said about it for the log (error: error_description),
+    // `description` its error_description alone, `retryAfter` the seconds of
+    // a Retry-After header.
+    static OAuthError tokenExchangeFailed(int statusCode, std::optional<QString> detail,
+                                          std::optional<QString> description = {},
+                                          std::optional<int> retryAfter = {});
+    static OAuthError sitesFetchFailed(int statusCode, std::optional<int> retryAfter = {});
     static OAuthError noAuthorizationCode();
+    // The reply could not be read (cut short, not JSON, members missing).
     static OAuthError invalidResponse();
+    // The callback carried an error other than access_denied.
+    static OAuthError authorizationFailed(const QString &error, std::optional<QString> description);
     static OAuthError noSitesAvailable();
     static OAuthError missingCredentials();
 
     Kind kind() const { return m_kind; }
     int statusCode() const { return m_statusCode; }
     const std::optional<QString> &detail() const { return m_detail; }
+    // Seconds the server asked to wait (Retry-After), when it said.
+    std::optional<int> retryAfter() const { return m_retryAfter; }
 
     // The authorization server refused the grant itself (any 4xx but 408 and
     // 429, e.g. 403 invalid_grant): the session cannot be saved by trying again.
@@ -40,4 +50,5 @@ private:
     Kind m_kind;
     int m_statusCode;
     std::optional<QString> m_detail;
+    std::optional<int> m_retryAfter;
 };

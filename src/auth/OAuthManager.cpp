@@ -8,9 +8,11 @@
 #include "auth/CloudSiteManager.h"
 #include "auth/OAuthError.h"
 #include "auth/RedirectWebAuthSession.h"
+#include "auth/SignInMessages.h"
 #include "auth/TokenStore.h"
 #include "auth/WebAuthSession.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,9 +31,13 @@ namespace {
 
 constexpr double validityBufferSeconds = 300.0;
 constexpr int refreshAttempts = 3;
-constexpr qsizetype maxServerTextLength = 300;
+constexpr int tokenRequestTimeoutMs = 60000;
+// A bounded refresh starts no attempt with less time than this left.
+constexpr qint64 shortestAttemptMs = 500;
+// A Retry-After beyond this is not waited for by a refresh without a budget.
+constexpr std::chrono::seconds longestRetryPause(60);
 
-// What a failure says to the user and the log.
+// What a failure says in the log.
 QString describe(const std::exception_ptr &error)
 {
     try {
@@ -45,31 +51,45 @@ QString describe(const std::exception_ptr &error)
     }
 }
 
+// What a failure says to the user: the sentence of our own errors; anything
+// else (its text is for the log) in general words.
+QString userMessage(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserFacingError &e) {
+        return e.message();
+    } catch (...) {
+        return QCoreApplication::translate("SignInMessages", "Signing in failed. Try again.");
+    }
+}
+
 // Only the standard members of a token endpoint's error body reach the
 // screen and the log, without control characters and cut to a sane length.
-std::optional<QString> summarizeErrorBody(const QByteArray &body)
+struct ErrorBody
+{
+    std::optional<QString> summary;     // "error: error_description", for the log
+    std::optional<QString> description; // error_description, for the user
+};
+
+ErrorBody readErrorBody(const QByteArray &body)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(body);
     if (decoder.hasError())
-        return std::nullopt;
+        return {};
     const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
-    const QString error = object.value(QLatin1String("error")).toString();
-    const QString description = object.value(QLatin1String("error_description")).toString();
-    QString summary;
+    const QString error = SignInMessages::cleanServerText(object.value(QLatin1String("error")).toString());
+    const QString description =
+        SignInMessages::cleanServerText(object.value(QLatin1String("error_description")).toString());
+    ErrorBody result;
+    if (!description.isEmpty())
+        result.description = description;
     if (!error.isEmpty() && !description.isEmpty())
-        summary = error + QStringLiteral(": ") + description;
-    else
-        summary = error.isEmpty() ? description : error;
-    if (summary.isEmpty())
-        return std::nullopt;
-    for (QChar &c : summary) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            c = QLatin1Char(' ');
-    }
-    if (summary.size() > maxServerTextLength)
-        summary = summary.left(maxServerTextLength) + QStringLiteral("…");
-    return summary;
+        result.summary = error + QStringLiteral(": ") + description;
+    else if (!error.isEmpty() || !description.isEmpty())
+        result.summary = error.isEmpty() ? description : error;
+    return result;
 }
 
 QString base64Url(const QByteArray &bytes)
@@ -289,6 +309,7 @@ void OAuthManager::handleSessionCompleted(WebAuthSession *session, int outcome, 
         if (!m_pendingState)
             return; // the sign-in had already ended
         endSignIn();
+        dropTokensWithoutSite();
         setAuthState(AuthState::loggedOut());
         qCInfo(lcAuth, "User cancelled authentication");
         return;
@@ -318,6 +339,7 @@ void OAuthManager::cancelAuthorization()
     // the sign-in here too, whatever the session reported.
     if (m_authState.kind() == AuthStateKind::Authenticating) {
         endSignIn();
+        dropTokensWithoutSite();
         setAuthState(AuthState::loggedOut());
         qCInfo(lcAuth, "User cancelled authentication");
     }
@@ -399,13 +421,25 @@ QCoro::Task<void> OAuthManager::handleCallback(QUrl url)
         qCInfo(lcAuth, "User cancelled authentication");
         co_return;
     }
+    if (error && *error && !(*error)->isEmpty()) {
+        const std::optional<QString> *description = first(QStringLiteral("error_description"));
+        const OAuthError failure =
+            OAuthError::authorizationFailed(**error, description && *description ? **description : std::optional<QString>());
+        endSignIn();
+        setAuthState(AuthState::error(failure.message()));
+        qCCritical(lcAuth, "Authorization failed: %s: %s", qPrintable(SignInMessages::cleanServerText(**error)),
+                   qPrintable(description && *description ? SignInMessages::cleanServerText(**description)
+                                                          : QStringLiteral("no description")));
+        co_return;
+    }
     const std::optional<QString> *code = first(QStringLiteral("code"));
     if (!code || !*code) {
         endSignIn();
         setAuthState(AuthState::error(OAuthError::noAuthorizationCode().message()));
         co_return;
     }
-    co_await exchangeCodeForTokens(**code, m_signInGeneration);
+    QCoro::Task<void> exchanging = exchangeCodeForTokens(**code, m_signInGeneration);
+    co_await exchanging;
 }
 
 QCoro::Task<void> OAuthManager::exchangeCodeForTokens(QString code, quint64 signIn)
@@ -427,46 +461,111 @@ QCoro::Task<void> OAuthManager::exchangeCodeForTokens(QString code, quint64 sign
 
     std::exception_ptr failure;
     QList<CloudSite> sites;
+    QString accessToken; // set once the exchange stored tokens
     try {
-        const TokenResponse tokens = co_await postTokenRequest(body);
+        QCoro::Task<TokenResponse> exchanging = postTokenRequest(body, tokenRequestTimeoutMs);
+        const TokenResponse tokens = co_await exchanging;
         if (!self || signIn != m_signInGeneration)
             co_return; // cancelled, signed out or started again meanwhile
-        m_tokenStore->saveTokens(tokens.accessToken, tokens.refreshToken, tokens.expiresIn);
+        keepTokens(tokens);
         m_tokenStore->saveScopeHash(scopeString());
         m_codeVerifier.reset();
-        sites = co_await m_siteManager->fetchAccessibleSites(tokens.accessToken);
+        accessToken = tokens.accessToken;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || signIn != m_signInGeneration)
+    if (!self)
         co_return;
     if (failure) {
-        const QString message = describe(failure);
+        if (signIn != m_signInGeneration)
+            co_return;
+        setAuthState(AuthState::error(userMessage(failure)));
+        qCCritical(lcAuth, "Token exchange failed: %s", qPrintable(describe(failure)));
+        co_return;
+    }
+    try {
+        QCoro::Task<QList<CloudSite>> listing = m_siteManager->fetchAccessibleSites(accessToken);
+        sites = co_await listing;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // Whatever ends the sign-in before a site is chosen takes its tokens along.
+    if (signIn != m_signInGeneration) {
+        dropUnusedTokens(accessToken);
+        co_return;
+    }
+    if (failure || sites.isEmpty()) {
+        dropUnusedTokens(accessToken);
+        const QString message = failure ? userMessage(failure) : OAuthError::noSitesAvailable().message();
         setAuthState(AuthState::error(message));
-        qCCritical(lcAuth, "Token exchange failed: %s", qPrintable(message));
+        qCCritical(lcAuth, "Listing the accessible sites failed: %s",
+                   qPrintable(failure ? describe(failure) : message));
         co_return;
     }
     if (sites.size() == 1) {
-        co_await selectSite(sites.first());
-    } else if (sites.size() > 1) {
-        setAuthState(AuthState::selectingSite(sites));
+        QCoro::Task<void> selecting = selectSite(sites.first());
+        co_await selecting;
     } else {
-        setAuthState(AuthState::error(OAuthError::noSitesAvailable().message()));
+        setAuthState(AuthState::selectingSite(sites));
     }
+}
+
+void OAuthManager::dropTokensWithoutSite()
+{
+    // While signing in, tokens without a site belong to this sign-in.
+    const TokenStore::AuthData record = m_tokenStore->load();
+    if (record.accessToken && !record.cloudId) {
+        m_tokenStore->clearAll();
+        qCInfo(lcAuth, "Sign-in ended without a site: its tokens were removed");
+    }
+}
+
+void OAuthManager::dropUnusedTokens(const QString &accessToken)
+{
+    const TokenStore::AuthData record = m_tokenStore->load();
+    // Only this sign-in's own tokens, and only while no site is stored.
+    if (record.cloudId || record.accessToken != accessToken)
+        return;
+    m_tokenStore->clearAll();
+    qCInfo(lcAuth, "Sign-in ended without a site: its tokens were removed");
+}
+
+void OAuthManager::keepTokens(const TokenResponse &tokens)
+{
+    try {
+        m_tokenStore->saveTokens(tokens.accessToken, tokens.refreshToken, tokens.expiresIn);
+    } catch (const TokenStore::WriteError &error) {
+        // The store holds them in memory already: the session goes on.
+        setStorageProblem(error.message());
+    }
+}
+
+void OAuthManager::keepSite(const CloudSite &site)
+{
+    try {
+        m_tokenStore->saveSite(site.id, site.url);
+    } catch (const TokenStore::WriteError &error) {
+        setStorageProblem(error.message());
+    }
+}
+
+void OAuthManager::setStorageProblem(const QString &problem)
+{
+    if (problem == m_storageProblem)
+        return;
+    m_storageProblem = problem;
+    emit storageProblemChanged();
 }
 
 QCoro::Task<void> OAuthManager::selectSite(CloudSite site)
 {
-    try {
-        m_tokenStore->saveSite(site.id, site.url);
-    } catch (const std::exception &) {
-        setAuthState(AuthState::error(QStringLiteral("Failed to save site: ")
-                                      + describe(std::current_exception())));
-        co_return;
-    }
+    keepSite(site);
     setAuthState(AuthState::authenticated());
     sendEvent(AnalyticsEvent::SignedIn);
     qCInfo(lcAuth, "Site selected: %s", qPrintable(site.name));
+    co_return;
 }
 
 void OAuthManager::selectSiteAt(int row)
@@ -481,6 +580,7 @@ void OAuthManager::logout()
 {
     ++m_sessionGeneration;
     m_tokenStore->clearAll();
+    setStorageProblem(QString());
     endSignIn();
     setAuthState(AuthState::loggedOut());
     sendEvent(AnalyticsEvent::SignedOut);
@@ -489,13 +589,13 @@ void OAuthManager::logout()
 
 // ---- Token endpoint ----
 
-QCoro::Task<TokenResponse> OAuthManager::postTokenRequest(QMap<QString, QString> body)
+QCoro::Task<TokenResponse> OAuthManager::postTokenRequest(QMap<QString, QString> body, int timeoutMs)
 {
     QJsonObject object;
     for (auto it = body.cbegin(); it != body.cend(); ++it)
         object.insert(it.key(), it.value());
     QNetworkRequest request(authEndpoint(QStringLiteral("/oauth/token")));
-    request.setTransferTimeout(60000);
+    request.setTransferTimeout(std::max(1, timeoutMs));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
@@ -505,12 +605,23 @@ QCoro::Task<TokenResponse> OAuthManager::postTokenRequest(QMap<QString, QString>
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw AuthNetworkError(reply->errorString());
+    AuthNetworkError::throwIfTransportFailed(*reply, "Token endpoint");
     const QByteArray bytes = reply->readAll();
-    if (status.toInt() != 200)
-        throw OAuthError::tokenExchangeFailed(status.toInt(), summarizeErrorBody(bytes));
-    co_return decodeJson<TokenResponse>(bytes);
+    if (status.toInt() != 200) {
+        const ErrorBody error = readErrorBody(bytes);
+        const std::optional<int> retryAfter = AuthNetworkError::retryAfterSeconds(*reply);
+        qCWarning(lcAuth, "Token endpoint answered HTTP %d: %s", status.toInt(),
+                  qPrintable(error.summary.value_or(QStringLiteral("no details"))));
+        throw OAuthError::tokenExchangeFailed(status.toInt(), error.summary, error.description, retryAfter);
+    }
+    TokenResponse tokens;
+    try {
+        tokens = decodeJson<TokenResponse>(bytes);
+    } catch (const DecodingError &error) {
+        qCWarning(lcAuth, "Token endpoint reply could not be read: %s", error.what());
+        throw OAuthError::invalidResponse();
+    }
+    co_return tokens;
 }
 
 // ---- Token provider and refresh ----
@@ -532,23 +643,70 @@ QCoro::Task<void> OAuthManager::ensureValidToken()
     co_await qCoro(refresh).waitForFinished();
 }
 
-QFuture<void> OAuthManager::startRefresh()
+bool OAuthManager::needsRefresh()
+{
+    return m_tokenStore->isTokenExpired(validityBufferSeconds);
+}
+
+QCoro::Task<bool> OAuthManager::refreshIfNeededWithin(std::chrono::milliseconds budget)
+{
+    if (!m_tokenStore->isTokenExpired(validityBufferSeconds))
+        co_return false;
+    const QFuture<void> refresh = m_refreshTask ? *m_refreshTask : startRefresh(QDeadlineTimer(budget));
+    co_await qCoro(refresh).waitForFinished();
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> OAuthManager::tokenAfterRejection(QString rejectedToken, bool renewedBefore)
+{
+    QPointer<OAuthManager> self(this);
+    if (m_authState.kind() != AuthStateKind::Authenticated)
+        co_return std::nullopt;
+    const std::optional<QString> current = m_tokenStore->load().accessToken;
+    if (!current)
+        co_return std::nullopt;
+    // Someone refreshed since this request was built: try the newer token.
+    if (*current != rejectedToken)
+        co_return current;
+    if (renewedBefore) {
+        qCCritical(lcAuth, "Jira refused a freshly refreshed access token: the session has ended");
+        endExpiredSession();
+        co_return std::nullopt;
+    }
+    qCInfo(lcAuth, "Jira refused the access token; refreshing it once");
+    const QFuture<void> refresh = m_refreshTask ? *m_refreshTask : startRefresh();
+    co_await qCoro(refresh).waitForFinished(); // a refused refresh has signed out and throws
+    if (!self)
+        co_return std::nullopt;
+    co_return m_tokenStore->load().accessToken;
+}
+
+void OAuthManager::endExpiredSession()
+{
+    const bool wasSignedIn = m_authState.kind() == AuthStateKind::Authenticated;
+    logout();
+    if (wasSignedIn)
+        emit sessionExpired();
+}
+
+QFuture<void> OAuthManager::startRefresh(QDeadlineTimer deadline)
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     const QFuture<void> future = promise->future();
     m_refreshTask = future;
     setRefreshing(true);
-    runRefresh(promise); // completes the promise; never throws
+    runRefresh(promise, deadline); // completes the promise; never throws
     return future;
 }
 
-QCoro::Task<void> OAuthManager::runRefresh(std::shared_ptr<QPromise<void>> promise)
+QCoro::Task<void> OAuthManager::runRefresh(std::shared_ptr<QPromise<void>> promise, QDeadlineTimer deadline)
 {
     QPointer<OAuthManager> self(this);
     std::exception_ptr failure;
     try {
-        co_await refreshAccessToken();
+        QCoro::Task<void> refreshing = refreshAccessToken(deadline);
+        co_await refreshing;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -563,7 +721,7 @@ QCoro::Task<void> OAuthManager::runRefresh(std::shared_ptr<QPromise<void>> promi
     promise->finish();
 }
 
-QCoro::Task<void> OAuthManager::refreshAccessToken()
+QCoro::Task<void> OAuthManager::refreshAccessToken(QDeadlineTimer deadline)
 {
     QPointer<OAuthManager> self(this);
     const quint64 session = m_sessionGeneration;
@@ -582,26 +740,38 @@ QCoro::Task<void> OAuthManager::refreshAccessToken()
     auto stillCurrent = [&self, session] { return self && self->m_sessionGeneration == session; };
 
     std::exception_ptr lastError;
+    int attempts = 0;
     for (int attempt = 1; attempt <= refreshAttempts; ++attempt) {
+        const qint64 left = deadline.isForever() ? tokenRequestTimeoutMs : deadline.remainingTime();
+        if (left < shortestAttemptMs)
+            break;
+        ++attempts;
         std::exception_ptr failure;
+        std::optional<int> retryAfter;
         try {
-            const TokenResponse tokens = co_await postTokenRequest(body);
+            QCoro::Task<TokenResponse> posting =
+                postTokenRequest(body, int(std::min<qint64>(left, tokenRequestTimeoutMs)));
+            const TokenResponse tokens = co_await posting;
             if (!stillCurrent())
                 throw OAuthError::missingCredentials();
-            m_tokenStore->saveTokens(tokens.accessToken, tokens.refreshToken, tokens.expiresIn);
+            // The old refresh token is spent now: these tokens are kept even
+            // when the file can't take them, and the request is never re-sent.
+            self->keepTokens(tokens);
             qCInfo(lcAuth, "Access token refreshed successfully (attempt %d)", attempt);
             co_return;
         } catch (const OAuthError &error) {
             if (error.isRefusal() || error.kind() == OAuthError::Kind::MissingCredentials) {
                 if (error.isRefusal()) {
-                    qCCritical(lcAuth, "Token refresh rejected by server: %s", qPrintable(error.message()));
+                    qCCritical(lcAuth, "Token refresh rejected by server: %s",
+                               qPrintable(error.detail().value_or(error.message())));
                     if (stillCurrent())
-                        self->logout();
+                        self->endExpiredSession();
                 }
                 throw;
             }
             // 5xx, 429 and the like: the server may recover, the session stays.
             failure = std::current_exception();
+            retryAfter = error.retryAfter();
             qCCritical(lcAuth, "Token refresh error (attempt %d): %s", attempt, qPrintable(error.message()));
         } catch (const AuthNetworkError &error) {
             failure = std::current_exception();
@@ -612,12 +782,23 @@ QCoro::Task<void> OAuthManager::refreshAccessToken()
             qCCritical(lcAuth, "Token refresh error (attempt %d): %s", attempt, qPrintable(describe(failure)));
         }
         lastError = failure;
-        if (attempt < refreshAttempts) {
-            co_await QCoro::sleepFor(pauses[attempt - 1]);
-            if (!stillCurrent())
-                throw OAuthError::missingCredentials();
+        if (attempt == refreshAttempts)
+            break;
+        std::chrono::milliseconds pause = retryAfter ? std::chrono::seconds(*retryAfter) : pauses[attempt - 1];
+        if (deadline.isForever()) {
+            pause = std::min<std::chrono::milliseconds>(pause, longestRetryPause);
+        } else if (pause.count() >= deadline.remainingTime()) {
+            qCWarning(lcAuth, "Token refresh gives up: waiting %lld ms more would pass its time limit",
+                      qlonglong(pause.count()));
+            break;
         }
+        QCoro::Task<void> pausing = QCoro::sleepFor(pause);
+        co_await pausing;
+        if (!stillCurrent())
+            throw OAuthError::missingCredentials();
     }
-    qCCritical(lcAuth, "Token refresh failed after %d attempts (network unavailable?)", refreshAttempts);
+    if (!lastError)
+        lastError = std::make_exception_ptr(AuthNetworkError(SignInMessages::timedOut()));
+    qCCritical(lcAuth, "Token refresh failed after %d attempt(s): %s", attempts, qPrintable(describe(lastError)));
     std::rethrow_exception(lastError);
 }

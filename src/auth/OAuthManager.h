@@ -9,6 +9,7 @@
 #include "auth/CloudSite.h"
 #include "auth/TokenResponse.h"
 
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QMap>
 #include <QObject>
@@ -44,6 +45,9 @@ class OAuthManager : public QObject, public TokenProvider
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY authStateChanged)
     Q_PROPERTY(CloudSiteListModel *sites READ siteModel CONSTANT)
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
+    // "" while the token file takes what it is given; otherwise the sentence
+    // that tells the user the sign-in lives only as long as this process.
+    Q_PROPERTY(QString storageProblem READ storageProblem NOTIFY storageProblemChanged)
 
 public:
     // The registered OAuth client. Id and secret come from the settings
@@ -75,6 +79,7 @@ public:
     QString errorMessage() const { return m_authState.message(); }
     CloudSiteListModel *siteModel() const { return m_siteModel; }
     bool isRefreshing() const { return m_isRefreshing; }
+    QString storageProblem() const { return m_storageProblem; }
 
     TokenStore *tokenStore() const { return m_tokenStore.get(); }
     const Credentials &credentials() const { return m_credentials; }
@@ -104,6 +109,16 @@ public:
     // TokenProvider
     QCoro::Task<void> ensureValidToken() override;
     QCoro::Task<QString> currentAccessToken() override;
+    // The API refused `rejectedToken`: the first time for a request, one
+    // refresh (shared, skipped when a newer token is stored already) gives
+    // the token to resend with; refused again, the session ends as expired.
+    QCoro::Task<std::optional<QString>> tokenAfterRejection(QString rejectedToken, bool renewedBefore) override;
+
+    // The start-up check: refreshes a token that expires within five
+    // minutes, giving up after `budget` in all (a Retry-After longer than
+    // what is left ends it at once). True when a refresh ran and succeeded.
+    QCoro::Task<bool> refreshIfNeededWithin(std::chrono::milliseconds budget);
+    bool needsRefresh();
 
     static QString generateCodeVerifier();
     static QString codeChallenge(const QString &verifier);
@@ -121,15 +136,28 @@ public:
 signals:
     void authStateChanged();
     void isRefreshingChanged();
+    void storageProblemChanged();
+    // The server refused the session (its refresh token, or a fresh access
+    // token); the user has been signed out.
+    void sessionExpired();
 
 private:
     void handleSessionCompleted(WebAuthSession *session, int outcome, const QUrl &url,
                                 const QString &errorMessage);
     QCoro::Task<void> exchangeCodeForTokens(QString code, quint64 signIn);
-    QCoro::Task<TokenResponse> postTokenRequest(QMap<QString, QString> body);
-    QCoro::Task<void> refreshAccessToken();
-    QFuture<void> startRefresh();
-    QCoro::Task<void> runRefresh(std::shared_ptr<QPromise<void>> promise);
+    QCoro::Task<TokenResponse> postTokenRequest(QMap<QString, QString> body, int timeoutMs);
+    QCoro::Task<void> refreshAccessToken(QDeadlineTimer deadline);
+    QFuture<void> startRefresh(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    QCoro::Task<void> runRefresh(std::shared_ptr<QPromise<void>> promise, QDeadlineTimer deadline);
+    // Stores tokens that arrived; a file that can't be written keeps them in
+    // memory for this session and says so through storageProblem.
+    void keepTokens(const TokenResponse &tokens);
+    void keepSite(const CloudSite &site);
+    void setStorageProblem(const QString &problem);
+    // Ends a sign-in that stored tokens but chose no site: the tokens go.
+    void dropUnusedTokens(const QString &accessToken);
+    void dropTokensWithoutSite();
+    void endExpiredSession();
     void setRefreshing(bool refreshing);
     void endSignIn();
     void sendEvent(AnalyticsEvent event);
@@ -153,6 +181,7 @@ private:
     SessionFactory m_sessionFactory;
 
     bool m_isRefreshing = false;
+    QString m_storageProblem;
     std::optional<QFuture<void>> m_refreshTask;
     std::chrono::milliseconds m_pauses[2] = {std::chrono::seconds(1), std::chrono::seconds(2)};
 };

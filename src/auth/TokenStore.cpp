@@ -2,6 +2,7 @@
 
 #include "core/AppIdentity.h"
 #include "auth/AuthLogging.h"
+#include "auth/SignInMessages.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -93,12 +94,17 @@ void TokenStore::write(const AuthData &data)
 {
     const QByteArray bytes = encode(data);
     QSaveFile file(m_storagePath);
+    const auto fail = [this, &file] {
+        qCCritical(lcAuth, "Could not write the token file %s: %s", qPrintable(m_storagePath),
+                   qPrintable(file.errorString()));
+        return WriteError(SignInMessages::cannotSave(m_storagePath));
+    };
     if (!file.open(QIODevice::WriteOnly))
-        throw WriteError(QStringLiteral("Could not write the token file: %1").arg(file.errorString()));
+        throw fail();
     // The permissions go on the temporary file before it replaces the old one,
     // so the tokens are never readable by others, not even for a moment.
     if (!file.setPermissions(filePermissions) || file.write(bytes) != bytes.size() || !file.commit())
-        throw WriteError(QStringLiteral("Could not write the token file: %1").arg(file.errorString()));
+        throw fail();
 }
 
 void TokenStore::saveTokens(const QString &accessToken, const QString &refreshToken, qint64 expiresIn)

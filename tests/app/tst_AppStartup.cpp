@@ -75,9 +75,10 @@ private slots:
         QCOMPARE(window->property("width").toInt(), 1200);
         QCOMPARE(window->property("height").toInt(), 800);
 
-        // Signed out: the sign-in screen, no minimum size, commands off.
+        // Signed out: the sign-in screen with room for its content, commands off.
         QCOMPARE(currentScreen(window.get()), QStringLiteral("loginView"));
-        QCOMPARE(window->property("minimumWidth").toInt(), 0);
+        QCOMPARE(window->property("minimumWidth").toInt(), 480);
+        QCOMPARE(window->property("minimumHeight").toInt(), 560);
         const QStringList disabled{"newIssueAction", "refreshBoardAction", "focusSearchAction", "checkForUpdatesAction"};
         for (const QString &name : disabled)
             QVERIFY2(!findByName(window.get(), name)->property("enabled").toBool(), qPrintable(name));
@@ -232,7 +233,8 @@ private slots:
         QVERIFY2(!errors.contains("qrc:/"), errors.constData());
         QVERIFY2(errors.contains("Showing the " + screen.toUtf8() + " screen"), errors.constData());
         QVERIFY2(errors.contains("Startup checks completed"), errors.constData());
-        QCOMPARE(errors.contains("Token refresh successful"), storedSession);
+        QCOMPARE(errors.contains("Token still valid, no refresh needed"), storedSession);
+        QVERIFY2(!errors.contains("Token refresh successful"), errors.constData());
         QVERIFY2(!errors.contains("Session expired"), errors.constData());
     }
 };

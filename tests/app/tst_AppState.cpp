@@ -1,6 +1,8 @@
 #include "support/RecordingAnalytics.h"
 #include "support/TaskRunner.h"
 #include "SandboxServer.h"
+#include "model/JiraUser.h"
+#include "services/UserService.h"
 #include "api/JiraAPIClient.h"
 #include "core/AnalyticsClient.h"
 #include "app/AppSettings.h"
@@ -10,7 +12,9 @@
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
 
+#include <QFile>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -59,7 +63,7 @@ private slots:
         QTest::newRow("signed out") << Stored::Nothing << TokenServer::NotAsked << false << QString() << false
                                     << QStringList() << QString();
         QTest::newRow("valid token") << Stored::ValidToken << TokenServer::NotAsked << true << QString() << true
-                                     << QStringList() << QStringLiteral("Token refresh successful");
+                                     << QStringList() << QStringLiteral("Token still valid, no refresh needed");
         QTest::newRow("token refreshed") << Stored::ExpiringToken << TokenServer::Refreshes << true << QString() << true
                                          << QStringList() << QStringLiteral("Token refresh successful");
         QTest::newRow("refresh refused") << Stored::ExpiringToken << TokenServer::Refuses << false << expired << true
@@ -126,9 +130,15 @@ private slots:
         sandbox.clearRequestLog();
 
         s_log.clear();
+        QSignalSpy checking(&state, &AppState::checkingSessionChanged);
         const QtMessageHandler previous = qInstallMessageHandler(captureLog);
         await(state.performStartupChecks());
         qInstallMessageHandler(previous);
+        // The window shows that the session is being checked while a refresh runs.
+        QCOMPARE(checking.count(), stored == Stored::ExpiringToken ? 2 : 0);
+        QVERIFY(!state.checkingSession());
+        if (stored == Stored::ValidToken)
+            QVERIFY(!s_log.contains(QStringLiteral("Token refresh successful")));
 
         QCOMPARE(auth.authState().kind() == AuthState::Kind::Authenticated, signedInAfter);
         QCOMPARE(state.startupErrorText(), startupError);
@@ -152,6 +162,110 @@ private slots:
         if (!logLine.isEmpty())
             QVERIFY2(std::any_of(s_log.begin(), s_log.end(), [&](const QString &line) { return line.startsWith(logLine); }),
                      qPrintable(s_log.join(QLatin1Char('\n'))));
+    }
+
+    // A 401 that one refresh cannot cure ends the session: the sign-in
+    // screen comes back with "Session expired...". One that it cures does not.
+    void refusedSessionEnds_data()
+    {
+        QTest::addColumn<int>("scripted401s"); // on /myself, before the real handler
+        QTest::addColumn<bool>("sandboxForgotTokens");
+        QTest::addColumn<bool>("signedInAfter");
+        QTest::addColumn<int>("myselfRequests");
+        QTest::addColumn<int>("tokenRequests");
+        QTest::newRow("the server forgot every token") << 0 << true << false << 1 << 1;
+        QTest::newRow("one refresh cures it") << 1 << false << true << 2 << 1;
+        QTest::newRow("the fresh token is refused too") << 2 << false << false << 2 << 1;
+    }
+
+    void refusedSessionEnds()
+    {
+        QFETCH(int, scripted401s);
+        QFETCH(bool, sandboxForgotTokens);
+        QFETCH(bool, signedInAfter);
+        QFETCH(int, myselfRequests);
+        QFETCH(int, tokenRequests);
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QTemporaryDir dir;
+        ServerConfiguration configuration;
+        configuration.gatewayBaseUrl = sandbox.baseUrl();
+        configuration.authBaseUrl = sandbox.baseUrl();
+        configuration.clientId = sandbox.clientId();
+        configuration.clientSecret = sandbox.clientSecret();
+        const QString tokenFolder = dir.filePath(QStringLiteral("data"));
+        {
+            TokenStore writer(tokenFolder);
+            writer.saveScopeHash(OAuthManager::scopeString());
+            writer.saveTokens(sandbox.issueAccessToken(), QStringLiteral("refresh-1"), 3600);
+            writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
+        }
+        const QString myself = QStringLiteral("/ex/jira/") + sandbox.cloudId() + QStringLiteral("/rest/api/3/myself");
+        for (int i = 0; i < scripted401s; ++i)
+            sandbox.scriptReply("GET", myself, ScriptedReply::json(QJsonObject{{"message", "Unauthorized"}}, 401));
+        if (sandboxForgotTokens) {
+            sandbox.revokeAllTokens();
+        } else {
+            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"),
+                                ScriptedReply::json(QJsonObject{{"access_token", sandbox.issueAccessToken()},
+                                                                {"refresh_token", "refresh-2"},
+                                                                {"expires_in", 3600},
+                                                                {"token_type", "Bearer"},
+                                                                {"scope", OAuthManager::scopeString()}}));
+        }
+
+        QNetworkAccessManager network;
+        RecordingAnalytics analytics;
+        OAuthManager auth(configuration, std::make_unique<TokenStore>(tokenFolder),
+                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
+                          &analytics);
+        PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
+        AppSettings settings(&preferences);
+        AppState state(&auth, &settings, configuration, &analytics);
+        state.apiClient()->setPauseFunction([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+        QCOMPARE(auth.authState(), AuthState::authenticated());
+
+        const TaskOutcome<JiraUser> outcome = runTask(state.userService()->fetchCurrentUser());
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.value.has_value(), signedInAfter);
+        QCOMPARE(auth.authState().kind() == AuthState::Kind::Authenticated, signedInAfter);
+        QCOMPARE(state.startupErrorText(),
+                 signedInAfter ? QString() : QStringLiteral("Session expired. Please log in again."));
+        int tokens = 0;
+        int mine = 0;
+        for (const RecordedRequest &request : sandbox.requestLog()) {
+            tokens += request.path == QLatin1String("/oauth/token") ? 1 : 0;
+            mine += request.path == myself ? 1 : 0;
+        }
+        QCOMPARE(mine, myselfRequests);
+        QCOMPARE(tokens, tokenRequests);
+        QCOMPARE(analytics.events, signedInAfter ? QStringList() : QStringList{QStringLiteral("signed_out")});
+    }
+
+    // A config file that can't be read is said at start, with its line.
+    void brokenConfigFileIsShownAtStart()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("config.json"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\n  \"clientId\": \"abc\",\n  \"clientSecret\": \n}\n");
+        }
+        const ServerConfiguration configuration = ServerConfiguration::load({}, path);
+        QNetworkAccessManager network;
+        RecordingAnalytics analytics;
+        OAuthManager auth(configuration, std::make_unique<TokenStore>(dir.filePath(QStringLiteral("data"))),
+                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
+                          &analytics);
+        PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
+        AppSettings settings(&preferences);
+        AppState state(&auth, &settings, configuration, &analytics);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("config file .*line 4")));
+        await(state.performStartupChecks());
+        QCOMPARE(state.startupErrorText(),
+                 QStringLiteral("The settings file %1 can't be read (line 4): fix or remove it, then start Tavolin again.")
+                     .arg(path));
     }
 
     void orphanedBoardSelection_data()

@@ -151,7 +151,11 @@ private slots:
         const QString noCode = QStringLiteral("error:No authorization code received from Jira.");
         QTest::newRow("access denied is a cancel") << QStringLiteral("error=access_denied&state=STATE")
                                                    << QStringLiteral("loggedOut");
-        QTest::newRow("other server error") << QStringLiteral("state=STATE&error=server_error") << noCode;
+        QTest::newRow("other server error") << QStringLiteral("state=STATE&error=server_error")
+                                            << QStringLiteral("error:Jira could not sign you in: server_error");
+        QTest::newRow("server error with its description")
+            << QStringLiteral("state=STATE&error=server_error&error_description=The%20login%20service%20is%20down.")
+            << QStringLiteral("error:Jira could not sign you in: The login service is down.");
         QTest::newRow("no code") << QStringLiteral("state=STATE") << noCode;
         QTest::newRow("first code without value") << QStringLiteral("state=STATE&code&code=second") << noCode;
     }

@@ -6,6 +6,9 @@
 #include "SandboxServer.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,14 +40,21 @@ QJsonArray sitesJson(int count)
     return array;
 }
 
-ScriptedReply rawReply(int status, const QByteArray &body)
+ScriptedReply rawReply(int status, const QByteArray &body, const QByteArray &retryAfter = QByteArray(),
+                       bool cut = false)
 {
     ScriptedReply reply;
     reply.status = status;
     reply.addHeader("Content-Type", "application/json");
+    if (!retryAfter.isEmpty())
+        reply.addHeader("Retry-After", retryAfter);
     reply.body = body;
+    reply.dropMidBody = cut;
     return reply;
 }
+
+const QByteArray validTokens =
+    "{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_in\":3600,\"token_type\":\"Bearer\",\"scope\":\"s\"}";
 
 } // namespace
 
@@ -173,45 +183,54 @@ private slots:
             QCOMPARE(manager.errorMessage(), QStringLiteral("No Jira Cloud sites available for this account."));
     }
 
+    // What the user reads for each failed answer of the token endpoint: one
+    // plain sentence, never the parser's or the network layer's wording.
     void failedTokenRepliesBecomeTheErrorState_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<bool>("cut");
         QTest::addColumn<QString>("message");
 
-        const QByteArray validTokens =
-            "{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_in\":3600,\"token_type\":\"Bearer\",\"scope\":\"s\"}";
-        QTest::newRow("201 is not success") << 201 << validTokens
-                                            << QStringLiteral("Token exchange failed (HTTP 201): Unknown error");
+        const QString unreadable = QStringLiteral("Jira's reply could not be read. Try again in a moment.");
+        QTest::newRow("201 is not success") << 201 << validTokens << QByteArray() << false
+                                            << QStringLiteral("Jira did not accept the sign-in (HTTP 201). Try again.");
         QTest::newRow("400 with an OAuth error")
             << 400 << QByteArray("{\"error\":\"invalid_grant\",\"error_description\":\"PKCE verification failed.\",\"trace\":\"x\"}")
-            << QStringLiteral("Token exchange failed (HTTP 400): invalid_grant: PKCE verification failed.");
-        QTest::newRow("body not UTF-8") << 400 << QByteArray("{\"error\":\"\xff\xfe\"}")
-                                        << QStringLiteral("Token exchange failed (HTTP 400): Unknown error");
-        QTest::newRow("HTML error page") << 502 << QByteArray("<html><body>Bad gateway</body></html>")
-                                         << QStringLiteral("Token exchange failed (HTTP 502): Unknown error");
+            << QByteArray() << false << QStringLiteral("Jira could not sign you in: PKCE verification failed.");
+        QTest::newRow("body not UTF-8") << 400 << QByteArray("{\"error\":\"\xff\xfe\"}") << QByteArray() << false
+                                        << QStringLiteral("Jira did not accept the sign-in (HTTP 400). Try again.");
+        QTest::newRow("HTML error page") << 502 << QByteArray("<html><body>Bad gateway</body></html>") << QByteArray()
+                                         << false
+                                         << QStringLiteral("Jira is not available right now (HTTP 502). Try again later.");
+        QTest::newRow("429 with Retry-After") << 429 << QByteArray("{}") << QByteArray("30") << false
+                                              << QStringLiteral("Jira is busy. Try again in 30 seconds.");
+        QTest::newRow("429 without Retry-After") << 429 << QByteArray() << QByteArray() << false
+                                                 << QStringLiteral("Jira is busy. Try again in a moment.");
         QTest::newRow("200 without scope")
             << 200 << QByteArray("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_in\":3600,\"token_type\":\"Bearer\"}")
-            << QStringLiteral("scope");
+            << QByteArray() << false << unreadable;
+        QTest::newRow("200 cut off midway") << 200 << validTokens << QByteArray() << true << unreadable;
+        QTest::newRow("200 not JSON") << 200 << QByteArray("<html>") << QByteArray() << false << unreadable;
     }
 
     void failedTokenRepliesBecomeTheErrorState()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(bool, cut);
         QFETCH(QString, message);
         SandboxServer sandbox;
         QVERIFY(sandbox.start());
-        sandbox.scriptReply("POST", QStringLiteral("/oauth/token"), rawReply(status, body));
+        sandbox.scriptReply("POST", QStringLiteral("/oauth/token"), rawReply(status, body, retryAfter, cut));
         AuthFixture fixture(sandbox.baseUrl());
         OAuthManager &manager = fixture.make();
         manager.startAuthorization();
         QVERIFY(settled(manager));
         QCOMPARE(manager.authState().kind(), AuthStateKind::Error);
-        if (status == 200)
-            QVERIFY2(manager.errorMessage().contains(message), qPrintable(manager.errorMessage()));
-        else
-            QCOMPARE(manager.errorMessage(), message);
+        QCOMPARE(manager.errorMessage(), message);
         QVERIFY(!manager.tokenStore()->load().accessToken);
         QVERIFY(requestsTo(sandbox, QStringLiteral("/oauth/token/accessible-resources")).isEmpty());
     }
@@ -229,7 +248,7 @@ private slots:
         OAuthManager &manager = fixture.make();
         manager.startAuthorization();
         QVERIFY(settled(manager));
-        QVERIFY(manager.errorMessage().startsWith(QStringLiteral("Token exchange failed (HTTP 500): server_error: xxx")));
+        QVERIFY(manager.errorMessage().startsWith(QStringLiteral("Jira could not sign you in: xxx")));
         QVERIFY(manager.errorMessage().size() < 400);
         QVERIFY(!manager.errorMessage().contains(QLatin1Char('\n')));
     }
@@ -343,18 +362,18 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("revoked token")
             << 0 << QString()
-            << QStringLiteral("Token exchange failed (HTTP 403): invalid_grant: Unknown or invalid refresh token.");
+            << QStringLiteral("Jira could not sign you in: Unknown or invalid refresh token.");
         QTest::newRow("400 invalid_grant") << 400 << QStringLiteral("invalid_grant")
-                                           << QStringLiteral("Token exchange failed (HTTP 400): invalid_grant");
+                                           << QStringLiteral("Jira did not accept the sign-in (HTTP 400). Try again.");
         QTest::newRow("401 invalid_client") << 401 << QStringLiteral("invalid_client")
-                                            << QStringLiteral("Token exchange failed (HTTP 401): invalid_client");
+                                            << QStringLiteral("Jira did not accept the sign-in (HTTP 401). Try again.");
         QTest::newRow("403 invalid_grant") << 403 << QStringLiteral("invalid_grant")
-                                           << QStringLiteral("Token exchange failed (HTTP 403): invalid_grant");
+                                           << QStringLiteral("Jira did not accept the sign-in (HTTP 403). Try again.");
         QTest::newRow("403 unauthorized_client")
             << 403 << QStringLiteral("unauthorized_client")
-            << QStringLiteral("Token exchange failed (HTTP 403): unauthorized_client");
+            << QStringLiteral("Jira did not accept the sign-in (HTTP 403). Try again.");
         QTest::newRow("404") << 404 << QStringLiteral("not_found")
-                             << QStringLiteral("Token exchange failed (HTTP 404): not_found");
+                             << QStringLiteral("Jira did not accept the sign-in (HTTP 404). Try again.");
     }
 
     void refusedRefreshSignsOutOnce()
@@ -436,10 +455,103 @@ private slots:
             QCOMPARE(error, QString());
             QVERIFY(manager.tokenStore()->load().accessToken != before.accessToken);
         } else {
-            QCOMPARE(error, QStringLiteral("Token exchange failed (HTTP 503): temporarily_unavailable"));
+            QCOMPARE(error, QStringLiteral("Jira is not available right now (HTTP 503). Try again later."));
             QCOMPARE(manager.tokenStore()->load().accessToken, before.accessToken);
             QCOMPARE(manager.tokenStore()->load().refreshToken, before.refreshToken);
         }
+    }
+
+    // The start-up refresh gives up within its budget, honours Retry-After,
+    // and keeps the session when the server merely could not be reached.
+    void startupRefreshIsBounded_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("times");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("never answers") << QStringLiteral("hang") << 3 << 1 << 1900
+                                       << QStringLiteral("Jira did not answer in time. Check your connection and try again.");
+        QTest::newRow("busy for longer than the budget")
+            << QStringLiteral("retry-after=30") << 1 << 1 << 0 << QStringLiteral("Jira is busy. Try again in 30 seconds.");
+        QTest::newRow("busy for a second") << QStringLiteral("retry-after=1") << 1 << 2 << 1000 << QString();
+        QTest::newRow("server errors") << QStringLiteral("503") << 3 << 3 << 0
+                                       << QStringLiteral("Jira is not available right now (HTTP 503). Try again later.");
+        QTest::newRow("cut replies") << QStringLiteral("drop-mid-body") << 3 << 3 << 0
+                                     << QStringLiteral("Jira's reply could not be read. Try again in a moment.");
+    }
+
+    void startupRefreshIsBounded()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, times);
+        QFETCH(int, requests);
+        QFETCH(int, atLeastMs);
+        QFETCH(QString, error);
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        manager.setRefreshPauses(std::chrono::milliseconds(20), std::chrono::milliseconds(40));
+        QVERIFY(signIn(manager));
+        sandbox.clearRequestLog();
+        for (int i = 0; i < times; ++i) {
+            ScriptedReply reply;
+            if (fault == QLatin1String("hang")) {
+                reply.neverAnswer = true;
+            } else if (fault.startsWith(QLatin1String("retry-after="))) {
+                reply = rawReply(429, "{}", fault.mid(12).toLatin1());
+            } else if (fault == QLatin1String("drop-mid-body")) {
+                reply = rawReply(200, validTokens, QByteArray(), true);
+            } else {
+                reply = rawReply(fault.toInt(), "{}");
+            }
+            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"), reply);
+        }
+        manager.tokenStore()->setClock([] { return 4e9; });
+
+        QElapsedTimer clock;
+        clock.start();
+        const QString actual = runForError(manager.refreshIfNeededWithin(std::chrono::milliseconds(2000)));
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(actual, error);
+        QCOMPARE(requestsTo(sandbox, QStringLiteral("/oauth/token")).size(), requests);
+        QVERIFY2(elapsed >= atLeastMs && elapsed < 2000 + 1000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(manager.authState(), AuthState::authenticated());
+        QVERIFY(!manager.isRefreshing());
+    }
+
+    // A refresh whose answer arrived is never sent again: a token file that
+    // can't be written keeps the new tokens in memory and says so, with its path.
+    void unwritableTokenFileKeepsTheSession()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        // The folder turns into a plain file: nothing can be written there.
+        QVERIFY(QDir(fixture.folder.path()).removeRecursively());
+        {
+            QFile blocker(fixture.folder.path());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(signIn(manager));
+        QVERIFY2(manager.storageProblem().contains(fixture.storagePath()), qPrintable(manager.storageProblem()));
+
+        for (double now : {4e9, 5e9}) {
+            manager.tokenStore()->setClock([now] { return now; });
+            const QString before = *manager.tokenStore()->load().refreshToken;
+            sandbox.clearRequestLog();
+            QCOMPARE(runForError(manager.ensureValidToken()), QString());
+            const QList<RecordedRequest> sent = requestsTo(sandbox, QStringLiteral("/oauth/token"));
+            QCOMPARE(sent.size(), 1);
+            QCOMPARE(QJsonDocument::fromJson(sent.first().body).object().value(QLatin1String("refresh_token")).toString(),
+                     before);
+            QCOMPARE(manager.authState(), AuthState::authenticated());
+            QVERIFY(*manager.tokenStore()->load().refreshToken != before);
+        }
+        QVERIFY(manager.storageProblem().contains(fixture.storagePath()));
+        QFile::remove(fixture.folder.path());
     }
 
     void signOutDuringRefreshWritesNoTokens()
@@ -480,33 +592,71 @@ private slots:
         QCOMPARE(manager.authState(), AuthState::loggedOut());
     }
 
+    // A sign-in that ends without a site leaves no tokens behind, and says
+    // why in a sentence; the log names the site list, not the exchange.
     void sitesReplyErrors_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("retryAfter");
         QTest::addColumn<QString>("message");
-        QTest::newRow("401") << 401 << QByteArray("{}") << QStringLiteral("Failed to fetch Jira sites (HTTP 401).");
-        QTest::newRow("201") << 201 << QByteArray("[]") << QStringLiteral("Failed to fetch Jira sites (HTTP 201).");
+        const QString unreadable = QStringLiteral("Jira's reply could not be read. Try again in a moment.");
+        QTest::newRow("401") << 401 << QByteArray("{}") << QByteArray()
+                             << QStringLiteral("Jira could not list your sites (HTTP 401). Try again.");
+        QTest::newRow("201") << 201 << QByteArray("[]") << QByteArray()
+                             << QStringLiteral("Jira could not list your sites (HTTP 201). Try again.");
+        QTest::newRow("500") << 500 << QByteArray("{}") << QByteArray()
+                             << QStringLiteral("Jira could not list your sites (HTTP 500). Try again.");
+        QTest::newRow("429") << 429 << QByteArray("{}") << QByteArray("12")
+                             << QStringLiteral("Jira is busy. Try again in 12 seconds.");
+        QTest::newRow("bad JSON") << 200 << QByteArray("[{\"id\":") << QByteArray() << unreadable;
         QTest::newRow("site without scopes")
-            << 200 << QByteArray("[{\"id\":\"1\",\"url\":\"https://a\",\"name\":\"A\"}]") << QStringLiteral("scopes");
+            << 200 << QByteArray("[{\"id\":\"1\",\"url\":\"https://a\",\"name\":\"A\"}]") << QByteArray() << unreadable;
+        QTest::newRow("empty list") << 200 << QByteArray("[]") << QByteArray()
+                                    << QStringLiteral("No Jira Cloud sites available for this account.");
     }
 
     void sitesReplyErrors()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(QByteArray, retryAfter);
         QFETCH(QString, message);
         SandboxServer sandbox;
         QVERIFY(sandbox.start());
-        sandbox.scriptReply("GET", QStringLiteral("/oauth/token/accessible-resources"), rawReply(status, body));
+        sandbox.scriptReply("GET", QStringLiteral("/oauth/token/accessible-resources"), rawReply(status, body, retryAfter));
         AuthFixture fixture(sandbox.baseUrl());
         OAuthManager &manager = fixture.make();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^Listing the accessible sites failed: ")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^Token exchange failed")));
         manager.startAuthorization();
         QVERIFY(settled(manager));
         QCOMPARE(manager.authState().kind(), AuthStateKind::Error);
-        QVERIFY2(manager.errorMessage().contains(message), qPrintable(manager.errorMessage()));
-        // The tokens of the exchange stay stored.
+        QCOMPARE(manager.errorMessage(), message);
+        QCOMPARE(manager.tokenStore()->load(), TokenStore::AuthData{});
+        QVERIFY(!QFile::exists(fixture.storagePath()));
+    }
+
+    void cancelWhileSitesLoadLeavesNoTokens()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        ScriptedReply slow = ScriptedReply::json(sitesJson(2));
+        slow.delayMs = 400;
+        sandbox.scriptReply("GET", QStringLiteral("/oauth/token/accessible-resources"), slow);
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        manager.startAuthorization();
+        QTRY_VERIFY(!requestsTo(sandbox, QStringLiteral("/oauth/token/accessible-resources")).isEmpty());
         QVERIFY(manager.tokenStore()->load().accessToken);
+        manager.cancelAuthorization();
+        QCOMPARE(manager.authState(), AuthState::loggedOut());
+        QCOMPARE(manager.tokenStore()->load(), TokenStore::AuthData{});
+        QVERIFY(!QFile::exists(fixture.storagePath()));
+        // The late answer brings nothing back.
+        QTest::qWait(600);
+        QCOMPARE(manager.authState(), AuthState::loggedOut());
+        QCOMPARE(manager.tokenStore()->load(), TokenStore::AuthData{});
     }
 
     void siteAvatarIsOptional()

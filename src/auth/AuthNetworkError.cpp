@@ -1,0 +1,39 @@
+#include "auth/AuthNetworkError.h"
+
+#include "auth/AuthLogging.h"
+#include "auth/OAuthError.h"
+#include "auth/SignInMessages.h"
+
+#include <QNetworkReply>
+
+#include <algorithm>
+
+void AuthNetworkError::throwIfTransportFailed(const QNetworkReply &reply, const char *what)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply.error();
+    // error() is also set for 4xx/5xx; a connection-level code (below 200)
+    // means the transfer itself failed, even after a status line arrived.
+    const bool transportFailure = !status.isValid() || (error != QNetworkReply::NoError && error < 200);
+    if (!transportFailure)
+        return;
+    qCWarning(lcAuth, "%s request failed: %s (network error %d, HTTP status %s)", what,
+              qPrintable(reply.errorString()), int(error),
+              status.isValid() ? qPrintable(status.toString()) : "none");
+    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+        throw AuthNetworkError(SignInMessages::timedOut());
+    if (status.isValid())
+        throw OAuthError::invalidResponse(); // the answer broke off midway
+    throw AuthNetworkError(SignInMessages::unreachable());
+}
+
+std::optional<int> AuthNetworkError::retryAfterSeconds(const QNetworkReply &reply)
+{
+    if (!reply.hasRawHeader("Retry-After"))
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong seconds = reply.rawHeader("Retry-After").trimmed().toLongLong(&ok);
+    if (!ok || seconds < 0)
+        return std::nullopt;
+    return int(std::min<qlonglong>(seconds, 24 * 3600));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// The sentences the sign-in shows when something fails: what failed and what
+// to do, in plain words. The technical detail goes to the log instead.
+class SignInMessages
+{
+public:
+    static QString timedOut();
+    static QString unreachable();
+    static QString unreadableReply();
+    // A 429 (or a 503 with Retry-After): with the seconds the server asked for.
+    static QString busy(std::optional<int> retryAfterSeconds);
+    static QString unavailable(int statusCode);
+    static QString refused(int statusCode);
+    // The authorization server's own error_description, cleaned and cut.
+    static QString serverSaid(const QString &description);
+    static QString sitesFailed(int statusCode);
+    static QString cannotSave(const QString &path);
+    static QString configUnreadable(const QString &path, int line);
+
+    // Server text made fit for one line: control characters become spaces,
+    // and it is cut to a sane length.
+    static QString cleanServerText(const QString &text);
+};
