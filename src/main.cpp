@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlExtensionPlugin>
+#include <QTextStream>
 #include <QTimer>
 #include <QUrl>
 
@@ -34,11 +35,28 @@ int main(int argc, char *argv[])
     // callback) hands its URL to the running instance and ends. Only the
     // callback itself is passed on, judged on the raw text.
     SingleInstance instance;
-    if (!instance.listen())
-        return instance.handOver(OAuthManager::isCallbackURL(openedUrl) ? openedUrl : QString()) ? 0 : 1;
+    if (!instance.listen()) {
+        const QString url = OAuthManager::isCallbackURL(openedUrl) ? openedUrl : QString();
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        if (instance.handOver(url)) {
+            out << QCoreApplication::translate("main", "Tavolin is already running: its window was raised.")
+                << Qt::endl;
+            return 0;
+        }
+        if (url.toUtf8().size() > SingleInstance::maxMessageBytes)
+            err << QCoreApplication::translate("main", "The running Tavolin refused the link: it is longer than 16 KB.")
+                << Qt::endl;
+        else
+            err << QCoreApplication::translate("main", "Tavolin is already running but did not answer; "
+                                                       "close it and start it again.")
+                << Qt::endl;
+        return 1;
+    }
 
     TavolinApp tavolin;
     QObject::connect(&instance, &SingleInstance::urlReceived, &tavolin, [&tavolin](const QString &url) {
+        tavolin.raiseMainWindow();
         if (!url.isEmpty())
             tavolin.handleOpenURL(url);
     });

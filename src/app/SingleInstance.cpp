@@ -18,8 +18,9 @@
 
 namespace {
 
-// One message is one line of UTF-8; anything longer is not a callback URL.
-constexpr qint64 maxMessageBytes = 16 * 1024;
+// One message is one line of UTF-8 of at most this many bytes before its
+// newline; anything longer is not a callback URL and is refused whole.
+constexpr qint64 maxMessageBytes = SingleInstance::maxMessageBytes;
 constexpr int readTimeoutMs = 5000;
 
 // The peer must be this same user. The socket's folder is user-only already;
@@ -132,12 +133,19 @@ void SingleInstance::acceptConnection()
 
 void SingleInstance::readMessage(QLocalSocket *socket)
 {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > maxMessageBytes)
+    // Judged before anything is taken: a message whose newline does not come
+    // within the limit is refused whole, never cut to what fits.
+    const QByteArray head = socket->peek(maxMessageBytes + 1);
+    const qsizetype newline = head.indexOf('\n');
+    if (newline < 0) {
+        if (head.size() > maxMessageBytes) {
+            qCWarning(lcAppState, "Refusing a hand-off longer than %lld bytes", qlonglong(maxMessageBytes));
+            socket->disconnect(this);
             socket->abort();
+        }
         return;
     }
-    const QByteArray line = socket->readLine(maxMessageBytes).trimmed();
+    const QByteArray line = socket->read(newline + 1).trimmed();
     socket->disconnect(this);
     const QString url = QString::fromUtf8(line);
     if (!line.isEmpty() && !QUrl(url, QUrl::StrictMode).isValid()) {

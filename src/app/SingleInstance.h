@@ -20,6 +20,9 @@ class SingleInstance : public QObject
     Q_OBJECT
 
 public:
+    // The longest URL a hand-off may carry, in bytes (UTF-8, without its newline).
+    static constexpr qint64 maxMessageBytes = 16 * 1024;
+
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject *parent = nullptr);
     ~SingleInstance() override;
 

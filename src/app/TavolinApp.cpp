@@ -157,6 +157,18 @@ void TavolinApp::restoreWindowFrame()
         m_windowState->restoreFrame(m_mainWindow);
 }
 
+void TavolinApp::raiseMainWindow()
+{
+    if (!m_mainWindow)
+        return;
+    if (m_mainWindow->windowStates() & Qt::WindowMinimized)
+        m_mainWindow->setWindowStates(m_mainWindow->windowStates() & ~Qt::WindowMinimized);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->requestActivate();
+    qCInfo(lcUi, "Another start of Tavolin: main window raised");
+}
+
 bool TavolinApp::handleOpenURL(const QString &rawUrl)
 {
     // Judged on the raw text (scheme and host exact, case-sensitive); the

@@ -52,6 +52,8 @@ public:
     // "tavolin://callback…" (scheme and host exactly so) goes on to the
     // sign-in manager; everything else is ignored. Returns whether it went on.
     bool handleOpenURL(const QString &rawUrl);
+    // Another start of the app: the main window comes to the front.
+    void raiseMainWindow();
 
     AppState *appState() const { return m_appState; }
     OAuthManager *authManager() const { return m_authManager; }

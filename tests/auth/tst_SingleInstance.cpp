@@ -1,4 +1,7 @@
 #include "app/SingleInstance.h"
+#include "auth/AuthTestSupport.h"
+
+#include <QLocalSocket>
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +58,68 @@ private slots:
         QCOMPARE(received.last().first().toString(), QString());
     }
 
+    // A callback over 16 KB is refused whole, however it arrives; the
+    // sign-in it was meant for stays pending and takes the next callback.
+    void oversizedHandOversAreRefusedWhole_data()
+    {
+        QTest::addColumn<int>("urlBytes");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<bool>("accepted");
+        const int limit = int(SingleInstance::maxMessageBytes);
+        QTest::newRow("just under") << limit << 1 << true;
+        QTest::newRow("just over in one write") << limit + 1 << 1 << false;
+        QTest::newRow("over in pieces") << 3 * limit << 7 << false;
+        QTest::newRow("short in pieces") << 200 << 4 << true;
+    }
+
+    void oversizedHandOversAreRefusedWhole()
+    {
+        QFETCH(int, urlBytes);
+        QFETCH(int, pieces);
+        QFETCH(bool, accepted);
+        QTemporaryDir runtime;
+        SingleInstance first(runtime.filePath(QStringLiteral("io.tavolin.Tavolin.sock")));
+        QVERIFY(first.listen());
+        AuthFixture fixture;
+        OAuthManager &manager = fixture.make();
+        fixture.useScriptedSessions();
+        manager.startAuthorization();
+        QSignalSpy received(&first, &SingleInstance::urlReceived);
+        connect(&first, &SingleInstance::urlReceived, &manager, &OAuthManager::handleOpenURL);
+
+        const QString callback = QStringLiteral("tavolin://callback?code=abc&state=") + fixture.lastSession->state();
+        QByteArray message = callback.toUtf8() + "&pad=";
+        message += QByteArray(urlBytes - message.size(), 'x');
+        QCOMPARE(message.size(), urlBytes);
+        message += '\n';
+
+        QLocalSocket client;
+        client.connectToServer(first.socketPath());
+        QVERIFY(client.waitForConnected(2000));
+        const qsizetype step = (message.size() + pieces - 1) / pieces;
+        for (qsizetype at = 0; at < message.size(); at += step) {
+            client.write(message.mid(at, step));
+            client.flush();
+            QTest::qWait(20);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(client.canReadLine() || client.state() == QLocalSocket::UnconnectedState, 5000);
+        QCOMPARE(client.readLine().trimmed() == "ok", accepted);
+        QCOMPARE(received.count(), accepted ? 1 : 0);
+        if (accepted) {
+            QCOMPARE(received.first().first().toString().toUtf8().size(), urlBytes);
+            QTRY_VERIFY(manager.authState().kind() != AuthStateKind::Authenticating); // the code went to the exchange
+            return;
+        }
+        // Refused: the sign-in still waits, and its own callback completes it.
+        QCOMPARE(manager.authState(), AuthState::authenticating());
+        SingleInstance second(first.socketPath());
+        QFuture<bool> handedOver = QtConcurrent::run([&second, callback] { return second.handOver(callback); });
+        QTRY_VERIFY(handedOver.isFinished());
+        QVERIFY(handedOver.result());
+        QTRY_COMPARE(received.count(), 1);
+        QTRY_VERIFY(manager.authState().kind() != AuthStateKind::Authenticating);
+    }
+
     void socketOfACrashedInstanceIsReplaced()
     {
         QTemporaryDir runtime;
@@ -94,6 +159,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 30000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
+        QVERIFY(second.readAllStandardOutput().contains("Tavolin is already running: its window was raised."));
         QCOMPARE(received.count(), 1);
         QCOMPARE(received.first().first().toString(), url);
     }
