@@ -18,7 +18,19 @@ int main(int argc, char *argv[])
                                             QStringLiteral("ID"));
     const QCommandLineOption clientSecretOption(QStringLiteral("client-secret"),
                                                 QStringLiteral("OAuth client secret to accept."), QStringLiteral("SECRET"));
-    parser.addOptions({portOption, clientIdOption, clientSecretOption});
+    const QCommandLineOption faultOption(
+        QStringLiteral("fault"),
+        QStringLiteral("Answer matching requests with a fault: 'METHOD PATH=STATUS|hang|drop-mid-body|retry-after=S[*TIMES]' "
+                       "(\"*\" in PATH matches one segment; without *TIMES every request). Repeatable. At run time: "
+                       "curl -H 'X-Sandbox-Control: 1' --data 'FAULT' http://127.0.0.1:PORT/sandbox/faults "
+                       "(DELETE to clear, GET to list)."),
+        QStringLiteral("FAULT"));
+    const QCommandLineOption keepTokensOption(
+        QStringLiteral("keep-tokens"),
+        QStringLiteral("Keep the issued tokens in FILE across restarts (by default a restart forgets them, "
+                       "so a signed-in app sees its session expire)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({portOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption});
     parser.process(app);
 
     bool ok = false;
@@ -34,12 +46,31 @@ int main(int argc, char *argv[])
         server.setClientCredentials(parser.isSet(clientIdOption) ? parser.value(clientIdOption) : server.clientId(),
                                     parser.isSet(clientSecretOption) ? parser.value(clientSecretOption)
                                                                      : server.clientSecret());
+    for (const QString &text : parser.values(faultOption)) {
+        QString error;
+        const std::optional<SandboxFault> fault = SandboxFault::parse(text, &error);
+        if (!fault) {
+            err << error << Qt::endl;
+            return 2;
+        }
+        server.addFault(*fault);
+    }
+    if (parser.isSet(keepTokensOption)) {
+        QString error;
+        if (!server.setTokenFile(parser.value(keepTokensOption), &error)) {
+            err << "Cannot read the token file " << parser.value(keepTokensOption) << ": " << error << Qt::endl;
+            return 2;
+        }
+    }
     if (!server.start(static_cast<quint16>(port))) {
-        err << "Cannot listen on 127.0.0.1:" << port << Qt::endl;
+        err << "Cannot listen on 127.0.0.1:" << port << ": the port is taken (is another sandbox running?)"
+            << Qt::endl;
         return 1;
     }
     QTextStream out(stdout);
     out << server.baseUrl().toString() << Qt::endl;
     out << "cloud id: " << server.cloudId() << Qt::endl;
+    for (const SandboxFault &fault : server.faults())
+        out << "fault: " << fault.describe() << Qt::endl;
     return app.exec();
 }

@@ -93,6 +93,33 @@ void SandboxAuthServer::revokeAllTokens()
     m_codes.clear();
 }
 
+QJsonObject SandboxAuthServer::savedTokens() const
+{
+    QJsonObject access;
+    for (auto it = m_accessTokens.cbegin(); it != m_accessTokens.cend(); ++it)
+        access.insert(it.key(), it.value().toString(Qt::ISODate));
+    QJsonObject refresh;
+    for (auto it = m_refreshTokens.cbegin(); it != m_refreshTokens.cend(); ++it)
+        refresh.insert(it.key(), QJsonObject{{QStringLiteral("scope"), it->scope}, {QStringLiteral("used"), it->used}});
+    return QJsonObject{{QStringLiteral("accessTokens"), access}, {QStringLiteral("refreshTokens"), refresh}};
+}
+
+void SandboxAuthServer::restoreTokens(const QJsonObject &saved)
+{
+    const QJsonObject access = saved.value(QStringLiteral("accessTokens")).toObject();
+    for (auto it = access.begin(); it != access.end(); ++it) {
+        const QDateTime expiry = QDateTime::fromString(it.value().toString(), Qt::ISODate);
+        if (expiry.isValid())
+            m_accessTokens.insert(it.key(), expiry);
+    }
+    const QJsonObject refresh = saved.value(QStringLiteral("refreshTokens")).toObject();
+    for (auto it = refresh.begin(); it != refresh.end(); ++it) {
+        const QJsonObject grant = it.value().toObject();
+        m_refreshTokens.insert(it.key(), RefreshGrant{grant.value(QStringLiteral("scope")).toString(),
+                                                      grant.value(QStringLiteral("used")).toBool()});
+    }
+}
+
 ScriptedReply SandboxAuthServer::authorize(const SandboxRequest &request)
 {
     auto value = [&](const char *name) {

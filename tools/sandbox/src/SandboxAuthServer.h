@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -30,6 +31,10 @@ public:
     QString issueAccessToken(int expiresInSeconds);
     bool isAccessTokenValid(const QByteArray &authorizationHeader) const;
     void revokeAllTokens();
+    // The issued access and refresh tokens, for a sandbox that keeps them
+    // across restarts.
+    QJsonObject savedTokens() const;
+    void restoreTokens(const QJsonObject &saved);
 
     ScriptedReply authorize(const SandboxRequest &request);
     ScriptedReply token(const SandboxRequest &request);

@@ -2,7 +2,11 @@
 
 #include "HttpConnection.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -206,6 +210,80 @@ void SandboxServer::registerBuiltInRoutes()
     });
 }
 
+void SandboxServer::addFault(SandboxFault fault)
+{
+    m_faults.append(std::move(fault));
+}
+
+void SandboxServer::clearFaults()
+{
+    m_faults.clear();
+}
+
+ScriptedReply SandboxServer::controlFaults(const RecordedRequest &request)
+{
+    if (request.header("x-sandbox-control") != "1")
+        return jiraError(403, QStringLiteral("The control route needs the header X-Sandbox-Control: 1"));
+    auto list = [this] {
+        QJsonArray faults;
+        for (const SandboxFault &fault : m_faults)
+            faults.append(fault.describe());
+        return ScriptedReply::json(QJsonObject{{QStringLiteral("faults"), faults}});
+    };
+    if (request.method == "GET")
+        return list();
+    if (request.method == "DELETE") {
+        clearFaults();
+        return list();
+    }
+    if (request.method != "POST")
+        return jiraError(405, QStringLiteral("Method not allowed"));
+    QList<SandboxFault> parsed;
+    for (const QString &line : QString::fromUtf8(request.body).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        QString error;
+        const std::optional<SandboxFault> fault = SandboxFault::parse(line, &error);
+        if (!fault)
+            return jiraError(400, error);
+        parsed.append(*fault);
+    }
+    for (const SandboxFault &fault : parsed)
+        addFault(fault);
+    return list();
+}
+
+bool SandboxServer::setTokenFile(const QString &path, QString *error)
+{
+    m_tokenFile = path;
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject()) {
+        if (error)
+            *error = QStringLiteral("not a token file");
+        return false;
+    }
+    m_auth.restoreTokens(document.object());
+    return true;
+}
+
+void SandboxServer::saveTokens() const
+{
+    QSaveFile file(m_tokenFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(QJsonDocument(m_auth.savedTokens()).toJson(QJsonDocument::Compact));
+    file.commit();
+}
+
 bool SandboxServer::requiresBearer(const QString &path) const
 {
     return path.startsWith(QLatin1String("/ex/")) || path == QLatin1String("/oauth/token/accessible-resources");
@@ -220,6 +298,23 @@ ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
         ScriptedReply reply = scripted->dequeue();
         if (scripted->isEmpty())
             m_scripted.erase(scripted);
+        return reply;
+    }
+
+    if (request.path == QLatin1String("/sandbox/faults"))
+        return controlFaults(request);
+    for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
+        if (!it->matches(request.method, request.path))
+            continue;
+        const ScriptedReply reply = it->reply();
+        if (it->remaining > 0 && --it->remaining == 0)
+            m_faults.erase(it);
+        return reply;
+    }
+
+    if (!m_tokenFile.isEmpty() && request.path == QLatin1String("/oauth/token")) {
+        const ScriptedReply reply = route(request);
+        saveTokens();
         return reply;
     }
 

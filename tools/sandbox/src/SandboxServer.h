@@ -57,6 +57,7 @@
 #include "JiraSite.h"
 #include "RecordedRequest.h"
 #include "SandboxAuthServer.h"
+#include "SandboxFault.h"
 #include "ScriptedReply.h"
 
 #include <QHash>
@@ -108,6 +109,20 @@ public:
 
     void addRoute(const QByteArray &method, const QString &pathPattern, Handler handler);
 
+    // Faults set from outside (command line or control route): checked after
+    // the scripted replies, before the bearer check. See SandboxFault.
+    // The control route, POST/GET/DELETE /sandbox/faults, answers only
+    // requests that carry "X-Sandbox-Control: 1" (a web page cannot send it
+    // without the sandbox's consent) and never needs a token.
+    void addFault(SandboxFault fault);
+    void clearFaults();
+    QList<SandboxFault> faults() const { return m_faults; }
+
+    // Keeps the issued tokens in this file across restarts (read now,
+    // written after every token-endpoint answer). Without it a restarted
+    // sandbox knows none of the tokens it handed out before.
+    bool setTokenFile(const QString &path, QString *error);
+
 private:
     struct Route
     {
@@ -122,6 +137,8 @@ private:
     ScriptedReply route(const RecordedRequest &request);
     static bool match(const Route &route, const QStringList &segments, QHash<QString, QString> *params);
     bool requiresBearer(const QString &path) const;
+    ScriptedReply controlFaults(const RecordedRequest &request);
+    void saveTokens() const;
 
     QTcpServer *m_server = nullptr;
     SandboxAuthServer m_auth;
@@ -130,4 +147,6 @@ private:
     std::vector<Route> m_builtInRoutes;
     QHash<QString, QQueue<ScriptedReply>> m_scripted; // "METHOD path"
     QList<RecordedRequest> m_log;
+    QList<SandboxFault> m_faults;
+    QString m_tokenFile;
 };

@@ -1,0 +1,192 @@
+// Faults a person sets from outside the sandbox: on its command line, through
+// its control route, and the token file that survives a restart.
+#include "SandboxServer.h"
+#include "SandboxTestClient.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QUrlQuery>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class SandboxFaultsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("described"); // "" when refused
+        QTest::newRow("status, three times") << "POST /oauth/token=503*3" << "POST /oauth/token=503*3";
+        QTest::newRow("hang for ever") << "GET /oauth/token/accessible-resources=hang"
+                                       << "GET /oauth/token/accessible-resources=hang";
+        QTest::newRow("lower-case method, wildcard") << "get /ex/jira/*/rest/api/3/myself=drop-mid-body*1"
+                                                     << "GET /ex/jira/*/rest/api/3/myself=drop-mid-body*1";
+        QTest::newRow("retry-after") << "POST /oauth/token=retry-after=30" << "POST /oauth/token=retry-after=30";
+        QTest::newRow("no path") << "POST=503" << "";
+        QTest::newRow("unknown fault") << "POST /oauth/token=explode" << "";
+        QTest::newRow("status out of range") << "POST /oauth/token=999" << "";
+        QTest::newRow("zero times") << "POST /oauth/token=503*0" << "";
+    }
+
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, described);
+        QString error;
+        const std::optional<SandboxFault> fault = SandboxFault::parse(text, &error);
+        QCOMPARE(fault.has_value(), !described.isEmpty());
+        if (fault)
+            QCOMPARE(fault->describe(), described);
+        else
+            QVERIFY(!error.isEmpty());
+    }
+
+    // What the client sees, request after request, under one fault.
+    void faultsChangeTheAnswers_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QList<int>>("statuses"); // 0: no HTTP answer
+        QTest::newRow("503 twice, then the real refusal") << "POST /oauth/token=503*2" << QList<int>{503, 503, 401};
+        QTest::newRow("every time") << "POST /oauth/token=500" << QList<int>{500, 500, 500};
+        QTest::newRow("retry-after") << "POST /oauth/token=retry-after=30*1" << QList<int>{429, 401};
+        QTest::newRow("hang") << "POST /oauth/token=hang*1" << QList<int>{0, 401};
+        QTest::newRow("drop mid-body") << "POST /oauth/token=drop-mid-body*1" << QList<int>{200, 401};
+    }
+
+    void faultsChangeTheAnswers()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QList<int>, statuses);
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QNetworkAccessManager network;
+        SandboxTestClient client(&network);
+        // Set through the control route, as a person with curl would.
+        const QUrl control = sandbox.baseUrl().resolved(QUrl(QStringLiteral("/sandbox/faults")));
+        QCOMPARE(client.send("POST", control, {}, fault.toUtf8()).status, 403); // without the header
+        const SandboxResult set = client.send("POST", control, {}, fault.toUtf8(), 0, {{"X-Sandbox-Control", "1"}});
+        QCOMPARE(set.status, 200);
+        QCOMPARE(sandbox.faults().size(), 1);
+
+        const QUrl token = sandbox.baseUrl().resolved(QUrl(QStringLiteral("/oauth/token")));
+        for (int expected : statuses) {
+            const SandboxResult result = client.send("POST", token, {}, "{}", 1000);
+            QCOMPARE(result.status, expected);
+            if (expected == 429)
+                QCOMPARE(result.headers.value("retry-after"), QByteArray("30"));
+            if (expected == 200)
+                QVERIFY(result.error != QNetworkReply::NoError); // the body broke off
+        }
+        QCOMPARE(client.send("DELETE", control, {}, {}, 0, {{"X-Sandbox-Control", "1"}}).status, 200);
+        QVERIFY(sandbox.faults().isEmpty());
+    }
+
+    void badFaultsAreRefusedByTheControlRoute()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QNetworkAccessManager network;
+        SandboxTestClient client(&network);
+        const QUrl control = sandbox.baseUrl().resolved(QUrl(QStringLiteral("/sandbox/faults")));
+        const SandboxResult result =
+            client.send("POST", control, {}, "POST /oauth/token=503\nnonsense", 0, {{"X-Sandbox-Control", "1"}});
+        QCOMPARE(result.status, 400);
+        QVERIFY(sandbox.faults().isEmpty()); // all or nothing
+    }
+
+    // Tokens outlive a restart only when asked to.
+    void tokensSurviveARestartOnlyWithATokenFile_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept") << true;
+        QTest::newRow("forgotten") << false;
+    }
+
+    void tokensSurviveARestartOnlyWithATokenFile()
+    {
+        QFETCH(bool, keep);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("tokens.json"));
+        QNetworkAccessManager network;
+        SandboxTestClient client(&network);
+        QString refreshToken;
+        QString accessToken;
+        auto first = std::make_unique<SandboxServer>();
+        SandboxServer &sandbox = *first;
+        if (keep)
+            QVERIFY(sandbox.setTokenFile(file, nullptr));
+        QVERIFY(sandbox.start());
+        const QString verifier(43, QLatin1Char('v'));
+        QUrl authorize = sandbox.baseUrl().resolved(QUrl(QStringLiteral("/authorize")));
+        authorize.setQuery(QStringLiteral("client_id=sandbox-client&redirect_uri=tavolin://callback&response_type=code"
+                                          "&code_challenge_method=S256&code_challenge=")
+                           + SandboxAuthServer::challengeFor(verifier) + QStringLiteral("&state=s"));
+        const SandboxResult redirect = client.send("GET", authorize);
+        const QUrlQuery back(QUrl(QString::fromUtf8(redirect.headers.value("location"))));
+        const QByteArray exchange =
+            QJsonDocument(QJsonObject{{"grant_type", "authorization_code"}, {"client_id", "sandbox-client"},
+                                      {"client_secret", "sandbox-secret"}, {"code", back.queryItemValue("code")},
+                                      {"redirect_uri", "tavolin://callback"}, {"code_verifier", verifier}})
+                .toJson();
+        const SandboxResult tokens =
+            client.send("POST", sandbox.baseUrl().resolved(QUrl(QStringLiteral("/oauth/token"))), {}, exchange);
+        QCOMPARE(tokens.status, 200);
+        accessToken = tokens.object().value("access_token").toString();
+        refreshToken = tokens.object().value("refresh_token").toString();
+        first.reset(); // the sandbox stops
+
+        SandboxServer second;
+        if (keep)
+            QVERIFY(second.setTokenFile(file, nullptr));
+        QVERIFY(second.start());
+        QUrl myself = second.baseUrl();
+        myself.setPath(QStringLiteral("/ex/jira/") + second.cloudId() + QStringLiteral("/rest/api/3/myself"));
+        QCOMPARE(client.send("GET", myself, accessToken.toUtf8()).status, keep ? 200 : 401);
+        const QByteArray refresh =
+            QJsonDocument(QJsonObject{{"grant_type", "refresh_token"}, {"client_id", "sandbox-client"},
+                                      {"client_secret", "sandbox-secret"}, {"refresh_token", refreshToken}})
+                .toJson();
+        const SandboxResult refreshed =
+            client.send("POST", second.baseUrl().resolved(QUrl(QStringLiteral("/oauth/token"))), {}, refresh);
+        QCOMPARE(refreshed.status, keep ? 200 : 403);
+        QCOMPARE(QFile::exists(file), keep);
+    }
+
+    // The executable takes its faults from the command line.
+    void commandLineFaults()
+    {
+        QProcess sandbox;
+        sandbox.start(QStringLiteral(TAVOLIN_SANDBOX_BINARY),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--fault"),
+                       QStringLiteral("POST /oauth/token=503*1")});
+        QVERIFY(sandbox.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(sandbox.canReadLine(), 10000);
+        const QUrl base(QString::fromUtf8(sandbox.readLine().trimmed()));
+        QVERIFY2(base.port() > 0, qPrintable(base.toString()));
+        QTRY_VERIFY(sandbox.canReadLine());
+        sandbox.readLine(); // cloud id
+        QTRY_VERIFY(sandbox.canReadLine());
+        QCOMPARE(sandbox.readLine().trimmed(), QByteArray("fault: POST /oauth/token=503*1"));
+
+        QNetworkAccessManager network;
+        SandboxTestClient client(&network);
+        const QUrl token = base.resolved(QUrl(QStringLiteral("/oauth/token")));
+        QCOMPARE(client.send("POST", token, {}, "{}").status, 503);
+        QCOMPARE(client.send("POST", token, {}, "{}").status, 401);
+        sandbox.kill();
+        sandbox.waitForFinished();
+
+        QProcess wrong;
+        wrong.start(QStringLiteral(TAVOLIN_SANDBOX_BINARY), {QStringLiteral("--fault"), QStringLiteral("nonsense")});
+        QVERIFY(wrong.waitForFinished(10000));
+        QCOMPARE(wrong.exitCode(), 2);
+        QVERIFY(wrong.readAllStandardError().contains("Not a fault"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SandboxFaultsTest)
+#include "tst_SandboxFaults.moc"

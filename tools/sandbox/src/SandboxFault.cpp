@@ -1,0 +1,86 @@
+#include "SandboxFault.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+
+std::optional<SandboxFault> SandboxFault::parse(const QString &text, QString *error)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*([A-Za-z]+)\\s+(/[^=\\s]*)=(\\d{3}|hang|drop-mid-body|retry-after=\\d{1,6})(?:\\*(\\d{1,6}))?\\s*$"));
+    const QRegularExpressionMatch match = shape.match(text);
+    if (!match.hasMatch()) {
+        if (error)
+            *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH=STATUS|hang|drop-mid-body|retry-after=S[*TIMES])")
+                         .arg(text.trimmed());
+        return std::nullopt;
+    }
+    SandboxFault fault;
+    fault.method = match.captured(1).toUpper().toLatin1();
+    fault.segments = match.captured(2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    fault.what = match.captured(3);
+    if (match.hasCaptured(4))
+        fault.remaining = match.captured(4).toInt();
+    const int status = fault.what.toInt();
+    if (fault.what.size() == 3 && (status < 100 || status > 599)) {
+        if (error)
+            *error = QStringLiteral("Not an HTTP status: %1").arg(fault.what);
+        return std::nullopt;
+    }
+    if (fault.remaining == 0) {
+        if (error)
+            *error = QStringLiteral("A fault for zero requests does nothing: \"%1\"").arg(text.trimmed());
+        return std::nullopt;
+    }
+    return fault;
+}
+
+bool SandboxFault::matches(const QByteArray &requestMethod, const QString &path) const
+{
+    if (requestMethod.toUpper() != method)
+        return false;
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.size() != segments.size())
+        return false;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (segments.at(i) != QLatin1String("*") && segments.at(i) != parts.at(i))
+            return false;
+    }
+    return true;
+}
+
+ScriptedReply SandboxFault::reply() const
+{
+    if (what == QLatin1String("hang")) {
+        ScriptedReply reply;
+        reply.neverAnswer = true;
+        return reply;
+    }
+    if (what == QLatin1String("drop-mid-body")) {
+        ScriptedReply reply = ScriptedReply::json(QJsonObject{
+            {QStringLiteral("access_token"), QStringLiteral("cut-short-by-the-sandbox")},
+            {QStringLiteral("refresh_token"), QStringLiteral("cut-short-by-the-sandbox")},
+            {QStringLiteral("expires_in"), 3600}});
+        reply.dropMidBody = true;
+        return reply;
+    }
+    if (what.startsWith(QLatin1String("retry-after="))) {
+        ScriptedReply reply = ScriptedReply::json(
+            QJsonObject{{QStringLiteral("error"), QStringLiteral("too_many_requests")}}, 429);
+        reply.addHeader("Retry-After", what.mid(12).toLatin1());
+        return reply;
+    }
+    const int status = what.toInt();
+    return ScriptedReply::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("sandbox_fault")},
+                                           {QStringLiteral("error_description"),
+                                            QStringLiteral("The sandbox was told to answer HTTP %1.").arg(status)}},
+                               status);
+}
+
+QString SandboxFault::describe() const
+{
+    QString text = QString::fromLatin1(method) + QLatin1String(" /") + segments.join(QLatin1Char('/'))
+                   + QLatin1Char('=') + what;
+    if (remaining >= 0)
+        text += QLatin1Char('*') + QString::number(remaining);
+    return text;
+}

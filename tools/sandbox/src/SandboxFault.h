@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ScriptedReply.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// A fault a person sets from outside the process, on the command line
+// (`tavolin-sandbox --fault 'POST /oauth/token=503*3'`) or through the
+// control route (POST /sandbox/faults, one fault per line):
+//
+//     METHOD PATH=WHAT[*TIMES]
+//
+// PATH is matched segment by segment; "*" stands for any one segment
+// (GET /ex/jira/*/rest/api/3/myself). WHAT is one of
+//     NNN              answer with that HTTP status (an OAuth-style error body)
+//     hang             read the request and never answer
+//     drop-mid-body    a 200 whose body breaks off midway
+//     retry-after=S    429 with "Retry-After: S"
+// TIMES is how many requests get the fault; without it, every one does.
+struct SandboxFault
+{
+    QByteArray method;
+    QStringList segments;
+    QString what;
+    int remaining = -1; // -1: no end
+
+    // Nothing (and the reason in `error`) when the text is not a fault.
+    static std::optional<SandboxFault> parse(const QString &text, QString *error);
+
+    bool matches(const QByteArray &requestMethod, const QString &path) const;
+    ScriptedReply reply() const;
+    QString describe() const;
+};
