@@ -1,0 +1,143 @@
+#include "create/AttachmentFileReader.h"
+
+#include "create/CreateLogging.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+
+#include <cmath>
+
+namespace AttachmentFileReader {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("AttachmentFileReader", text);
+}
+
+// Runs on a worker thread: everything here touches only local values.
+Outcome readFile(const QString &path)
+{
+    Outcome outcome;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    if (!info.exists() || !info.isFile()) {
+        outcome.problem = tr("\u201c%1\u201d is not a file and was not added.").arg(name);
+        return outcome;
+    }
+    if (info.size() > maxFileSize) {
+        outcome.problem = tr("\u201c%1\u201d is larger than %2 MB and was not added.")
+                              .arg(name)
+                              .arg(maxFileSize / (1000 * 1000));
+        return outcome;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcCreateIssueViewModel, "Failed to read file: %s", qUtf8Printable(file.errorString()));
+        outcome.problem = tr("\u201c%1\u201d could not be read. Check that you may open it and try again.").arg(name);
+        return outcome;
+    }
+    // Read one byte past the cap: a file that grew meanwhile is refused too.
+    QByteArray data = file.read(maxFileSize + 1);
+    if (data.size() > maxFileSize) {
+        outcome.problem = tr("\u201c%1\u201d is larger than %2 MB and was not added.")
+                              .arg(name)
+                              .arg(maxFileSize / (1000 * 1000));
+        return outcome;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        qCWarning(lcCreateIssueViewModel, "Failed to read file: %s", qUtf8Printable(file.errorString()));
+        outcome.problem = tr("\u201c%1\u201d could not be read. Check that you may open it and try again.").arg(name);
+        return outcome;
+    }
+    PendingAttachment attachment;
+    attachment.filename = name;
+    attachment.mimeType = mimeTypeForName(name);
+    if (attachment.mimeType && attachment.mimeType->startsWith(QLatin1String("image/")))
+        attachment.previewImage = data;
+    attachment.data = std::move(data);
+    outcome.attachment = std::move(attachment);
+    return outcome;
+}
+
+} // namespace
+
+QCoro::Task<Outcome> read(QUrl url)
+{
+    if (!url.isLocalFile()) {
+        Outcome outcome;
+        outcome.problem = tr("Only files on this computer can be attached.");
+        co_return outcome;
+    }
+    const QString path = url.toLocalFile();
+    QFuture<Outcome> future = QtConcurrent::run([path]() { return readFile(path); });
+    Outcome outcome = co_await future;
+    co_return outcome;
+}
+
+PendingAttachment pastedImage(QByteArray png, double secondsSinceEpoch)
+{
+    PendingAttachment attachment;
+    // Shortest form that reads back as the same double, with a fraction.
+    QString seconds = QString::number(secondsSinceEpoch, 'g', QLocale::FloatingPointShortest);
+    if (!seconds.contains(QLatin1Char('.')) && !seconds.contains(QLatin1Char('e')))
+        seconds += QStringLiteral(".0");
+    attachment.filename = QStringLiteral("pasted-image-") + seconds + QStringLiteral(".png");
+    attachment.mimeType = QStringLiteral("image/png");
+    attachment.previewImage = png;
+    attachment.data = std::move(png);
+    return attachment;
+}
+
+std::optional<QString> mimeTypeForName(const QString &fileName)
+{
+    if (QFileInfo(fileName).suffix().isEmpty())
+        return std::nullopt;
+    static const QMimeDatabase database;
+    const QMimeType type = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault())
+        return std::nullopt;
+    return type.name();
+}
+
+QString iconName(const QString &fileName)
+{
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    static const QList<std::pair<QStringList, QString>> table{
+        {{QStringLiteral("pdf")}, QStringLiteral("doc-richtext")},
+        {{QStringLiteral("doc"), QStringLiteral("docx")}, QStringLiteral("doc-text")},
+        {{QStringLiteral("xls"), QStringLiteral("xlsx")}, QStringLiteral("tablecells")},
+        {{QStringLiteral("ppt"), QStringLiteral("pptx")}, QStringLiteral("slides")},
+        {{QStringLiteral("zip"), QStringLiteral("rar"), QStringLiteral("7z")}, QStringLiteral("archivebox")},
+        {{QStringLiteral("txt"), QStringLiteral("md")}, QStringLiteral("doc-plaintext")},
+        {{QStringLiteral("json"), QStringLiteral("xml"), QStringLiteral("yaml"), QStringLiteral("yml")},
+         QStringLiteral("code")},
+        {{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("avi")}, QStringLiteral("film")},
+        {{QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("aac")}, QStringLiteral("waveform")},
+    };
+    for (const auto &[extensions, icon] : table) {
+        if (extensions.contains(extension))
+            return icon;
+    }
+    return QStringLiteral("doc");
+}
+
+QString sizeText(qint64 bytes)
+{
+    const QLocale locale;
+    if (bytes < 1000 * 1000) {
+        const qint64 kilobytes = bytes <= 0 ? 0 : std::max<qint64>(1, qint64(std::llround(bytes / 1000.0)));
+        return QStringLiteral("%1 KB").arg(locale.toString(kilobytes));
+    }
+    if (bytes < 1000LL * 1000 * 1000)
+        return QStringLiteral("%1 MB").arg(locale.toString(bytes / 1e6, 'f', 1));
+    return QStringLiteral("%1 GB").arg(locale.toString(bytes / 1e9, 'f', 1));
+}
+
+} // namespace AttachmentFileReader

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "create/CreateFieldInfo.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+class CreateIssueViewModel;
+
+// The extra rows of the create form (fields of the metadata without a fixed
+// row, in display order; fields without a usable control are left out),
+// each with its current value in the shape its control edits. Rebuilt when
+// the metadata changes; an edit refreshes only the edited row.
+class CreateFieldListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by CreateIssueViewModel")
+
+public:
+    enum Role {
+        FieldIdRole = Qt::UserRole + 1,
+        NameRole,
+        RequiredRole,
+        ControlRole,        // "text", "number", "date", "user", "singleSelect", ...
+        OptionsRole,        // [{id, text, iconUrl}]
+        TextValueRole,
+        NumberValueRole,    // a number, or undefined
+        DateValueRole,      // "yyyy-MM-dd" or ""
+        SelectedOptionIdRole,
+        SelectedOptionIdsRole,
+        LabelValuesRole,
+        UserRole,           // {accountId, displayName, avatarUrl, initials} or {}
+        ValidationErrorRole,
+    };
+
+    explicit CreateFieldListModel(const CreateIssueViewModel *viewModel, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<CreateFieldInfo> &rows() const { return m_rows; }
+    int rowOf(const QString &fieldId) const;
+
+    void rebuild();
+    void refreshField(const QString &fieldId);
+    void refreshValidation();
+
+private:
+    const CreateIssueViewModel *m_viewModel;
+    QList<CreateFieldInfo> m_rows;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "create/CreateFieldInfo.h"
+#include "model/AnyCodableValue.h"
+#include "services/AllowedValue.h"
+#include "services/CreateMetaResponse.h"
+
+#include <QDate>
+#include <QJsonValue>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+// How create metadata becomes the extra rows of the create form: the control
+// of a field, the rows and their order, the epic-link field, the due-date
+// text, and the conversion of parsed JSON into AnyCodableValue. Pure.
+namespace CreateFieldRules {
+
+// Field ids the form has fixed rows for or the request fills itself; they
+// never become extra rows. "parent" and "reporter" are not among them.
+const QSet<QString> &coreFieldIds();
+
+// First matching rule: parent / epic link, no schema, then by schema type.
+CreateFieldControl controlForField(const QString &fieldId, const CreateMetaField &field);
+
+// Parent rows first, then "reporter", then the rest; within a group by name
+// under the user's locale, ignoring case.
+bool additionalFieldOrder(const CreateFieldInfo &a, const CreateFieldInfo &b);
+
+// The extra rows of the metadata in display order; empty without metadata.
+QList<CreateFieldInfo> additionalFields(const std::optional<CreateMetaResponse> &meta);
+
+// The key of a field whose schema's custom type contains "gh-epic-link".
+std::optional<QString> epicLinkFieldId(const std::optional<CreateMetaResponse> &meta);
+
+// The allowed values of the field under `fieldId`; empty when there are none.
+QList<AllowedValue> allowedValues(const std::optional<CreateMetaResponse> &meta, const QString &fieldId);
+bool isRequired(const std::optional<CreateMetaResponse> &meta, const QString &fieldId);
+bool hasField(const std::optional<CreateMetaResponse> &meta, const QString &fieldId);
+
+// "yyyy-MM-dd", the form of due dates and date fields.
+QString formatDate(QDate date);
+std::optional<QDate> parseDate(const QString &text);
+
+// A value of a parsed JSON document as AnyCodableValue: text, a whole number
+// that fits 64 bits as an integer, other numbers as doubles, Booleans,
+// arrays and objects to any depth; everything else (null, undefined) null.
+AnyCodableValue jsonValue(const QJsonValue &value);
+
+// What a menu shows for an allowed value: name, else value, else id.
+QString displayText(const AllowedValue &value);
+
+} // namespace CreateFieldRules

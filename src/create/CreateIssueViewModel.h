@@ -1,0 +1,319 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "create/CreateFieldInfo.h"
+#include "create/CreateFieldListModel.h"
+#include "create/CreateFormState.h"
+#include "create/PendingAttachmentListModel.h"
+#include "model/JiraIssue.h"
+#include "model/JiraIssueType.h"
+#include "model/JiraUser.h"
+#include "services/CreateMetaResponse.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class AbstractAttachmentService;
+class AbstractFieldService;
+class AbstractIssueCreator;
+class AbstractIssueService;
+class AbstractProjectService;
+class AbstractUserService;
+class AnalyticsClient;
+
+// The state of the create-issue form for one project and everything it
+// loads: the project's issue types, the create metadata of the chosen type
+// with its defaults, the signed-in user as default reporter, assignable
+// users, user searches and parent candidates; then validation, the create
+// request, the uploads of the chosen files and the read-back of the new
+// issue. One instance serves one opening of the create sheet.
+//
+// Setters compare first; writing the selected issue type always starts a
+// metadata load (also for the same type). Loads are not cancelled, but a
+// metadata reply or user search result that a later one has superseded is
+// dropped, so the form always describes the chosen type and the last query.
+class CreateIssueViewModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the main window for each opening of the create sheet")
+
+    Q_PROPERTY(QString projectKey READ projectKey CONSTANT)
+    Q_PROPERTY(QVariantList issueTypes READ issueTypesVariant NOTIFY issueTypesChanged)
+    Q_PROPERTY(QString selectedIssueTypeId READ selectedIssueTypeId WRITE setSelectedIssueTypeId NOTIFY selectedIssueTypeChanged)
+    Q_PROPERTY(bool hasMetadata READ hasMetadata NOTIFY createMetaChanged)
+    Q_PROPERTY(bool showsDescription READ showsDescription NOTIFY createMetaChanged)
+    Q_PROPERTY(bool showsAssignee READ showsAssignee NOTIFY createMetaChanged)
+    Q_PROPERTY(bool showsLabels READ showsLabels NOTIFY createMetaChanged)
+    Q_PROPERTY(bool showsDueDate READ showsDueDate NOTIFY createMetaChanged)
+    Q_PROPERTY(QVariantList priorityOptions READ priorityOptions NOTIFY createMetaChanged)
+    Q_PROPERTY(bool priorityRequired READ priorityRequired NOTIFY createMetaChanged)
+    Q_PROPERTY(QVariantList componentOptions READ componentOptions NOTIFY createMetaChanged)
+    Q_PROPERTY(QVariantList fixVersionOptions READ fixVersionOptions NOTIFY createMetaChanged)
+    Q_PROPERTY(CreateFieldListModel *fieldsModel READ fieldsModel CONSTANT)
+    Q_PROPERTY(PendingAttachmentListModel *pendingAttachmentsModel READ pendingAttachmentsModel CONSTANT)
+
+    Q_PROPERTY(QString summary READ summary WRITE setSummary NOTIFY summaryChanged)
+    Q_PROPERTY(QString descriptionText READ descriptionText WRITE setDescriptionText NOTIFY descriptionChanged)
+    Q_PROPERTY(QString selectedPriorityId READ selectedPriorityId WRITE setSelectedPriorityId NOTIFY selectedPriorityChanged)
+    Q_PROPERTY(QVariantMap selectedAssignee READ selectedAssigneeVariant NOTIFY selectedAssigneeChanged)
+    Q_PROPERTY(QStringList labels READ labels WRITE setLabels NOTIFY labelsChanged)
+    Q_PROPERTY(QStringList selectedComponentIds READ selectedComponentIds WRITE setSelectedComponentIds NOTIFY selectedComponentsChanged)
+    Q_PROPERTY(QStringList selectedFixVersionIds READ selectedFixVersionIds WRITE setSelectedFixVersionIds NOTIFY selectedFixVersionsChanged)
+    Q_PROPERTY(QString dueDate READ dueDateText WRITE setDueDateText NOTIFY dueDateChanged)
+    Q_PROPERTY(QVariantMap selectedParent READ selectedParentVariant NOTIFY selectedParentChanged)
+
+    Q_PROPERTY(QVariantList assignableUsers READ assignableUsersVariant NOTIFY assignableUsersChanged)
+    Q_PROPERTY(bool isLoadingAssignableUsers READ isLoadingAssignableUsers NOTIFY isLoadingAssignableUsersChanged)
+    Q_PROPERTY(QString userSearchQuery READ userSearchQuery WRITE setUserSearchQuery NOTIFY userSearchQueryChanged)
+    Q_PROPERTY(QVariantList userSearchResults READ userSearchResultsVariant NOTIFY userSearchResultsChanged)
+    Q_PROPERTY(QVariantList parentCandidates READ parentCandidatesVariant NOTIFY parentCandidatesChanged)
+    Q_PROPERTY(bool isLoadingParents READ isLoadingParents NOTIFY isLoadingParentsChanged)
+
+    Q_PROPERTY(bool isLoadingIssueTypes READ isLoadingIssueTypes NOTIFY isLoadingIssueTypesChanged)
+    Q_PROPERTY(bool isLoadingMeta READ isLoadingMeta NOTIFY isLoadingMetaChanged)
+    Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY isSubmittingChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(QVariantMap validationErrors READ validationErrorsVariant NOTIFY validationErrorsChanged)
+    Q_PROPERTY(bool showsLoading READ showsLoading NOTIFY showsLoadingChanged)
+    Q_PROPERTY(bool canCreate READ canCreate NOTIFY canCreateChanged)
+
+public:
+    struct Services
+    {
+        AbstractProjectService *projects = nullptr;
+        AbstractFieldService *fields = nullptr;
+        AbstractIssueService *issues = nullptr;
+        AbstractAttachmentService *attachments = nullptr;
+        AbstractUserService *users = nullptr;
+        AbstractIssueCreator *creator = nullptr;
+        AnalyticsClient *analytics = nullptr;
+    };
+
+    CreateIssueViewModel(QString projectKey, Services services, QObject *parent = nullptr);
+    ~CreateIssueViewModel() override;
+
+    const QString &projectKey() const { return m_projectKey; }
+    const CreateFormState &form() const { return m_form; }
+
+    // --- Issue types and metadata -----------------------------------------
+    const QList<JiraIssueType> &issueTypes() const { return m_issueTypes; }
+    const std::optional<JiraIssueType> &selectedIssueType() const { return m_selectedIssueType; }
+    // Starts a metadata load for every present type, the same one included.
+    void setSelectedIssueType(const std::optional<JiraIssueType> &type);
+    const std::optional<CreateMetaResponse> &createMeta() const { return m_form.createMeta; }
+    QList<CreateFieldInfo> additionalFields() const;
+    std::optional<QString> epicLinkFieldId() const;
+    bool hasValue(const QString &fieldId) const { return m_form.hasValue(fieldId); }
+
+    // --- Fixed rows --------------------------------------------------------
+    void setSummary(const QString &summary);
+    void setDescription(const std::optional<ADFDocument> &description);
+    void setSelectedPriority(const std::optional<AllowedValue> &priority);
+    void setSelectedAssignee(const std::optional<JiraUser> &user);
+    void setLabels(const QStringList &labels);
+    void setSelectedFixVersions(const QList<AllowedValue> &versions);
+    void setSelectedComponents(const QList<AllowedValue> &components);
+    void setDueDate(const std::optional<QDate> &date);
+    void setSelectedParent(const std::optional<JiraIssue> &parent);
+
+    // --- Extra rows (typed accessors; each edit refreshes only its row) ----
+    void setTextValue(const QString &text, const QString &fieldId);
+    void setNumberValue(std::optional<double> number, const QString &fieldId);
+    void setDateValue(std::optional<QDate> date, const QString &fieldId);
+    void setSelectedOption(const std::optional<AllowedValue> &option, const QString &fieldId);
+    void setSelectedOptions(const QList<AllowedValue> &options, const QString &fieldId);
+    void setLabelValues(const QStringList &labels, const QString &fieldId);
+    void setUserValue(const std::optional<JiraUser> &user, const QString &fieldId);
+
+    // --- Lists loaded on demand --------------------------------------------
+    const QList<JiraUser> &assignableUsers() const { return m_assignableUsers; }
+    const QList<JiraUser> &userSearchResults() const { return m_userSearchResults; }
+    const QList<JiraIssue> &parentCandidates() const { return m_parentCandidates; }
+    const std::optional<JiraUser> &currentUser() const { return m_currentUser; }
+    QStringList parentIssueTypeNames() const;
+
+    // --- Attachments -------------------------------------------------------
+    PendingAttachmentListModel *pendingAttachmentsModel() const { return m_pendingAttachments; }
+
+    // --- Status ------------------------------------------------------------
+    bool isLoadingIssueTypes() const { return m_isLoadingIssueTypes; }
+    bool isLoadingMeta() const { return m_isLoadingMeta; }
+    bool isSubmitting() const { return m_isSubmitting; }
+    std::optional<QString> error() const { return m_error; }
+    const QMap<QString, QString> &validationErrors() const { return m_validationErrors; }
+    bool showsLoading() const;
+    bool canCreate() const;
+
+    void setOnIssueCreated(std::function<void(const JiraIssue &)> handler) { m_onIssueCreated = std::move(handler); }
+
+    // --- Operations (never throw) ------------------------------------------
+    QCoro::Task<void> loadIssueTypes();
+    QCoro::Task<void> loadCreateMeta(QString issueTypeId);
+    QCoro::Task<void> loadAssignableUsers();
+    QCoro::Task<void> searchUsers(QString query);
+    QCoro::Task<void> loadParentCandidates();
+    bool validateForm();
+    // The created issue as read back, or nothing when a step failed (the
+    // message is in `error`). Sends the create request at most once per call
+    // and never while another submission runs.
+    QCoro::Task<std::optional<JiraIssue>> submit();
+
+    // --- QML entry points ---------------------------------------------------
+    Q_INVOKABLE void startLoadIssueTypes();
+    Q_INVOKABLE void startLoadAssignableUsers();
+    Q_INVOKABLE void startSearchUsers(const QString &query);
+    Q_INVOKABLE void startLoadParentCandidates();
+    // Emits submitFinished(created).
+    Q_INVOKABLE void startSubmit();
+    Q_INVOKABLE void chooseAssignee(const QString &accountId);
+    Q_INVOKABLE void clearAssignee() { setSelectedAssignee(std::nullopt); }
+    Q_INVOKABLE void chooseParent(const QString &key);
+    Q_INVOKABLE void clearParent() { setSelectedParent(std::nullopt); }
+    Q_INVOKABLE void setFieldText(const QString &fieldId, const QString &text);
+    // A number, or null/undefined for none.
+    Q_INVOKABLE void setFieldNumber(const QString &fieldId, const QVariant &number);
+    // "yyyy-MM-dd", or "" for none.
+    Q_INVOKABLE void setFieldDate(const QString &fieldId, const QString &date);
+    // "" for none.
+    Q_INVOKABLE void setFieldOption(const QString &fieldId, const QString &optionId);
+    Q_INVOKABLE void setFieldOptions(const QString &fieldId, const QStringList &optionIds);
+    Q_INVOKABLE void setFieldLabels(const QString &fieldId, const QStringList &labels);
+    // "" clears the field's user.
+    Q_INVOKABLE void setFieldUser(const QString &fieldId, const QString &accountId);
+
+    // QML forms of the properties.
+    QVariantList issueTypesVariant() const;
+    QString selectedIssueTypeId() const { return m_selectedIssueType ? m_selectedIssueType->id : QString(); }
+    void setSelectedIssueTypeId(const QString &id);
+    bool hasMetadata() const { return m_form.createMeta.has_value(); }
+    bool showsDescription() const;
+    bool showsAssignee() const;
+    bool showsLabels() const;
+    bool showsDueDate() const;
+    QVariantList priorityOptions() const;
+    bool priorityRequired() const;
+    QVariantList componentOptions() const;
+    QVariantList fixVersionOptions() const;
+    CreateFieldListModel *fieldsModel() const { return m_fieldsModel; }
+    const QString &summary() const { return m_form.summary; }
+    QString descriptionText() const;
+    void setDescriptionText(const QString &text);
+    QString selectedPriorityId() const { return m_form.selectedPriority ? m_form.selectedPriority->id : QString(); }
+    void setSelectedPriorityId(const QString &id);
+    QVariantMap selectedAssigneeVariant() const;
+    const QStringList &labels() const { return m_form.labels; }
+    QStringList selectedComponentIds() const;
+    void setSelectedComponentIds(const QStringList &ids);
+    QStringList selectedFixVersionIds() const;
+    void setSelectedFixVersionIds(const QStringList &ids);
+    QString dueDateText() const;
+    void setDueDateText(const QString &text);
+    QVariantMap selectedParentVariant() const;
+    QVariantList assignableUsersVariant() const;
+    bool isLoadingAssignableUsers() const { return m_isLoadingAssignableUsers; }
+    const QString &userSearchQuery() const { return m_userSearchQuery; }
+    void setUserSearchQuery(const QString &query);
+    QVariantList userSearchResultsVariant() const;
+    QVariantList parentCandidatesVariant() const;
+    bool isLoadingParents() const { return m_isLoadingParents; }
+    QString errorText() const { return m_error.value_or(QString()); }
+    QVariantMap validationErrorsVariant() const;
+
+    static QVariantMap userVariant(const std::optional<JiraUser> &user);
+
+signals:
+    void issueTypesChanged();
+    void selectedIssueTypeChanged();
+    void createMetaChanged();
+    void summaryChanged();
+    void descriptionChanged();
+    void selectedPriorityChanged();
+    void selectedAssigneeChanged();
+    void labelsChanged();
+    void selectedComponentsChanged();
+    void selectedFixVersionsChanged();
+    void dueDateChanged();
+    void selectedParentChanged();
+    void additionalFieldValuesChanged();
+    void assignableUsersChanged();
+    void isLoadingAssignableUsersChanged();
+    void userSearchQueryChanged();
+    void userSearchResultsChanged();
+    void parentCandidatesChanged();
+    void isLoadingParentsChanged();
+    void isLoadingIssueTypesChanged();
+    void isLoadingMetaChanged();
+    void isSubmittingChanged();
+    void errorChanged();
+    void validationErrorsChanged();
+    void showsLoadingChanged();
+    void canCreateChanged();
+    // After startSubmit(): whether an issue was created (the sheet closes).
+    void submitFinished(bool created);
+
+private:
+    friend class CreateFieldListModel;
+
+    void setIssueTypes(const QList<JiraIssueType> &types);
+    void setCreateMeta(const CreateMetaResponse &meta);
+    void applyFieldDefaults(const CreateMetaResponse &meta);
+    QCoro::Task<void> applyReporterDefault();
+    void setIsLoadingIssueTypes(bool loading);
+    void setIsLoadingMeta(bool loading);
+    void setIsSubmitting(bool submitting);
+    void setError(const std::optional<QString> &error);
+    void setValidationErrors(const QMap<QString, QString> &errors);
+    void setAssignableUsers(const QList<JiraUser> &users);
+    void setIsLoadingAssignableUsers(bool loading);
+    void setUserSearchResults(const QList<JiraUser> &users);
+    void setParentCandidates(const QList<JiraIssue> &issues);
+    void setIsLoadingParents(bool loading);
+    // After a change of an extra value: notify and refresh that row.
+    void extraValueChanged(const QString &fieldId);
+    void updateDerived();
+    void rememberUsers(const QList<JiraUser> &users);
+    std::optional<JiraUser> knownUser(const QString &accountId) const;
+    std::optional<AllowedValue> allowedValue(const QString &fieldId, const QString &optionId) const;
+    QList<AllowedValue> allowedValuesById(const QString &fieldId, const QStringList &ids) const;
+    QCoro::Task<void> runSubmit();
+
+    const QString m_projectKey;
+    const Services m_services;
+    CreateFormState m_form;
+    QList<JiraIssueType> m_issueTypes;
+    std::optional<JiraIssueType> m_selectedIssueType;
+    QList<JiraUser> m_assignableUsers;
+    QString m_userSearchQuery;
+    QList<JiraUser> m_userSearchResults;
+    QList<JiraIssue> m_parentCandidates;
+    std::optional<JiraUser> m_currentUser;
+    QHash<QString, JiraUser> m_knownUsers;
+    bool m_isLoadingIssueTypes = false;
+    bool m_isLoadingMeta = false;
+    bool m_isSubmitting = false;
+    bool m_isLoadingAssignableUsers = false;
+    bool m_isLoadingParents = false;
+    std::optional<QString> m_error;
+    QMap<QString, QString> m_validationErrors;
+    bool m_showsLoading = false;
+    bool m_canCreate = false;
+    quint64 m_metaLoadSerial = 0;
+    quint64 m_userSearchSerial = 0;
+    std::function<void(const JiraIssue &)> m_onIssueCreated;
+    CreateFieldListModel *m_fieldsModel;
+    PendingAttachmentListModel *m_pendingAttachments;
+};

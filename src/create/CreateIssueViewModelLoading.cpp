@@ -1,0 +1,225 @@
+// The loaders of CreateIssueViewModel: issue types, create metadata with its
+// defaults, the reporter default, assignable users, user search and parent
+// candidates. None throws; failures end in log lines and, for issue types
+// and metadata, in `error`.
+
+#include "create/CreateIssueViewModel.h"
+
+#include "create/CreateFieldRules.h"
+#include "create/CreateLogging.h"
+#include "create/ParentCandidateQuery.h"
+#include "model/JiraProject.h"
+#include "model/UserFacingError.h"
+#include "services/AbstractFieldService.h"
+#include "services/AbstractIssueService.h"
+#include "services/AbstractProjectService.h"
+#include "services/AbstractUserService.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+QString describe(const std::exception &e)
+{
+    if (const auto *userFacing = dynamic_cast<const UserFacingError *>(&e))
+        return userFacing->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QCoro::Task<void> CreateIssueViewModel::loadIssueTypes()
+{
+    QPointer<CreateIssueViewModel> self(this);
+    setIsLoadingIssueTypes(true);
+    setError(std::nullopt);
+    try {
+        if (!m_services.projects)
+            throw UserFacingError(tr("Not signed in."));
+        auto fetching = m_services.projects->fetchProject(m_projectKey);
+        const JiraProject project = co_await fetching;
+        if (!self)
+            co_return;
+        setIssueTypes(project.issueTypes.value_or(QList<JiraIssueType>()));
+        if (!m_selectedIssueType) {
+            const auto first = std::find_if(m_issueTypes.cbegin(), m_issueTypes.cend(),
+                                            [](const JiraIssueType &type) { return !type.subtask; });
+            if (first != m_issueTypes.cend())
+                setSelectedIssueType(*first);
+        }
+        qCInfo(lcCreateIssueViewModel, "Loaded %lld issue types for project %s", qlonglong(m_issueTypes.size()),
+               qUtf8Printable(m_projectKey));
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        const QString description = describe(e);
+        setError(tr("Failed to load issue types: ") + description);
+        qCCritical(lcCreateIssueViewModel, "Failed to load issue types: %s", qUtf8Printable(description));
+    }
+    setIsLoadingIssueTypes(false);
+}
+
+QCoro::Task<void> CreateIssueViewModel::loadCreateMeta(QString issueTypeId)
+{
+    QPointer<CreateIssueViewModel> self(this);
+    // Only the latest load may change the form: a reply for a type chosen
+    // before arrives too late to describe the current one.
+    const quint64 serial = ++m_metaLoadSerial;
+    setIsLoadingMeta(true);
+    setValidationErrors({});
+    try {
+        if (!m_services.fields)
+            throw UserFacingError(tr("Not signed in."));
+        auto fetching = m_services.fields->fetchCreateMeta(m_projectKey, issueTypeId);
+        const CreateMetaResponse meta = co_await fetching;
+        if (!self)
+            co_return;
+        if (serial != m_metaLoadSerial) {
+            qCDebug(lcCreateIssueViewModel, "Dropped create metadata of issue type %s: another type was chosen",
+                    qUtf8Printable(issueTypeId));
+            co_return;
+        }
+        setCreateMeta(meta);
+        applyFieldDefaults(meta);
+        auto reporter = applyReporterDefault();
+        co_await reporter;
+        if (!self)
+            co_return;
+        QStringList ids = meta.fields.keys();
+        std::sort(ids.begin(), ids.end());
+        qCInfo(lcCreateIssueViewModel, "createMeta fields for issue type %s: [%s]", qUtf8Printable(issueTypeId),
+               qUtf8Printable(ids.join(QStringLiteral(", "))));
+        qCInfo(lcCreateIssueViewModel, "Loaded create metadata for issue type: %s", qUtf8Printable(issueTypeId));
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        const QString description = describe(e);
+        qCCritical(lcCreateIssueViewModel, "Failed to load create metadata: %s", qUtf8Printable(description));
+        if (serial == m_metaLoadSerial)
+            setError(tr("Failed to load field metadata: ") + description);
+    }
+    if (serial == m_metaLoadSerial)
+        setIsLoadingMeta(false);
+}
+
+QCoro::Task<void> CreateIssueViewModel::applyReporterDefault()
+{
+    const QString reporter = QStringLiteral("reporter");
+    const auto wantsReporter = [&] {
+        return CreateFieldRules::hasField(m_form.createMeta, reporter) && !m_form.userFieldSelections.contains(reporter);
+    };
+    if (!wantsReporter())
+        co_return;
+    QPointer<CreateIssueViewModel> self(this);
+    if (!m_currentUser) {
+        try {
+            if (!m_services.users)
+                throw UserFacingError(tr("Not signed in."));
+            auto fetching = m_services.users->fetchCurrentUser();
+            const JiraUser user = co_await fetching;
+            if (!self)
+                co_return;
+            m_currentUser = user;
+            rememberUsers({user});
+        } catch (const std::exception &e) {
+            if (!self)
+                co_return;
+            qCCritical(lcCreateIssueViewModel, "Failed to load current user: %s", qUtf8Printable(describe(e)));
+            co_return;
+        }
+    }
+    // The form may have changed while the user was fetched.
+    if (m_currentUser && wantsReporter())
+        setUserValue(m_currentUser, reporter);
+}
+
+QCoro::Task<void> CreateIssueViewModel::loadAssignableUsers()
+{
+    if (!m_assignableUsers.isEmpty() || m_isLoadingAssignableUsers)
+        co_return;
+    QPointer<CreateIssueViewModel> self(this);
+    setIsLoadingAssignableUsers(true);
+    try {
+        if (!m_services.users)
+            throw UserFacingError(tr("Not signed in."));
+        auto fetching = m_services.users->fetchAssignableUsers(m_projectKey);
+        const QList<JiraUser> users = co_await fetching;
+        if (!self)
+            co_return;
+        setAssignableUsers(users);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        qCCritical(lcCreateIssueViewModel, "Failed to load assignable users: %s", qUtf8Printable(describe(e)));
+    }
+    setIsLoadingAssignableUsers(false);
+}
+
+QCoro::Task<void> CreateIssueViewModel::searchUsers(QString query)
+{
+    // Results answer the latest query only: an older search that ends later
+    // is dropped.
+    const quint64 serial = ++m_userSearchSerial;
+    if (query.trimmed().isEmpty()) {
+        setUserSearchResults({});
+        co_return;
+    }
+    QPointer<CreateIssueViewModel> self(this);
+    try {
+        if (!m_services.users)
+            throw UserFacingError(tr("Not signed in."));
+        auto searching = m_services.users->searchUsers(query);
+        const QList<JiraUser> users = co_await searching;
+        if (!self || serial != m_userSearchSerial)
+            co_return;
+        setUserSearchResults(users);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        qCCritical(lcCreateIssueViewModel, "User search failed: %s", qUtf8Printable(describe(e)));
+    }
+}
+
+QCoro::Task<void> CreateIssueViewModel::loadParentCandidates()
+{
+    if (!m_parentCandidates.isEmpty() || m_isLoadingParents || !m_selectedIssueType)
+        co_return;
+    QPointer<CreateIssueViewModel> self(this);
+    setIsLoadingParents(true);
+    try {
+        if (!m_services.issues)
+            throw UserFacingError(tr("Not signed in."));
+        const QString jql = ParentCandidateQuery::jql(m_projectKey, parentIssueTypeNames());
+        auto searching = m_services.issues->searchIssues(jql, 50);
+        const QList<JiraIssue> issues = co_await searching;
+        if (!self)
+            co_return;
+        setParentCandidates(issues);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        qCCritical(lcCreateIssueViewModel, "Failed to load parent candidates: %s", qUtf8Printable(describe(e)));
+    }
+    setIsLoadingParents(false);
+}
+
+void CreateIssueViewModel::startLoadIssueTypes()
+{
+    loadIssueTypes();
+}
+
+void CreateIssueViewModel::startLoadAssignableUsers()
+{
+    loadAssignableUsers();
+}
+
+void CreateIssueViewModel::startSearchUsers(const QString &query)
+{
+    searchUsers(query);
+}
+
+void CreateIssueViewModel::startLoadParentCandidates()
+{
+    loadParentCandidates();
+}

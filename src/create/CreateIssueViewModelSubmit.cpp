@@ -1,0 +1,140 @@
+// Validation and submission of CreateIssueViewModel: the create request,
+// the uploads of the chosen files and the read-back of the new issue.
+
+#include "create/CreateIssueViewModel.h"
+
+#include "core/AnalyticsClient.h"
+#include "create/AbstractIssueCreator.h"
+#include "create/CreateIssueRequestBuilder.h"
+#include "create/CreateLogging.h"
+#include "create/PendingAttachmentListModel.h"
+#include "model/JiraIssueFields.h"
+#include "model/UserFacingError.h"
+#include "services/AbstractAttachmentService.h"
+#include "services/AbstractIssueService.h"
+
+#include <exception>
+
+namespace {
+
+QString describe(const std::exception &e)
+{
+    if (const auto *userFacing = dynamic_cast<const UserFacingError *>(&e))
+        return userFacing->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+bool CreateIssueViewModel::validateForm()
+{
+    setValidationErrors(CreateIssueRequestBuilder::validate(m_form));
+    return m_validationErrors.isEmpty();
+}
+
+QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
+{
+    // One submission at a time: a second press while the first runs would
+    // create the issue twice.
+    if (m_isSubmitting)
+        co_return std::nullopt;
+    if (!validateForm()) {
+        setError(CreateIssueRequestBuilder::validationMessage(m_validationErrors));
+        qCCritical(lcCreateIssueViewModel, "Form validation failed: %s",
+                   qUtf8Printable(CreateIssueRequestBuilder::sortedMessages(m_validationErrors).join(QStringLiteral(", "))));
+        co_return std::nullopt;
+    }
+    if (!m_selectedIssueType) {
+        setError(tr("Please select an issue type"));
+        co_return std::nullopt;
+    }
+
+    QPointer<CreateIssueViewModel> self(this);
+    setIsSubmitting(true);
+    setError(std::nullopt);
+    const QMap<QString, AnyCodableValue> fields =
+        CreateIssueRequestBuilder::buildFields(m_form, m_projectKey, m_selectedIssueType->id);
+
+    CreateIssueResponse created;
+    try {
+        if (!m_services.creator)
+            throw UserFacingError(tr("Not signed in."));
+        auto creating = m_services.creator->createIssue(CreateIssueRequest{fields});
+        created = co_await creating;
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return std::nullopt;
+        const QString description = describe(e);
+        setError(tr("Failed to create issue: ") + description);
+        qCCritical(lcCreateIssueViewModel, "Failed to create issue: %s", qUtf8Printable(description));
+        setIsSubmitting(false);
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    qCInfo(lcCreateIssueViewModel, "Created issue: %s", qUtf8Printable(created.key));
+
+    const QList<PendingAttachment> attachments = m_pendingAttachments->attachments();
+    if (m_services.analytics) {
+        m_services.analytics->capture(AnalyticsEvent::IssueCreated,
+                                      {{QStringLiteral("attachments"), int(attachments.size())}});
+    }
+    if (!attachments.isEmpty())
+        qCDebug(lcCreateIssueViewModel, "Uploading %lld attachments", qlonglong(attachments.size()));
+    for (const PendingAttachment &attachment : attachments) {
+        try {
+            if (!m_services.attachments)
+                throw UserFacingError(tr("Not signed in."));
+            auto uploading = m_services.attachments->uploadAttachment(created.key, attachment.filename,
+                                                                      attachment.data, attachment.mimeType);
+            co_await uploading;
+        } catch (const std::exception &e) {
+            if (!self)
+                co_return std::nullopt;
+            qCCritical(lcCreateIssueViewModel, "Failed to upload attachment '%s': %s",
+                       qUtf8Printable(attachment.filename), qUtf8Printable(describe(e)));
+        }
+        if (!self)
+            co_return std::nullopt;
+    }
+
+    std::optional<JiraIssue> issue;
+    try {
+        if (!m_services.issues)
+            throw UserFacingError(tr("Not signed in."));
+        auto reading = m_services.issues->fetchIssue(created.key);
+        issue = co_await reading;
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return std::nullopt;
+        // The issue exists on the server: report it as created with what the
+        // create reply said, so pressing Create again cannot make a second one.
+        qCWarning(lcCreateIssueViewModel, "Created issue %s but could not read it back: %s",
+                  qUtf8Printable(created.key), qUtf8Printable(describe(e)));
+        JiraIssueFields readBackFields;
+        readBackFields.summary = m_form.summary;
+        issue = JiraIssue(created.id, created.key, created.self_, readBackFields);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (m_onIssueCreated)
+        m_onIssueCreated(*issue);
+    if (!self)
+        co_return std::nullopt;
+    setIsSubmitting(false);
+    co_return std::optional<JiraIssue>(*issue);
+}
+
+void CreateIssueViewModel::startSubmit()
+{
+    runSubmit();
+}
+
+QCoro::Task<void> CreateIssueViewModel::runSubmit()
+{
+    QPointer<CreateIssueViewModel> self(this);
+    auto submitting = submit();
+    const std::optional<JiraIssue> issue = co_await submitting;
+    if (self)
+        emit submitFinished(issue.has_value());
+}
