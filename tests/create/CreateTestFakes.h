@@ -1,0 +1,228 @@
+#pragma once
+
+// Scripted fakes of the services the create view model talks to, and a
+// recording analytics client. Each fake records its calls; replies are taken
+// from a queue (a value or an error, optionally held back by a gate).
+
+#include "core/AnalyticsClient.h"
+#include "create/AbstractIssueCreator.h"
+#include "model/JiraProject.h"
+#include "model/UserFacingError.h"
+#include "services/AbstractAttachmentService.h"
+#include "services/AbstractFieldService.h"
+#include "services/AbstractIssueService.h"
+#include "services/AbstractProjectService.h"
+#include "services/AbstractUserService.h"
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class CreateGate
+{
+public:
+    void release()
+    {
+        m_open = true;
+        auto waiters = std::move(m_waiters);
+        m_waiters.clear();
+        for (auto handle : waiters)
+            handle.resume();
+    }
+    auto wait()
+    {
+        struct Awaiter
+        {
+            CreateGate *gate;
+            bool await_ready() const noexcept { return gate->m_open; }
+            void await_suspend(std::coroutine_handle<> handle) { gate->m_waiters.push_back(handle); }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{this};
+    }
+
+private:
+    bool m_open = false;
+    std::vector<std::coroutine_handle<>> m_waiters;
+};
+
+using CreateGatePtr = std::shared_ptr<CreateGate>;
+
+// A scripted error reply: fail("message").
+struct Failure
+{
+    QString message;
+};
+
+inline Failure fail(const QString &message)
+{
+    return {message};
+}
+
+template<class T>
+struct Reply
+{
+    T value{};
+    QString error;
+    CreateGatePtr gate;
+
+    Reply() = default;
+    Reply(T v, CreateGatePtr g = {}) : value(std::move(v)), gate(std::move(g)) {}
+    Reply(Failure failure, CreateGatePtr g = {}) : error(failure.message), gate(std::move(g)) {}
+};
+
+template<class T>
+Reply<T> ok(T value, CreateGatePtr gate = {})
+{
+    return Reply<T>(std::move(value), std::move(gate));
+}
+
+template<class T>
+QCoro::Task<T> playReply(Reply<T> reply)
+{
+    if (reply.gate)
+        co_await reply.gate->wait();
+    if (!reply.error.isEmpty())
+        throw UserFacingError(reply.error);
+    co_return T(reply.value);
+}
+
+// Takes the next reply (or a default one) and plays it.
+template<class T>
+QCoro::Task<T> play(QList<Reply<T>> &queue)
+{
+    return playReply(queue.isEmpty() ? Reply<T>{} : queue.takeFirst());
+}
+
+class FakeProjectService : public AbstractProjectService
+{
+public:
+    QList<Reply<JiraProject>> projectReplies;
+    QStringList projectCalls;
+
+    QCoro::Task<QList<JiraProject>> fetchProjects() override { throw std::logic_error("not used"); }
+    QCoro::Task<JiraProject> fetchProject(QString key) override
+    {
+        projectCalls.append(key);
+        return play(projectReplies);
+    }
+    QCoro::Task<QList<JiraFixVersion>> fetchVersions(QString) override { throw std::logic_error("not used"); }
+    QCoro::Task<QList<JiraPriority>> fetchPriorities() override { throw std::logic_error("not used"); }
+};
+
+class FakeFieldService : public AbstractFieldService
+{
+public:
+    QList<Reply<CreateMetaResponse>> metaReplies;
+    QList<std::pair<QString, QString>> metaCalls;
+
+    QCoro::Task<QList<JiraField>> fetchFields(bool) override { throw std::logic_error("not used"); }
+    QCoro::Task<CreateMetaResponse> fetchCreateMeta(QString projectKey, QString issueTypeId) override
+    {
+        metaCalls.append({projectKey, issueTypeId});
+        return play(metaReplies);
+    }
+    void clearSession() override {}
+};
+
+class FakeUserService : public AbstractUserService
+{
+public:
+    QList<Reply<JiraUser>> currentUserReplies;
+    QList<Reply<QList<JiraUser>>> assignableReplies;
+    QList<Reply<QList<JiraUser>>> searchReplies;
+    int currentUserCalls = 0;
+    QStringList assignableCalls;
+    QStringList searchCalls;
+
+    QCoro::Task<QList<JiraUser>> searchUsers(QString query) override
+    {
+        searchCalls.append(query);
+        return play(searchReplies);
+    }
+    QCoro::Task<JiraUser> fetchCurrentUser() override
+    {
+        ++currentUserCalls;
+        return play(currentUserReplies);
+    }
+    QCoro::Task<QList<JiraUser>> fetchAssignableUsers(QString projectKey) override
+    {
+        assignableCalls.append(projectKey);
+        return play(assignableReplies);
+    }
+};
+
+class FakeCreateIssueService : public AbstractIssueService
+{
+public:
+    QList<Reply<JiraIssue>> fetchReplies;
+    QList<Reply<QList<JiraIssue>>> searchReplies;
+    QStringList fetchCalls;
+    QList<std::pair<QString, int>> searchCalls;
+
+    QCoro::Task<JiraIssue> fetchIssue(QString key) override
+    {
+        fetchCalls.append(key);
+        return play(fetchReplies);
+    }
+    QCoro::Task<QList<JiraIssue>> searchIssues(QString jql, int maxResults) override
+    {
+        searchCalls.append({jql, maxResults});
+        return play(searchReplies);
+    }
+    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
+    {
+        throw std::logic_error("not used");
+    }
+    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString) override { throw std::logic_error("not used"); }
+    QCoro::Task<void> performTransition(QString, QString) override { throw std::logic_error("not used"); }
+    QCoro::Task<void> rankIssue(QString, QString, bool) override { throw std::logic_error("not used"); }
+    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { throw std::logic_error("not used"); }
+    QCoro::Task<void> deleteIssue(QString) override { throw std::logic_error("not used"); }
+    QCoro::Task<void> archiveIssue(QString) override { throw std::logic_error("not used"); }
+};
+
+class FakeAttachmentService : public AbstractAttachmentService
+{
+public:
+    struct Call
+    {
+        QString issueKey;
+        QString filename;
+        QByteArray data;
+        std::optional<QString> mimeType;
+    };
+    QList<Reply<JiraAttachment>> uploadReplies;
+    QList<Call> calls;
+
+    QCoro::Task<JiraAttachment> uploadAttachment(QString issueKey, QString filename, QByteArray data,
+                                                 std::optional<QString> mimeType) override
+    {
+        calls.append({issueKey, filename, data, mimeType});
+        return play(uploadReplies);
+    }
+};
+
+class FakeIssueCreator : public AbstractIssueCreator
+{
+public:
+    QList<Reply<CreateIssueResponse>> replies;
+    QList<CreateIssueRequest> calls;
+
+    QCoro::Task<CreateIssueResponse> createIssue(CreateIssueRequest request) override
+    {
+        calls.append(request);
+        return play(replies);
+    }
+};
+
+class RecordingCreateAnalytics : public AnalyticsClient
+{
+public:
+    QList<std::pair<AnalyticsEvent, QVariantMap>> events;
+    void capture(AnalyticsEvent event, const QVariantMap &properties) override { events.append({event, properties}); }
+    void setOptOut(bool) override {}
+};

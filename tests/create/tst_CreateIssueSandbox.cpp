@@ -1,0 +1,168 @@
+// The create view model over the real services and REST client against the
+// sandbox site: an issue with a custom select field and one attachment, and
+// a create request that is never sent twice.
+
+#include "create/ApiIssueCreator.h"
+#include "create/CreateFieldListModel.h"
+#include "create/CreateIssueViewModel.h"
+#include "create/CreateTestFakes.h"
+#include "create/PendingAttachmentListModel.h"
+#include "services/AttachmentService.h"
+#include "services/BoardService.h"
+#include "services/FieldService.h"
+#include "services/IssueService.h"
+#include "services/ProjectService.h"
+#include "services/ServiceHarness.h"
+#include "services/UserService.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Site
+{
+    ServiceHarness harness;
+    std::unique_ptr<ProjectService> projects;
+    std::unique_ptr<FieldService> fields;
+    std::unique_ptr<IssueService> issues;
+    std::unique_ptr<AttachmentService> attachments;
+    std::unique_ptr<UserService> users;
+    std::unique_ptr<ApiIssueCreator> creator;
+    RecordingCreateAnalytics analytics;
+    std::unique_ptr<CreateIssueViewModel> vm;
+    QStringList createdKeys;
+
+    bool start()
+    {
+        if (!harness.start())
+            return false;
+        JiraAPIClient *client = harness.client.get();
+        projects = std::make_unique<ProjectService>(client);
+        fields = std::make_unique<FieldService>(client);
+        issues = std::make_unique<IssueService>(client);
+        attachments = std::make_unique<AttachmentService>(client);
+        users = std::make_unique<UserService>(client);
+        creator = std::make_unique<ApiIssueCreator>(client);
+        vm = std::make_unique<CreateIssueViewModel>(
+            "HBR", CreateIssueViewModel::Services{projects.get(), fields.get(), issues.get(), attachments.get(),
+                                                  users.get(), creator.get(), &analytics});
+        vm->setOnIssueCreated([this](const JiraIssue &issue) { createdKeys.append(issue.key()); });
+        return true;
+    }
+
+    // Loads the types and the Story metadata with a summary filled in.
+    bool prepareStory()
+    {
+        await(vm->loadIssueTypes());
+        if (!vm->error() && vm->selectedIssueTypeId() != QLatin1String("10001"))
+            vm->setSelectedIssueTypeId(QStringLiteral("10001"));
+        if (!QTest::qWaitFor([&] { return !vm->isLoadingMeta() && vm->createMeta(); }, 10000))
+            return false;
+        vm->setSummary(QStringLiteral("Created from the create sheet"));
+        return true;
+    }
+
+    QString nextKey() const
+    {
+        return QStringLiteral("HBR-%1").arg(harness.sandbox.site(harness.sandbox.cloudId())->rankedKeys("HBR").size() + 1);
+    }
+};
+
+} // namespace
+
+class tst_CreateIssueSandbox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void createsAnIssueWithACustomSelectAndOneAttachment()
+    {
+        Site site;
+        QVERIFY(site.start());
+        QVERIFY(site.prepareStory());
+        QCOMPARE(site.vm->errorText(), QString());
+        // The reporter defaults to the signed-in user; Team is a custom select.
+        QVERIFY(site.vm->form().userValue("reporter"));
+        const auto teams = site.vm->createMeta()->fields.value("customfield_10030").allowedValues.value_or(QList<AllowedValue>());
+        QVERIFY(teams.size() >= 2);
+        site.vm->setFieldOption("customfield_10030", teams.at(1).id);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("notes.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("release notes\n");
+        file.close();
+        await(site.vm->pendingAttachmentsModel()->addFiles({QUrl::fromLocalFile(path)}));
+        QCOMPARE(site.vm->pendingAttachmentsModel()->count(), 1);
+
+        const auto issue = await(site.vm->submit());
+        QVERIFY2(issue, qPrintable(site.vm->errorText()));
+        QCOMPARE(site.createdKeys, QStringList{issue->key()});
+        QCOMPARE(issue->fields().summary, QString("Created from the create sheet"));
+
+        const QJsonObject stored = site.harness.sandbox.site(site.harness.sandbox.cloudId())->issueJson(issue->key());
+        const QJsonObject fields = stored.value("fields").toObject();
+        QCOMPARE(fields.value("customfield_10030").toObject().value("id").toString(), teams.at(1).id);
+        const QJsonArray files = fields.value("attachment").toArray();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.at(0).toObject().value("filename").toString(), QString("notes.txt"));
+        QCOMPARE(site.analytics.events.at(0).second.value("attachments").toInt(), 1);
+
+        // It shows on the project's board.
+        BoardService boards(site.harness.client.get());
+        const auto onBoard = await(boards.fetchBoardIssues(1, std::nullopt));
+        QVERIFY(std::any_of(onBoard.cbegin(), onBoard.cend(),
+                            [&](const JiraIssue &i) { return i.key() == issue->key(); }));
+    }
+
+    void aFailedCreateIsSentOnce_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the server never answers
+        QTest::newRow("503") << 503;
+        QTest::newRow("500") << 500;
+        QTest::newRow("timeout") << 0;
+    }
+
+    void aFailedCreateIsSentOnce()
+    {
+        QFETCH(int, status);
+        Site site;
+        QVERIFY(site.start());
+        QVERIFY(site.prepareStory());
+        ScriptedReply reply;
+        if (status == 0) {
+            reply.neverAnswer = true;
+            site.harness.client->setTimeouts(std::chrono::milliseconds(300), std::chrono::milliseconds(2000));
+        } else {
+            reply = ServiceHarness::json(R"({"errorMessages":["Try again later."]})", status);
+        }
+        site.harness.script("POST", "api/3/issue", reply);
+        const auto issue = await(site.vm->submit());
+        QVERIFY(!issue);
+        QVERIFY2(site.vm->errorText().startsWith("Failed to create issue: "), qPrintable(site.vm->errorText()));
+        QCOMPARE(site.harness.requests("POST", "api/3/issue").size(), 1);
+        QVERIFY(!site.vm->isSubmitting());
+        QVERIFY(site.createdKeys.isEmpty());
+    }
+
+    void aFailedReadBackStillReportsTheCreatedIssue()
+    {
+        Site site;
+        QVERIFY(site.start());
+        QVERIFY(site.prepareStory());
+        const QString key = site.nextKey();
+        for (int i = 0; i < 4; ++i)
+            site.harness.script("GET", "api/3/issue/" + key, ServiceHarness::json(R"({"errorMessages":["boom"]})", 500));
+        const auto issue = await(site.vm->submit());
+        QVERIFY(issue);
+        QCOMPARE(issue->key(), key);
+        QCOMPARE(site.createdKeys, QStringList{key});
+        QCOMPARE(site.harness.requests("POST", "api/3/issue").size(), 1);
+        QVERIFY(!site.harness.sandbox.site(site.harness.sandbox.cloudId())->issueJson(key).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CreateIssueSandbox)
+#include "tst_CreateIssueSandbox.moc"
