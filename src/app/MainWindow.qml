@@ -103,16 +103,19 @@ ApplicationWindow {
         }
     }
 
+    readonly property bool checkingSession: appState !== null && appState.checkingSession
+    readonly property string storageProblem: authManager !== null ? authManager.storageProblem : ""
+
     // Notices about the session itself, below whatever screen shows.
     footer: ColumnLayout {
         objectName: "sessionNotices"
         spacing: 0
-        visible: checkingNotice.visible || storageNotice.visible
+        visible: window.checkingSession || window.storageProblem.length > 0
 
         Rectangle {
             id: checkingNotice
             objectName: "checkingSessionNotice"
-            visible: window.appState !== null && window.appState.checkingSession
+            visible: window.checkingSession
             Layout.fillWidth: true
             implicitHeight: checkingRow.implicitHeight + 12
             color: Qt.rgba(0.18, 0.44, 0.87, 0.12)
@@ -138,7 +141,7 @@ ApplicationWindow {
         Rectangle {
             id: storageNotice
             objectName: "storageProblemNotice"
-            visible: window.authManager !== null && window.authManager.storageProblem.length > 0
+            visible: window.storageProblem.length > 0
             Layout.fillWidth: true
             implicitHeight: storageRow.implicitHeight + 12
             color: Qt.rgba(1.0, 0.6, 0.0, 0.15)
@@ -151,7 +154,7 @@ ApplicationWindow {
                 Label {
                     objectName: "storageProblemText"
                     Layout.fillWidth: true
-                    text: window.authManager !== null ? window.authManager.storageProblem : ""
+                    text: window.storageProblem
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                 }

@@ -26,6 +26,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
+#include <QTimer>
 
 namespace {
 
@@ -589,7 +590,8 @@ void OAuthManager::logout()
 
 // ---- Token endpoint ----
 
-QCoro::Task<TokenResponse> OAuthManager::postTokenRequest(QMap<QString, QString> body, int timeoutMs)
+QCoro::Task<TokenResponse> OAuthManager::postTokenRequest(QMap<QString, QString> body, int timeoutMs,
+                                                          bool forRefresh)
 {
     QJsonObject object;
     for (auto it = body.cbegin(); it != body.cend(); ++it)
@@ -602,6 +604,8 @@ QCoro::Task<TokenResponse> OAuthManager::postTokenRequest(QMap<QString, QString>
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
         m_network->post(request, QJsonDocument(object).toJson(QJsonDocument::Compact)),
         [](QNetworkReply *r) { r->deleteLater(); });
+    if (forRefresh)
+        m_refreshReply = reply.get();
     co_await reply.get();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -652,6 +656,8 @@ QCoro::Task<bool> OAuthManager::refreshIfNeededWithin(std::chrono::milliseconds 
 {
     if (!m_tokenStore->isTokenExpired(validityBufferSeconds))
         co_return false;
+    if (m_refreshTask)
+        tightenRefreshDeadline(budget);
     const QFuture<void> refresh = m_refreshTask ? *m_refreshTask : startRefresh(QDeadlineTimer(budget));
     co_await qCoro(refresh).waitForFinished();
     co_return true;
@@ -696,16 +702,28 @@ QFuture<void> OAuthManager::startRefresh(QDeadlineTimer deadline)
     const QFuture<void> future = promise->future();
     m_refreshTask = future;
     setRefreshing(true);
-    runRefresh(promise, deadline); // completes the promise; never throws
+    m_refreshDeadline = deadline;
+    runRefresh(promise); // completes the promise; never throws
     return future;
 }
 
-QCoro::Task<void> OAuthManager::runRefresh(std::shared_ptr<QPromise<void>> promise, QDeadlineTimer deadline)
+void OAuthManager::tightenRefreshDeadline(std::chrono::milliseconds budget)
+{
+    const QDeadlineTimer tighter(budget);
+    if (!m_refreshDeadline.isForever() && m_refreshDeadline.deadline() <= tighter.deadline())
+        return;
+    m_refreshDeadline = tighter;
+    // The attempt in flight ends by then too.
+    if (QNetworkReply *reply = m_refreshReply)
+        QTimer::singleShot(budget, reply, [reply] { reply->abort(); });
+}
+
+QCoro::Task<void> OAuthManager::runRefresh(std::shared_ptr<QPromise<void>> promise)
 {
     QPointer<OAuthManager> self(this);
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> refreshing = refreshAccessToken(deadline);
+        QCoro::Task<void> refreshing = refreshAccessToken();
         co_await refreshing;
     } catch (...) {
         failure = std::current_exception();
@@ -721,7 +739,7 @@ QCoro::Task<void> OAuthManager::runRefresh(std::shared_ptr<QPromise<void>> promi
     promise->finish();
 }
 
-QCoro::Task<void> OAuthManager::refreshAccessToken(QDeadlineTimer deadline)
+QCoro::Task<void> OAuthManager::refreshAccessToken()
 {
     QPointer<OAuthManager> self(this);
     const quint64 session = m_sessionGeneration;
@@ -742,6 +760,8 @@ QCoro::Task<void> OAuthManager::refreshAccessToken(QDeadlineTimer deadline)
     std::exception_ptr lastError;
     int attempts = 0;
     for (int attempt = 1; attempt <= refreshAttempts; ++attempt) {
+        // Read each time: a caller with a time limit may have shortened it.
+        const QDeadlineTimer deadline = self->m_refreshDeadline;
         const qint64 left = deadline.isForever() ? tokenRequestTimeoutMs : deadline.remainingTime();
         if (left < shortestAttemptMs)
             break;
@@ -750,7 +770,7 @@ QCoro::Task<void> OAuthManager::refreshAccessToken(QDeadlineTimer deadline)
         std::optional<int> retryAfter;
         try {
             QCoro::Task<TokenResponse> posting =
-                postTokenRequest(body, int(std::min<qint64>(left, tokenRequestTimeoutMs)));
+                postTokenRequest(body, int(std::min<qint64>(left, tokenRequestTimeoutMs)), true);
             const TokenResponse tokens = co_await posting;
             if (!stillCurrent())
                 throw OAuthError::missingCredentials();
@@ -785,9 +805,10 @@ QCoro::Task<void> OAuthManager::refreshAccessToken(QDeadlineTimer deadline)
         if (attempt == refreshAttempts)
             break;
         std::chrono::milliseconds pause = retryAfter ? std::chrono::seconds(*retryAfter) : pauses[attempt - 1];
-        if (deadline.isForever()) {
+        const QDeadlineTimer limit = self->m_refreshDeadline;
+        if (limit.isForever()) {
             pause = std::min<std::chrono::milliseconds>(pause, longestRetryPause);
-        } else if (pause.count() >= deadline.remainingTime()) {
+        } else if (pause.count() >= limit.remainingTime()) {
             qCWarning(lcAuth, "Token refresh gives up: waiting %lld ms more would pass its time limit",
                       qlonglong(pause.count()));
             break;

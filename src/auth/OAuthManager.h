@@ -25,6 +25,7 @@ class AnalyticsClient;
 class CloudSiteListModel;
 class CloudSiteManager;
 class QNetworkAccessManager;
+class QNetworkReply;
 class TokenStore;
 class WebAuthSession;
 
@@ -145,10 +146,13 @@ private:
     void handleSessionCompleted(WebAuthSession *session, int outcome, const QUrl &url,
                                 const QString &errorMessage);
     QCoro::Task<void> exchangeCodeForTokens(QString code, quint64 signIn);
-    QCoro::Task<TokenResponse> postTokenRequest(QMap<QString, QString> body, int timeoutMs);
-    QCoro::Task<void> refreshAccessToken(QDeadlineTimer deadline);
+    QCoro::Task<TokenResponse> postTokenRequest(QMap<QString, QString> body, int timeoutMs,
+                                                bool forRefresh = false);
+    QCoro::Task<void> refreshAccessToken();
     QFuture<void> startRefresh(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
-    QCoro::Task<void> runRefresh(std::shared_ptr<QPromise<void>> promise, QDeadlineTimer deadline);
+    QCoro::Task<void> runRefresh(std::shared_ptr<QPromise<void>> promise);
+    // A caller with a time limit joins a running refresh: it ends by then.
+    void tightenRefreshDeadline(std::chrono::milliseconds budget);
     // Stores tokens that arrived; a file that can't be written keeps them in
     // memory for this session and says so through storageProblem.
     void keepTokens(const TokenResponse &tokens);
@@ -183,5 +187,7 @@ private:
     bool m_isRefreshing = false;
     QString m_storageProblem;
     std::optional<QFuture<void>> m_refreshTask;
+    QDeadlineTimer m_refreshDeadline{QDeadlineTimer::Forever};
+    QPointer<QNetworkReply> m_refreshReply; // the refresh's request in flight
     std::chrono::milliseconds m_pauses[2] = {std::chrono::seconds(1), std::chrono::seconds(2)};
 };

@@ -521,6 +521,39 @@ private slots:
         QVERIFY(!manager.isRefreshing());
     }
 
+    // The requests of the main window may start the refresh first; the
+    // start-up check that joins it still ends within its own budget.
+    void startupCheckJoiningARunningRefreshIsBounded()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        QVERIFY(signIn(manager));
+        ScriptedReply hang;
+        hang.neverAnswer = true;
+        sandbox.scriptReply("POST", QStringLiteral("/oauth/token"), hang);
+        manager.tokenStore()->setClock([] { return 4e9; });
+
+        QString unbounded = QStringLiteral("<running>");
+        [](OAuthManager &m, QString &out) -> QCoro::Task<void> {
+            try {
+                co_await m.ensureValidToken();
+                out = QString();
+            } catch (const UserFacingError &e) {
+                out = e.message();
+            }
+        }(manager, unbounded);
+        QVERIFY(manager.isRefreshing());
+        QElapsedTimer clock;
+        clock.start();
+        const QString error = runForError(manager.refreshIfNeededWithin(std::chrono::milliseconds(1000)));
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(error, QStringLiteral("Jira did not answer in time. Check your connection and try again."));
+        QTRY_COMPARE(unbounded, error); // the one refresh they shared
+        QCOMPARE(manager.authState(), AuthState::authenticated());
+    }
+
     // A refresh whose answer arrived is never sent again: a token file that
     // can't be written keeps the new tokens in memory and says so, with its path.
     void unwritableTokenFileKeepsTheSession()
