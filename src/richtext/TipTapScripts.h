@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+
+// The scripts the host runs in the editor page. Everything inserted into a
+// script is JSON text made by Qt's serialiser or a decimal integer.
+namespace TipTapScripts {
+
+// The page's document as ADF JSON text, or "null" when there is none.
+QString getADF();
+// Replaces the page's document with `documentJson` (compact ADF JSON, or
+// "null" for none) and scrolls the editor back to the top.
+QString setADF(const QString &documentJson);
+QString setEditable(bool editable);
+QString commitMention(int index);
+// The results of the user search for `query`: the page drops results whose
+// query is no longer the one being typed.
+QString provideMentionResults(const QJsonArray &results, const QString &query);
+
+// Posts {type: 'submit'} on Ctrl+Return (or Cmd+Return), injected at
+// document end in the main frame.
+QString keyScript();
+
+// Wraps `script` so that a thrown exception comes back as the object
+// {"__scriptError": message} instead of being lost.
+QString catchingErrors(const QString &script);
+// The error message of a result produced by catchingErrors(), or a null
+// string when the script did not throw.
+QString scriptError(const QVariant &result);
+
+// Where the bundled page and its message shim live in the resources.
+QString pageResource();      // ":/editor/index.html"
+QString bridgeShimResource(); // ":/editor/bridge.js"
+
+} // namespace TipTapScripts
