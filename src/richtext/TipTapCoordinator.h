@@ -1,0 +1,167 @@
+#pragma once
+
+#include "model/ADFDocument.h"
+#include "richtext/ADFDocumentBinding.h"
+#include "richtext/MentionSuggestionController.h"
+#include "richtext/TipTapMessageHandler.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QUrl>
+#include <QPointer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AbstractUserService;
+
+// The bridge between one editor view and its editor page: it holds what the
+// page is known to hold, decides when a document is sent, held back or
+// skipped, handles the page's messages and runs the mention search.
+//
+// The page is reached through evaluateScript(): the editor view runs the
+// script in its web view and hands the result back with scriptFinished().
+// Page -> host messages arrive through postMessage() on "editorBridge".
+//
+// States, from isReady and navigationComplete:
+//   Loading            false false  documents held; edits and submits ignored
+//   Ready, load runs   true  false  documents sent; edits and submits ignored
+//   Loaded, not ready  false true   documents held until "ready"; edits acted on
+//   Live               true  true   documents sent; edits acted on
+class TipTapCoordinator : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // The web view; every page operation does nothing without one.
+    Q_PROPERTY(QObject *webView READ webView WRITE setWebView NOTIFY webViewChanged)
+    // The document the view edits.
+    Q_PROPERTY(ADFDocumentBinding *content READ content WRITE setContent NOTIFY contentBindingChanged)
+    // Whether the page may be edited; sent when the page is ready and on
+    // every change after that.
+    Q_PROPERTY(bool editable READ editable WRITE setEditable NOTIFY editableChanged)
+    // The user search behind mentions (an AbstractUserService), or none.
+    Q_PROPERTY(QObject *userService READ userService WRITE setUserService NOTIFY userServiceChanged)
+    Q_PROPERTY(MentionSuggestionController *mentionPanel READ mentionPanel CONSTANT)
+    // The one object the page may call: registered on the web channel as
+    // "editorBridge".
+    Q_PROPERTY(TipTapMessageHandler *messageHandler READ messageHandler CONSTANT)
+    Q_PROPERTY(QString keyScript READ keyScript CONSTANT)
+public:
+    // What reading the page's document gave.
+    struct Read
+    {
+        enum class Outcome { Document, NoDocument, Failed };
+        Outcome outcome = Outcome::Failed;
+        std::optional<ADFDocument> document;
+    };
+
+    explicit TipTapCoordinator(QObject *parent = nullptr);
+    ~TipTapCoordinator() override;
+
+    QObject *webView() const { return m_webView; }
+    void setWebView(QObject *webView);
+    ADFDocumentBinding *content() const { return m_content; }
+    void setContent(ADFDocumentBinding *content);
+    bool editable() const noexcept { return m_editable; }
+    void setEditable(bool editable);
+    QObject *userService() const;
+    void setUserService(QObject *service);
+    MentionSuggestionController *mentionPanel() { return &m_mentionPanel; }
+    TipTapMessageHandler *messageHandler() { return &m_messageHandler; }
+    static QString keyScript();
+
+    // Hooks run on the page's "ready", on content changes and on submits
+    // (the last two only once the page load has finished).
+    std::function<void()> onReady;
+    std::function<void()> onContentChanged;
+    std::function<void()> onSubmit;
+
+    bool isReady() const noexcept { return m_isReady; }
+    bool navigationComplete() const noexcept { return m_navigationComplete; }
+    const std::optional<ADFDocument> &currentContent() const noexcept { return m_currentContent; }
+    void setCurrentContent(std::optional<ADFDocument> document) { m_currentContent = std::move(document); }
+    bool hasPendingContent() const noexcept { return m_hasPending; }
+    const std::optional<ADFDocument> &pendingContent() const noexcept { return m_pendingContent; }
+    void setPendingContent(std::optional<ADFDocument> document);
+
+    // Reads the page's document. A read that fails (no web view, a script
+    // error, the fallback page, text that is no document) is Failed, never
+    // NoDocument.
+    void getADFContent(std::function<void(Read)> done);
+    // Sends a document to the page, holds it back until the page is ready,
+    // or skips it when the page already holds it.
+    void setADFContent(std::optional<ADFDocument> document);
+    // Records `document` as the page's and sends it, unconditionally.
+    void applyContent(std::optional<ADFDocument> document, std::function<void()> done = {});
+    void sendEditable(bool editable);
+    void handleMessage(const QJsonValue &body);
+    void provideMentionResults(const QJsonArray &results, const QString &query);
+    void showMentionSuggestions(const QJsonObject &payload);
+    void commitMention(int index);
+
+    // The editor view's side, installed by attach(): pendingContent from the
+    // binding, and the three hooks that keep the binding and the page in step.
+    void installViewHooks();
+
+    // The view: the page has been loaded (once per load).
+    Q_INVOKABLE void attach();
+    Q_INVOKABLE void markFallbackPage() { m_fallbackPage = true; }
+    Q_INVOKABLE void loadFinished(bool succeeded, const QString &error);
+    // A message the page posted on "editorBridge".
+    Q_INVOKABLE void didReceiveScriptMessage(const QString &name, const QJsonValue &body);
+    // The result of a script started by evaluateScript().
+    Q_INVOKABLE void scriptFinished(int requestId, const QVariant &result);
+    // How the view wraps a script so that a thrown error comes back as a
+    // result scriptFinished() recognises.
+    Q_INVOKABLE static QString guardedScript(const QString &script);
+    // Whether the bundled page is in the resources, and its address.
+    Q_INVOKABLE static bool pageAvailable();
+    Q_INVOKABLE static QUrl pageUrl();
+    // The page shown when the bundled one is missing: an editable block
+    // showing `placeholder` while empty; it never gives a document back.
+    Q_INVOKABLE static QString fallbackPage(const QString &placeholder);
+
+signals:
+    void webViewChanged();
+    void contentBindingChanged();
+    void editableChanged();
+    void userServiceChanged();
+    // The view runs `script` in the page's main frame; when `wantsResult`
+    // it hands the result to scriptFinished(requestId, result).
+    void evaluateScript(int requestId, const QString &script, bool wantsResult);
+    // The page's edit changed the bound document.
+    void contentEdited();
+    // The page asked to submit; the binding is up to date.
+    void submitted();
+    // Reading the page's document failed: the binding was left alone.
+    void readFailed();
+
+private:
+    using ScriptDone = std::function<void(const QVariant &result, const QString &error)>;
+    void run(const QString &script, bool wantsResult, ScriptDone done);
+    void searchMentions(QString query);
+    void updateFromBinding();
+
+    QPointer<QObject> m_webView;
+    QPointer<ADFDocumentBinding> m_content;
+    QPointer<AbstractUserService> m_userService;
+    bool m_editable = true;
+    bool m_isReady = false;
+    bool m_navigationComplete = false;
+    bool m_fallbackPage = false;
+    bool m_attached = false;
+    bool m_hasPending = false;
+    std::optional<ADFDocument> m_pendingContent;
+    std::optional<ADFDocument> m_currentContent;
+    MentionSuggestionController m_mentionPanel;
+    TipTapMessageHandler m_messageHandler;
+    QHash<int, ScriptDone> m_scripts;
+    int m_nextScript = 0;
+    QMetaObject::Connection m_bindingConnection;
+};
