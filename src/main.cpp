@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/TavolinApp.h"
 #include "auth/OAuthManager.h"
+#include "richtext/WebEngineSetup.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -14,6 +15,8 @@ Q_IMPORT_QML_PLUGIN(TavolinPlugin)
 
 int main(int argc, char *argv[])
 {
+    // Qt WebEngine (the rich-text editor) must be set up before the app object.
+    WebEngineSetup::prepare();
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationDomain(QStringLiteral("tavolin.io"));
     QCoreApplication::setApplicationName(QString::fromLatin1(AppIdentity::displayName));
