@@ -27,15 +27,26 @@ Item {
     signal readFailed()
 
     readonly property TipTapCoordinator coordinator: coordinator
+    // Set while the page's text could not be read (until the next good read).
+    property bool readFailure: false
 
     TipTapCoordinator {
         id: coordinator
         content: root.adfContent
         editable: root.isEditable
         userService: root.userService
-        onContentEdited: root.contentChanged()
-        onSubmitted: root.submit()
-        onReadFailed: root.readFailed()
+        onContentEdited: {
+            root.readFailure = false;
+            root.contentChanged();
+        }
+        onSubmitted: {
+            root.readFailure = false;
+            root.submit();
+        }
+        onReadFailed: {
+            root.readFailure = true;
+            root.readFailed();
+        }
         onEvaluateScript: (requestId, script, wantsResult) => {
             webView.runJavaScript(coordinator.guardedScript(script), result => {
                 coordinator.scriptFinished(requestId, result);
@@ -90,6 +101,25 @@ Item {
                 webView.loadedOnce = true;
                 coordinator.loadFinished(false, info.errorString);
             }
+        }
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: failureText.implicitHeight + 8
+        visible: root.readFailure
+        color: Theme.surface
+        border.color: Theme.danger
+
+        PlainLabel {
+            id: failureText
+            anchors.fill: parent
+            anchors.margins: 4
+            wrapMode: Text.Wrap
+            color: Theme.danger
+            text: qsTr("The editor's text could not be read. Copy it somewhere safe before you close the editor.")
         }
     }
 
