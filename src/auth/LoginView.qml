@@ -74,11 +74,13 @@ Item {
                 anchors.fill: parent
                 anchors.margins: 8
                 spacing: 8
-                Label {
-                    text: "\u24d8"
-                    textFormat: Text.PlainText
-                    color: "orange"
-                    font.bold: true
+Image {
+                    objectName: "startupNoticeIcon"
+                    // Symbols come from the bundled icons, never from a font.
+                    source: "qrc:/qt/qml/Tavolin/resources/icons/info.circle.svg"
+                    sourceSize: Qt.size(16, 16)
+                    Layout.preferredWidth: 16
+                    Layout.preferredHeight: 16
                 }
                 Label {
                     objectName: "startupNoticeText"
@@ -150,10 +152,12 @@ Item {
                     anchors.fill: parent
                     anchors.margins: 8
                     spacing: 8
-                    Label {
-                        text: "\u26a0"
-                        textFormat: Text.PlainText
-                        color: "red"
+                    Image {
+                        objectName: "errorIcon"
+                        source: "qrc:/qt/qml/Tavolin/resources/icons/exclamationmark.triangle.svg"
+                        sourceSize: Qt.size(16, 16)
+                        Layout.preferredWidth: 16
+                        Layout.preferredHeight: 16
                     }
                     Label {
                         objectName: "errorText"

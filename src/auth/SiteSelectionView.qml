@@ -111,13 +111,12 @@ Item {
                             asynchronous: true
                             visible: status === Image.Ready
                         }
-                        Label {
+                        Image {
                             objectName: "avatarPlaceholder"
                             anchors.centerIn: parent
                             visible: avatar.status !== Image.Ready
-                            text: "\u2302"
-                            textFormat: Text.PlainText
-                            font.pointSize: 18
+                            source: "qrc:/qt/qml/Tavolin/resources/icons/rectangle.stack.svg"
+                            sourceSize: Qt.size(20, 20)
                             opacity: 0.6
                         }
                     }
@@ -144,10 +143,12 @@ Item {
                         }
                     }
 
-                    Label {
-                        text: "\u203a"
-                        textFormat: Text.PlainText
-                        font.pointSize: 16
+                    Image {
+                        objectName: "rowChevron"
+                        source: "qrc:/qt/qml/Tavolin/resources/icons/chevron.right.svg"
+                        sourceSize: Qt.size(14, 14)
+                        Layout.preferredWidth: 14
+                        Layout.preferredHeight: 14
                         opacity: 0.6
                     }
                 }

@@ -190,6 +190,65 @@ private slots:
         QML_VERIFY_NO_WARNINGS(loader);
     }
 
+    // Symbols are drawn from bundled SVG icons: a font may lack the glyph
+    // (Debian's default fonts show a box for "ⓘ").
+    void symbolsComeFromIcons_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QStringList>("icons"); // objectName of each icon that must show
+        QTest::newRow("sign-in screen with notice and error")
+            << QStringLiteral("auth/LoginView.qml") << QStringList{"startupNoticeIcon", "errorIcon"};
+        QTest::newRow("site list") << QStringLiteral("auth/SiteSelectionView.qml")
+                                   << QStringList{"avatarPlaceholder", "rowChevron"};
+    }
+
+    void symbolsComeFromIcons()
+    {
+        QFETCH(QString, view);
+        QFETCH(QStringList, icons);
+        AuthFixture fixture;
+        OAuthManager &manager = fixture.make();
+        if (view.contains(QLatin1String("Login")))
+            manager.setAuthState(AuthState::error(QStringLiteral("Failed")));
+        else
+            manager.setAuthState(AuthState::selectingSite({{QStringLiteral("1"), QStringLiteral("https://a"),
+                                                            QStringLiteral("A"), {}, {}}}));
+        QQuickWindow window;
+        window.resize(600, 800);
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, root, view,
+                       (QVariantMap{{QStringLiteral("authManager"), QVariant::fromValue<QObject *>(&manager)},
+                                    {QStringLiteral("startupError"), QStringLiteral("Session expired. Please log in again.")},
+                                    {QStringLiteral("width"), 600},
+                                    {QStringLiteral("height"), 800}}));
+        auto *top = qobject_cast<QQuickItem *>(root.get());
+        top->setParentItem(window.contentItem());
+
+        QList<QQuickItem *> items{top};
+        for (qsizetype i = 0; i < items.size(); ++i)
+            items.append(items.at(i)->childItems());
+        for (QQuickItem *item : items) {
+            const QVariant text = item->property("text");
+            if (!text.isValid() || item->metaObject()->indexOfProperty("textFormat") < 0)
+                continue;
+            for (const QChar c : text.toString()) {
+                const bool symbol = c.category() == QChar::Symbol_Other || c.category() == QChar::Symbol_Math
+                                    || c == QChar(0x2039) || c == QChar(0x203A);
+                QVERIFY2(!symbol, qPrintable(QStringLiteral("%1 draws U+%2 from a font")
+                                                 .arg(item->objectName())
+                                                 .arg(c.unicode(), 4, 16, QLatin1Char('0'))));
+            }
+        }
+        for (const QString &name : icons) {
+            QQuickItem *icon = findItem(top, name);
+            QVERIFY2(icon, qPrintable(name));
+            QVERIFY(icon->isVisible());
+            QVERIFY(icon->property("source").toUrl().toString().endsWith(QLatin1String(".svg")));
+            QTRY_COMPARE(icon->property("status").toInt(), 1); // Image.Ready: the file is bundled
+        }
+        QML_VERIFY_NO_WARNINGS(loader);
+    }
+
     void cancelInTheSiteListSignsOut()
     {
         AuthFixture fixture;
