@@ -64,6 +64,8 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
         connect(m_preferences, &MainPreferences::columnOrderChanged, m_board, &BoardViewModel::applyColumnOrder);
     }
 
+    connect(m_board, &BoardViewModel::columnsChanged, this, [this] { m_releases->setBoardColumns(m_board->columns()); });
+
     const QPointer<BoardViewModel> board(m_board);
     m_autoRefresh = new AutoRefreshController(
         m_preferences,

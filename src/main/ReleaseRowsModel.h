@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "main/ReleaseComputations.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+
+// The release section's issue list as rows: each group's header followed by
+// its issues.
+class ReleaseRowsModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the release view model")
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1, // "header" or "issue"
+        NameRole,                    // header: the group's name; issue: the summary
+        CountRole,                   // header: the group's issue count
+        IssueKeyRole,
+        IssueTypeNameRole,           // "" without a type
+        IssueTypeIconUrlRole,        // "" without one
+        StatusNameRole,
+        DoneRole,                    // status category "done"
+        AssigneeNameRole,            // "" when unassigned
+        AssigneeAvatarUrlRole,
+        AccessibleNameRole,          // issue: key, type, summary, status, assignee
+    };
+    Q_ENUM(Role)
+
+    struct Row
+    {
+        bool header = false;
+        QString name;
+        int count = 0;
+        QString key;
+        QString typeName;
+        QString typeIconUrl;
+        QString statusName;
+        bool done = false;
+        QString assigneeName;
+        QString assigneeAvatarUrl;
+        QString accessibleName;
+
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces the rows (a reset) unless they are equal to the current ones.
+    void setGroups(const QList<ReleaseIssueGroup> &groups);
+    const QList<Row> &rows() const { return m_rows; }
+
+    static Row issueRow(const JiraIssue &issue);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    QList<Row> m_rows;
+};

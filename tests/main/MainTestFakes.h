@@ -1,0 +1,245 @@
+#pragma once
+
+// Scripted fakes of the services the main window's view models call, on top
+// of the board's fakes, and in-memory main-window preferences.
+
+#include "board/BoardTestFakes.h"
+#include "main/MainPreferences.h"
+#include "services/AbstractFieldService.h"
+#include "services/AbstractProjectService.h"
+#include "services/AbstractUserService.h"
+
+#include <QStringList>
+
+// Every call is recorded in one shared journal ("projects", "fields",
+// "boards:KEY", "configuration:ID", "versions:KEY", "search:JQL", ...), so
+// tests can check the order of requests across services.
+struct CallJournal
+{
+    QStringList calls;
+    int count(const QString &call) const { return int(calls.count(call)); }
+};
+
+template<class T>
+QCoro::Task<T> answer(Scripted<T> reply)
+{
+    if (reply.gate)
+        co_await reply.gate->wait();
+    if (!reply.error.isEmpty())
+        throw UserFacingError(reply.error);
+    co_return reply.value;
+}
+
+class ScriptedProjectService : public AbstractProjectService
+{
+public:
+    explicit ScriptedProjectService(CallJournal *journal) : m_journal(journal) {}
+    QList<Scripted<QList<JiraProject>>> projectReplies;
+    QList<Scripted<QList<JiraFixVersion>>> versionReplies;
+
+    QCoro::Task<QList<JiraProject>> fetchProjects() override
+    {
+        m_journal->calls.append(QStringLiteral("projects"));
+        auto reply = projectReplies.isEmpty() ? Scripted<QList<JiraProject>>{} : projectReplies.takeFirst();
+        return answer(reply);
+    }
+    QCoro::Task<JiraProject> fetchProject(QString) override { throw std::logic_error("not used"); }
+    QCoro::Task<QList<JiraFixVersion>> fetchVersions(QString key) override
+    {
+        m_journal->calls.append(QStringLiteral("versions:") + key);
+        auto reply = versionReplies.isEmpty() ? Scripted<QList<JiraFixVersion>>{} : versionReplies.takeFirst();
+        return answer(reply);
+    }
+    QCoro::Task<QList<JiraPriority>> fetchPriorities() override { throw std::logic_error("not used"); }
+
+private:
+    CallJournal *m_journal;
+};
+
+class ScriptedBoardService : public FakeBoardService
+{
+public:
+    explicit ScriptedBoardService(CallJournal *journal) : m_journal(journal) {}
+    QList<Scripted<QList<AgileBoard>>> boardReplies;
+
+    QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString> key) override
+    {
+        m_journal->calls.append(QStringLiteral("boards:") + key.value_or(QString()));
+        auto reply = boardReplies.isEmpty() ? Scripted<QList<AgileBoard>>{} : boardReplies.takeFirst();
+        return answer(reply);
+    }
+    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId) override
+    {
+        m_journal->calls.append(QStringLiteral("configuration:%1").arg(boardId));
+        return FakeBoardService::fetchBoardConfiguration(boardId);
+    }
+
+private:
+    CallJournal *m_journal;
+};
+
+class ScriptedIssueService : public FakeIssueService
+{
+public:
+    explicit ScriptedIssueService(CallJournal *journal) : m_journal(journal) {}
+    QList<Scripted<QList<JiraIssue>>> searchReplies;
+    QList<Scripted<JiraIssue>> issueReplies;
+    QList<std::optional<QStringList>> searchFields;
+
+    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString jql, std::optional<QStringList> fields) override
+    {
+        m_journal->calls.append(QStringLiteral("search:") + jql);
+        searchFields.append(fields);
+        auto reply = searchReplies.isEmpty() ? Scripted<QList<JiraIssue>>{} : searchReplies.takeFirst();
+        return answer(reply);
+    }
+    QCoro::Task<JiraIssue> fetchIssue(QString key) override
+    {
+        m_journal->calls.append(QStringLiteral("issue:") + key);
+        auto reply = issueReplies.isEmpty() ? Scripted<JiraIssue>{{}, QStringLiteral("No issue scripted"), {}}
+                                            : issueReplies.takeFirst();
+        return answer(reply);
+    }
+
+private:
+    CallJournal *m_journal;
+};
+
+class ScriptedFieldService : public AbstractFieldService
+{
+public:
+    explicit ScriptedFieldService(CallJournal *journal) : m_journal(journal) {}
+    QList<Scripted<QList<JiraField>>> fieldReplies;
+
+    QCoro::Task<QList<JiraField>> fetchFields(bool) override
+    {
+        m_journal->calls.append(QStringLiteral("fields"));
+        auto reply = fieldReplies.isEmpty() ? Scripted<QList<JiraField>>{} : fieldReplies.takeFirst();
+        return answer(reply);
+    }
+    QCoro::Task<CreateMetaResponse> fetchCreateMeta(QString, QString) override { throw std::logic_error("not used"); }
+    void clearSession() override {}
+
+private:
+    CallJournal *m_journal;
+};
+
+class ScriptedUserService : public AbstractUserService
+{
+public:
+    explicit ScriptedUserService(CallJournal *journal) : m_journal(journal) {}
+    QList<Scripted<QList<JiraUser>>> assignableReplies;
+
+    QCoro::Task<QList<JiraUser>> searchUsers(QString) override { throw std::logic_error("not used"); }
+    QCoro::Task<JiraUser> fetchCurrentUser() override { throw std::logic_error("not used"); }
+    QCoro::Task<QList<JiraUser>> fetchAssignableUsers(QString key) override
+    {
+        m_journal->calls.append(QStringLiteral("users:") + key);
+        auto reply = assignableReplies.isEmpty() ? Scripted<QList<JiraUser>>{} : assignableReplies.takeFirst();
+        return answer(reply);
+    }
+
+private:
+    CallJournal *m_journal;
+};
+
+class TestMainPreferences : public MainPreferences
+{
+public:
+    std::optional<QString> projectKey;
+    std::optional<qint64> boardId;
+    bool refreshEnabled = true;
+    qint64 refreshMinutes = 5;
+    bool sidebar = true;
+    double panelWidth = 520;
+    bool boardExpanded = true;
+    bool releaseExpanded = true;
+    int projectWrites = 0;
+    int boardWrites = 0;
+
+    std::optional<QString> selectedProjectKey() const override { return projectKey; }
+    void setSelectedProjectKey(const std::optional<QString> &key) override
+    {
+        projectKey = key;
+        ++projectWrites;
+    }
+    std::optional<qint64> selectedBoardId() const override { return boardId; }
+    void setSelectedBoardId(std::optional<qint64> id) override
+    {
+        boardId = id;
+        ++boardWrites;
+    }
+    bool autoRefreshEnabled() const override { return refreshEnabled; }
+    qint64 autoRefreshInterval() const override { return refreshMinutes; }
+    bool sidebarVisible() const override { return sidebar; }
+    void setSidebarVisible(bool visible) override { sidebar = visible; }
+    double detailPanelWidth() const override { return panelWidth; }
+    void setDetailPanelWidth(double width) override { panelWidth = width; }
+    bool boardSectionExpanded() const override { return boardExpanded; }
+    void setBoardSectionExpanded(bool expanded) override { boardExpanded = expanded; }
+    bool releaseSectionExpanded() const override { return releaseExpanded; }
+    void setReleaseSectionExpanded(bool expanded) override { releaseExpanded = expanded; }
+
+    void setAutoRefresh(bool enabled, qint64 minutes)
+    {
+        refreshEnabled = enabled;
+        refreshMinutes = minutes;
+        emit autoRefreshChanged();
+    }
+};
+
+// --- Builders -----------------------------------------------------------------
+
+inline JiraProject makeProject(const QString &key, const QString &name)
+{
+    JiraProject project;
+    project.id = QStringLiteral("p-") + key;
+    project.key = key;
+    project.name = name;
+    return project;
+}
+
+inline AgileBoard makeBoard(qint64 id, const QString &name, const QString &type = QStringLiteral("kanban"))
+{
+    AgileBoard board;
+    board.id = id;
+    board.name = name;
+    board.type = type;
+    return board;
+}
+
+inline JiraFixVersion makeVersion(const QString &id, const QString &name, std::optional<bool> released = std::nullopt,
+                                  std::optional<bool> archived = std::nullopt,
+                                  std::optional<QString> releaseDate = std::nullopt)
+{
+    JiraFixVersion version;
+    version.id = id;
+    version.name = name;
+    version.released = released;
+    version.archived = archived;
+    version.releaseDate = releaseDate;
+    return version;
+}
+
+inline JiraField makeField(const QString &id, const QString &name)
+{
+    JiraField field;
+    field.id = id;
+    field.name = name;
+    return field;
+}
+
+// An issue of the release list: its key, status category and fix versions
+// (none: the reply held no fixVersions member).
+inline JiraIssue makeReleaseIssue(const QString &key, const QString &statusId, const QString &category,
+                                  std::optional<QStringList> fixVersionIds = QStringList{QStringLiteral("100")})
+{
+    JiraIssue issue = makeIssue(IssueSpec{key, statusId, QString(), category});
+    if (fixVersionIds) {
+        QList<JiraFixVersion> versions;
+        for (const QString &id : *fixVersionIds)
+            versions.append(makeVersion(id, QStringLiteral("Version ") + id));
+        issue.mutableFields().fixVersions = versions;
+    }
+    return issue;
+}
