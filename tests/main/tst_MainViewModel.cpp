@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(f.hub->selectedBoardId(), std::nullopt);
         QCOMPARE(f.preferences.boardId, std::nullopt);
         QVERIFY(f.hub->assignableUsers().isEmpty());
-        QCOMPARE(f.hub->board()->selectedIssueKey(), std::nullopt);
+        QCOMPARE(f.hub->board()->selectedIssueKey(), QString());
         QCOMPARE(f.hub->board()->searchText(), QString());
         QCOMPARE(f.hub->boards().size(), 1); // the old list stays until the new one arrives
         QCOMPARE(f.hub->releases()->projectKey(), std::optional<QString>("APP"));
@@ -182,7 +182,7 @@ private slots:
         f.hub->board()->setSelectedIssueKey(selected);
 
         f.hub->propagateIssueRemoval(QStringLiteral("WEB-1"));
-        QCOMPARE(f.hub->board()->selectedIssueKeyText(), selectedAfter);
+        QCOMPARE(f.hub->board()->selectedIssueKey(), selectedAfter);
         QCOMPARE(f.hub->releases()->issues().size(), 1);
         QCOMPARE(f.hub->releases()->issues().first().key(), QStringLiteral("WEB-2"));
     }
