@@ -261,7 +261,8 @@ QCoro::Task<void> JiraAPIClient::requestNoContent(JiraEndpoint endpoint, BodyEnc
     co_await std::move(sending);
 }
 
-QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request, bool quiet)
+QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request, bool quiet, QPointer<QObject> requester,
+                                                              bool hasRequester)
 {
     QPointer<JiraAPIClient> self(this);
     QNetworkReply *reply = nullptr;
@@ -285,6 +286,13 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         reply->abort();
     });
     cap->start(static_cast<int>(std::min<qint64>(m_transferCap.count(), std::numeric_limits<int>::max())));
+
+    if (hasRequester) {
+        if (requester)
+            connect(requester, &QObject::destroyed, reply, &QNetworkReply::abort);
+        else
+            reply->abort();
+    }
 
     QPointer<QNetworkReply> guard(reply);
     co_await reply;
@@ -507,9 +515,10 @@ QString JiraAPIClient::mimeType(const QString &fileName)
     return QStringLiteral("application/octet-stream");
 }
 
-QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url)
+QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url, QPointer<QObject> owner)
 {
     QPointer<JiraAPIClient> self(this);
+    const bool hasOwner = !owner.isNull();
     if (!mayCarryToken(url, m_configuration))
         throw APIError::invalidRequest(QStringLiteral("Downloads are only allowed from the Jira API gateway"));
     TokenProvider *provider = m_tokenProvider;
@@ -529,7 +538,7 @@ QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url)
         request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         if (withToken)
             request.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-        QCoro::Task<RawReply> sending = self->sendOnce(std::move(request), true);
+        QCoro::Task<RawReply> sending = self->sendOnce(std::move(request), true, owner, hasOwner);
         const RawReply reply = co_await std::move(sending);
         if (!self)
             throw clientGone();

@@ -129,8 +129,10 @@ public:
 
     // GET of an absolute URL with the stored token (no refresh); the body of
     // a 2xx reply. Only addresses on the configured gateway are accepted
-    // (invalidRequest otherwise); other statuses give networkError.
-    QCoro::Task<QByteArray> downloadData(QUrl url);
+    // (invalidRequest otherwise); other statuses give networkError. With an
+    // owner, the transfer is aborted when the owner is destroyed (a view that
+    // went away); the task then fails with networkError.
+    QCoro::Task<QByteArray> downloadData(QUrl url, QPointer<QObject> owner = {});
 
     // multipart/form-data POST of one file to the attachments, sent
     // once. Without mimeType, the type comes from mimeType(fileName).
@@ -199,7 +201,10 @@ private:
 
     QNetworkRequest newRequest(const QUrl &url) const;
     QCoro::Task<QString> freshAccessToken();
-    QCoro::Task<RawReply> sendOnce(JiraRequest request, bool quiet = false);
+    // With a requester (hasRequester), the reply is aborted when the
+    // requester is destroyed, or at once when it is already gone.
+    QCoro::Task<RawReply> sendOnce(JiraRequest request, bool quiet = false, QPointer<QObject> requester = {},
+                                   bool hasRequester = false);
     // The APIError for a non-2xx reply, with its log lines.
     static APIError errorForStatus(const RawReply &reply);
     static APIError decodingFailure(const QByteArray &body, const QString &description, std::exception_ptr error);

@@ -1,0 +1,182 @@
+#include "richtext/ADFInlineText.h"
+
+#include "richtext/ADFColor.h"
+#include "richtext/ADFLinks.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QUrl>
+
+namespace ADFInlineText {
+
+namespace {
+
+// A link href "parses" when it is a non-empty, strictly valid address.
+std::optional<QUrl> parsedUrl(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+void setAnchor(QTextCharFormat &format, const QUrl &url)
+{
+    format.setAnchor(true);
+    format.setAnchorHref(url.toString(QUrl::FullyEncoded));
+}
+
+qreal pointSizeOf(const QFont &font)
+{
+    if (font.pointSizeF() > 0)
+        return font.pointSizeF();
+    return QFontInfo(font).pointSizeF();
+}
+
+} // namespace
+
+QTextCharFormat linkFormat(QTextCharFormat base, const QUrl &url, const ADFTextStyle &style)
+{
+    setAnchor(base, url);
+    base.setForeground(style.link);
+    base.setFontUnderline(true);
+    return base;
+}
+
+QTextCharFormat formatForMarks(const QList<ADFMark> &marks, const ADFTextStyle &style)
+{
+    QTextCharFormat format;
+    format.setForeground(style.text);
+    bool bold = style.font.bold();
+    bool italic = style.font.italic();
+    QFont font = style.font;
+    std::optional<qreal> baselineShift;
+
+    for (const ADFMark &mark : marks) {
+        switch (mark.kind()) {
+        case ADFMark::Kind::Strong:
+            bold = true;
+            break;
+        case ADFMark::Kind::Em:
+            italic = true;
+            break;
+        case ADFMark::Kind::Code: {
+            font = style.monospaceFont;
+            font.setPointSizeF(pointSizeOf(style.bodyFont));
+            font.setWeight(QFont::Normal);
+            font.setItalic(false);
+            QColor background = style.codeBackground;
+            background.setAlphaF(0.5f);
+            format.setBackground(background);
+            break;
+        }
+        case ADFMark::Kind::Strike:
+            format.setFontStrikeOut(true);
+            break;
+        case ADFMark::Kind::Underline:
+            format.setFontUnderline(true);
+            break;
+        case ADFMark::Kind::Link:
+            if (const std::optional<QUrl> url = parsedUrl(mark.href()))
+                setAnchor(format, *url);
+            format.setForeground(style.link);
+            format.setFontUnderline(true);
+            break;
+        case ADFMark::Kind::TextColor:
+            if (const std::optional<QColor> color = ADFColor::fromHex(mark.color()))
+                format.setForeground(*color);
+            break;
+        case ADFMark::Kind::SubSup:
+            baselineShift = mark.subsupType() == QLatin1String("sub") ? subscriptShift : superscriptShift;
+            font = style.bodyFont;
+            font.setPointSizeF(pointSizeOf(style.font) * subSupScale);
+            font.setWeight(QFont::Normal);
+            font.setItalic(false);
+            break;
+        case ADFMark::Kind::Unknown:
+            break;
+        }
+    }
+
+    font.setBold(bold);
+    font.setItalic(italic);
+    format.setFont(font, QTextCharFormat::FontPropertiesAll);
+    if (baselineShift) {
+        // The offset is a percentage of the run's line height.
+        const qreal height = QFontMetricsF(font).height();
+        if (height > 0)
+            format.setBaselineOffset(*baselineShift / height * 100.0);
+    }
+    return format;
+}
+
+void appendStyledText(QTextCursor &cursor, const QString &text, const QList<ADFMark> &marks,
+                      const ADFTextStyle &style)
+{
+    const QTextCharFormat format = formatForMarks(marks, style);
+    if (format.isAnchor()) {
+        cursor.insertText(text, format);
+        return;
+    }
+    qsizetype done = 0;
+    for (const ADFLinks::Match &match : ADFLinks::detect(text)) {
+        if (match.start > done)
+            cursor.insertText(text.mid(done, match.start - done), format);
+        cursor.insertText(text.mid(match.start, match.length), linkFormat(format, match.url, style));
+        done = match.start + match.length;
+    }
+    if (done < text.size())
+        cursor.insertText(text.mid(done), format);
+}
+
+void appendPlain(QTextCursor &cursor, const QString &text, const QFont &font, const QColor &color)
+{
+    QTextCharFormat format;
+    format.setFont(font, QTextCharFormat::FontPropertiesAll);
+    format.setForeground(color);
+    cursor.insertText(text, format);
+}
+
+void appendInlineNode(QTextCursor &cursor, const ADFNode &node, const ADFTextStyle &style)
+{
+    switch (node.kind()) {
+    case ADFNode::Kind::Text:
+        appendStyledText(cursor, node.text().value_or(QString()), node.marks(), style);
+        break;
+    case ADFNode::Kind::Emoji:
+        appendPlain(cursor, node.text().value_or(QString()), style.font, style.text);
+        break;
+    case ADFNode::Kind::Mention:
+        appendPlain(cursor, node.text().value_or(QString()), style.font, style.accent);
+        break;
+    case ADFNode::Kind::InlineCard: {
+        QTextCharFormat format;
+        format.setFont(style.font, QTextCharFormat::FontPropertiesAll);
+        format.setForeground(style.link);
+        format.setFontUnderline(true);
+        if (const std::optional<QUrl> url = parsedUrl(node.url()))
+            setAnchor(format, *url);
+        cursor.insertText(node.url(), format);
+        break;
+    }
+    case ADFNode::Kind::HardBreak:
+        appendPlain(cursor, QString(QChar::LineSeparator), style.font, style.text);
+        break;
+    default:
+        break;
+    }
+}
+
+void appendRun(QTextCursor &cursor, const QList<ADFNode> &nodes, const ADFTextStyle &style, qsizetype limit)
+{
+    qsizetype count = 0;
+    for (const ADFNode &node : nodes) {
+        if (limit >= 0 && count++ >= limit)
+            break;
+        appendInlineNode(cursor, node, style);
+    }
+}
+
+} // namespace ADFInlineText

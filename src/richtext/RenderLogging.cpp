@@ -1,0 +1,5 @@
+#include "richtext/RenderLogging.h"
+
+#include "core/LogCategory.h"
+
+TAVOLIN_LOG_CATEGORY(lcRenderer, "ui")

@@ -1,0 +1,389 @@
+// Not "pragma ComponentBehavior: Bound": a Loader in Qt 6.4 instantiates its
+// component in a child context, which bound components refuse.
+import QtQuick
+import QtQuick.Controls
+import Tavolin
+
+// The view of one block of a document, chosen by its layout; containers
+// stack their children's block views.
+Item {
+    id: root
+
+    required property ADFBlock block
+    // May be null: media nodes then draw nothing.
+    required property ADFMediaContext mediaContext
+
+    readonly property font bodyFont: Qt.application.font
+
+    function scaledFont(scale: real, bold: bool): font {
+        return Qt.font({
+            family: root.bodyFont.family,
+            pointSize: Math.max(1, root.bodyFont.pointSize * scale),
+            bold: bold
+        });
+    }
+
+    implicitWidth: layoutLoader.implicitWidth
+    implicitHeight: layoutLoader.implicitHeight
+
+    Loader {
+        id: layoutLoader
+        width: root.width
+        height: root.height
+        sourceComponent: root.layoutComponent()
+    }
+
+    function layoutComponent(): Component {
+        switch (root.block.layout) {
+        case ADFBlock.Paragraph:
+        case ADFBlock.Heading:
+        case ADFBlock.Text:
+        case ADFBlock.Flattened:
+            return textBlock;
+        case ADFBlock.PlainText:
+        case ADFBlock.Mention:
+            return plainBlock;
+        case ADFBlock.InlineCard:
+            return inlineCard;
+        case ADFBlock.CodeBlock:
+            return codeBlock;
+        case ADFBlock.BulletList:
+        case ADFBlock.OrderedList:
+            return list;
+        case ADFBlock.ListItem:
+        case ADFBlock.MediaGroup:
+            return children;
+        case ADFBlock.Blockquote:
+            return quote;
+        case ADFBlock.Media:
+            return media;
+        case ADFBlock.Table:
+            return table;
+        case ADFBlock.TableRow:
+            return tableRow;
+        case ADFBlock.TableHeader:
+        case ADFBlock.TableCell:
+            return tableCell;
+        case ADFBlock.Panel:
+            return panel;
+        case ADFBlock.Unknown:
+            return unknown;
+        case ADFBlock.Rule:
+            return rule;
+        default:
+            return null;
+        }
+    }
+
+    // The child blocks, stacked.
+    component ChildBlocks: Column {
+        id: stack
+        required property ADFBlock parentBlock
+        required property ADFMediaContext context
+        spacing: 4
+
+        Repeater {
+            model: stack.parentBlock.children
+            delegate: Loader {
+                id: childLoader
+                required property ADFBlock modelData
+                width: stack.width
+                // Loaded by URL: a view cannot name its own type.
+                Component.onCompleted: childLoader.setSource(Qt.resolvedUrl("ADFBlockView.qml"), {
+                    block: childLoader.modelData,
+                    mediaContext: stack.context
+                })
+            }
+        }
+    }
+
+    Component {
+        id: textBlock
+        ADFTextView {
+            block: root.block
+        }
+    }
+
+    Component {
+        id: plainBlock
+        PlainLabel {
+            objectName: "adfPlainBlock"
+            text: root.block.caption
+            wrapMode: Text.Wrap
+            color: root.block.layout === ADFBlock.Mention ? Theme.accent : Theme.text
+        }
+    }
+
+    Component {
+        id: inlineCard
+        Item {
+            implicitHeight: cardRow.implicitHeight
+            Row {
+                id: cardRow
+                spacing: 4
+                width: parent.width
+                SvgIcon {
+                    name: "link"
+                    color: Theme.accent
+                    width: 12
+                    height: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                PlainLabel {
+                    text: root.block.caption
+                    color: Theme.accent
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    width: Math.min(implicitWidth, cardRow.width - 16)
+                }
+            }
+            TapHandler {
+                onTapped: ADFLinkOpener.open(root.block.caption)
+            }
+            HoverHandler {
+                cursorShape: Qt.PointingHandCursor
+            }
+        }
+    }
+
+    Component {
+        id: codeBlock
+        Column {
+            spacing: 4
+            PlainLabel {
+                visible: root.block.caption !== ""
+                text: root.block.caption
+                font: root.scaledFont(0.77, false)
+                color: Theme.secondaryText
+            }
+            Rectangle {
+                width: parent.width
+                implicitHeight: code.implicitHeight + 24
+                radius: Theme.radius
+                color: Theme.columnBackground
+                ADFTextView {
+                    id: code
+                    block: root.block
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                }
+            }
+        }
+    }
+
+    Component {
+        id: list
+        Column {
+            id: listColumn
+            spacing: 4
+            leftPadding: 8
+            readonly property bool ordered: root.block.layout === ADFBlock.OrderedList
+            Repeater {
+                model: root.block.children
+                delegate: Row {
+                    id: item
+                    required property ADFBlock modelData
+                    required property int index
+                    spacing: 8
+                    width: listColumn.width - listColumn.leftPadding
+                    PlainLabel {
+                        id: marker
+                        objectName: "adfListMarker"
+                        text: listColumn.ordered ? qsTr("%1.").arg(item.index + 1) : "•"
+                        color: Theme.secondaryText
+                    }
+                    Loader {
+                        id: itemLoader
+                        width: item.width - marker.width - item.spacing
+                        Component.onCompleted: itemLoader.setSource(Qt.resolvedUrl("ADFBlockView.qml"), {
+                            block: item.modelData,
+                            mediaContext: root.mediaContext
+                        })
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: children
+        ChildBlocks {
+            parentBlock: root.block
+            context: root.mediaContext
+            spacing: root.block.layout === ADFBlock.MediaGroup ? 8 : 4
+        }
+    }
+
+    Component {
+        id: quote
+        Item {
+            implicitHeight: quoteChildren.implicitHeight + 8
+            Rectangle {
+                x: 0
+                y: 4
+                width: 3
+                height: quoteChildren.implicitHeight
+                color: Theme.accent
+                opacity: 0.5
+            }
+            ChildBlocks {
+                id: quoteChildren
+                parentBlock: root.block
+                context: root.mediaContext
+                x: 15
+                y: 4
+                width: parent.width - 15
+            }
+        }
+    }
+
+    Component {
+        id: media
+        ADFMediaView {
+            block: root.block
+            mediaContext: root.mediaContext
+        }
+    }
+
+    Component {
+        id: table
+        Rectangle {
+            implicitHeight: rows.implicitHeight
+            radius: Theme.radius
+            color: Theme.surface
+            border.width: 1
+            border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+            clip: true
+            ChildBlocks {
+                id: rows
+                parentBlock: root.block
+                context: root.mediaContext
+                spacing: 0
+                width: parent.width
+            }
+        }
+    }
+
+    Component {
+        id: tableRow
+        Row {
+            id: cells
+            readonly property int count: Math.max(1, root.block.childCount)
+            // Every cell as tall as the tallest.
+            readonly property real tallest: {
+                let height = 0;
+                for (let i = 0; i < cellRepeater.count; ++i) {
+                    const cell = cellRepeater.itemAt(i);
+                    if (cell)
+                        height = Math.max(height, cell.implicitHeight);
+                }
+                return height;
+            }
+            Repeater {
+                id: cellRepeater
+                model: root.block.children
+                delegate: Item {
+                    id: cell
+                    required property ADFBlock modelData
+                    required property int index
+                    width: cells.width / cells.count
+                    implicitHeight: cellLoader.implicitHeight
+                    height: cells.tallest
+                    Loader {
+                        id: cellLoader
+                        width: cell.width - (divider.visible ? 1 : 0)
+                        height: cell.height
+                        Component.onCompleted: cellLoader.setSource(Qt.resolvedUrl("ADFBlockView.qml"), {
+                            block: cell.modelData,
+                            mediaContext: root.mediaContext
+                        })
+                    }
+                    Rectangle {
+                        id: divider
+                        objectName: "adfCellDivider"
+                        visible: cell.index < cells.count - 1
+                        x: cell.width - 1
+                        width: 1
+                        height: cell.height
+                        color: Theme.separator
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: tableCell
+        Rectangle {
+            readonly property bool header: root.block.layout === ADFBlock.TableHeader
+            implicitHeight: cellChildren.implicitHeight + 16
+            color: header ? Qt.rgba(0.5, 0.5, 0.5, 0.1) : "transparent"
+            ChildBlocks {
+                id: cellChildren
+                parentBlock: root.block
+                context: root.mediaContext
+                x: 8
+                y: 8
+                width: parent.width - 16
+            }
+        }
+    }
+
+    Component {
+        id: panel
+        Rectangle {
+            implicitHeight: Math.max(panelChildren.implicitHeight, 16) + 24
+            radius: Theme.radius
+            color: Qt.rgba(root.block.panelColor.r, root.block.panelColor.g, root.block.panelColor.b, 0.1)
+            SvgIcon {
+                objectName: "adfPanelIcon"
+                name: root.block.panelIcon
+                color: root.block.panelColor
+                x: 12
+                y: 12
+                width: 16
+                height: 16
+            }
+            ChildBlocks {
+                id: panelChildren
+                parentBlock: root.block
+                context: root.mediaContext
+                x: 36
+                y: 12
+                width: parent.width - 48
+            }
+        }
+    }
+
+    Component {
+        id: unknown
+        Column {
+            spacing: 4
+            PlainLabel {
+                objectName: "adfUnknownCaption"
+                text: root.block.caption
+                font: root.scaledFont(0.77, false)
+                color: Theme.secondaryText
+            }
+            ChildBlocks {
+                parentBlock: root.block
+                context: root.mediaContext
+                width: parent.width
+            }
+        }
+    }
+
+    Component {
+        id: rule
+        Item {
+            implicitHeight: 17
+            Rectangle {
+                y: 8
+                width: parent.width
+                height: 1
+                color: Theme.separator
+            }
+        }
+    }
+}

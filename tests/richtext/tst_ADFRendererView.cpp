@@ -1,0 +1,243 @@
+// The document view over fixture documents, headless: what a reader sees,
+// in order, and that document text never turns into markup or opens links
+// it should not.
+
+#include "richtext/ADFMediaContext.h"
+#include "richtext/ADFRenderDocument.h"
+#include "support/QmlViewLoader.h"
+#include "RichTextTestSupport.h"
+
+#include <QDesktopServices>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QtTest>
+
+using namespace RichTextTest;
+
+namespace {
+
+// Receives every URL the views hand to the system.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+const QStringList recordedSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                                     QStringLiteral("javascript"), QStringLiteral("file"), QStringLiteral("data"),
+                                     QStringLiteral("about")};
+
+struct Shown
+{
+    QQuickWindow window;
+    QmlViewLoader loader;
+    std::unique_ptr<QObject> view;
+
+    QQuickItem *root() const { return qobject_cast<QQuickItem *>(view.get()); }
+};
+
+// Loads the view in a window (positioners lay out only in one).
+bool show(Shown &shown, ADFRenderDocument *document, ADFMediaContext *context = nullptr)
+{
+    shown.window.resize(600, 1200);
+    shown.view = shown.loader.load(QStringLiteral("richtext/qml/ADFRendererView.qml"),
+                                   {{QStringLiteral("document"), QVariant::fromValue<QObject *>(document)},
+                                    {QStringLiteral("mediaContext"), QVariant::fromValue<QObject *>(context)},
+                                    {QStringLiteral("width"), 560}});
+    if (!shown.view)
+        return false;
+    shown.root()->setParentItem(shown.window.contentItem());
+    shown.window.show();
+    if (!QTest::qWaitForWindowExposed(&shown.window))
+        return false;
+    QCoreApplication::processEvents();
+    return true;
+}
+
+QPoint pointOfText(QQuickItem *edit, const QString &needle)
+{
+    const int position = int(documentOf(edit)->toPlainText().indexOf(needle));
+    if (position < 0)
+        return {};
+    QRectF rect;
+    QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, rect), Q_ARG(int, position + 1));
+    return edit->mapToScene(QPointF(rect.x() + 2, rect.center().y())).toPoint();
+}
+
+} // namespace
+
+class ADFRendererViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
+    void placeholderOnlyWithoutContent_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<bool>("placeholder");
+        QTest::newRow("no document object") << 0 << true;
+        QTest::newRow("no document") << 1 << true;
+        QTest::newRow("empty content") << 2 << true;
+        QTest::newRow("one empty paragraph") << 3 << false;
+        QTest::newRow("text") << 4 << false;
+    }
+
+    void placeholderOnlyWithoutContent()
+    {
+        QFETCH(int, shape);
+        QFETCH(bool, placeholder);
+        std::unique_ptr<ADFRenderDocument> document;
+        if (shape > 0) {
+            document = std::make_unique<ADFRenderDocument>();
+            if (shape == 2)
+                document->setDocument(ADFDocument{});
+            if (shape == 3)
+                document->setDocument(ADFDocument{1, QStringLiteral("doc"), {ADFNode::paragraph()}});
+            if (shape == 4)
+                document->setDocument(ADFDocument::fromPlainText(QStringLiteral("hello")));
+        }
+        Shown shown;
+        QVERIFY2(show(shown, document.get()), qPrintable(shown.loader.warnings().join('\n')));
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+
+        const QStringList texts = visibleTexts(shown.root());
+        QCOMPARE(texts.contains(QStringLiteral("No description")), placeholder);
+        if (shape == 3)
+            QCOMPARE(texts, QStringList());
+        if (shape == 4)
+            QCOMPARE(texts, QStringList{QStringLiteral("hello")});
+
+        // A document arriving later replaces the placeholder.
+        if (document && placeholder) {
+            document->setDocument(ADFDocument::fromPlainText(QStringLiteral("later")));
+            QCoreApplication::processEvents();
+            QCOMPARE(visibleTexts(shown.root()), QStringList{QStringLiteral("later")});
+        }
+    }
+
+    void blocksShowInDocumentOrder()
+    {
+        ADFRenderDocument document(fixture(QStringLiteral("lists_and_unknown.json")));
+        Shown shown;
+        QVERIFY2(show(shown, &document), qPrintable(shown.loader.warnings().join('\n')));
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+
+        // Numbering starts at 1 whatever the list says; the nested bullet
+        // sits under the second item.
+        QStringList markers;
+        for (QQuickItem *marker : itemsNamed(shown.root(), QStringLiteral("adfListMarker")))
+            markers.append(marker->property("text").toString());
+        QCOMPARE(markers, (QStringList{QStringLiteral("1."), QStringLiteral("2."), QStringLiteral("•"),
+                                       QStringLiteral("3.")}));
+
+        const QStringList texts = visibleTexts(shown.root());
+        const QStringList expected = {
+            QStringLiteral("1."), QStringLiteral("first"), QStringLiteral("2."), QStringLiteral("second"),
+            QStringLiteral("•"), QStringLiteral("nested"), QStringLiteral("3."), QStringLiteral("third"),
+            QStringLiteral("[decisionList]"), QStringLiteral("decided one"), QStringLiteral("decided two"),
+            QStringLiteral("SWIFT"), QStringLiteral("let x = 1"), QStringLiteral("careful"), QStringLiteral(":smile:"),
+            QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("only")};
+        QCOMPARE(texts, expected);
+
+        // The nested list is indented further than its parent's text.
+        QQuickItem *first = nullptr;
+        QQuickItem *nested = nullptr;
+        for (QQuickItem *edit : itemsNamed(shown.root(), QStringLiteral("adfText"))) {
+            const QString text = documentOf(edit)->toPlainText();
+            if (text == QLatin1String("first"))
+                first = edit;
+            if (text == QLatin1String("nested"))
+                nested = edit;
+        }
+        QVERIFY(first && nested);
+        QVERIFY(nested->mapToScene({0, 0}).x() > first->mapToScene({0, 0}).x() + 8);
+
+        // Code keeps no link of its marks.
+        for (QQuickItem *edit : itemsNamed(shown.root(), QStringLiteral("adfText"))) {
+            QTextDocument *doc = documentOf(edit);
+            if (doc->toPlainText() != QLatin1String("let x = 1"))
+                continue;
+            const QTextFragment fragment = doc->begin().begin().fragment();
+            QVERIFY(!fragment.charFormat().isAnchor());
+            QVERIFY(!fragment.charFormat().fontUnderline());
+        }
+
+        // A panel type differing in case looks like info.
+        const QList<QQuickItem *> icons = itemsNamed(shown.root(), QStringLiteral("adfPanelIcon"));
+        QCOMPARE(icons.size(), 1);
+        QCOMPARE(icons.first()->property("name").toString(), QStringLiteral("info.circle"));
+
+        // Two header cells share one divider; the one-cell row has none.
+        QCOMPARE(itemsNamed(shown.root(), QStringLiteral("adfCellDivider")).size(), 1);
+    }
+
+    void documentTextNeverBecomesMarkupOrOpensScripts()
+    {
+        UrlRecorder recorder;
+        for (const QString &scheme : recordedSchemes)
+            QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+        auto unregister = qScopeGuard([] {
+            for (const QString &scheme : recordedSchemes)
+                QDesktopServices::unsetUrlHandler(scheme);
+        });
+
+        ADFRenderDocument document(fixture(QStringLiteral("injection.json")));
+        Shown shown;
+        QVERIFY2(show(shown, &document), qPrintable(shown.loader.warnings().join('\n')));
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+
+        const QStringList texts = visibleTexts(shown.root());
+        QCOMPARE(texts.size(), 3 + 1); // paragraph, heading, card url, mention
+        QCOMPARE(texts.at(0), QStringLiteral("<b>not bold</b> <img src=\"https://evil.example/pixel.png\"> &amp; "
+                                             "click me then safe"));
+        QCOMPARE(texts.at(1), QStringLiteral("<i>heading</i><script>alert(3)</script>"));
+        QCOMPARE(texts.at(2), QStringLiteral("javascript:alert(2)"));
+        QCOMPARE(texts.at(3), QStringLiteral("<u>@someone</u>"));
+
+        // No markup was read: no image, no bold or italic run in the body.
+        const QList<QQuickItem *> edits = itemsNamed(shown.root(), QStringLiteral("adfText"));
+        QTextDocument *paragraph = documentOf(edits.at(0));
+        for (QTextBlock block = paragraph->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                QVERIFY(!format.isImageFormat());
+                QVERIFY(!format.font().bold());
+                QVERIFY(!format.font().italic());
+            }
+        }
+        for (QQuickItem *label : itemsNamed(shown.root(), QStringLiteral("adfPlainBlock")))
+            QCOMPARE(label->property("textFormat").toInt(), 0); // Text.PlainText
+
+        // The script link and the script card open nothing; the web link does.
+        QQuickItem *edit = edits.at(0);
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, pointOfText(edit, QStringLiteral("click me")));
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.opened, QList<QUrl>());
+
+        QList<QQuickItem *> all;
+        collect(shown.root(), all);
+        for (QQuickItem *item : all) {
+            if (item->inherits("QQuickText") && item->property("text").toString() == QLatin1String("javascript:alert(2)")) {
+                QTest::mouseClick(&shown.window, Qt::LeftButton, {}, item->mapToScene({4, 4}).toPoint());
+                break;
+            }
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.opened, QList<QUrl>());
+
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, pointOfText(edit, QStringLiteral("safe")));
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://ok.example/page"))});
+    }
+};
+
+QTEST_MAIN(ADFRendererViewTest)
+#include "tst_ADFRendererView.moc"
