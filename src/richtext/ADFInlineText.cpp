@@ -53,6 +53,8 @@ QTextCharFormat formatForMarks(const QList<ADFMark> &marks, const ADFTextStyle &
     bool italic = style.font.italic();
     QFont font = style.font;
     std::optional<qreal> baselineShift;
+    bool underline = false;
+    bool strike = false;
 
     for (const ADFMark &mark : marks) {
         switch (mark.kind()) {
@@ -73,16 +75,16 @@ QTextCharFormat formatForMarks(const QList<ADFMark> &marks, const ADFTextStyle &
             break;
         }
         case ADFMark::Kind::Strike:
-            format.setFontStrikeOut(true);
+            strike = true;
             break;
         case ADFMark::Kind::Underline:
-            format.setFontUnderline(true);
+            underline = true;
             break;
         case ADFMark::Kind::Link:
             if (const std::optional<QUrl> url = parsedUrl(mark.href()))
                 setAnchor(format, *url);
             format.setForeground(style.link);
-            format.setFontUnderline(true);
+            underline = true;
             break;
         case ADFMark::Kind::TextColor:
             if (const std::optional<QColor> color = ADFColor::fromHex(mark.color()))
@@ -103,6 +105,8 @@ QTextCharFormat formatForMarks(const QList<ADFMark> &marks, const ADFTextStyle &
     font.setBold(bold);
     font.setItalic(italic);
     format.setFont(font, QTextCharFormat::FontPropertiesAll);
+    format.setFontUnderline(underline);
+    format.setFontStrikeOut(strike);
     if (baselineShift) {
         // The offset is a percentage of the run's line height.
         const qreal height = QFontMetricsF(font).height();
