@@ -37,6 +37,7 @@ class ADFMediaTile : public QObject, public QQmlParserStatus
     Q_PROPERTY(qreal displayHeight READ displayHeight NOTIFY attachmentChanged)
     Q_PROPERTY(QSizeF thumbnailSize READ thumbnailSize NOTIFY thumbnailChanged)
     Q_PROPERTY(QImage thumbnail READ thumbnail NOTIFY thumbnailChanged)
+    Q_PROPERTY(bool hasThumbnail READ hasThumbnail NOTIFY thumbnailChanged)
     Q_PROPERTY(bool loading READ isLoading NOTIFY thumbnailChanged)
     Q_PROPERTY(bool failed READ hasFailed NOTIFY thumbnailChanged)
 
@@ -71,6 +72,7 @@ public:
     qreal displayHeight() const { return box().height; }
     QSizeF thumbnailSize() const;
     QImage thumbnail() const { return m_thumbnail; }
+    bool hasThumbnail() const { return !m_thumbnail.isNull(); }
     bool isLoading() const { return m_loading; }
     bool hasFailed() const { return m_failed; }
 

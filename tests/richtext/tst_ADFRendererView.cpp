@@ -4,10 +4,13 @@
 
 #include "richtext/ADFMediaContext.h"
 #include "richtext/ADFRenderDocument.h"
+#include "services/ServiceHarness.h"
 #include "support/QmlViewLoader.h"
 #include "RichTextTestSupport.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextBlock>
@@ -236,6 +239,71 @@ private slots:
         QTest::mouseClick(&shown.window, Qt::LeftButton, {}, pointOfText(edit, QStringLiteral("safe")));
         QCoreApplication::processEvents();
         QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://ok.example/page"))});
+    }
+
+    // Every node kind the sandbox's documents use, with tiles downloaded from
+    // the sandbox. With TAVOLIN_SCREENSHOT_DIR set, the rendered view is
+    // saved there as description.png.
+    void richDescriptionRendersEveryKind()
+    {
+        ServiceHarness harness;
+        QVERIFY(harness.start());
+        const QString base = harness.sandbox.baseUrl().toString(QUrl::StripTrailingSlash);
+        const auto attachment = [&](const char *id, const char *name, const char *mime, qint64 size, bool thumb) {
+            JiraAttachment a;
+            a.id = QString::fromLatin1(id);
+            a.filename = QString::fromLatin1(name);
+            a.mimeType = QString::fromLatin1(mime);
+            a.size = size;
+            a.content = base + harness.path(QStringLiteral("api/3/attachment/content/") + a.id);
+            if (thumb)
+                a.thumbnail = base + harness.path(QStringLiteral("api/3/attachment/thumbnail/") + a.id);
+            return a;
+        };
+        ADFMediaContext context;
+        context.setApiClient(harness.client.get());
+        context.setAttachments({attachment("10800", "screenshot-1.png", "image/png", 1839, true),
+                                attachment("10801", "design-hbr-4.pdf", "application/pdf", 595, false),
+                                attachment("10899", "walkthrough.mp4", "video/mp4", 1'500'000, false)});
+        context.setMediaIdToAttachmentId({{QStringLiteral("6c2f0d7e-61a4-4f7b-a2c3-0b9d1e5f8a21"), QStringLiteral("10800")}});
+
+        ADFRenderDocument document(fixture(QStringLiteral("rich_description.json")));
+        Shown shown;
+        QVERIFY2(show(shown, &document, &context), qPrintable(shown.loader.warnings().join('\n')));
+        shown.window.setColor(Qt::white);
+        shown.root()->setPosition({20, 20});
+
+        QList<QQuickItem *> all;
+        const auto thumbnailShown = [&] {
+            all.clear();
+            collect(shown.root(), all);
+            for (QQuickItem *item : all) {
+                if (item->inherits("ADFImageItem") && item->isVisible())
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(thumbnailShown(), 10000);
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+
+        const QStringList texts = visibleTexts(shown.root());
+        for (const char *expected : {"[taskList]", "[decisionList]", "[extension]", "JSON", "design-hbr-4.pdf",
+                                     "walkthrough.mp4", "1.5 MB", "Review the migration", "@Theo Park"})
+            QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
+        QCOMPARE(itemsNamed(shown.root(), QStringLiteral("adfPanelIcon")).size(), 5);
+        QCOMPARE(itemsNamed(shown.root(), QStringLiteral("adfVideoTile")).size(), 1);
+        QCOMPARE(itemsNamed(shown.root(), QStringLiteral("adfFileTile")).size(), 1);
+
+        const QString folder = qEnvironmentVariable("TAVOLIN_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        shown.window.resize(600, int(shown.root()->implicitHeight()) + 40);
+        QCoreApplication::processEvents();
+        QTest::qWait(100);
+        const QImage image = shown.window.grabWindow();
+        QVERIFY(!image.isNull());
+        QDir().mkpath(folder);
+        QVERIFY(image.save(QDir(folder).filePath(QStringLiteral("description.png"))));
     }
 };
 

@@ -56,13 +56,13 @@ Item {
         Item {
             id: image
             objectName: "adfImageTile"
-            implicitWidth: tile.thumbnail.width > 0 ? tile.thumbnailSize.width : tile.displayWidth
-            implicitHeight: tile.thumbnail.width > 0 ? tile.thumbnailSize.height : tile.displayHeight
+            implicitWidth: tile.hasThumbnail ? tile.thumbnailSize.width : tile.displayWidth
+            implicitHeight: tile.hasThumbnail ? tile.thumbnailSize.height : tile.displayHeight
             width: implicitWidth
 
             Rectangle {
                 anchors.fill: parent
-                visible: tile.thumbnail.width <= 0
+                visible: !tile.hasThumbnail
                 radius: Theme.radius
                 color: Qt.rgba(0.5, 0.5, 0.5, 0.1)
                 BusyIndicator {
@@ -73,7 +73,7 @@ Item {
             ADFImageItem {
                 anchors.fill: parent
                 image: tile.thumbnail
-                visible: tile.thumbnail.width > 0
+                visible: tile.hasThumbnail
             }
             Rectangle {
                 anchors.fill: parent
