@@ -93,7 +93,8 @@ QTextCharFormat formatForMarks(const QList<ADFMark> &marks, const ADFTextStyle &
         case ADFMark::Kind::SubSup:
             baselineShift = mark.subsupType() == QLatin1String("sub") ? subscriptShift : superscriptShift;
             font = style.bodyFont;
-            font.setPointSizeF(pointSizeOf(style.font) * subSupScale);
+            // Qt draws sub- and superscript runs at 2/3 of their format's size.
+            font.setPointSizeF(pointSizeOf(style.font) * subSupScale * 1.5);
             font.setWeight(QFont::Normal);
             font.setItalic(false);
             break;
@@ -108,10 +109,20 @@ QTextCharFormat formatForMarks(const QList<ADFMark> &marks, const ADFTextStyle &
     format.setFontUnderline(underline);
     format.setFontStrikeOut(strike);
     if (baselineShift) {
-        // The offset is a percentage of the run's line height.
-        const qreal height = QFontMetricsF(font).height();
-        if (height > 0)
-            format.setBaselineOffset(*baselineShift / height * 100.0);
+        // The shift is a percentage of the drawn run's height.
+        QFont drawn = font;
+        drawn.setPointSizeF(font.pointSizeF() * 2.0 / 3.0);
+        const qreal height = QFontMetricsF(drawn).height();
+        if (height > 0) {
+            const qreal percent = qAbs(*baselineShift) / height * 100.0;
+            if (*baselineShift < 0) {
+                format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+                format.setSubScriptBaseline(percent);
+            } else {
+                format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+                format.setSuperScriptBaseline(percent);
+            }
+        }
     }
     return format;
 }

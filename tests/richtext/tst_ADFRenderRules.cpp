@@ -212,9 +212,9 @@ private slots:
         // code and subsup both replace the font: the later wins; bold stays.
         f = ADFInlineText::formatForMarks({ADFMark::strong(), ADFMark::code(), ADFMark::subsup(QStringLiteral("sup"))},
                                           style);
-        QCOMPARE(f.font().pointSizeF(), 12 * 0.75);
+        QCOMPARE(f.font().pointSizeF() * 2 / 3, 12 * 0.75); // drawn at 2/3 of the format's size
         QVERIFY(f.font().bold());
-        QVERIFY(f.baselineOffset() > 0);
+        QCOMPARE(f.verticalAlignment(), QTextCharFormat::AlignSuperScript);
         QVERIFY(f.background().style() != Qt::NoBrush); // only the font was replaced
 
         f = ADFInlineText::formatForMarks({ADFMark::subsup(QStringLiteral("sup")), ADFMark::code()}, style);
@@ -226,9 +226,13 @@ private slots:
         // sub sits below the baseline by 4, sup above by 6.
         const QTextCharFormat sub = ADFInlineText::formatForMarks({ADFMark::subsup(QStringLiteral("sub"))}, style);
         const QTextCharFormat sup = ADFInlineText::formatForMarks({ADFMark::subsup(QStringLiteral("other"))}, style);
-        const qreal subHeight = QFontMetricsF(sub.font()).height();
-        QCOMPARE(qRound(sub.baselineOffset() * subHeight / 100.0), -4);
-        QCOMPARE(qRound(sup.baselineOffset() * subHeight / 100.0), 6);
+        QFont drawn = sub.font();
+        drawn.setPointSizeF(drawn.pointSizeF() * 2 / 3);
+        const qreal drawnHeight = QFontMetricsF(drawn).height();
+        QCOMPARE(sub.verticalAlignment(), QTextCharFormat::AlignSubScript);
+        QCOMPARE(qRound(sub.subScriptBaseline() * drawnHeight / 100.0), 4);
+        QCOMPARE(sup.verticalAlignment(), QTextCharFormat::AlignSuperScript);
+        QCOMPARE(qRound(sup.superScriptBaseline() * drawnHeight / 100.0), 6);
 
         // A heading's bold carries over into code runs.
         ADFTextStyle heading = style;
