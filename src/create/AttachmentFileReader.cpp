@@ -110,14 +110,14 @@ QString iconName(const QString &fileName)
 {
     const QString extension = QFileInfo(fileName).suffix().toLower();
     static const QList<std::pair<QStringList, QString>> table{
-        {{QStringLiteral("pdf")}, QStringLiteral("doc-richtext")},
-        {{QStringLiteral("doc"), QStringLiteral("docx")}, QStringLiteral("doc-text")},
+        {{QStringLiteral("pdf")}, QStringLiteral("doc.richtext")},
+        {{QStringLiteral("doc"), QStringLiteral("docx")}, QStringLiteral("doc.text")},
         {{QStringLiteral("xls"), QStringLiteral("xlsx")}, QStringLiteral("tablecells")},
-        {{QStringLiteral("ppt"), QStringLiteral("pptx")}, QStringLiteral("slides")},
+        {{QStringLiteral("ppt"), QStringLiteral("pptx")}, QStringLiteral("rectangle.on.rectangle")},
         {{QStringLiteral("zip"), QStringLiteral("rar"), QStringLiteral("7z")}, QStringLiteral("archivebox")},
-        {{QStringLiteral("txt"), QStringLiteral("md")}, QStringLiteral("doc-plaintext")},
+        {{QStringLiteral("txt"), QStringLiteral("md")}, QStringLiteral("doc.plaintext")},
         {{QStringLiteral("json"), QStringLiteral("xml"), QStringLiteral("yaml"), QStringLiteral("yml")},
-         QStringLiteral("code")},
+         QStringLiteral("chevron.left.forwardslash.chevron.right")},
         {{QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("avi")}, QStringLiteral("film")},
         {{QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("aac")}, QStringLiteral("waveform")},
     };

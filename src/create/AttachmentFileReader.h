@@ -32,9 +32,11 @@ PendingAttachment pastedImage(QByteArray png, double secondsSinceEpoch);
 // The MIME type of a file name by its extension; absent when unknown.
 std::optional<QString> mimeTypeForName(const QString &fileName);
 
-// The tile's icon for a file name, chosen by its lower-cased extension:
-// "doc-richtext", "doc-text", "tablecells", "slides", "archivebox",
-// "doc-plaintext", "code", "film", "waveform", else "doc".
+// The tile's icon (a bundled icon name) for a file name, chosen by its
+// lower-cased extension: "doc.richtext" (pdf), "doc.text", "tablecells",
+// "rectangle.on.rectangle", "archivebox", "doc.plaintext",
+// "chevron.left.forwardslash.chevron.right" (json, xml, yaml), "film",
+// "waveform", else "doc".
 QString iconName(const QString &fileName);
 
 // "12 KB", "3.4 MB", "1.2 GB" (decimal units, at least KB).

@@ -73,7 +73,7 @@ QHash<int, QByteArray> CreateFieldListModel::roleNames() const
     return {
         {FieldIdRole, "fieldId"},
         {NameRole, "name"},
-        {RequiredRole, "required"},
+        {RequiredRole, "isRequired"},
         {ControlRole, "control"},
         {OptionsRole, "options"},
         {TextValueRole, "textValue"},

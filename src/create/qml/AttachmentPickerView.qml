@@ -1,0 +1,112 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Tavolin
+
+// Collects files to upload later: the chosen files as tiles, and a drop
+// zone with "Add files..." that also takes dropped files and pasted pictures
+// or files. Uploads nothing; the list belongs to the caller.
+ColumnLayout {
+    id: picker
+
+    required property PendingAttachmentListModel attachments
+    property bool isDraggingOver: false
+
+    spacing: 12
+
+    ListView {
+        objectName: "attachmentTiles"
+        Layout.fillWidth: true
+        implicitHeight: 100
+        visible: picker.attachments.count > 0
+        orientation: ListView.Horizontal
+        spacing: 8
+        topMargin: 4
+        bottomMargin: 4
+        clip: true
+        model: picker.attachments
+        delegate: AttachmentThumbnail {
+            required property string attachmentId
+            required property string filename
+            required property string sizeText
+            required property string previewSource
+            required property string iconName
+            onRemoveClicked: picker.attachments.removeAttachment(attachmentId)
+        }
+    }
+
+    Rectangle {
+        id: dropZone
+        objectName: "dropZone"
+        Layout.fillWidth: true
+        implicitHeight: dropRow.implicitHeight + 16
+        radius: 8
+        color: picker.isDraggingOver ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : "transparent"
+        border.width: 2
+        border.color: picker.isDraggingOver
+                      ? Theme.accent
+                      : Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.3)
+
+        RowLayout {
+            id: dropRow
+            anchors.fill: parent
+            anchors.margins: 8
+            Button {
+                objectName: "addFilesButton"
+                text: qsTr("Add files...")
+                icon.source: "qrc:/qt/qml/Tavolin/resources/icons/paperclip.svg"
+                icon.color: Theme.text
+                onClicked: fileDialog.open()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: qsTr("or drag files here")
+                textFormat: Text.PlainText
+                color: Theme.secondaryText
+                font.pixelSize: 11
+            }
+        }
+
+        DropArea {
+            anchors.fill: parent
+            onEntered: drag => {
+                drag.accepted = drag.hasUrls
+                picker.isDraggingOver = drag.hasUrls
+            }
+            onExited: picker.isDraggingOver = false
+            onDropped: drop => {
+                picker.isDraggingOver = false
+                if (drop.hasUrls) {
+                    picker.attachments.addDroppedUrls(drop.urls)
+                    drop.accept(Qt.CopyAction)
+                }
+            }
+        }
+    }
+
+    Label {
+        objectName: "attachmentProblem"
+        Layout.fillWidth: true
+        visible: picker.attachments.problem !== ""
+        text: picker.attachments.problem
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: Theme.danger
+        font.pixelSize: 11
+    }
+
+    // Paste of a copied picture or copied files, while no text field takes it.
+    Shortcut {
+        sequences: [StandardKey.Paste]
+        onActivated: picker.attachments.pasteFromClipboard()
+    }
+
+    FileDialog {
+        id: fileDialog
+        title: qsTr("Add files")
+        fileMode: FileDialog.OpenFiles
+        onAccepted: picker.attachments.addFileUrls(selectedFiles)
+    }
+}

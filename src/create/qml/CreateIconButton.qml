@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import Tavolin
+
+// A borderless button that shows one bundled icon.
+AbstractButton {
+    id: button
+
+    property string iconName: ""
+    property color iconColor: Theme.secondaryText
+    property int iconSize: 16
+
+    implicitWidth: iconSize + 4
+    implicitHeight: iconSize + 4
+    hoverEnabled: true
+    opacity: enabled ? (hovered ? 0.8 : 1.0) : 0.4
+
+    contentItem: Item {
+        SvgIcon {
+            anchors.centerIn: parent
+            width: button.iconSize
+            height: button.iconSize
+            name: button.iconName
+            color: button.iconColor
+        }
+    }
+}

@@ -1,0 +1,47 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// A pop-up menu of entries with pictures ({id, text, iconUrl}) and a first
+// entry for "none". An entry's picture loads from its web address; while it
+// loads or when it cannot, the fallback icon shows. Without an address the
+// entry shows its text alone.
+ComboBox {
+    id: box
+
+    property string noneText: ""
+    property string fallbackIcon: "doc"
+    property var entries: []
+    property string currentId: ""
+
+    signal chosen(string id)
+
+    textRole: "text"
+    valueRole: "id"
+    model: [{ id: "", text: box.noneText, iconUrl: "" }].concat(box.entries)
+    currentIndex: Math.max(0, indexOfValue(box.currentId))
+    implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
+    onActivated: box.chosen(currentValue)
+
+    delegate: ItemDelegate {
+        id: entry
+        required property var modelData
+        required property int index
+        width: ListView.view.width
+        highlighted: box.highlightedIndex === index
+        contentItem: CreateIconText {
+            text: entry.modelData.text
+            iconUrl: entry.modelData.iconUrl ?? ""
+            fallbackIcon: box.fallbackIcon
+        }
+    }
+
+    contentItem: CreateIconText {
+        Layout.leftMargin: 8
+        text: box.displayText
+        iconUrl: box.currentIndex > 0 ? (box.model[box.currentIndex].iconUrl ?? "") : ""
+        fallbackIcon: box.fallbackIcon
+    }
+}

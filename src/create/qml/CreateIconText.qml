@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// A picture (loaded from a web address, with a bundled fallback icon) and a
+// text. No address: the text alone.
+RowLayout {
+    id: row
+
+    property string text: ""
+    property string iconUrl: ""
+    property string fallbackIcon: "doc"
+
+    readonly property bool hasPicture: row.iconUrl.startsWith("https://") || row.iconUrl.startsWith("http://")
+
+    spacing: 6
+
+    Item {
+        visible: row.hasPicture
+        implicitWidth: 16
+        implicitHeight: 16
+        Image {
+            id: picture
+            anchors.fill: parent
+            source: row.hasPicture ? row.iconUrl : ""
+            asynchronous: true
+            sourceSize.width: 32
+            sourceSize.height: 32
+            visible: status === Image.Ready
+        }
+        SvgIcon {
+            anchors.centerIn: parent
+            visible: picture.status !== Image.Ready
+            name: row.fallbackIcon
+            color: Theme.secondaryText
+            width: 14
+            height: 14
+        }
+    }
+    Label {
+        Layout.fillWidth: true
+        text: row.text
+        textFormat: Text.PlainText
+        color: Theme.text
+        elide: Text.ElideRight
+    }
+}

@@ -1,0 +1,270 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// The body of the create sheet: "Loading fields…" until the first metadata
+// arrives, then the scrolling form (issue type, summary, the fixed rows the
+// metadata lists, one row per further field, attachments, the message), and
+// a dimming layer while the issue is created. Keeps only which popover is
+// open and the parent filter (`popovers`); every value lives in the view model.
+Item {
+    id: form
+
+    required property CreateIssueViewModel viewModel
+
+    readonly property CreateSheetPopoverState popovers: CreateSheetPopoverState {}
+
+    function validationMessage(key: string): string {
+        return form.viewModel.validationErrors[key] ?? ""
+    }
+
+    ColumnLayout {
+        objectName: "loadingState"
+        anchors.centerIn: parent
+        visible: form.viewModel.showsLoading
+        spacing: 12
+        BusyIndicator {
+            Layout.alignment: Qt.AlignHCenter
+            running: parent.visible
+        }
+        Label {
+            objectName: "loadingText"
+            text: qsTr("Loading fields\u2026")
+            textFormat: Text.PlainText
+            color: Theme.secondaryText
+        }
+    }
+
+    ScrollView {
+        id: scroll
+        objectName: "formScroll"
+        anchors.fill: parent
+        visible: !form.viewModel.showsLoading
+        contentWidth: availableWidth
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+
+        ColumnLayout {
+            id: sections
+            width: scroll.availableWidth - 40
+            x: 20
+            y: 20
+            spacing: 16
+
+            // Issue type.
+            ColumnLayout {
+                objectName: "issueTypeSection"
+                Layout.fillWidth: true
+                spacing: 6
+                CreateFieldLabel { title: qsTr("Issue Type") }
+                BusyIndicator {
+                    visible: form.viewModel.isLoadingIssueTypes
+                    running: visible
+                    implicitWidth: 24
+                    implicitHeight: 24
+                }
+                CreateIconComboBox {
+                    objectName: "issueTypePicker"
+                    visible: !form.viewModel.isLoadingIssueTypes
+                    noneText: qsTr("Select...")
+                    fallbackIcon: "doc"
+                    entries: form.viewModel.issueTypes.map(type => ({ id: type.id, text: type.name, iconUrl: type.iconUrl }))
+                    currentId: form.viewModel.selectedIssueTypeId
+                    onChosen: id => form.viewModel.selectedIssueTypeId = id
+                }
+            }
+
+            // Summary.
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                CreateFieldLabel { title: qsTr("Summary"); isRequired: true }
+                TextField {
+                    objectName: "summaryField"
+                    Layout.fillWidth: true
+                    placeholderText: qsTr("Summary")
+                    text: form.viewModel.summary
+                    onTextEdited: form.viewModel.summary = text
+                }
+                Label {
+                    visible: form.validationMessage("summary") !== ""
+                    text: form.validationMessage("summary")
+                    textFormat: Text.PlainText
+                    color: Theme.danger
+                    font.pixelSize: 11
+                }
+            }
+
+            CreateFieldBox {
+                objectName: "descriptionSection"
+                Layout.fillWidth: true
+                visible: form.viewModel.showsDescription
+                title: qsTr("Description")
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: Math.min(300, Math.max(150, description.implicitHeight))
+                    radius: 6
+                    color: Theme.surface
+                    ScrollView {
+                        anchors.fill: parent
+                        TextArea {
+                            id: description
+                            objectName: "descriptionField"
+                            placeholderText: qsTr("Enter description...")
+                            wrapMode: TextEdit.Wrap
+                            text: form.viewModel.descriptionText
+                            onTextChanged: if (text !== form.viewModel.descriptionText) form.viewModel.descriptionText = text
+                        }
+                    }
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        visible: form.viewModel.isLoadingMeta
+                        running: visible
+                    }
+                }
+            }
+
+            ColumnLayout {
+                objectName: "prioritySection"
+                Layout.fillWidth: true
+                visible: form.viewModel.priorityOptions.length > 0
+                spacing: 6
+                CreateFieldLabel { title: qsTr("Priority"); isRequired: form.viewModel.priorityRequired }
+                CreateIconComboBox {
+                    noneText: qsTr("None")
+                    fallbackIcon: "flag"
+                    entries: form.viewModel.priorityOptions
+                    currentId: form.viewModel.selectedPriorityId
+                    onChosen: id => form.viewModel.selectedPriorityId = id
+                }
+            }
+
+            CreateFieldBox {
+                objectName: "assigneeSection"
+                Layout.fillWidth: true
+                visible: form.viewModel.showsAssignee
+                title: qsTr("Assignee")
+                CreateUserButton {
+                    Layout.fillWidth: true
+                    viewModel: form.viewModel
+                    user: form.viewModel.selectedAssignee
+                    popoverOpen: form.popovers.showAssigneePopover
+                    onOpened: form.popovers.showAssigneePopover = true
+                    onClosed: form.popovers.showAssigneePopover = false
+                    onUserChosen: accountId => form.viewModel.chooseAssignee(accountId)
+                    onUserCleared: form.viewModel.clearAssignee()
+                }
+            }
+
+            CreateFieldBox {
+                objectName: "labelsSection"
+                Layout.fillWidth: true
+                visible: form.viewModel.showsLabels
+                title: qsTr("Labels")
+                FieldFormView {
+                    Layout.fillWidth: true
+                    fieldType: "labels"
+                    labels: form.viewModel.labels
+                    onLabelsEdited: labels => form.viewModel.labels = labels
+                }
+            }
+
+            MultiSelectPicker {
+                objectName: "componentsSection"
+                Layout.fillWidth: true
+                visible: form.viewModel.componentOptions.length > 0
+                title: qsTr("Components")
+                options: form.viewModel.componentOptions
+                selectedIds: form.viewModel.selectedComponentIds
+                onSelectionEdited: ids => form.viewModel.selectedComponentIds = ids
+            }
+
+            MultiSelectPicker {
+                objectName: "fixVersionsSection"
+                Layout.fillWidth: true
+                visible: form.viewModel.fixVersionOptions.length > 0
+                title: qsTr("Fix Versions")
+                options: form.viewModel.fixVersionOptions
+                selectedIds: form.viewModel.selectedFixVersionIds
+                onSelectionEdited: ids => form.viewModel.selectedFixVersionIds = ids
+            }
+
+            CreateFieldBox {
+                objectName: "dueDateSection"
+                Layout.fillWidth: true
+                visible: form.viewModel.showsDueDate
+                title: qsTr("Due Date")
+                FieldFormView {
+                    Layout.fillWidth: true
+                    fieldType: "date"
+                    dateValue: form.viewModel.dueDate
+                    onDateEdited: date => form.viewModel.dueDate = date
+                }
+            }
+
+            Repeater {
+                model: form.viewModel.fieldsModel
+                delegate: CreateExtraFieldRow {
+                    viewModel: form.viewModel
+                    popovers: form.popovers
+                }
+            }
+
+            CreateFieldBox {
+                objectName: "attachmentsSection"
+                Layout.fillWidth: true
+                title: qsTr("Attachments")
+                AttachmentPickerView {
+                    Layout.fillWidth: true
+                    attachments: form.viewModel.pendingAttachmentsModel
+                }
+            }
+
+            Label {
+                objectName: "formError"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 20
+                visible: form.viewModel.error !== ""
+                text: form.viewModel.error
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.danger
+            }
+        }
+    }
+
+    // Dims the form while the issue is created.
+    Rectangle {
+        objectName: "creatingOverlay"
+        anchors.fill: parent
+        visible: form.viewModel.isSubmitting
+        color: Qt.rgba(0, 0, 0, 0.3)
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            implicitWidth: creating.implicitWidth + 32
+            implicitHeight: creating.implicitHeight + 24
+            radius: 8
+            color: Theme.surface
+            ColumnLayout {
+                id: creating
+                anchors.centerIn: parent
+                BusyIndicator {
+                    Layout.alignment: Qt.AlignHCenter
+                    running: form.viewModel.isSubmitting
+                }
+                Label {
+                    text: qsTr("Creating issue...")
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,98 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// The modal window in which one issue is created in the chosen project:
+// "Cancel" and "Create" above the form. Loads the issue types when shown,
+// closes itself after a successful create and reports every closing through
+// `dismissed` (the main window then drops the view model).
+Window {
+    id: sheet
+
+    required property CreateIssueViewModel viewModel
+
+    signal dismissed()
+
+    title: qsTr("Create Issue")
+    width: 600
+    height: 700
+    minimumWidth: 600
+    minimumHeight: 700
+    modality: Qt.ApplicationModal
+    flags: Qt.Dialog
+    color: Theme.windowBackground
+
+    function dismiss() {
+        sheet.close()
+    }
+
+    Component.onCompleted: sheet.viewModel.startLoadIssueTypes()
+    // Not while the issue is being created: the window stays until it ends.
+    onClosing: close => {
+        close.accepted = !sheet.viewModel.isSubmitting
+        if (close.accepted)
+            sheet.dismissed()
+    }
+
+    Connections {
+        target: sheet.viewModel
+        function onSubmitFinished(created: bool) {
+            if (created)
+                sheet.dismiss()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: toolbar.implicitHeight + 16
+            color: Theme.surface
+
+            RowLayout {
+                id: toolbar
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                Button {
+                    objectName: "cancelButton"
+                    text: qsTr("Cancel")
+                    enabled: !sheet.viewModel.isSubmitting
+                    onClicked: sheet.dismiss()
+                }
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: qsTr("Create Issue")
+                    textFormat: Text.PlainText
+                    color: Theme.text
+                    font.weight: Font.DemiBold
+                }
+                Button {
+                    objectName: "createButton"
+                    text: qsTr("Create")
+                    highlighted: true
+                    enabled: sheet.viewModel.canCreate
+                    onClicked: sheet.viewModel.startSubmit()
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Theme.separator
+            }
+        }
+
+        CreateIssueForm {
+            objectName: "createIssueForm"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            viewModel: sheet.viewModel
+        }
+    }
+}

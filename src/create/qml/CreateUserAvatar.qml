@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import Tavolin
+
+// A user's picture as a circle: the avatar image once loaded, the initials
+// on grey meanwhile, a person symbol when there is no user.
+Item {
+    id: avatar
+
+    // {accountId, displayName, avatarUrl, initials}, or {} for no user.
+    property var user: ({})
+    property int size: 24
+
+    readonly property bool hasUser: (avatar.user.accountId ?? "") !== ""
+    readonly property string avatarUrl: avatar.user.avatarUrl ?? ""
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: avatar.hasUser ? Theme.statusNew : "transparent"
+        visible: picture.status !== Image.Ready
+    }
+    Label {
+        anchors.centerIn: parent
+        visible: avatar.hasUser && picture.status !== Image.Ready
+        text: avatar.user.initials ?? ""
+        textFormat: Text.PlainText
+        color: Theme.statusNewText
+        font.pixelSize: avatar.size / 2
+    }
+    SvgIcon {
+        anchors.centerIn: parent
+        visible: !avatar.hasUser
+        name: "person.fill"
+        color: Theme.tertiaryText
+        width: avatar.size * 0.8
+        height: avatar.size * 0.8
+    }
+    Image {
+        id: picture
+        anchors.fill: parent
+        visible: status === Image.Ready
+        asynchronous: true
+        fillMode: Image.PreserveAspectCrop
+        // Only web addresses; the request carries no credentials.
+        source: avatar.avatarUrl.startsWith("https://") || avatar.avatarUrl.startsWith("http://") ? avatar.avatarUrl : ""
+        sourceSize.width: avatar.size * 2
+        sourceSize.height: avatar.size * 2
+    }
+}

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// A user row of the create form: the chosen user (or "Unassigned") and a
+// popover to choose another. The popover opens only through the button and
+// shows the view model's shared user lists and search.
+AbstractButton {
+    id: button
+    objectName: "userButton"
+
+    required property CreateIssueViewModel viewModel
+    // {accountId, displayName, ...}, or {} for none.
+    property var user: ({})
+    // Whether this row's popover is the open one.
+    property bool popoverOpen: false
+
+    signal opened()
+    signal closed()
+    signal userChosen(string accountId)
+    signal userCleared()
+
+    readonly property bool hasUser: (button.user.accountId ?? "") !== ""
+
+    hoverEnabled: true
+    implicitHeight: 32
+
+    onClicked: {
+        button.opened()
+        button.viewModel.startLoadAssignableUsers()
+    }
+
+    contentItem: RowLayout {
+        spacing: 8
+        CreateUserAvatar {
+            user: button.user
+            size: 24
+        }
+        Label {
+            Layout.fillWidth: true
+            text: button.hasUser ? button.user.displayName : qsTr("Unassigned")
+            textFormat: Text.PlainText
+            color: button.hasUser ? Theme.text : Theme.secondaryText
+            elide: Text.ElideRight
+        }
+        SvgIcon {
+            name: "chevron.down"
+            color: Theme.tertiaryText
+            width: 10
+            height: 10
+        }
+    }
+
+    Popup {
+        id: popup
+        objectName: "userPopover"
+        y: button.height + 4
+        padding: 0
+        visible: button.popoverOpen
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        onClosed: if (button.popoverOpen) button.closed()
+
+        CreateUserPickerPopover {
+            users: button.viewModel.assignableUsers
+            isLoading: button.viewModel.isLoadingAssignableUsers
+            searchQuery: button.viewModel.userSearchQuery
+            searchResults: button.viewModel.userSearchResults
+            currentAccountId: button.user.accountId ?? ""
+            onSearched: text => {
+                button.viewModel.userSearchQuery = text
+                button.viewModel.startSearchUsers(text)
+            }
+            onUserSelected: accountId => {
+                button.userChosen(accountId)
+                button.closed()
+            }
+            onUnassigned: {
+                button.userCleared()
+                button.closed()
+            }
+        }
+    }
+}

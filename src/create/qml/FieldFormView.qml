@@ -1,0 +1,260 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// Not "pragma ComponentBehavior: Bound": Qt 6.4 refuses to let a Loader
+// create a bound inline Component ("outside its creation context").
+// The input of one field of the create form. `fieldType` picks the control:
+// "select", "multiSelect", "text", "textArea", "number", "user", "labels"
+// or "date". It shows the value it is given and reports every change at once
+// through the matching signal; it draws no field name, marker or message.
+Item {
+    id: field
+
+    property string fieldType: "text"
+    // [{id, text, iconUrl}] of "select" and "multiSelect".
+    property var options: []
+    property string textValue: ""
+    // A number, or undefined for none.
+    property var numberValue: undefined
+    property string selectedOptionId: ""
+    property var selectedOptionIds: []
+    // {accountId, displayName, ...}, or {} for none.
+    property var selectedUser: ({})
+    property var labels: []
+    // "yyyy-MM-dd", or "" for none.
+    property string dateValue: ""
+
+    signal textEdited(string text)
+    signal numberEdited(var number)
+    signal optionChosen(string optionId)
+    signal optionsChosen(var optionIds)
+    signal userCleared()
+    signal labelsEdited(var labels)
+    signal dateEdited(string date)
+
+    implicitWidth: loader.implicitWidth
+    implicitHeight: loader.implicitHeight
+
+    function optionText(optionId: string): string {
+        for (const option of field.options) {
+            if (option.id === optionId)
+                return option.text
+        }
+        return optionId
+    }
+
+    Loader {
+        id: loader
+        width: field.width
+        sourceComponent: {
+            switch (field.fieldType) {
+            case "select": return selectComponent
+            case "multiSelect": return multiSelectComponent
+            case "textArea": return textAreaComponent
+            case "number": return numberComponent
+            case "user": return userComponent
+            case "labels": return labelsComponent
+            case "date": return dateComponent
+            default: return textComponent
+            }
+        }
+    }
+
+    Component {
+        id: selectComponent
+        ComboBox {
+            objectName: "selectControl"
+            textRole: "text"
+            valueRole: "id"
+            model: [{ id: "", text: qsTr("None") }].concat(field.options)
+            currentIndex: Math.max(0, indexOfValue(field.selectedOptionId))
+            onActivated: field.optionChosen(currentValue)
+            implicitContentWidthPolicy: ComboBox.WidestText
+        }
+    }
+
+    Component {
+        id: multiSelectComponent
+        ColumnLayout {
+            spacing: 8
+            Flow {
+                Layout.fillWidth: true
+                visible: field.selectedOptionIds.length > 0
+                spacing: 4
+                Repeater {
+                    model: field.selectedOptionIds
+                    delegate: CreateChip {
+                        required property string modelData
+                        text: field.optionText(modelData)
+                        chipColor: Theme.accent
+                        onRemoveClicked: field.optionsChosen(field.selectedOptionIds.filter(id => id !== modelData))
+                    }
+                }
+            }
+            Button {
+                id: addButton
+                objectName: "addOptionButton"
+                flat: true
+                text: qsTr("Add")
+                icon.source: ""
+                enabled: field.selectedOptionIds.length !== field.options.length
+                onClicked: addMenu.open()
+                Menu {
+                    id: addMenu
+                    Repeater {
+                        model: field.options.filter(option => !field.selectedOptionIds.includes(option.id))
+                        delegate: MenuItem {
+                            required property var modelData
+                            text: modelData.text
+                            onTriggered: field.optionsChosen(field.selectedOptionIds.concat([modelData.id]))
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: textComponent
+        TextField {
+            objectName: "textControl"
+            placeholderText: qsTr("Value")
+            text: field.textValue
+            onTextEdited: field.textEdited(text)
+        }
+    }
+
+    Component {
+        id: textAreaComponent
+        TextArea {
+            objectName: "textAreaControl"
+            implicitHeight: Math.max(80, contentHeight + topPadding + bottomPadding)
+            wrapMode: TextEdit.Wrap
+            text: field.textValue
+            onTextChanged: if (text !== field.textValue) field.textEdited(text)
+        }
+    }
+
+    Component {
+        id: numberComponent
+        TextField {
+            objectName: "numberControl"
+            placeholderText: qsTr("Value")
+            text: field.numberValue === undefined || field.numberValue === null
+                  ? "" : Number(field.numberValue).toLocaleString(Qt.locale(), "f", -128)
+            onTextEdited: {
+                let number
+                try {
+                    number = Number.fromLocaleString(Qt.locale(), text.trim())
+                } catch (e) {
+                    number = undefined
+                }
+                field.numberEdited(number === undefined || isNaN(number) || text.trim() === "" ? undefined : number)
+            }
+        }
+    }
+
+    Component {
+        id: userComponent
+        RowLayout {
+            CreateUserAvatar {
+                visible: (field.selectedUser.accountId ?? "") !== ""
+                user: field.selectedUser
+                size: 24
+            }
+            Label {
+                Layout.fillWidth: true
+                text: (field.selectedUser.accountId ?? "") !== "" ? field.selectedUser.displayName : qsTr("Unassigned")
+                textFormat: Text.PlainText
+                color: (field.selectedUser.accountId ?? "") !== "" ? Theme.text : Theme.secondaryText
+                elide: Text.ElideRight
+            }
+            CreateIconButton {
+                visible: (field.selectedUser.accountId ?? "") !== ""
+                iconName: "xmark.circle.fill"
+                iconColor: Theme.secondaryText
+                onClicked: field.userCleared()
+            }
+        }
+    }
+
+    Component {
+        id: labelsComponent
+        ColumnLayout {
+            spacing: 8
+            Flow {
+                Layout.fillWidth: true
+                visible: field.labels.length > 0
+                spacing: 4
+                Repeater {
+                    model: field.labels
+                    delegate: CreateChip {
+                        required property string modelData
+                        text: modelData
+                        chipColor: "#2f6fdb"
+                        onRemoveClicked: field.labelsEdited(field.labels.filter(label => label !== modelData))
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                TextField {
+                    id: labelInput
+                    objectName: "labelInput"
+                    Layout.fillWidth: true
+                    placeholderText: qsTr("Add label...")
+                    onAccepted: addLabel()
+                    function addLabel() {
+                        const label = text.trim()
+                        if (label === "")
+                            return
+                        if (!field.labels.includes(label))
+                            field.labelsEdited(field.labels.concat([label]))
+                        text = ""
+                    }
+                }
+                CreateIconButton {
+                    objectName: "addLabelButton"
+                    iconName: "plus.circle.fill"
+                    iconColor: Theme.accent
+                    enabled: labelInput.text.trim() !== ""
+                    onClicked: labelInput.addLabel()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: dateComponent
+        RowLayout {
+            TextField {
+                id: dateInput
+                objectName: "dateControl"
+                visible: field.dateValue !== ""
+                text: field.dateValue
+                placeholderText: "yyyy-MM-dd"
+                inputMask: "9999-99-99"
+                validator: RegularExpressionValidator { regularExpression: /^\d{4}-\d{2}-\d{2}$/ }
+                onEditingFinished: {
+                    const date = Date.fromLocaleString(Qt.locale("C"), text, "yyyy-MM-dd")
+                    if (!isNaN(date.getTime()))
+                        field.dateEdited(text)
+                }
+            }
+            CreateIconButton {
+                visible: field.dateValue !== ""
+                iconName: "xmark.circle.fill"
+                iconColor: Theme.secondaryText
+                onClicked: field.dateEdited("")
+            }
+            Button {
+                objectName: "setDateButton"
+                visible: field.dateValue === ""
+                text: qsTr("Set Date")
+                onClicked: field.dateEdited(Qt.formatDate(new Date(), "yyyy-MM-dd"))
+            }
+        }
+    }
+}

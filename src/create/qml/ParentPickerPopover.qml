@@ -1,0 +1,90 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// The list inside the parent popover: a filter field, a "None" row and the
+// candidate parents that match the filter (key or summary, ignoring case).
+Item {
+    id: popover
+
+    // [{key, summary}]
+    property var candidates: []
+    property bool isLoading: false
+    property string filter: ""
+    property string selectedKey: ""
+
+    signal filterEdited(string text)
+    signal issueSelected(string key)
+    signal cleared()
+
+    implicitWidth: 320
+    implicitHeight: 320
+
+    readonly property var filteredCandidates: {
+        const needle = popover.filter.trim().toLocaleLowerCase()
+        if (needle === "")
+            return popover.candidates
+        return popover.candidates.filter(issue => issue.key.toLocaleLowerCase().includes(needle)
+                                         || issue.summary.toLocaleLowerCase().includes(needle))
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TextField {
+            objectName: "parentFilterField"
+            Layout.fillWidth: true
+            Layout.margins: 8
+            placeholderText: qsTr("Filter issues\u2026")
+            text: popover.filter
+            onTextEdited: popover.filterEdited(text)
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+        CreatePickerRow {
+            objectName: "noParentRow"
+            Layout.fillWidth: true
+            rowPadding: 8
+            iconName: "xmark.circle"
+            text: qsTr("None")
+            checked: popover.selectedKey === ""
+            onClicked: popover.cleared()
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: popover.isLoading
+                running: visible
+            }
+            ListView {
+                objectName: "parentList"
+                anchors.fill: parent
+                visible: !popover.isLoading && popover.filteredCandidates.length > 0
+                clip: true
+                model: popover.filteredCandidates
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+                delegate: CreatePickerRow {
+                    required property var modelData
+                    width: ListView.view.width
+                    detail: modelData.key
+                    text: modelData.summary
+                    checked: popover.selectedKey !== "" && popover.selectedKey === modelData.key
+                    onClicked: popover.issueSelected(modelData.key)
+                }
+            }
+            Label {
+                anchors.centerIn: parent
+                visible: !popover.isLoading && popover.filteredCandidates.length === 0
+                text: qsTr("No candidate parents")
+                textFormat: Text.PlainText
+                color: Theme.secondaryText
+                font.pixelSize: 11
+            }
+        }
+    }
+}

@@ -1,0 +1,260 @@
+// The create sheet loaded headless over a view model with scripted services.
+
+#include "create/CreateIssueViewModel.h"
+#include "create/CreateTestFakes.h"
+#include "create/CreateTestSupport.h"
+#include "support/QmlViewLoader.h"
+#include "support/TaskRunner.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+using namespace CreateTest;
+
+namespace {
+
+// Finds by object name through the QObject children, the visual children and
+// popups' content (Repeater delegates and popup content are not QObject
+// children of the item that shows them).
+QObject *findNamed(QObject *from, const QString &name, QSet<QObject *> &seen)
+{
+    if (!from || seen.contains(from))
+        return nullptr;
+    seen.insert(from);
+    if (from->objectName() == name)
+        return from;
+    QList<QObject *> next = from->children();
+    if (auto *item = qobject_cast<QQuickItem *>(from)) {
+        for (QQuickItem *child : item->childItems())
+            next.append(child);
+    }
+    if (auto *window = qobject_cast<QQuickWindow *>(from))
+        next.append(window->contentItem());
+    if (auto *content = from->property("contentItem").value<QQuickItem *>())
+        next.append(content);
+    for (QObject *child : std::as_const(next)) {
+        if (QObject *found = findNamed(child, name, seen))
+            return found;
+    }
+    return nullptr;
+}
+
+QObject *findNamed(QObject *from, const QString &name)
+{
+    QSet<QObject *> seen;
+    return findNamed(from, name, seen);
+}
+
+void click(QObject *button)
+{
+    QVERIFY(button);
+    QMetaObject::invokeMethod(button, "clicked");
+}
+
+const QByteArray bareFields = R"([
+    {"fieldId":"summary","name":"Summary","required":true,"schema":{"type":"string"}},
+    {"fieldId":"customfield_1","name":"Checklist","required":false,"schema":{"type":"array","items":"option"}},
+    {"fieldId":"customfield_2","name":"Team","required":true,"schema":{"type":"option"},
+     "allowedValues":[{"id":"10","value":"Core"},{"id":"11","value":"Web"}]},
+    {"fieldId":"fixVersions","name":"Fix versions","required":false,"schema":{"type":"array","items":"version"},
+     "allowedValues":[{"id":"1","name":"1.0","released":true},{"id":"2","name":"2.0","archived":true}]}
+])";
+
+const QByteArray fullFields = R"([
+    {"fieldId":"summary","name":"Summary","required":true,"schema":{"type":"string"}},
+    {"fieldId":"description","name":"Description","required":false,"schema":{"type":"string"}},
+    {"fieldId":"assignee","name":"Assignee","required":false,"schema":{"type":"user"}},
+    {"fieldId":"labels","name":"Labels","required":false,"schema":{"type":"array","items":"string"}},
+    {"fieldId":"duedate","name":"Due date","required":false,"schema":{"type":"date"}},
+    {"fieldId":"priority","name":"Priority","required":true,"schema":{"type":"priority"},"allowedValues":[{"id":"3","name":"Medium"}]},
+    {"fieldId":"components","name":"Components","required":false,"schema":{"type":"array","items":"component"},"allowedValues":[{"id":"7","name":"API"}]},
+    {"fieldId":"fixVersions","name":"Fix versions","required":false,"schema":{"type":"array","items":"version"},"allowedValues":[{"id":"2","name":"2.0"}]},
+    {"fieldId":"reporter","name":"Reporter","required":true,"schema":{"type":"user"}},
+    {"fieldId":"customfield_10039","name":"Product owner","required":false,"schema":{"type":"user"}}
+])";
+
+struct Sheet
+{
+    FakeProjectService projects;
+    FakeFieldService fields;
+    FakeCreateIssueService issues;
+    FakeAttachmentService attachments;
+    FakeUserService users;
+    FakeIssueCreator creator;
+    RecordingCreateAnalytics analytics;
+    std::unique_ptr<CreateIssueViewModel> vm;
+    QmlViewLoader loader;
+    std::unique_ptr<QObject> root;
+
+    explicit Sheet(const QByteArray &fieldsJson, CreateGatePtr metaGate = {})
+    {
+        vm = std::make_unique<CreateIssueViewModel>(
+            "HBR", CreateIssueViewModel::Services{&projects, &fields, &issues, &attachments, &users, &creator, &analytics});
+        projects.projectReplies.append(ok(JiraProject{}));
+        JiraProject project;
+        project.issueTypes = QList<JiraIssueType>{issueType("10001", "Story", false, 0)};
+        projects.projectReplies = {ok(project)};
+        fields.metaReplies.append(ok(meta(fieldsJson), metaGate));
+        users.currentUserReplies.append(ok(user("me", "Me")));
+    }
+
+    bool load()
+    {
+        root = loader.load("create/qml/CreateIssueSheet.qml",
+                           {{"viewModel", QVariant::fromValue(static_cast<QObject *>(vm.get()))}});
+        if (!root) {
+            qWarning("%s", qPrintable(loader.warnings().join(QLatin1Char('\n'))));
+            return false;
+        }
+        qobject_cast<QQuickWindow *>(root.get())->show();
+        return true;
+    }
+
+    QQuickItem *item(const QString &name) const { return qobject_cast<QQuickItem *>(findNamed(root.get(), name)); }
+    bool shown(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->isVisible();
+    }
+};
+
+} // namespace
+
+class tst_CreateIssueSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void loadingUntilTheFirstMetadata()
+    {
+        const auto gate = std::make_shared<CreateGate>();
+        Sheet s(bareFields, gate);
+        QVERIFY(s.load());
+        QTRY_VERIFY(s.vm->isLoadingMeta());
+        QVERIFY(s.shown("loadingState"));
+        QVERIFY(!s.shown("formScroll"));
+        QCOMPARE(s.item("loadingText")->property("text").toString(), QString::fromUtf8("Loading fields\u2026"));
+        gate->release();
+        QTRY_VERIFY(s.shown("formScroll"));
+        QVERIFY(!s.shown("loadingState"));
+        QML_VERIFY_NO_WARNINGS(s.loader);
+    }
+
+    void sectionsFollowTheMetadata()
+    {
+        // One loader at a time: each installs the message handler.
+        {
+        Sheet bare(bareFields);
+        QVERIFY(bare.load());
+        QTRY_VERIFY(bare.shown("formScroll"));
+        for (const char *name : {"issueTypeSection", "summaryField", "attachmentsSection"})
+            QVERIFY2(bare.shown(name), name);
+        for (const char *name : {"descriptionSection", "prioritySection", "assigneeSection", "labelsSection",
+                                 "componentsSection", "fixVersionsSection", "dueDateSection"})
+            QVERIFY2(!bare.shown(name), name);
+        // The unsupported checklist has no row; the required select has one, marked.
+        QVERIFY(!bare.item("extraField_customfield_1"));
+        QQuickItem *team = bare.item("extraField_customfield_2");
+        QVERIFY(team);
+        QCOMPARE(team->property("isRequired").toBool(), true);
+        QML_VERIFY_NO_WARNINGS(bare.loader);
+        }
+
+        Sheet full(fullFields);
+        QVERIFY(full.load());
+        QTRY_VERIFY(full.shown("formScroll"));
+        for (const char *name : {"descriptionSection", "prioritySection", "assigneeSection", "labelsSection",
+                                 "componentsSection", "fixVersionsSection", "dueDateSection",
+                                 "extraField_reporter", "extraField_customfield_10039"})
+            QVERIFY2(full.shown(name), name);
+        QML_VERIFY_NO_WARNINGS(full.loader);
+    }
+
+    void createNeedsASummaryAndAType()
+    {
+        Sheet s(bareFields);
+        QVERIFY(s.load());
+        QTRY_VERIFY(s.shown("formScroll"));
+        QQuickItem *create = s.item("createButton");
+        QVERIFY(!create->isEnabled());
+        s.vm->setSummary(" \n ");
+        QVERIFY(!create->isEnabled());
+        s.vm->setSummary("x");
+        QVERIFY(create->isEnabled());
+        s.vm->setSelectedIssueTypeId("");
+        QVERIFY(!create->isEnabled());
+        QML_VERIFY_NO_WARNINGS(s.loader);
+    }
+
+    void overlayWhileCreatingThenTheMessage()
+    {
+        Sheet s(bareFields);
+        QVERIFY(s.load());
+        QTRY_VERIFY(s.shown("formScroll"));
+        s.vm->setSummary("New");
+        s.vm->setFieldOption("customfield_2", "10");
+        const auto gate = std::make_shared<CreateGate>();
+        s.creator.replies.append(Reply<CreateIssueResponse>(fail("Server error (503)."), gate));
+        QVERIFY(!s.shown("creatingOverlay"));
+        click(s.item("createButton"));
+        QTRY_VERIFY(s.shown("creatingOverlay"));
+        QVERIFY(!s.item("cancelButton")->isEnabled());
+        QVERIFY(!s.item("createButton")->isEnabled());
+        gate->release();
+        QTRY_VERIFY(!s.shown("creatingOverlay"));
+        QVERIFY(s.item("cancelButton")->isEnabled());
+        QCOMPARE(s.item("formError")->property("text").toString(), QString("Failed to create issue: Server error (503)."));
+        QCOMPARE(s.item("summaryField")->property("text").toString(), QString("New"));
+        QVERIFY(qobject_cast<QQuickWindow *>(s.root.get())->isVisible());
+        QML_VERIFY_NO_WARNINGS(s.loader);
+    }
+
+    void twoUserFieldsHaveTheirOwnPopoverAndShareTheQuery()
+    {
+        Sheet s(fullFields);
+        s.users.assignableReplies.append(ok(QList<JiraUser>{user("u1", "Ann"), user("u2", "Bob")}));
+        s.users.searchReplies.append(ok(QList<JiraUser>{user("u2", "Bob")}));
+        QVERIFY(s.load());
+        QTRY_VERIFY(s.shown("formScroll"));
+        QQuickItem *reporterRow = s.item("extraField_reporter");
+        QQuickItem *ownerRow = s.item("extraField_customfield_10039");
+        auto button = [](QQuickItem *row) { return findNamed(row, "userButton"); };
+        auto popover = [](QQuickItem *row) { return findNamed(row, "userPopover"); };
+        QVERIFY(button(reporterRow) && button(ownerRow));
+        QVERIFY(popover(reporterRow) && popover(ownerRow));
+
+        click(button(ownerRow));
+        QTRY_VERIFY(popover(ownerRow)->property("visible").toBool());
+        QVERIFY(!popover(reporterRow)->property("visible").toBool());
+        QCOMPARE(s.users.assignableCalls.size(), 1);
+
+        // A search typed in the owner's popover.
+        QObject *ownerSearch = findNamed(popover(ownerRow), "userSearchField");
+        QVERIFY(ownerSearch);
+        ownerSearch->setProperty("text", "bo");
+        QMetaObject::invokeMethod(ownerSearch, "textEdited");
+        QTRY_COMPARE(s.vm->userSearchResults().size(), 1);
+        QCOMPARE(s.vm->userSearchQuery(), QString("bo"));
+
+        // Choosing a user changes only that field and closes its popover.
+        s.vm->setFieldUser("customfield_10039", "u2");
+        QCOMPARE(s.vm->form().userValue("customfield_10039")->displayName, QString("Bob"));
+        QCOMPARE(s.vm->form().userValue("reporter")->accountId, QString("me"));
+
+        // The reporter's popover opens with the same query.
+        click(button(reporterRow));
+        QTRY_VERIFY(popover(reporterRow)->property("visible").toBool());
+        QVERIFY(!popover(ownerRow)->property("visible").toBool());
+        QObject *reporterSearch = findNamed(popover(reporterRow), "userSearchField");
+        QVERIFY(reporterSearch);
+        QCOMPARE(reporterSearch->property("text").toString(), QString("bo"));
+        QCOMPARE(s.users.assignableCalls.size(), 1);
+        QML_VERIFY_NO_WARNINGS(s.loader);
+    }
+};
+
+QTEST_MAIN(tst_CreateIssueSheet)
+#include "tst_CreateIssueSheet.moc"
