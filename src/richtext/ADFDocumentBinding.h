@@ -3,6 +3,7 @@
 #include "model/ADFDocument.h"
 
 #include <QObject>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -16,6 +17,9 @@ class ADFDocumentBinding : public QObject
     QML_ELEMENT
     Q_PROPERTY(bool hasDocument READ hasDocument NOTIFY documentChanged)
     Q_PROPERTY(QString plainText READ plainText NOTIFY documentChanged)
+    // The document as its ADF JSON (a map), or null for none. Setting
+    // something that is not an ADF document changes nothing.
+    Q_PROPERTY(QVariant json READ json WRITE setJson NOTIFY documentChanged)
 public:
     explicit ADFDocumentBinding(QObject *parent = nullptr);
 
@@ -25,6 +29,9 @@ public:
 
     bool hasDocument() const noexcept { return m_document.has_value(); }
     QString plainText() const;
+
+    QVariant json() const;
+    void setJson(const QVariant &json);
 
     Q_INVOKABLE void clear() { setDocument(std::nullopt); }
 

@@ -137,6 +137,23 @@ private slots:
                  QStringLiteral("window.editorAPI.provideMentionResults([], \"a\\\"b</script>\")"));
     }
 
+    void bindingTakesAndGivesADFJson()
+    {
+        ADFDocumentBinding binding;
+        QSignalSpy changed(&binding, &ADFDocumentBinding::documentChanged);
+        const ADFDocument document = textDocument(QStringLiteral("json"));
+        binding.setJson(encodeJsonValue(document).toVariant());
+        QCOMPARE(binding.document(), std::optional(document));
+        QCOMPARE(binding.json(), encodeJsonValue(document).toVariant());
+        binding.setJson(encodeJsonValue(document).toVariant());
+        QCOMPARE(changed.count(), 1);
+        binding.setJson(QVariantMap{{QStringLiteral("type"), QStringLiteral("doc")}}); // no version, no content
+        QCOMPARE(binding.document(), std::optional(document));
+        binding.setJson(QVariant());
+        QCOMPARE(binding.document(), std::nullopt);
+        QVERIFY(!binding.json().isValid());
+    }
+
     void invalidMessagesChangeNothing_data()
     {
         QTest::addColumn<QJsonValue>("body");
