@@ -46,6 +46,7 @@
 #include <QString>
 #include <QUrl>
 #include <QFuture>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -54,6 +55,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -217,6 +219,9 @@ private:
     TokenProvider *m_tokenProvider = nullptr;
     std::optional<QString> m_cloudId;
     PauseFunction m_pause;
+    // Set while a rate-limit pause runs: every other request waits for it to
+    // end before it sends, so a 429 pauses all the requests in flight.
+    std::shared_ptr<QPromise<void>> m_rateLimitPause;
     std::chrono::milliseconds m_idleTimeout = defaultIdleTimeout;
     std::chrono::milliseconds m_transferCap = defaultTransferCap;
 };
@@ -260,9 +265,17 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt)
     QPointer<JiraAPIClient> self(this);
     bool renewedBefore = false;
     for (;;) {
+        // Another request's rate-limit pause holds this one back too.
+        if (const std::shared_ptr<QPromise<void>> gate = self->m_rateLimitPause) {
+            QFuture<void> gateOpen = gate->future();
+            co_await gateOpen;
+            if (!self)
+                throw clientGone();
+        }
         std::exception_ptr failure;
         std::optional<std::chrono::milliseconds> pause;
         bool rejected = false;
+        bool rateLimited = false;
         try {
             QCoro::Task<T> sending = self->performRequest<T>(request);
             co_return co_await std::move(sending);
@@ -271,6 +284,7 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt)
             if (self) {
                 pause = self->prepareRetry(error, request.verb, attempt);
                 rejected = error.kind() == APIError::Kind::Unauthorized;
+                rateLimited = error.kind() == APIError::Kind::RateLimited;
             }
         }
         if (!pause)
@@ -288,9 +302,20 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt)
             request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
             renewedBefore = true;
         }
+        std::shared_ptr<QPromise<void>> gate;
+        if (rateLimited && !self->m_rateLimitPause) {
+            gate = std::make_shared<QPromise<void>>();
+            gate->start();
+            self->m_rateLimitPause = gate;
+        }
         const PauseFunction sleep = self->m_pause;
         QCoro::Task<void> pausing = sleep(*pause);
         co_await std::move(pausing);
+        if (gate) {
+            gate->finish();
+            if (self && self->m_rateLimitPause == gate)
+                self->m_rateLimitPause.reset();
+        }
         if (!self)
             throw clientGone();
         ++attempt;

@@ -1,5 +1,6 @@
 #include "services/BoardService.h"
 
+#include "services/BoardIssuePages.h"
 #include "services/ServiceLogging.h"
 #include "model/AgileBoardIssuesResponse.h"
 #include "model/AgileBoardsResponse.h"
@@ -111,6 +112,8 @@ QCoro::Task<QList<AgileBoard>> BoardService::fetchBoards(std::optional<QString> 
     qCDebug(lcBoardService, "Fetching boards for project: %s", qUtf8Printable(projectKey.value_or(QStringLiteral("all"))));
     const QPointer<BoardService> self(this);
     const quint64 generation = m_sessionGeneration;
+    // A newer load of board issues, or a new session, ends this one.
+    const quint64 load = ++m_issueLoadGeneration;
 
     if (m_agileAPIAvailable) {
         std::optional<QList<AgileBoard>> all;
@@ -158,6 +161,8 @@ QCoro::Task<AgileBoardConfiguration> BoardService::fetchBoardConfiguration(qint6
     qCDebug(lcBoardService, "Fetching configuration for board: %lld", static_cast<long long>(boardId));
     const QPointer<BoardService> self(this);
     const quint64 generation = m_sessionGeneration;
+    // A newer load of board issues, or a new session, ends this one.
+    const quint64 load = ++m_issueLoadGeneration;
 
     if (m_agileAPIAvailable) {
         std::optional<AgileBoardConfiguration> configuration;
@@ -234,17 +239,20 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std
             qUtf8Printable(jqlOrNone(jql)));
     const QPointer<BoardService> self(this);
     const quint64 generation = m_sessionGeneration;
+    // A newer load of board issues, or a new session, ends this one.
+    const quint64 load = ++m_issueLoadGeneration;
 
     if (m_agileAPIAvailable) {
         qCDebug(lcBoardService, "Attempting Agile API for board issues, boardId: %lld", static_cast<long long>(boardId));
         std::optional<QList<JiraIssue>> issues;
         try {
-            auto agileIssuesTask = fetchIssuesViaAgile(boardId, jql);
+            auto agileIssuesTask = fetchIssuesViaAgile(boardId, jql, load);
             issues = co_await std::move(agileIssuesTask);
         } catch (const std::exception &error) {
             qCCritical(lcBoardService, "Agile API failed for board issues: %s",
                        qUtf8Printable(ServiceSupport::describe(error)));
-            if (!self)
+            // Superseded: no fallback for a load nobody waits for.
+            if (!self || self->m_issueLoadGeneration != load || self->m_sessionGeneration != generation)
                 throw;
             self->noteAgileFailure(error, "board issues", generation);
         }
@@ -261,38 +269,17 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std
     co_return co_await std::move(fetchIssuesViaJQLTask);
 }
 
-QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaAgile(qint64 boardId, std::optional<QString> jql)
+QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaAgile(qint64 boardId, std::optional<QString> jql,
+                                                                quint64 load)
 {
     qCDebug(lcBoardService, "Fetching issues via Agile API for board: %lld, jql: %s", static_cast<long long>(boardId),
             qUtf8Printable(jqlOrNone(jql)));
-    const QPointer<JiraAPIClient> client = m_client;
-    QList<JiraIssue> issues;
-    qint64 startAt = 0;
-    for (int page = 0;; ++page) {
-        qCDebug(lcBoardService, "Agile API: requesting board/%lld/issue with startAt=%lld",
-                static_cast<long long>(boardId), static_cast<long long>(startAt));
-        auto boardIssuesTask = ServiceSupport::client(client).request<AgileBoardIssuesResponse>(
-            JiraEndpoint::boardIssues(boardId, startAt, issuePageSize, jql));
-        const auto reply = co_await std::move(boardIssuesTask);
-        issues.append(reply.issues);
-        // Advance by what arrived: a server may send fewer than asked for.
-        startAt += reply.issues.size();
-        qCDebug(lcBoardService, "Agile API: fetched %lld/%lld issues", static_cast<long long>(issues.size()),
-                static_cast<long long>(reply.total));
-        if (startAt >= reply.total)
-            break;
-        // A page that brings nothing would ask for the same start for ever.
-        if (reply.issues.isEmpty()) {
-            qCWarning(lcBoardService, "Agile API: empty page at startAt=%lld below total %lld; stopping",
-                      static_cast<long long>(startAt), static_cast<long long>(reply.total));
-            break;
-        }
-        if (page + 1 >= maxIssuePages) {
-            qCWarning(lcBoardService, "Agile API: stopped after %d pages of board %lld", maxIssuePages,
-                      static_cast<long long>(boardId));
-            break;
-        }
-    }
+    const quint64 session = m_sessionGeneration;
+    const QPointer<BoardService> self(this);
+    auto pagesTask = BoardIssuePages::fetchAll(m_client, boardId, jql, issuePageSize, maxIssuePages, [self, load, session] {
+        return self && self->m_issueLoadGeneration == load && self->m_sessionGeneration == session;
+    });
+    const QList<JiraIssue> issues = co_await std::move(pagesTask);
     qCInfo(lcBoardService, "Fetched total %lld issues for board %lld via Agile API",
            static_cast<long long>(issues.size()), static_cast<long long>(boardId));
     co_return issues;

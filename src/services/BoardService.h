@@ -38,7 +38,7 @@ public:
 
 private:
     QCoro::Task<QList<AgileBoard>> fetchAllBoards();
-    QCoro::Task<QList<JiraIssue>> fetchIssuesViaAgile(qint64 boardId, std::optional<QString> jql);
+    QCoro::Task<QList<JiraIssue>> fetchIssuesViaAgile(qint64 boardId, std::optional<QString> jql, quint64 load);
     QCoro::Task<AgileBoardConfiguration> buildFallbackConfiguration(QString projectKey, qint64 boardId);
     QCoro::Task<QList<JiraIssue>> fetchIssuesViaJQL(QString projectKey);
     // Switches the agile API off after a 401, unless the session changed meanwhile.
@@ -48,4 +48,5 @@ private:
     bool m_agileAPIAvailable = true;
     std::optional<QString> m_currentProjectKey;
     quint64 m_sessionGeneration = 0;
+    quint64 m_issueLoadGeneration = 0;
 };

@@ -295,7 +295,12 @@ void tst_BoardService::agilePaging()
     });
     const auto issues = await(service->fetchBoardIssues(5, std::nullopt));
     const auto sent = h->requests("GET", "agile/1.0/board/5/issue");
-    QCOMPARE(startsOf(sent), starts);
+    // Every page the load needs was asked for; later pages may be asked for
+    // ahead of time and left unused.
+    const QList<qint64> sentStarts = startsOf(sent);
+    for (const qint64 start : starts)
+        QVERIFY2(sentStarts.contains(start), qPrintable(QString::number(start)));
+    QCOMPARE(sentStarts.first(), 0);
     for (const auto &r : sent)
         QCOMPARE(r.query.queryItemValue("maxResults"), QStringLiteral("50"));
     QCOMPARE(issues.size(), count);
