@@ -27,6 +27,7 @@
 #include "model/AgileBoardIssuesResponse.h"
 #include "model/JsonCodec.h"
 #include "services/BoardColumn.h"
+#include "services/BoardIssuePages.h"
 #include "services/BoardService.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -202,9 +204,9 @@ int queryInt(const QUrlQuery &query, const QString &name, int fallback)
 
 // The board-issue route over the generated issues: pages as Jira pages them
 // (maxResults capped at 100); other boards are unknown.
-SandboxServer::Handler boardIssuesRoute(std::shared_ptr<const GeneratedBoard> board)
+SandboxServer::Handler boardIssuesRoute(std::shared_ptr<const GeneratedBoard> board, std::shared_ptr<int> delayMs)
 {
-    return [board](const SandboxRequest &request) {
+    return [board, delayMs](const SandboxRequest &request) {
         if (request.param(QStringLiteral("boardId")) != QString::number(boardId)) {
             return ScriptedReply::json(
                 QJsonObject{{"errorMessages",
@@ -232,6 +234,7 @@ SandboxServer::Handler boardIssuesRoute(std::shared_ptr<const GeneratedBoard> bo
         ScriptedReply reply;
         reply.addHeader("Content-Type", "application/json;charset=UTF-8");
         reply.body = std::move(body);
+        reply.delayMs = *delayMs;
         return reply;
     };
 }
@@ -290,6 +293,41 @@ qint64 fetchRaw(QNetworkAccessManager &network, const QList<QUrl> &pages, const 
     return bytes;
 }
 
+// The 40 pages with up to `inFlight` requests at a time, bytes only: what
+// the transfer itself costs when the pages are fetched together.
+qint64 fetchRawTogether(QNetworkAccessManager &network, const QList<QUrl> &pages, const QString &token, int inFlight)
+{
+    qint64 bytes = 0;
+    qsizetype next = 0;
+    int running = 0;
+    bool failed = false;
+    QEventLoop loop;
+    std::function<void()> launch = [&] {
+        while (running < inFlight && next < pages.size()) {
+            QNetworkReply *reply = network.get(authorizedRequest(pages.at(next++), token));
+            ++running;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
+                if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+                    failed = true;
+                bytes += reply->readAll().size();
+                reply->deleteLater();
+                --running;
+                launch();
+                if (running == 0)
+                    loop.quit();
+            });
+        }
+    };
+    launch();
+    if (running > 0) {
+        QTimer::singleShot(taskTimeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (failed || running > 0)
+        throw std::runtime_error("a raw page request failed");
+    return bytes;
+}
+
 // The strict decoding of the 40 pages alone, on this thread; the issues decoded.
 qsizetype decodePages(const QList<QByteArray> &bodies)
 {
@@ -338,8 +376,9 @@ int run(int rounds)
     QNetworkAccessManager rawNetwork;
     const QJsonArray templates = renderedBoardIssues(rawNetwork, sandbox, tokens.token);
     const std::shared_ptr<const GeneratedBoard> board = generateBoard(templates);
+    auto delayMs = std::make_shared<int>(0);
     sandbox.addRoute("GET", QStringLiteral("/ex/jira/{cloudId}/rest/agile/1.0/board/{boardId}/issue"),
-                     boardIssuesRoute(board));
+                     boardIssuesRoute(board, delayMs));
 
     ServerConfiguration configuration;
     configuration.gatewayBaseUrl = sandbox.baseUrl();
@@ -419,6 +458,44 @@ int run(int rounds)
         << " x\n";
     out << "  ratio fetchBoardIssues / raw (same 40 pages)  : "
         << QString::number(median(issuesMs) / raw, 'f', 2) << " x\n";
+
+    // The same load against the raw fetch with as many pages in flight as the
+    // service runs, on loopback and with every page delayed as a distant
+    // server would; each line: min and median of the rounds.
+    const auto p2 = [&](const char *name, int delay, int p2Rounds) {
+        *delayMs = delay;
+        std::vector<double> issuesOnly, together, oneByOne;
+        for (int round = 0; round < p2Rounds; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            QCoro::Task<QList<JiraIssue>> fetching = service.fetchBoardIssues(boardId, std::nullopt);
+            if (runTask(std::move(fetching)).size() != issueCount)
+                throw std::runtime_error("the service did not load every issue");
+            issuesOnly.push_back(millisecondsOf(timer));
+            timer.restart();
+            fetchRawTogether(rawNetwork, pages, tokens.token, BoardIssuePages::maxInFlight);
+            together.push_back(millisecondsOf(timer));
+            if (delay > 0 && round == 0) {
+                timer.restart();
+                fetchRaw(rawNetwork, pages, tokens.token);
+                oneByOne.push_back(millisecondsOf(timer));
+            }
+        }
+        const double serviceMedian = median(issuesOnly);
+        const double rawMedian = median(together);
+        out << name << ": service " << ms(serviceMedian) << " (min " << ms(*std::min_element(issuesOnly.begin(), issuesOnly.end()))
+            << "), raw " << ms(rawMedian) << " (min " << ms(*std::min_element(together.begin(), together.end()))
+            << "), ratio " << QString::number(serviceMedian / rawMedian, 'f', 2) << "\n";
+        if (!oneByOne.empty()) {
+            out << name << " against pages one after another: service " << ms(serviceMedian) << ", sequential raw "
+                << ms(oneByOne.front()) << ", ratio " << QString::number(serviceMedian / oneByOne.front(), 'f', 2)
+                << "\n";
+        }
+        out.flush();
+    };
+    p2("P2 loopback", 0, rounds);
+    p2("P2 network-like", 150, std::min(rounds, 3));
+    *delayMs = 0;
     out.flush();
     return 0;
 }
