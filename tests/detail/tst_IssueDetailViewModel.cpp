@@ -22,9 +22,10 @@ const QDateTime pinnedNow(QDate(2024, 6, 15), QTime(12, 0));
 QStringList eventNames(const RecordingAnalytics &analytics)
 {
     QStringList names;
-    for (const auto &e : analytics.events) {
-        QString name = analyticsEventName(e.event);
-        for (auto it = e.properties.cbegin(); it != e.properties.cend(); ++it)
+    for (qsizetype i = 0; i < analytics.events.size(); ++i) {
+        QString name = analytics.events.at(i);
+        const QVariantMap &properties = analytics.propertyMaps.at(i);
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it)
             name += QLatin1Char(' ') + it.key() + QLatin1Char('=') + it.value().toString();
         names << name;
     }
