@@ -1,5 +1,7 @@
 #include "app/AppState.h"
 
+#include "create/ApiIssueCreator.h"
+
 #include "api/JiraAPIClient.h"
 #include "core/AnalyticsClient.h"
 #include "app/AppSettings.h"
@@ -38,6 +40,7 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
       m_fieldService(std::make_unique<FieldService>(m_apiClient.get())),
       m_attachmentService(std::make_unique<AttachmentService>(m_apiClient.get())),
       m_userService(std::make_unique<UserService>(m_apiClient.get())),
+      m_issueCreator(std::make_unique<ApiIssueCreator>(m_apiClient.get())),
       m_mainPreferences(std::make_unique<AppSettingsMainPreferences>(settings)),
       m_boardPreferences(std::make_unique<AppSettingsBoardPreferences>(settings)),
       m_configFileProblem(configuration.configFileProblem)
@@ -78,6 +81,7 @@ void AppState::syncMainViewModel()
         dependencies.preferences = m_mainPreferences.get();
         dependencies.boardPreferences = m_boardPreferences.get();
         dependencies.analytics = m_analytics;
+        dependencies.issueCreator = m_issueCreator.get();
         m_mainViewModel = new MainViewModel(dependencies, this);
         qCDebug(lcAppState, "Main view model created");
         emit mainViewModelChanged();

@@ -15,6 +15,7 @@
 #include <optional>
 
 class AnalyticsClient;
+class ApiIssueCreator;
 class AppSettings;
 class AttachmentService;
 class BoardService;
@@ -142,6 +143,7 @@ private:
     std::unique_ptr<FieldService> m_fieldService;
     std::unique_ptr<AttachmentService> m_attachmentService;
     std::unique_ptr<UserService> m_userService;
+    std::unique_ptr<ApiIssueCreator> m_issueCreator;
     std::unique_ptr<AppSettingsMainPreferences> m_mainPreferences;
     std::unique_ptr<AppSettingsBoardPreferences> m_boardPreferences;
     QPointer<MainViewModel> m_mainViewModel;

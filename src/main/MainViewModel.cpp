@@ -504,6 +504,39 @@ void MainViewModel::selectIssue(const QString &key)
         m_board->setSelectedIssueKey(key);
 }
 
+bool MainViewModel::openCreateIssue()
+{
+    closeCreateIssue();
+    if (!m_selectedProjectKey || m_selectedProjectKey->isEmpty())
+        return false;
+    m_createIssue = new CreateIssueViewModel(
+        *m_selectedProjectKey,
+        CreateIssueViewModel::Services{m_dependencies.projectService, m_dependencies.fieldService,
+                                       m_dependencies.issueService, m_dependencies.attachmentService,
+                                       m_dependencies.userService, m_dependencies.issueCreator,
+                                       m_dependencies.analytics},
+        this);
+    const QPointer<MainViewModel> self(this);
+    m_createIssue->setOnIssueCreated([self](const JiraIssue &issue) {
+        if (!self)
+            return;
+        self->selectIssue(issue.key());
+        self->refreshBoard();
+    });
+    emit createIssueChanged();
+    return true;
+}
+
+void MainViewModel::closeCreateIssue()
+{
+    if (!m_createIssue)
+        return;
+    // Later: the sheet that shows it may still be handling its last event.
+    m_createIssue->deleteLater();
+    m_createIssue = nullptr;
+    emit createIssueChanged();
+}
+
 void MainViewModel::closeIssue()
 {
     m_board->setSelectedIssueKey(QString());

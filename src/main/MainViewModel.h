@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "board/BoardViewModel.h"
+#include "create/CreateIssueViewModel.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainPreferences.h"
 #include "main/ReleaseViewModel.h"
@@ -26,6 +27,7 @@ class AbstractAttachmentService;
 class AbstractBoardService;
 class AbstractCommentService;
 class AbstractFieldService;
+class AbstractIssueCreator;
 class AbstractIssueService;
 class AbstractProjectService;
 class AbstractUserService;
@@ -48,6 +50,8 @@ class MainViewModel : public QObject
     QML_UNCREATABLE("Created by the application state")
 
     Q_PROPERTY(BoardViewModel *board READ board CONSTANT)
+    // The create sheet's view model while the sheet is open, else null.
+    Q_PROPERTY(CreateIssueViewModel *createIssue READ createIssue NOTIFY createIssueChanged)
     Q_PROPERTY(ReleaseViewModel *releases READ releases CONSTANT)
     Q_PROPERTY(IssueDetailViewModel *detail READ detail CONSTANT)
     Q_PROPERTY(MainPreferences *preferences READ preferences CONSTANT)
@@ -83,6 +87,8 @@ public:
         MainPreferences *preferences = nullptr;
         BoardPreferences *boardPreferences = nullptr;
         AnalyticsClient *analytics = nullptr;
+        // Sends create-issue requests for the create sheet.
+        AbstractIssueCreator *issueCreator = nullptr;
     };
 
     // Builds and wires the children and copies the remembered selection;
@@ -134,6 +140,12 @@ public:
     void afterBoardRefresh();
 
     // --- QML entry points (each starts its work and returns at once) ---------
+    // A new create-issue view model for the selected project (the previous
+    // one goes); false without a selected project. The created issue is
+    // selected on the board, which then refreshes.
+    Q_INVOKABLE bool openCreateIssue();
+    Q_INVOKABLE void closeCreateIssue();
+    CreateIssueViewModel *createIssue() const { return m_createIssue; }
     // The window shows: the start-up load and the auto-refresh timer.
     Q_INVOKABLE void start();
     Q_INVOKABLE void chooseProject(const QString &projectKey);
@@ -153,6 +165,7 @@ public:
     QVariantList assignableUserEntries() const;
 
 signals:
+    void createIssueChanged();
     void selectedProjectKeyChanged();
     void selectedBoardIdChanged();
     void projectsChanged();
@@ -180,6 +193,7 @@ private:
     void updateWindowTitle();
 
     Dependencies m_dependencies;
+    QPointer<CreateIssueViewModel> m_createIssue;
     MainPreferences *m_preferences;
     BoardViewModel *m_board;
     ReleaseViewModel *m_releases;

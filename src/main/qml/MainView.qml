@@ -24,6 +24,27 @@ Item {
             root.mainViewModel.refreshBoard()
         }
         function onFocusSearch() { root.searchFocusRequested = true }
+        // "New Issue": the create sheet with a new view model for the
+        // selected project (no sheet without one).
+        function onShowCreateIssueSheetChanged() {
+            if (root.commands.showCreateIssueSheet)
+                root.mainViewModel.openCreateIssue()
+        }
+    }
+
+    Loader {
+        objectName: "createIssueSheetLoader"
+        active: root.commands.showCreateIssueSheet && root.mainViewModel.createIssue !== null
+        sourceComponent: CreateIssueSheet {
+            viewModel: root.mainViewModel.createIssue
+            transientParent: root.Window.window
+            visible: true
+            // After the closing event: the sheet goes, then its view model.
+            onDismissed: Qt.callLater(() => {
+                root.commands.showCreateIssueSheet = false
+                root.mainViewModel.closeCreateIssue()
+            })
+        }
     }
 
     Label {
