@@ -19,7 +19,7 @@ ColumnLayout {
     ListView {
         objectName: "attachmentTiles"
         Layout.fillWidth: true
-        implicitHeight: 100
+        implicitHeight: 104
         visible: picker.attachments.count > 0
         orientation: ListView.Horizontal
         spacing: 8
@@ -29,10 +29,10 @@ ColumnLayout {
         model: picker.attachments
         delegate: AttachmentThumbnail {
             required property string attachmentId
-            required property string filename
-            required property string sizeText
-            required property string previewSource
-            required property string iconName
+            required filename
+            required sizeText
+            required previewSource
+            required iconName
             onRemoveClicked: picker.attachments.removeAttachment(attachmentId)
         }
     }
