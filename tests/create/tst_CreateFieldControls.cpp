@@ -1,0 +1,123 @@
+// The create form's controls on their own: labels, the multi-select
+// checklist and the parent popover's filter.
+
+#include "support/QmlViewLoader.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QObject *findNamed(QObject *from, const QString &name)
+{
+    if (!from)
+        return nullptr;
+    if (from->objectName() == name)
+        return from;
+    QList<QObject *> next = from->children();
+    if (auto *item = qobject_cast<QQuickItem *>(from)) {
+        for (QQuickItem *child : item->childItems())
+            next.append(child);
+    }
+    for (QObject *child : std::as_const(next)) {
+        if (QObject *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QVariantList candidates()
+{
+    return {QVariantMap{{"key", "HBR-1"}, {"summary", "Checkout redesign"}},
+            QVariantMap{{"key", "HBR-12"}, {"summary", "Search"}},
+            QVariantMap{{"key", "ORB-3"}, {"summary", "Payments hbr bridge"}}};
+}
+
+} // namespace
+
+class tst_CreateFieldControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void labelsAreTrimmedAndKeptOnce()
+    {
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, field, "create/qml/FieldFormView.qml",
+                       (QVariantMap{{"fieldType", "labels"}, {"labels", QStringList{"a", "B"}}}));
+        QSignalSpy edited(field.get(), SIGNAL(labelsEdited(QVariant)));
+        QObject *input = findNamed(field.get(), "labelInput");
+        QObject *add = findNamed(field.get(), "addLabelButton");
+        QVERIFY(input && add);
+
+        input->setProperty("text", "   ");
+        QVERIFY(!add->property("enabled").toBool());
+        QMetaObject::invokeMethod(input, "addLabel");
+        QCOMPARE(edited.count(), 0);
+        QCOMPARE(input->property("text").toString(), QString("   ")); // what was typed stays
+
+        input->setProperty("text", "  b  ");
+        QVERIFY(add->property("enabled").toBool());
+        QMetaObject::invokeMethod(input, "addLabel");
+        QCOMPARE(edited.count(), 1);
+        QCOMPARE(edited.at(0).at(0).value<QVariant>().toStringList(), (QStringList{"a", "B", "b"}));
+        QCOMPARE(input->property("text").toString(), QString());
+
+        input->setProperty("text", "a");
+        QMetaObject::invokeMethod(input, "addLabel");
+        QCOMPARE(edited.count(), 1); // already there: nothing new, input cleared
+        QCOMPARE(input->property("text").toString(), QString());
+        QML_VERIFY_NO_WARNINGS(loader);
+    }
+
+    void checklistKeepsTheOrderOfChoosing()
+    {
+        QmlViewLoader loader;
+        const QVariantList options{QVariantMap{{"id", "1"}, {"text", "One"}}, QVariantMap{{"id", "2"}, {"text", "Two"}}};
+        QML_LOAD_CLEAN(loader, picker, "create/qml/MultiSelectPicker.qml",
+                       (QVariantMap{{"title", "Components"}, {"options", options}, {"selectedIds", QStringList{"2"}}}));
+        QSignalSpy edited(picker.get(), SIGNAL(selectionEdited(QVariant)));
+        QObject *count = findNamed(picker.get(), "selectedCount");
+        QCOMPARE(count->property("text").toString(), QString("1 selected"));
+        QMetaObject::invokeMethod(picker.get(), "toggled", Q_ARG(QString, "2"), Q_ARG(bool, true));
+        QCOMPARE(edited.count(), 0); // already chosen
+        QMetaObject::invokeMethod(picker.get(), "toggled", Q_ARG(QString, "1"), Q_ARG(bool, true));
+        QCOMPARE(edited.at(0).at(0).value<QVariant>().toStringList(), (QStringList{"2", "1"}));
+        QMetaObject::invokeMethod(picker.get(), "toggled", Q_ARG(QString, "2"), Q_ARG(bool, false));
+        QCOMPARE(edited.at(1).at(0).value<QVariant>().toStringList(), QStringList{});
+        picker->setProperty("selectedIds", QStringList{});
+        QVERIFY(!count->property("visible").toBool());
+        QML_VERIFY_NO_WARNINGS(loader);
+    }
+
+    void parentFilterMatchesKeyOrSummaryIgnoringCase_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("spaces") << "   " << QStringList{"HBR-1", "HBR-12", "ORB-3"};
+        QTest::newRow("key in lower case") << " hbr-1 " << QStringList{"HBR-1", "HBR-12"};
+        QTest::newRow("summary") << "HBR" << QStringList{"HBR-1", "HBR-12", "ORB-3"};
+        QTest::newRow("nothing") << "zzz" << QStringList{};
+    }
+
+    void parentFilterMatchesKeyOrSummaryIgnoringCase()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, keys);
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, popover, "create/qml/ParentPickerPopover.qml",
+                       (QVariantMap{{"candidates", candidates()}, {"filter", filter}}));
+        QStringList shown;
+        for (const QVariant &issue : popover->property("filteredCandidates").toList())
+            shown.append(issue.toMap().value("key").toString());
+        QCOMPARE(shown, keys);
+        QCOMPARE(findNamed(popover.get(), "parentList")->property("visible").toBool(), !keys.isEmpty());
+        // No parent chosen: the "None" row carries the checkmark.
+        QVERIFY(findNamed(findNamed(popover.get(), "noParentRow"), "checkmark")->property("visible").toBool());
+        QML_VERIFY_NO_WARNINGS(loader);
+    }
+};
+
+QTEST_MAIN(tst_CreateFieldControls)
+#include "tst_CreateFieldControls.moc"
