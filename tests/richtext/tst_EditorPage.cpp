@@ -3,6 +3,7 @@
 // submit key and documents that try to run script.
 #include "support/WebEngineTestMain.h"
 
+#include "richtext/TipTapCoordinator.h"
 #include "richtext/TipTapScripts.h"
 
 #include <QEventLoop>
@@ -448,6 +449,21 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(m_page->run(QStringLiteral("typeof window.__pwned")).toString(), QStringLiteral("undefined"));
         QCOMPARE(m_page->getADF(), QJsonValue(hostile));
+    }
+
+    void fallbackPageReportsReadyAndNoDocument()
+    {
+        // The plain page shown when the bundled one is missing.
+        EditorPageHarness fallback;
+        fallback.page().setHtml(TipTapCoordinator::fallbackPage(QStringLiteral("Add a comment <b>now</b>")));
+        QVERIFY(fallback.waitForMessage(QStringLiteral("ready"), 0, 20000));
+        QCOMPARE(fallback.run(QStringLiteral("document.getElementById('editor').getAttribute('placeholder')")).toString(),
+                 QStringLiteral("Add a comment <b>now</b>"));
+        QCOMPARE(fallback.run(TipTapScripts::getADF()).toString(), QStringLiteral("null"));
+        // It has no mention functions: calling one throws, which the guard turns into an error result.
+        const QVariant result = fallback.run(TipTapCoordinator::guardedScript(TipTapScripts::commitMention(0)));
+        QVERIFY(!TipTapScripts::scriptError(result).isNull());
+        QVERIFY(TipTapScripts::scriptError(fallback.run(TipTapCoordinator::guardedScript(TipTapScripts::getADF()))).isNull());
     }
 
     void pageLoadsNothingRemote()
