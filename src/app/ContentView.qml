@@ -49,6 +49,7 @@ Item {
         MainView {
             mainViewModel: root.shownHub
             commands: root.commands
+            onSignOutRequested: root.authManager.logout()
         }
     }
     Component {

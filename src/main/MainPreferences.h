@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QString>
 
@@ -12,6 +14,12 @@
 class MainPreferences : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by the application")
+    Q_PROPERTY(bool sidebarVisible READ sidebarVisible WRITE setSidebarVisible NOTIFY sidebarVisibleChanged)
+    Q_PROPERTY(double detailPanelWidth READ detailPanelWidth WRITE setDetailPanelWidth NOTIFY detailPanelWidthChanged)
+    Q_PROPERTY(bool boardSectionExpanded READ boardSectionExpanded WRITE setBoardSectionExpanded NOTIFY sectionsExpandedChanged)
+    Q_PROPERTY(bool releaseSectionExpanded READ releaseSectionExpanded WRITE setReleaseSectionExpanded NOTIFY sectionsExpandedChanged)
 public:
     using QObject::QObject;
     ~MainPreferences() override = default;

@@ -178,9 +178,9 @@ QVariantList MainViewModel::boardEntries() const
     entries.reserve(m_boards.size());
     for (const AgileBoard &board : m_boards) {
         const QString type = board.type.toLower();
-        const QString icon = type == QLatin1String("kanban") ? QStringLiteral("board-kanban")
-                           : type == QLatin1String("scrum")  ? QStringLiteral("board-scrum")
-                                                             : QStringLiteral("board-other");
+        const QString icon = type == QLatin1String("kanban") ? QStringLiteral("rectangle.3.group")
+                           : type == QLatin1String("scrum")  ? QStringLiteral("chart.bar.xaxis")
+                                                             : QStringLiteral("list.bullet.rectangle");
         entries.append(QVariantMap{
             {QStringLiteral("id"), board.id},
             {QStringLiteral("name"), board.name},
@@ -468,6 +468,11 @@ void MainViewModel::start()
     m_autoRefresh->setActive(true);
 }
 
+void MainViewModel::stop()
+{
+    m_autoRefresh->setActive(false);
+}
+
 void MainViewModel::chooseProject(const QString &projectKey)
 {
     if (projectKey.isEmpty())
@@ -478,6 +483,11 @@ void MainViewModel::chooseProject(const QString &projectKey)
 void MainViewModel::chooseBoard(qint64 boardId)
 {
     runDetached(selectBoard(boardId), lcMainWindow);
+}
+
+void MainViewModel::clearProjectSelection()
+{
+    setSelectedProjectKey(std::nullopt);
 }
 
 void MainViewModel::requestAssignableUsers()

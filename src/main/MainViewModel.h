@@ -148,8 +148,12 @@ public:
     CreateIssueViewModel *createIssue() const { return m_createIssue; }
     // The window shows: the start-up load and the auto-refresh timer.
     Q_INVOKABLE void start();
+    // The window hides: the auto-refresh timer stops; running loads go on.
+    Q_INVOKABLE void stop();
     Q_INVOKABLE void chooseProject(const QString &projectKey);
     Q_INVOKABLE void chooseBoard(qint64 boardId);
+    // "Select a project..." chosen: no project (written through), nothing loaded.
+    Q_INVOKABLE void clearProjectSelection();
     Q_INVOKABLE void requestAssignableUsers();
     // The "Refresh Board" command.
     Q_INVOKABLE void refreshBoard();

@@ -1,21 +1,33 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import Tavolin
 
 // The main window's content while signed in: the sidebar, the board area
-// and, while an issue is selected, the detail panel.
+// and, while an issue is selected, the resize handle and the detail panel.
+// It starts the hub's start-up load and the auto-refresh when it shows and
+// passes the menu commands on to the board.
 Item {
     id: root
     objectName: "mainView"
 
     required property MainViewModel mainViewModel
     required property AppCommands commands
+    signal signOutRequested()
+
+    readonly property BoardViewModel board: mainViewModel.board
+    readonly property MainPreferences preferences: mainViewModel.preferences
+    readonly property bool issueOpen: board.selectedIssueKey !== ""
+    // The detail column: everything right of the sidebar.
+    readonly property real detailColumnWidth: detailColumn.width
+    readonly property real panelWidth: DetailPanelGeometry.effectiveWidth(preferences.detailPanelWidth, detailColumnWidth)
 
     property int refreshRequests: 0
     property bool searchFocusRequested: false
 
     Component.onCompleted: root.mainViewModel.start()
+    Component.onDestruction: root.mainViewModel.stop()
 
     Connections {
         target: root.commands
@@ -47,9 +59,100 @@ Item {
         }
     }
 
-    Label {
-        anchors.centerIn: parent
-        text: root.mainViewModel.windowTitle
-        textFormat: Text.PlainText
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        SidebarView {
+            id: sidebar
+            visible: root.preferences.sidebarVisible
+            mainViewModel: root.mainViewModel
+            onSignOutRequested: root.signOutRequested()
+            Layout.preferredWidth: 370
+            Layout.minimumWidth: 370
+            Layout.fillHeight: true
+        }
+        Rectangle {
+            visible: sidebar.visible
+            color: Theme.separator
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+        }
+
+        Item {
+            id: detailColumn
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            RowLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                // The board area: its toolbar, a divider and the board.
+                ColumnLayout {
+                    objectName: "boardArea"
+                    spacing: 0
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumWidth: 500
+                    Layout.minimumHeight: 400
+
+                    RowLayout {
+                        spacing: 4
+                        Layout.fillWidth: true
+                        Layout.margins: 6
+                        ToolButton {
+                            objectName: "sidebarToggle"
+                            ToolTip.visible: hovered
+                            ToolTip.text: root.preferences.sidebarVisible ? qsTr("Hide Sidebar") : qsTr("Show Sidebar")
+                            Accessible.name: ToolTip.text
+                            contentItem: SvgIcon { name: "sidebar.left"; color: Theme.secondaryText; implicitWidth: 16; implicitHeight: 16 }
+                            onClicked: root.preferences.sidebarVisible = !root.preferences.sidebarVisible
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+                    Rectangle { color: Theme.separator; Layout.fillWidth: true; Layout.preferredHeight: 1 }
+
+                    // Until the board's own view is in place: its state in words.
+                    Rectangle {
+                        objectName: "boardPlaceholder"
+                        color: Theme.windowBackground
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        PlainLabel {
+                            anchors.centerIn: parent
+                            color: Theme.secondaryText
+                            text: root.board.isLoading ? qsTr("Loading board...")
+                                  : root.board.error !== "" ? root.board.error
+                                  : qsTr("%n issue(s)", "", root.board.totalIssueCount)
+                        }
+                    }
+                }
+
+                PanelResizeHandle {
+                    visible: root.issueOpen
+                    columnWidth: root.detailColumnWidth
+                    panelWidth: root.panelWidth
+                    onWidthDragged: width => root.preferences.detailPanelWidth = width
+                    Layout.fillHeight: true
+                }
+
+                // The detail panel's place: shown while an issue is selected.
+                Rectangle {
+                    id: detailSlot
+                    objectName: "detailPanelSlot"
+                    visible: root.issueOpen
+                    color: Theme.surface
+                    Layout.preferredWidth: root.panelWidth
+                    Layout.maximumWidth: root.panelWidth
+                    Layout.fillHeight: true
+                    PlainLabel {
+                        anchors.centerIn: parent
+                        text: root.board.selectedIssueKey
+                        color: Theme.secondaryText
+                    }
+                }
+            }
+        }
     }
 }

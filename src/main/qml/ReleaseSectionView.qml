@@ -1,0 +1,191 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// The sidebar's release section: a picker of the project's active versions,
+// the chosen version's progress and due date, and its issues grouped by the
+// board's columns. A click on an issue selects it in the window.
+ColumnLayout {
+    id: root
+    objectName: "releaseSection"
+
+    required property ReleaseViewModel releases
+    required property string selectedIssueKey
+    required property bool expanded
+    signal toggled()
+    signal issueChosen(string key)
+
+    spacing: 4
+
+    SidebarSectionHeader {
+        title: "Release"
+        expanded: root.expanded
+        onToggled: root.toggled()
+        Layout.fillWidth: true
+    }
+
+    ColumnLayout {
+        visible: root.expanded
+        spacing: 4
+        Layout.fillWidth: true
+
+        SidebarLoadingRow {
+            visible: !root.releases.hasVersions && root.releases.isLoadingVersions
+            text: qsTr("Loading releases...")
+        }
+        RowLayout {
+            objectName: "versionsError"
+            visible: !root.releases.hasVersions && !root.releases.isLoadingVersions && root.releases.hasVersionsError
+            Layout.fillWidth: true
+            PlainLabel { text: qsTr("Couldn't load releases"); color: Theme.secondaryText; Layout.fillWidth: true }
+            Button { text: qsTr("Retry"); onClicked: root.releases.startRetry() }
+        }
+        PlainLabel {
+            objectName: "noReleases"
+            visible: !root.releases.hasVersions && !root.releases.isLoadingVersions && !root.releases.hasVersionsError
+            text: qsTr("No active releases in this project")
+            color: Theme.secondaryText
+        }
+
+        ComboBox {
+            id: versionPicker
+            objectName: "versionPicker"
+            visible: root.releases.hasVersions
+            model: root.releases.versions
+            textRole: "label"
+            valueRole: "id"
+            currentIndex: indexOfValue(root.releases.selectedVersionId)
+            onActivated: root.releases.chooseVersion(currentValue)
+            Layout.fillWidth: true
+            Accessible.name: qsTr("Release")
+        }
+
+        // The chosen version's content.
+        ColumnLayout {
+            visible: root.releases.hasVersions
+            spacing: 4
+            Layout.fillWidth: true
+
+            readonly property int total: root.releases.doneCount + root.releases.inProgressCount + root.releases.toDoCount
+
+            ColumnLayout {
+                objectName: "releaseSummary"
+                visible: root.releases.isShowingLoadedVersion && (parent.total > 0 || root.releases.dueText !== "")
+                spacing: 6
+                Layout.fillWidth: true
+                Layout.topMargin: 2
+                Layout.bottomMargin: 2
+                ReleaseProgressBar {
+                    visible: parent.parent.total > 0
+                    doneCount: root.releases.doneCount
+                    inProgressCount: root.releases.inProgressCount
+                    toDoCount: root.releases.toDoCount
+                    Layout.fillWidth: true
+                }
+                RowLayout {
+                    spacing: 4
+                    PlainLabel {
+                        visible: parent.parent.parent.total > 0
+                        text: qsTr("%1 of %2 done").arg(root.releases.doneCount).arg(parent.parent.parent.total)
+                        color: Theme.secondaryText
+                        font.pixelSize: 11
+                    }
+                    PlainLabel {
+                        visible: parent.parent.parent.total > 0 && root.releases.dueText !== ""
+                        text: qsTr("·")
+                        color: Theme.secondaryText
+                        font.pixelSize: 11
+                    }
+                    PlainLabel {
+                        objectName: "dueText"
+                        visible: root.releases.dueText !== ""
+                        text: root.releases.dueText
+                        color: root.releases.isOverdue ? Theme.warning : Theme.secondaryText
+                        font.pixelSize: 11
+                    }
+                }
+            }
+
+            PlainLabel {
+                visible: root.releases.isShowingLoadedVersion && root.releases.issueCount === 0
+                text: qsTr("No issues in this release yet.")
+                color: Theme.secondaryText
+            }
+            RowLayout {
+                visible: !root.releases.isShowingLoadedVersion && root.releases.hasIssuesError
+                Layout.fillWidth: true
+                PlainLabel { text: qsTr("Couldn't load issues"); color: Theme.secondaryText; Layout.fillWidth: true }
+                Button { text: qsTr("Retry"); onClicked: root.releases.startRetry() }
+            }
+            Repeater {
+                model: !root.releases.isShowingLoadedVersion && !root.releases.hasIssuesError ? 3 : 0
+                delegate: Rectangle {
+                    required property int index
+                    implicitHeight: 14
+                    radius: 3
+                    color: Theme.separator
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    Accessible.ignored: true
+                }
+            }
+
+            Repeater {
+                objectName: "releaseRows"
+                model: root.releases.isShowingLoadedVersion ? root.releases.rows : null
+                // One delegate for both kinds (a Loader of bound components
+                // is refused by Qt 6.4).
+                delegate: ColumnLayout {
+                    id: rowItem
+                    required property string kind
+                    required property string name
+                    required property int count
+                    required property string issueKey
+                    required property string issueTypeName
+                    required property bool done
+                    required property string assigneeName
+                    required property string accessibleName
+                    spacing: 0
+                    Layout.fillWidth: true
+
+                    RowLayout {
+                        visible: rowItem.kind === "header"
+                        spacing: 6
+                        Layout.fillWidth: true
+                        Layout.topMargin: 8
+                        PlainLabel {
+                            text: rowItem.name
+                            elide: Text.ElideRight
+                            font.weight: Font.DemiBold
+                            font.pixelSize: 12
+                            color: Theme.secondaryText
+                            Layout.fillWidth: true
+                        }
+                        PlainLabel {
+                            text: rowItem.count
+                            font.weight: Font.DemiBold
+                            font.pixelSize: 12
+                            color: Theme.secondaryText
+                        }
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: rowItem.name
+                    }
+                    ReleaseIssueRow {
+                        visible: rowItem.kind === "issue"
+                        issueKey: rowItem.issueKey
+                        summary: rowItem.name
+                        typeName: rowItem.issueTypeName
+                        assigneeName: rowItem.assigneeName
+                        done: rowItem.done
+                        selected: rowItem.issueKey === root.selectedIssueKey
+                        accessibleName: rowItem.accessibleName
+                        onClicked: root.issueChosen(rowItem.issueKey)
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+        }
+    }
+}

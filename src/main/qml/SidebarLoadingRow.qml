@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// A small spinner and a text in the secondary colour.
+RowLayout {
+    id: root
+    required property string text
+    spacing: 6
+    BusyIndicator {
+        running: true
+        Layout.preferredWidth: 16
+        Layout.preferredHeight: 16
+    }
+    PlainLabel {
+        text: root.text
+        color: Theme.secondaryText
+    }
+}

@@ -1,0 +1,188 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// The left column of the main window: "Board settings" with the project and
+// board pickers and, once a project is chosen, the release section. Both
+// sections remember whether they are expanded.
+Rectangle {
+    id: root
+    objectName: "sidebarView"
+
+    required property MainViewModel mainViewModel
+    readonly property MainPreferences preferences: mainViewModel.preferences
+    readonly property bool hasProject: mainViewModel.selectedProjectKey !== ""
+    signal signOutRequested()
+
+    color: Theme.sidebarBackground
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        anchors.bottomMargin: footer.height
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            width: scroll.availableWidth
+            spacing: 8
+
+            SidebarSectionHeader {
+                title: "Board settings"
+                expanded: root.preferences.boardSectionExpanded
+                onToggled: root.preferences.boardSectionExpanded = !root.preferences.boardSectionExpanded
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 8
+            }
+
+            GridLayout {
+                visible: root.preferences.boardSectionExpanded
+                columns: 2
+                columnSpacing: 10
+                rowSpacing: 8
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+
+                PlainLabel { text: qsTr("Project"); color: Theme.secondaryText }
+                Item {
+                    implicitHeight: Math.max(projectPicker.implicitHeight, 24)
+                    Layout.fillWidth: true
+                    SidebarLoadingRow {
+                        visible: root.mainViewModel.isLoadingProjects
+                        text: qsTr("Loading projects...")
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    ComboBox {
+                        id: projectPicker
+                        objectName: "projectPicker"
+                        visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.projects.length > 0
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        model: [{ key: "", label: qsTr("Select a project...") }].concat(root.mainViewModel.projects)
+                        textRole: "label"
+                        valueRole: "key"
+                        currentIndex: Math.max(0, indexOfValue(root.mainViewModel.selectedProjectKey))
+                        onActivated: {
+                            if (currentValue === "")
+                                root.mainViewModel.clearProjectSelection()
+                            else
+                                root.mainViewModel.chooseProject(currentValue)
+                        }
+                        Accessible.name: qsTr("Project")
+                    }
+                    PlainLabel {
+                        visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.projects.length === 0
+                        text: qsTr("No projects available")
+                        color: Theme.secondaryText
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+
+                PlainLabel { visible: root.hasProject; text: qsTr("Board"); color: Theme.secondaryText }
+                Item {
+                    visible: root.hasProject
+                    implicitHeight: Math.max(boardPicker.implicitHeight, 24)
+                    Layout.fillWidth: true
+                    SidebarLoadingRow {
+                        visible: root.mainViewModel.isLoadingBoards
+                        text: qsTr("Loading boards...")
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                    RowLayout {
+                        objectName: "fallbackBoard"
+                        visible: !root.mainViewModel.isLoadingBoards && root.mainViewModel.isFallbackBoardList
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        SvgIcon { name: "rectangle.3.group"; color: Theme.secondaryText; implicitWidth: 14; implicitHeight: 14 }
+                        PlainLabel {
+                            text: root.mainViewModel.boards.length > 0 ? root.mainViewModel.boards[0].name : ""
+                            color: Theme.secondaryText
+                        }
+                    }
+                    ComboBox {
+                        id: boardPicker
+                        objectName: "boardPicker"
+                        visible: !root.mainViewModel.isLoadingBoards && !root.mainViewModel.isFallbackBoardList
+                                 && root.mainViewModel.boards.length > 0
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        model: [{ id: null, name: qsTr("Select a board..."), icon: "" }].concat(root.mainViewModel.boards)
+                        textRole: "name"
+                        valueRole: "id"
+                        currentIndex: root.mainViewModel.selectedBoardId === null || root.mainViewModel.selectedBoardId === undefined
+                                      ? 0 : Math.max(0, indexOfValue(root.mainViewModel.selectedBoardId))
+                        onActivated: {
+                            if (currentValue !== null && currentValue !== undefined)
+                                root.mainViewModel.chooseBoard(currentValue)
+                        }
+                        delegate: ItemDelegate {
+                            id: boardEntry
+                            required property var modelData
+                            required property int index
+                            width: boardPicker.width
+                            highlighted: boardPicker.highlightedIndex === index
+                            contentItem: RowLayout {
+                                spacing: 6
+                                SvgIcon {
+                                    visible: boardEntry.modelData.icon !== ""
+                                    name: boardEntry.modelData.icon
+                                    color: Theme.secondaryText
+                                    implicitWidth: 14
+                                    implicitHeight: 14
+                                }
+                                PlainLabel { text: boardEntry.modelData.name; Layout.fillWidth: true }
+                            }
+                        }
+                        Accessible.name: qsTr("Board")
+                    }
+                    PlainLabel {
+                        visible: !root.mainViewModel.isLoadingBoards && root.mainViewModel.boards.length === 0
+                        text: qsTr("No boards for this project")
+                        color: Theme.secondaryText
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+            }
+
+            ReleaseSectionView {
+                visible: root.hasProject
+                releases: root.mainViewModel.releases
+                selectedIssueKey: root.mainViewModel.board.selectedIssueKey
+                expanded: root.preferences.releaseSectionExpanded
+                onToggled: root.preferences.releaseSectionExpanded = !root.preferences.releaseSectionExpanded
+                onIssueChosen: key => root.mainViewModel.selectIssue(key)
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.bottomMargin: 12
+            }
+        }
+    }
+
+    // Sign-out at once, without a question.
+    Rectangle {
+        id: footer
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 40
+        color: root.color
+        Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: Theme.separator }
+        ToolButton {
+            objectName: "signOutButton"
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("Sign Out")
+            Accessible.name: qsTr("Sign Out")
+            contentItem: SvgIcon { name: "rectangle.portrait.and.arrow.right"; color: Theme.secondaryText; implicitWidth: 16; implicitHeight: 16 }
+            onClicked: root.signOutRequested()
+        }
+    }
+}
