@@ -49,8 +49,12 @@ CreateIssueViewModel::CreateIssueViewModel(QString projectKey, Services services
       m_projectKey(std::move(projectKey)),
       m_services(services),
       m_fieldsModel(new CreateFieldListModel(this, this)),
-      m_pendingAttachments(new PendingAttachmentListModel(this))
+      m_pendingAttachments(new PendingAttachmentListModel(this)),
+      m_descriptionContent(new ADFDocumentBinding(this))
 {
+    // The editor's edits become the description (equal values stop the echo).
+    connect(m_descriptionContent, &ADFDocumentBinding::documentChanged, this,
+            [this] { setDescription(m_descriptionContent->document()); });
     connect(this, &CreateIssueViewModel::createMetaChanged, m_fieldsModel, &CreateFieldListModel::rebuild);
     connect(this, &CreateIssueViewModel::validationErrorsChanged, m_fieldsModel,
             &CreateFieldListModel::refreshValidation);
@@ -222,6 +226,7 @@ void CreateIssueViewModel::setDescription(const std::optional<ADFDocument> &desc
     if (m_form.description == description)
         return;
     m_form.description = description;
+    m_descriptionContent->setDocument(description);
     emit descriptionChanged();
 }
 

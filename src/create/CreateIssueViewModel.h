@@ -7,6 +7,7 @@
 #include "create/CreateFormState.h"
 #include "create/PendingAttachmentListModel.h"
 #include "model/JiraIssue.h"
+#include "richtext/ADFDocumentBinding.h"
 #include "model/JiraIssueType.h"
 #include "model/JiraUser.h"
 #include "services/CreateMetaResponse.h"
@@ -68,6 +69,8 @@ class CreateIssueViewModel : public QObject
 
     Q_PROPERTY(QString summary READ summary WRITE setSummary NOTIFY summaryChanged)
     Q_PROPERTY(QString descriptionText READ descriptionText WRITE setDescriptionText NOTIFY descriptionChanged)
+    // The description as the rich-text editor edits it (kept equal to `description`).
+    Q_PROPERTY(ADFDocumentBinding *descriptionContent READ descriptionContent CONSTANT)
     Q_PROPERTY(QString selectedPriorityId READ selectedPriorityId WRITE setSelectedPriorityId NOTIFY selectedPriorityChanged)
     Q_PROPERTY(QVariantMap selectedAssignee READ selectedAssigneeVariant NOTIFY selectedAssigneeChanged)
     Q_PROPERTY(QStringList labels READ labels WRITE setLabels NOTIFY labelsChanged)
@@ -209,6 +212,7 @@ public:
     QVariantList componentOptions() const;
     QVariantList fixVersionOptions() const;
     CreateFieldListModel *fieldsModel() const { return m_fieldsModel; }
+    ADFDocumentBinding *descriptionContent() const { return m_descriptionContent; }
     const QString &summary() const { return m_form.summary; }
     QString descriptionText() const;
     void setDescriptionText(const QString &text);
@@ -316,4 +320,5 @@ private:
     std::function<void(const JiraIssue &)> m_onIssueCreated;
     CreateFieldListModel *m_fieldsModel;
     PendingAttachmentListModel *m_pendingAttachments;
+    ADFDocumentBinding *m_descriptionContent;
 };

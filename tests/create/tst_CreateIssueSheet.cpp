@@ -5,6 +5,8 @@
 #include "create/CreateTestSupport.h"
 #include "support/QmlViewLoader.h"
 #include "support/TaskRunner.h"
+#include "support/WebEngineTestMain.h"
+#include "richtext/TipTapCoordinator.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -277,8 +279,12 @@ private slots:
         if (folder.isEmpty())
             return;
         auto *window = qobject_cast<QQuickWindow *>(s.root.get());
-        window->resize(600, 1180);
-        QTest::qWait(200);
+        window->resize(600, 1240);
+        // The description editor is a web page: wait until it shows the text.
+        auto *coordinator = s.item("descriptionEditor")->property("coordinator").value<TipTapCoordinator *>();
+        QVERIFY(coordinator);
+        QTRY_VERIFY_WITH_TIMEOUT(coordinator->isReady() && coordinator->navigationComplete(), 20000);
+        QTest::qWait(800);
         const QImage image = window->grabWindow();
         QVERIFY(!image.isNull());
         QDir().mkpath(folder);
@@ -286,5 +292,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_CreateIssueSheet)
+TAVOLIN_WEBENGINE_TEST_MAIN(tst_CreateIssueSheet)
 #include "tst_CreateIssueSheet.moc"

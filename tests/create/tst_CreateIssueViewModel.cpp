@@ -410,6 +410,19 @@ private slots:
         QCOMPARE(f.users.searchCalls.size(), 2);
     }
 
+    void descriptionFollowsTheEditor()
+    {
+        Fixture f;
+        const ADFDocument edited = ADFDocument::fromPlainText("From the editor");
+        f.vm->descriptionContent()->setDocument(edited);
+        QCOMPARE(f.vm->form().description, std::optional(edited));
+        f.vm->setDescriptionText("Typed");
+        QCOMPARE(f.vm->descriptionContent()->document(), std::optional(ADFDocument::fromPlainText("Typed")));
+        f.vm->setDescriptionText("");
+        QVERIFY(!f.vm->form().description);
+        QVERIFY(!f.vm->descriptionContent()->hasDocument());
+    }
+
     void assignableUsersLoadUntilTheyArrive()
     {
         Fixture f;

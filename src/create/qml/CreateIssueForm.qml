@@ -103,19 +103,18 @@ Item {
                 title: qsTr("Description")
                 Rectangle {
                     Layout.fillWidth: true
-                    implicitHeight: Math.min(300, Math.max(150, description.implicitHeight))
+                    implicitHeight: 200
+                    Layout.minimumHeight: 150
+                    Layout.maximumHeight: 300
                     radius: 6
                     color: Theme.surface
-                    ScrollView {
+                    TipTapEditorView {
+                        objectName: "descriptionEditor"
                         anchors.fill: parent
-                        TextArea {
-                            id: description
-                            objectName: "descriptionField"
-                            placeholderText: qsTr("Enter description...")
-                            wrapMode: TextEdit.Wrap
-                            text: form.viewModel.descriptionText
-                            onTextChanged: if (text !== form.viewModel.descriptionText) form.viewModel.descriptionText = text
-                        }
+                        anchors.margins: 1
+                        adfContent: form.viewModel.descriptionContent
+                        isEditable: true
+                        placeholder: qsTr("Enter description...")
                     }
                     BusyIndicator {
                         anchors.centerIn: parent
