@@ -83,7 +83,8 @@ bool operator==(const ADFMark &a, const ADFMark &b)
 {
     if (a.m_kind != b.m_kind)
         return false;
-    return textEquals(a.m_value, b.m_value) && jsonEquals(a.m_title, b.m_title) && jsonEquals(a.m_attrs, b.m_attrs);
+    return textEquals(a.m_value, b.m_value) && jsonEquals(a.m_title, b.m_title) && jsonEquals(a.m_attrs, b.m_attrs)
+        && a.m_keptAttrs == b.m_keptAttrs && a.m_keptMembers == b.m_keptMembers;
 }
 
 ADFMark JsonCodec<ADFMark>::decode(const QJsonValue &value, const CodingPath &path)
@@ -93,56 +94,77 @@ ADFMark JsonCodec<ADFMark>::decode(const QJsonValue &value, const CodingPath &pa
     const QJsonObject object = value.toObject();
     QString type = requiredString(object, kType, path);
 
-    if (type == u"strong")
-        return ADFMark::strong();
-    if (type == u"em")
-        return ADFMark::em();
-    if (type == u"code")
-        return ADFMark::code();
-    if (type == u"strike")
-        return ADFMark::strike();
-    if (type == u"underline")
-        return ADFMark::underline();
-
+    ADFMark mark;
     const CodingPath attrsPath(path, kAttrs);
-    if (type == u"link") {
-        const QJsonObject attrs = requiredAttrs(object, path);
-        QString href = requiredString(attrs, QLatin1String("href"), attrsPath);
-        return ADFMark::link(std::move(href), optionalString(attrs, QLatin1String("title"), attrsPath));
-    }
-    if (type == u"textColor") {
-        const QJsonObject attrs = requiredAttrs(object, path);
-        return ADFMark::textColor(requiredString(attrs, QLatin1String("color"), attrsPath));
-    }
-    if (type == u"subsup") {
-        const QJsonObject attrs = requiredAttrs(object, path);
-        return ADFMark::subsup(requiredString(attrs, kType, attrsPath));
+    QJsonObject keptAttrs;
+    bool attrsTyped = true; // whether "attrs" is read by the case (else kept as it came)
+    if (type == u"strong") {
+        mark = ADFMark::strong();
+        attrsTyped = false;
+    } else if (type == u"em") {
+        mark = ADFMark::em();
+        attrsTyped = false;
+    } else if (type == u"code") {
+        mark = ADFMark::code();
+        attrsTyped = false;
+    } else if (type == u"strike") {
+        mark = ADFMark::strike();
+        attrsTyped = false;
+    } else if (type == u"underline") {
+        mark = ADFMark::underline();
+        attrsTyped = false;
+    } else if (type == u"link") {
+        keptAttrs = requiredAttrs(object, path);
+        QString href = requiredString(keptAttrs, QLatin1String("href"), attrsPath);
+        std::optional<QString> title = optionalString(keptAttrs, QLatin1String("title"), attrsPath);
+        keptAttrs.remove(QLatin1String("href"));
+        if (title)
+            keptAttrs.remove(QLatin1String("title"));
+        mark = ADFMark::link(std::move(href), std::move(title));
+    } else if (type == u"textColor") {
+        keptAttrs = requiredAttrs(object, path);
+        mark = ADFMark::textColor(requiredString(keptAttrs, QLatin1String("color"), attrsPath));
+        keptAttrs.remove(QLatin1String("color"));
+    } else if (type == u"subsup") {
+        keptAttrs = requiredAttrs(object, path);
+        mark = ADFMark::subsup(requiredString(keptAttrs, kType, attrsPath));
+        keptAttrs.remove(kType);
+    } else {
+        std::optional<ADFAttributes> attrs;
+        const QJsonValue attrsValue = object.value(kAttrs);
+        if (!attrsValue.isUndefined() && !attrsValue.isNull())
+            attrs = JsonCodec<ADFAttributes>::decode(attrsValue, attrsPath);
+        else
+            attrsTyped = false;
+        mark = ADFMark::unknown(std::move(type), std::move(attrs));
     }
 
-    std::optional<ADFAttributes> attrs;
-    const QJsonValue attrsValue = object.value(kAttrs);
-    if (!attrsValue.isUndefined() && !attrsValue.isNull())
-        attrs = JsonCodec<ADFAttributes>::decode(attrsValue, attrsPath);
-    return ADFMark::unknown(std::move(type), std::move(attrs));
+    // What the case does not type, kept to be written back as it came.
+    mark.m_keptAttrs = std::move(keptAttrs);
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (it.key() == kType || (it.key() == kAttrs && attrsTyped))
+            continue;
+        mark.m_keptMembers.insert(it.key(), *it);
+    }
+    return mark;
 }
 
 QJsonValue JsonCodec<ADFMark>::encode(const ADFMark &mark, const CodingPath &path)
 {
     QJsonObject object;
     object.insert(kType, mark.typeName());
+    QJsonObject attrs;
     switch (mark.kind()) {
-    case ADFMark::Kind::Link: {
-        QJsonObject attrs{{QLatin1String("href"), mark.href()}};
+    case ADFMark::Kind::Link:
+        attrs.insert(QLatin1String("href"), mark.href());
         if (mark.title())
             attrs.insert(QLatin1String("title"), *mark.title());
-        object.insert(kAttrs, attrs);
         break;
-    }
     case ADFMark::Kind::TextColor:
-        object.insert(kAttrs, QJsonObject{{QLatin1String("color"), mark.color()}});
+        attrs.insert(QLatin1String("color"), mark.color());
         break;
     case ADFMark::Kind::SubSup:
-        object.insert(kAttrs, QJsonObject{{kType, mark.subsupType()}});
+        attrs.insert(kType, mark.subsupType());
         break;
     case ADFMark::Kind::Unknown:
         if (mark.attrs())
@@ -155,5 +177,11 @@ QJsonValue JsonCodec<ADFMark>::encode(const ADFMark &mark, const CodingPath &pat
     case ADFMark::Kind::Underline:
         break;
     }
+    for (auto it = mark.m_keptAttrs.constBegin(); it != mark.m_keptAttrs.constEnd(); ++it)
+        attrs.insert(it.key(), *it);
+    if (!attrs.isEmpty())
+        object.insert(kAttrs, attrs);
+    for (auto it = mark.m_keptMembers.constBegin(); it != mark.m_keptMembers.constEnd(); ++it)
+        object.insert(it.key(), *it);
     return object;
 }

@@ -3,6 +3,7 @@
 #include "model/AnyCodableValue.h"
 #include "model/JsonCodec.h"
 
+#include <QJsonObject>
 #include <QMap>
 #include <QString>
 
@@ -15,7 +16,9 @@ using ADFAttributes = QMap<QString, AnyCodableValue>;
 // One text mark of a rich-text (Atlassian Document Format) document.
 //
 // Nine cases. A mark type that is not recognised survives decoding and
-// encoding as Kind::Unknown with its type string and its attrs object.
+// encoding as Kind::Unknown with its type string and its attrs object. A mark
+// read from a document keeps the attributes and members its case does not
+// type and is written back as it came.
 // Decoding and encoding go through JsonCodec<ADFMark> (see JsonCodec.h).
 class ADFMark
 {
@@ -53,6 +56,8 @@ private:
     QString m_value; // href, color, subsup type, or the unknown type
     std::optional<QString> m_title;
     std::optional<ADFAttributes> m_attrs;
+    QJsonObject m_keptAttrs;   // attrs members the case does not type, as read
+    QJsonObject m_keptMembers; // other members the case does not type, as read
     Kind m_kind = Kind::Strong;
 };
 

@@ -5,6 +5,7 @@
 #include "model/JsonCodec.h"
 
 #include <QExplicitlySharedDataPointer>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -14,9 +15,14 @@
 //
 // A variant with 22 cases (Kind). A node type that is not recognised survives
 // decoding and encoding as Kind::Unknown with its type string, its attrs
-// object (every member as a JSON value) and its children; an absent "content"
-// stays absent and an empty one stays empty. A "text" or "marks" member on an
-// unknown node is not kept.
+// object (every member as a JSON value), its children and its other members;
+// an absent "content" stays absent and an empty one stays empty.
+//
+// A known node keeps what this model does not type (localId, table layout and
+// widths, cell colspan/rowspan/colwidth/background, list order, panel icons
+// and colours, media alt, marks on media, ...) and is written back as it came:
+// encoding a decoded document gives the same JSON (member order aside).
+// Nodes built in code are written in their plain form.
 //
 // Nodes are immutable and implicitly shared: copying a node or a list of
 // nodes is a reference-count increment, and comparing two copies of one node
@@ -26,7 +32,8 @@
 // the attribute members it knows: "level" must be an integer; "language",
 // "layout", "id", "text", "collection", "shortName", "accessLevel", "url",
 // "panelType" and "type" strings; "width" and "height" numbers, kept as written
-// (66.67 stays 66.67, 50 stays 50). Children nest at most maxDepth() levels;
+// (66.67 stays 66.67, 50 stays 50). An emoji's text is read from attrs.text,
+// else from a "text" member of the node. Children nest at most maxDepth() levels;
 // anything deeper fails with DecodingError::Kind::DataCorrupted.
 class ADFNode
 {
@@ -124,6 +131,10 @@ public:
     QString panelType() const;                                // Panel
     const QList<ADFMark> &marks() const noexcept;             // Text
     const std::optional<ADFAttributes> &attrs() const noexcept; // Unknown
+    // Attributes of a known node that this model does not type, as the
+    // document wrote them (a table's "layout", a cell's "colspan", an ordered
+    // list's "order", "localId", ...). Empty for nodes built in code.
+    const QJsonObject &untypedAttrs() const noexcept;
 
     // The node's plain text: text nodes give their text, mentions their text,
     // inline cards their url, a rule "---", a hard break "\n"; lists, tables
@@ -142,6 +153,7 @@ public:
 
 private:
     friend struct JsonCodec<ADFNode>;
+    friend class ADFNodeCodec;
     ADFNode(Kind kind, QExplicitlySharedDataPointer<Data> d);
 
     QExplicitlySharedDataPointer<Data> m_d;

@@ -22,6 +22,7 @@ private slots:
     void nestingDepthIsBounded();
     void sampleDocuments_data();
     void sampleDocuments();
+    void everySampleDocumentWritesBackAsItCame();
 };
 
 namespace {
@@ -50,8 +51,9 @@ QByteArray documentWith(const QByteArray &nodeJson)
 
 } // namespace
 
-// One row per node and mark case, plus the defaults the decoder fills in:
-// the node as sent and the node as written back.
+// One row per node and mark case: the node as sent and the node as written
+// back. A node read from a document is written back as it came, with every
+// attribute and member the model does not type.
 void tst_ADFDocument::nodeRoundTrip_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -60,28 +62,28 @@ void tst_ADFDocument::nodeRoundTrip_data()
     QTest::newRow("paragraph with text")
         << QByteArray(R"({"type":"paragraph","content":[{"type":"text","text":"Hi"}]})")
         << QByteArray(R"({"type":"paragraph","content":[{"type":"text","text":"Hi"}]})");
-    QTest::newRow("empty paragraph: type only")
+    QTest::newRow("empty paragraph with localId and empty content")
         << QByteArray(R"({"type":"paragraph","content":[],"attrs":{"localId":"x"}})")
-        << QByteArray(R"({"type":"paragraph"})");
-    QTest::newRow("doc inside content becomes paragraph")
+        << QByteArray(R"({"type":"paragraph","content":[],"attrs":{"localId":"x"}})");
+    QTest::newRow("doc inside content reads as paragraph, written as doc")
         << QByteArray(R"({"type":"doc","content":[{"type":"text","text":"a"}]})")
-        << QByteArray(R"({"type":"paragraph","content":[{"type":"text","text":"a"}]})");
+        << QByteArray(R"({"type":"doc","content":[{"type":"text","text":"a"}]})");
     QTest::newRow("heading")
         << QByteArray(R"({"type":"heading","attrs":{"level":3},"content":[{"type":"text","text":"T"}]})")
         << QByteArray(R"({"type":"heading","attrs":{"level":3},"content":[{"type":"text","text":"T"}]})");
-    QTest::newRow("heading without attrs: level 1, no content")
-        << QByteArray(R"({"type":"heading"})") << QByteArray(R"({"type":"heading","attrs":{"level":1}})");
+    QTest::newRow("heading without attrs")
+        << QByteArray(R"({"type":"heading"})") << QByteArray(R"({"type":"heading"})");
     QTest::newRow("heading level 2.0 reads as 2")
         << QByteArray(R"({"type":"heading","attrs":{"level":2.0}})")
         << QByteArray(R"({"type":"heading","attrs":{"level":2}})");
     QTest::newRow("bullet list of items")
         << QByteArray(R"({"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"}]}]})")
         << QByteArray(R"({"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph"}]}]})");
-    QTest::newRow("empty bullet list keeps empty content")
-        << QByteArray(R"({"type":"bulletList"})") << QByteArray(R"({"type":"bulletList","content":[]})");
-    QTest::newRow("ordered list")
+    QTest::newRow("bullet list without content")
+        << QByteArray(R"({"type":"bulletList"})") << QByteArray(R"({"type":"bulletList"})");
+    QTest::newRow("ordered list starting at 3")
         << QByteArray(R"({"type":"orderedList","attrs":{"order":3},"content":[{"type":"listItem","content":[]}]})")
-        << QByteArray(R"({"type":"orderedList","content":[{"type":"listItem","content":[]}]})");
+        << QByteArray(R"({"type":"orderedList","attrs":{"order":3},"content":[{"type":"listItem","content":[]}]})");
     QTest::newRow("code block with language")
         << QByteArray(R"({"type":"codeBlock","attrs":{"language":"python"},"content":[{"type":"text","text":"x"}]})")
         << QByteArray(R"({"type":"codeBlock","attrs":{"language":"python"},"content":[{"type":"text","text":"x"}]})");
@@ -99,55 +101,55 @@ void tst_ADFDocument::nodeRoundTrip_data()
     QTest::newRow("media single, fractional percentage width")
         << QByteArray(R"({"type":"mediaSingle","attrs":{"layout":"center","width":66.67,"widthType":"percentage"},"content":[{"type":"media","attrs":{"id":"m","type":"file","collection":"c","width":1024,"height":768}}]})")
         << QByteArray(R"({"type":"mediaSingle","attrs":{"layout":"center","width":66.67,"widthType":"percentage"},"content":[{"type":"media","attrs":{"id":"m","type":"file","collection":"c","width":1024,"height":768}}]})");
-    QTest::newRow("media single without attrs")
-        << QByteArray(R"({"type":"mediaSingle"})") << QByteArray(R"({"type":"mediaSingle","content":[]})");
+    QTest::newRow("media single without attrs or content")
+        << QByteArray(R"({"type":"mediaSingle"})") << QByteArray(R"({"type":"mediaSingle"})");
     QTest::newRow("media without attrs")
-        << QByteArray(R"({"type":"media"})") << QByteArray(R"({"type":"media","attrs":{"id":"","type":"file"}})");
-    QTest::newRow("media with fractional size, children dropped")
+        << QByteArray(R"({"type":"media"})") << QByteArray(R"({"type":"media"})");
+    QTest::newRow("external media with url and stray children")
         << QByteArray(R"({"type":"media","attrs":{"id":"i","type":"external","width":580.5,"height":164,"url":"https://x"},"content":[{"type":"text","text":"dropped"}]})")
-        << QByteArray(R"({"type":"media","attrs":{"id":"i","type":"external","width":580.5,"height":164}})");
+        << QByteArray(R"({"type":"media","attrs":{"id":"i","type":"external","width":580.5,"height":164,"url":"https://x"},"content":[{"type":"text","text":"dropped"}]})");
     QTest::newRow("text with every mark")
         << QByteArray(R"({"type":"text","text":"t","marks":[{"type":"strong"},{"type":"em"},{"type":"code"},{"type":"strike"},{"type":"underline"},{"type":"link","attrs":{"href":"https://a","title":"A"}},{"type":"textColor","attrs":{"color":"#ff0000"}},{"type":"subsup","attrs":{"type":"sub"}},{"type":"backgroundColor","attrs":{"color":"#fff","x":[1,{"y":null}]}},{"type":"annotation"}]})")
         << QByteArray(R"({"type":"text","text":"t","marks":[{"type":"strong"},{"type":"em"},{"type":"code"},{"type":"strike"},{"type":"underline"},{"type":"link","attrs":{"href":"https://a","title":"A"}},{"type":"textColor","attrs":{"color":"#ff0000"}},{"type":"subsup","attrs":{"type":"sub"}},{"type":"backgroundColor","attrs":{"color":"#fff","x":[1,{"y":null}]}},{"type":"annotation"}]})");
-    QTest::newRow("strong carrying attrs is written bare")
+    QTest::newRow("strong carrying attrs")
         << QByteArray(R"({"type":"text","text":"t","marks":[{"type":"strong","attrs":{"x":1}}]})")
-        << QByteArray(R"({"type":"text","text":"t","marks":[{"type":"strong"}]})");
+        << QByteArray(R"({"type":"text","text":"t","marks":[{"type":"strong","attrs":{"x":1}}]})");
     QTest::newRow("text with null marks")
-        << QByteArray(R"({"type":"text","text":"t","marks":null})") << QByteArray(R"({"type":"text","text":"t"})");
-    QTest::newRow("emoji text at node level wins")
+        << QByteArray(R"({"type":"text","text":"t","marks":null})") << QByteArray(R"({"type":"text","text":"t","marks":null})");
+    QTest::newRow("emoji text in attrs and on the node")
         << QByteArray(R"({"type":"emoji","attrs":{"shortName":":smile:","id":"1f604","text":"ignored"},"text":"😄"})")
-        << QByteArray(R"({"type":"emoji","attrs":{"shortName":":smile:","id":"1f604"},"text":"😄"})");
-    QTest::newRow("emoji text only in attrs is lost")
+        << QByteArray(R"({"type":"emoji","attrs":{"shortName":":smile:","id":"1f604","text":"ignored"},"text":"😄"})");
+    QTest::newRow("emoji text in attrs")
         << QByteArray(R"({"type":"emoji","attrs":{"shortName":":x:","text":"x"}})")
-        << QByteArray(R"({"type":"emoji","attrs":{"shortName":":x:"}})");
-    QTest::newRow("mention")
+        << QByteArray(R"({"type":"emoji","attrs":{"shortName":":x:","text":"x"}})");
+    QTest::newRow("mention with user type")
         << QByteArray(R"({"type":"mention","attrs":{"id":"u1","text":"@Ann","accessLevel":"CONTAINER","userType":"DEFAULT"}})")
-        << QByteArray(R"({"type":"mention","attrs":{"id":"u1","text":"@Ann","accessLevel":"CONTAINER"}})");
+        << QByteArray(R"({"type":"mention","attrs":{"id":"u1","text":"@Ann","accessLevel":"CONTAINER","userType":"DEFAULT"}})");
     QTest::newRow("mention with only id")
         << QByteArray(R"({"type":"mention","attrs":{"id":"u1"}})")
-        << QByteArray(R"({"type":"mention","attrs":{"id":"u1","text":""}})");
+        << QByteArray(R"({"type":"mention","attrs":{"id":"u1"}})");
     QTest::newRow("inline card")
         << QByteArray(R"({"type":"inlineCard","attrs":{"url":"https://x/browse/A-1"}})")
         << QByteArray(R"({"type":"inlineCard","attrs":{"url":"https://x/browse/A-1"}})");
     QTest::newRow("inline card without attrs")
-        << QByteArray(R"({"type":"inlineCard"})") << QByteArray(R"({"type":"inlineCard","attrs":{"url":""}})");
-    QTest::newRow("table")
+        << QByteArray(R"({"type":"inlineCard"})") << QByteArray(R"({"type":"inlineCard"})");
+    QTest::newRow("table with layout attrs and cell widths")
         << QByteArray(R"({"type":"table","attrs":{"isNumberColumnEnabled":false},"content":[{"type":"tableRow","content":[{"type":"tableHeader","attrs":{"colwidth":[120.5]},"content":[{"type":"paragraph"}]},{"type":"tableCell"}]}]})")
-        << QByteArray(R"({"type":"table","content":[{"type":"tableRow","content":[{"type":"tableHeader","content":[{"type":"paragraph"}]},{"type":"tableCell","content":[]}]}]})");
+        << QByteArray(R"({"type":"table","attrs":{"isNumberColumnEnabled":false},"content":[{"type":"tableRow","content":[{"type":"tableHeader","attrs":{"colwidth":[120.5]},"content":[{"type":"paragraph"}]},{"type":"tableCell"}]}]})");
     QTest::newRow("panel")
         << QByteArray(R"({"type":"panel","attrs":{"panelType":"warning"},"content":[{"type":"paragraph"}]})")
         << QByteArray(R"({"type":"panel","attrs":{"panelType":"warning"},"content":[{"type":"paragraph"}]})");
-    QTest::newRow("panel without attrs is info")
-        << QByteArray(R"({"type":"panel"})") << QByteArray(R"({"type":"panel","attrs":{"panelType":"info"},"content":[]})");
-    QTest::newRow("rule") << QByteArray(R"({"type":"rule","attrs":{"x":1}})") << QByteArray(R"({"type":"rule"})");
+    QTest::newRow("panel without attrs")
+        << QByteArray(R"({"type":"panel"})") << QByteArray(R"({"type":"panel"})");
+    QTest::newRow("rule with attrs") << QByteArray(R"({"type":"rule","attrs":{"x":1}})") << QByteArray(R"({"type":"rule","attrs":{"x":1}})");
     QTest::newRow("hard break") << QByteArray(R"({"type":"hardBreak"})") << QByteArray(R"({"type":"hardBreak"})");
-    QTest::newRow("unknown with attrs, no content")
+    QTest::newRow("unknown with attrs, text and marks")
         << QByteArray(R"({"type":"status","attrs":{"text":"DONE","color":"green","localId":"1","n":1.5,"o":{"a":[true,null]}},"text":"lost","marks":[{"type":"strong"}]})")
-        << QByteArray(R"({"type":"status","attrs":{"text":"DONE","color":"green","localId":"1","n":1.5,"o":{"a":[true,null]}}})");
+        << QByteArray(R"({"type":"status","attrs":{"text":"DONE","color":"green","localId":"1","n":1.5,"o":{"a":[true,null]}},"text":"lost","marks":[{"type":"strong"}]})");
     QTest::newRow("unknown with empty content")
         << QByteArray(R"({"type":"expand","content":[]})") << QByteArray(R"({"type":"expand","content":[]})");
-    QTest::newRow("unknown with null content: absent")
-        << QByteArray(R"({"type":"expand","content":null,"attrs":null})") << QByteArray(R"({"type":"expand"})");
+    QTest::newRow("unknown with null content and attrs")
+        << QByteArray(R"({"type":"expand","content":null,"attrs":null})") << QByteArray(R"({"type":"expand","content":null,"attrs":null})");
     QTest::newRow("layout with fractional column widths")
         << QByteArray(R"({"type":"layoutSection","content":[{"type":"layoutColumn","attrs":{"width":33.33},"content":[{"type":"paragraph"}]},{"type":"layoutColumn","attrs":{"width":66.67},"content":[]}]})")
         << QByteArray(R"({"type":"layoutSection","content":[{"type":"layoutColumn","attrs":{"width":33.33},"content":[{"type":"paragraph"}]},{"type":"layoutColumn","attrs":{"width":66.67},"content":[]}]})");
@@ -245,6 +247,12 @@ void tst_ADFDocument::plainText_data()
     QTest::newRow("inline pieces")
         << documentWith(R"({"type":"paragraph","content":[{"type":"mention","attrs":{"id":"1","text":"@Ann"}},{"type":"text","text":" see "},{"type":"inlineCard","attrs":{"url":"https://u"}},{"type":"emoji","attrs":{"shortName":":x:"},"text":"X"},{"type":"emoji","attrs":{"shortName":":y:"}}]})")
         << "@Ann see https://uX";
+    QTest::newRow("emoji text as Jira writes it, in attrs")
+        << documentWith(R"({"type":"paragraph","content":[{"type":"text","text":"ok "},{"type":"emoji","attrs":{"shortName":":grin:","id":"1f601","text":"😁"}}]})")
+        << QString::fromUtf8("ok 😁");
+    QTest::newRow("emoji text in attrs wins over the node's")
+        << documentWith(R"({"type":"emoji","attrs":{"shortName":":grin:","text":"😁"},"text":"x"})")
+        << QString::fromUtf8("😁");
     QTest::newRow("mention with only id") << documentWith(R"({"type":"mention","attrs":{"id":"1"}})") << "";
     QTest::newRow("table rows and cells")
         << documentWith(R"({"type":"table","content":[{"type":"tableRow","content":[{"type":"tableHeader","content":[{"type":"paragraph","content":[{"type":"text","text":"h1"}]}]},{"type":"tableHeader","content":[{"type":"paragraph","content":[{"type":"text","text":"h2"}]}]}]},{"type":"tableRow","content":[{"type":"tableCell","content":[{"type":"paragraph","content":[{"type":"text","text":"c"}]}]}]}]})")
@@ -293,6 +301,15 @@ void tst_ADFDocument::equality()
     QVERIFY(!(ADFNode::emoji(":a:") == ADFNode::emoji(":a:", std::nullopt, QStringLiteral(""))));
     QVERIFY(!(ADFMark::link("h") == ADFMark::link("h", QStringLiteral("t"))));
     QVERIFY(!(ADFNode::media("i", {}, "file", ADFNumber(50)) == ADFNode::media("i", {}, "file", ADFNumber::fromDouble(50.5))));
+
+    // What the model does not type takes part: another localId is another node.
+    const auto withId = decodeJson<ADFDocument>(documentWith(R"({"type":"paragraph","attrs":{"localId":"a"}})"));
+    const auto otherId = decodeJson<ADFDocument>(documentWith(R"({"type":"paragraph","attrs":{"localId":"b"}})"));
+    QVERIFY(!(withId == otherId));
+    // A node read in its plain form equals the node built in code.
+    QVERIFY(decodeJson<ADFDocument>(documentWith(R"({"type":"heading","attrs":{"level":2},"content":[{"type":"text","text":"T"}]})")).content.at(0)
+            == ADFNode::heading(2, {ADFNode::text("T")}));
+    QVERIFY(decodeJson<ADFDocument>(documentWith(R"({"type":"tableCell","content":[]})")).content.at(0) == ADFNode::tableCell());
 
     // Copies share their tree; unchanged copies compare without descending.
     ADFDocument copy = a;
@@ -420,6 +437,55 @@ void tst_ADFDocument::sampleDocuments()
         QVERIFY(doc.plainText().startsWith(plainTextStart));
     const ADFDocument again = decodeJson<ADFDocument>(encodeJson(doc));
     QVERIFY(again == doc);
+}
+
+namespace {
+
+// Every rich-text document inside a JSON value: objects of type "doc" with a
+// version and a content list, wherever they sit (descriptions, comment bodies).
+void collectDocuments(const QJsonValue &value, const QString &path, QList<QPair<QString, QJsonObject>> &out)
+{
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            collectDocuments(array.at(i), path + QStringLiteral("[%1]").arg(i), out);
+        return;
+    }
+    if (!value.isObject())
+        return;
+    const QJsonObject object = value.toObject();
+    if (object.value(QLatin1String("type")) == QLatin1String("doc") && object.contains(QLatin1String("version"))
+        && object.value(QLatin1String("content")).isArray()) {
+        out.append({path, object});
+        return;
+    }
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        collectDocuments(*it, path + u'.' + it.key(), out);
+}
+
+} // namespace
+
+void tst_ADFDocument::everySampleDocumentWritesBackAsItCame()
+{
+    const QDir samples(QStringLiteral(TAVOLIN_SAMPLES_DIR));
+    if (!samples.exists())
+        QSKIP("the shared sample folder is not present");
+    int documents = 0;
+    for (const QString &name : samples.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+        QFile in(samples.filePath(name));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QList<QPair<QString, QJsonObject>> found;
+        collectDocuments(QJsonDocument::fromJson(in.readAll()).object(), name, found);
+        for (const auto &[where, json] : std::as_const(found)) {
+            const ADFDocument doc = decodeJson<ADFDocument>(QJsonValue(json));
+            const QJsonValue written = encodeJsonValue(doc);
+            if (written != QJsonValue(json))
+                QFAIL(qPrintable(where + QStringLiteral(" is written back as\n") + QString::fromUtf8(canonical(written))
+                                 + QStringLiteral("\ninstead of\n") + QString::fromUtf8(canonical(json))));
+            ++documents;
+        }
+    }
+    QVERIFY(documents > 7); // the ADF files, descriptions and comment bodies
 }
 
 QTEST_GUILESS_MAIN(tst_ADFDocument)
