@@ -1,0 +1,43 @@
+#include "detail/CommentReply.h"
+
+#include <QCoreApplication>
+#include <QTextBoundaryFinder>
+
+ADFDocument CommentReply::replyDocument(const JiraComment &comment, const QString &name)
+{
+    QList<ADFNode> quoted;
+    if (comment.body) {
+        quoted.append(ADFNode::text(name + QStringLiteral(" wrote: "), {ADFMark::em()}));
+        quoted.append(ADFNode::text(firstGraphemes(comment.body->plainText(), quoteLength)));
+    } else {
+        quoted.append(ADFNode::text(name + QStringLiteral(" wrote: (empty comment)"), {ADFMark::em()}));
+    }
+    ADFDocument document;
+    document.content = {ADFNode::blockquote({ADFNode::paragraph(quoted)}), ADFNode::paragraph()};
+    return document;
+}
+
+QString CommentReply::authorName(const JiraComment &comment)
+{
+    if (comment.author)
+        return comment.author->displayName;
+    return QCoreApplication::translate("CommentReply", "Someone");
+}
+
+QString CommentReply::firstGraphemes(const QString &text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype clusters = 0;
+    while (clusters < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        ++clusters;
+    }
+    return text.left(finder.position());
+}
+
+bool CommentReply::canSubmit(const std::optional<ADFDocument> &document)
+{
+    return document && !document->plainText().trimmed().isEmpty();
+}

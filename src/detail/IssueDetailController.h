@@ -1,0 +1,206 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "model/ADFDocument.h"
+#include "model/JiraAttachment.h"
+#include "model/JiraComment.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class IssueDetailViewModel;
+class JiraAPIClient;
+class LightboxPresenter;
+
+// What the detail panel's controls do: the popovers and dialogs they open,
+// the view-model operation each choice starts (as a task nobody awaits), the
+// comment composer and its reply draft, the browse address, and opening
+// attachments. Holds the panel's presentation state only; issue data stays
+// in the view model.
+class IssueDetailController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(IssueDetailViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    Q_PROPERTY(QString issueKey READ issueKey WRITE setIssueKey NOTIFY issueKeyChanged)
+    Q_PROPERTY(QString siteUrl READ siteUrl WRITE setSiteUrl NOTIFY siteUrlChanged)
+    Q_PROPERTY(QObject *apiClient READ apiClientObject WRITE setApiClientObject NOTIFY apiClientChanged)
+    Q_PROPERTY(bool showIssueTypePopover READ showIssueTypePopover WRITE setShowIssueTypePopover NOTIFY popoversChanged)
+    Q_PROPERTY(bool showPriorityPopover READ showPriorityPopover WRITE setShowPriorityPopover NOTIFY popoversChanged)
+    Q_PROPERTY(bool showStatusPopover READ showStatusPopover WRITE setShowStatusPopover NOTIFY popoversChanged)
+    Q_PROPERTY(bool showAssigneePopover READ showAssigneePopover WRITE setShowAssigneePopover NOTIFY popoversChanged)
+    Q_PROPERTY(bool showDeleteConfirmation READ showDeleteConfirmation WRITE setShowDeleteConfirmation NOTIFY popoversChanged)
+    Q_PROPERTY(bool showArchiveConfirmation READ showArchiveConfirmation WRITE setShowArchiveConfirmation NOTIFY popoversChanged)
+    Q_PROPERTY(bool showCopiedTooltip READ showCopiedTooltip NOTIFY showCopiedTooltipChanged)
+    Q_PROPERTY(QString commentText READ commentText WRITE setCommentText NOTIFY composerChanged)
+    Q_PROPERTY(bool isReplying READ isReplying NOTIFY composerChanged)
+    Q_PROPERTY(QString replyBannerText READ replyBannerText NOTIFY composerChanged)
+    Q_PROPERTY(QString replyQuoteText READ replyQuoteText NOTIFY composerChanged)
+    Q_PROPERTY(bool canSubmitComment READ canSubmitComment NOTIFY composerChanged)
+    Q_PROPERTY(bool isSubmittingComment READ isSubmittingComment NOTIFY composerChanged)
+    Q_PROPERTY(QString commentError READ commentError NOTIFY composerChanged)
+    Q_PROPERTY(QString openError READ openError NOTIFY openErrorChanged)
+
+public:
+    using Downloader = std::function<QCoro::Task<QByteArray>(QUrl)>;
+    using UrlOpener = std::function<bool(const QUrl &)>;
+    using TextWriter = std::function<void(const QString &)>;
+
+    explicit IssueDetailController(QObject *parent = nullptr);
+    ~IssueDetailController() override;
+
+    IssueDetailViewModel *viewModel() const { return m_viewModel; }
+    void setViewModel(IssueDetailViewModel *viewModel);
+    const QString &issueKey() const { return m_issueKey; }
+    void setIssueKey(const QString &key);
+    const QString &siteUrl() const { return m_siteUrl; }
+    void setSiteUrl(const QString &url);
+    QObject *apiClientObject() const;
+    void setApiClientObject(QObject *client);
+    void setLightboxPresenter(LightboxPresenter *presenter);
+
+    // Test seams: where downloads, browser and file opening, and the
+    // pasteboard go; how long "Copied" stays.
+    void setDownloader(Downloader downloader);
+    void setUrlOpener(UrlOpener opener);
+    void setFileOpener(UrlOpener opener);
+    void setClipboardWriter(TextWriter writer);
+    void setCopiedDurationMs(int ms);
+
+    bool showIssueTypePopover() const { return m_showIssueTypePopover; }
+    void setShowIssueTypePopover(bool show);
+    bool showPriorityPopover() const { return m_showPriorityPopover; }
+    void setShowPriorityPopover(bool show);
+    bool showStatusPopover() const { return m_showStatusPopover; }
+    // Closing the status picker, however it closes, leaves status editing.
+    void setShowStatusPopover(bool show);
+    bool showAssigneePopover() const { return m_showAssigneePopover; }
+    void setShowAssigneePopover(bool show);
+    bool showDeleteConfirmation() const { return m_showDeleteConfirmation; }
+    void setShowDeleteConfirmation(bool show);
+    bool showArchiveConfirmation() const { return m_showArchiveConfirmation; }
+    void setShowArchiveConfirmation(bool show);
+    bool showCopiedTooltip() const { return m_showCopiedTooltip; }
+
+    // --- Composer -----------------------------------------------------------
+    // The text typed below a reply quote (or the whole comment).
+    const QString &commentText() const { return m_commentText; }
+    void setCommentText(const QString &text);
+    bool isReplying() const { return m_replyingTo.has_value(); }
+    QString replyBannerText() const;
+    QString replyQuoteText() const;
+    // The document "Add Comment" posts: the reply quote, then the typed text.
+    std::optional<ADFDocument> commentDocument() const;
+    bool canSubmitComment() const;
+    bool isSubmittingComment() const { return m_isSubmittingComment; }
+    const QString &commentError() const { return m_commentError; }
+    const QString &openError() const { return m_openError; }
+    QCoro::Task<void> submitComment();
+
+    // --- Handlers -------------------------------------------------------------
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void dismissError();
+    Q_INVOKABLE void beginEditing(const QString &field);
+    Q_INVOKABLE void cancelEditing();
+    // Save of the row in edit mode: summary, description, labels,
+    // fixVersions, storyPoints or dueDate.
+    Q_INVOKABLE void save(const QString &field);
+    Q_INVOKABLE void openIssueTypePicker();
+    Q_INVOKABLE void chooseIssueType(const QString &id);
+    Q_INVOKABLE void openPriorityPicker();
+    Q_INVOKABLE void choosePriority(const QString &id);
+    Q_INVOKABLE void openStatusPicker();
+    Q_INVOKABLE void chooseTransition(const QString &id);
+    Q_INVOKABLE void openAssigneePicker();
+    Q_INVOKABLE void chooseAssignee(const QString &accountId);
+    Q_INVOKABLE void unassign();
+    Q_INVOKABLE void searchUsers(const QString &query);
+    Q_INVOKABLE void addLabel();
+    Q_INVOKABLE void removeLabel(const QString &label);
+    Q_INVOKABLE void setVersionSelected(const QString &id, bool selected);
+    Q_INVOKABLE void setDueDate();
+    Q_INVOKABLE void clearDueDate();
+    Q_INVOKABLE void copyIssueUrl();
+    Q_INVOKABLE void openInBrowser();
+    Q_INVOKABLE void confirmDelete();
+    Q_INVOKABLE void confirmArchive();
+    // Files chosen in the file dialog (local file URLs) join the pending list.
+    Q_INVOKABLE void addFiles(const QList<QUrl> &urls);
+    Q_INVOKABLE void removePendingFile(const QString &id);
+    Q_INVOKABLE void upload();
+    Q_INVOKABLE void startReply(const QString &commentId);
+    Q_INVOKABLE void cancelReply();
+    Q_INVOKABLE void submit();
+    Q_INVOKABLE void openAttachment(const QString &attachmentId);
+    // Pure helpers the views share.
+    Q_INVOKABLE static QString statusColor(const QString &categoryKey);
+    Q_INVOKABLE static QString fileIconName(const QString &mimeType);
+    Q_INVOKABLE static QString fileIconColor(const QString &mimeType);
+    Q_INVOKABLE static QString fileExtension(const QString &filename);
+    Q_INVOKABLE static QString byteCount(const QVariant &bytes);
+    Q_INVOKABLE static QString formatDate(const QString &timestamp);
+    Q_INVOKABLE static QString dueDateText(const QString &dueDate);
+    Q_INVOKABLE static QString storyPointsText(const QVariant &value);
+    Q_INVOKABLE QString relativeDate(const QString &created) const;
+
+    QString browseAddress() const;
+    // Opens a non-image attachment: downloads it with the user's token into
+    // the private folder and hands the copy to the default application.
+    QCoro::Task<void> openFile(JiraAttachment attachment);
+
+signals:
+    void viewModelChanged();
+    void issueKeyChanged();
+    void siteUrlChanged();
+    void apiClientChanged();
+    void popoversChanged();
+    void showCopiedTooltipChanged();
+    void composerChanged();
+    void openErrorChanged();
+
+private:
+    void load();
+    void setShowCopiedTooltip(bool show);
+    void setFlag(bool &flag, bool value);
+    void setOpenError(const QString &message);
+    std::optional<JiraComment> commentById(const QString &id) const;
+    std::optional<JiraAttachment> attachmentById(const QString &id) const;
+
+    QPointer<IssueDetailViewModel> m_viewModel;
+    QString m_issueKey;
+    QString m_siteUrl;
+    QPointer<JiraAPIClient> m_apiClient;
+    QPointer<LightboxPresenter> m_lightboxes;
+    Downloader m_downloader;
+    UrlOpener m_urlOpener;
+    UrlOpener m_fileOpener;
+    TextWriter m_clipboardWriter;
+    int m_copiedDurationMs = 3000;
+
+    bool m_showIssueTypePopover = false;
+    bool m_showPriorityPopover = false;
+    bool m_showStatusPopover = false;
+    bool m_showAssigneePopover = false;
+    bool m_showDeleteConfirmation = false;
+    bool m_showArchiveConfirmation = false;
+    bool m_showCopiedTooltip = false;
+
+    QString m_commentText;
+    std::optional<JiraComment> m_replyingTo;
+    std::optional<ADFDocument> m_replyDraft;
+    bool m_isSubmittingComment = false;
+    QString m_commentError;
+    QString m_openError;
+};

@@ -1,0 +1,165 @@
+#include "detail/IssueDetailFormat.h"
+
+#include "model/JiraIssue.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("IssueDetailFormat", text);
+}
+
+} // namespace
+
+QString IssueDetailFormat::statusCategoryColor(const QString &categoryKey)
+{
+    if (categoryKey == QLatin1String("indeterminate"))
+        return QStringLiteral("blue");
+    if (categoryKey == QLatin1String("done"))
+        return QStringLiteral("green");
+    return QStringLiteral("gray");
+}
+
+QString IssueDetailFormat::fileIconName(const QString &mime)
+{
+    if (mime.isEmpty())
+        return QStringLiteral("doc");
+    if (mime.startsWith(QLatin1String("image/")))
+        return QStringLiteral("photo");
+    if (mime.startsWith(QLatin1String("video/")))
+        return QStringLiteral("play.rectangle");
+    if (mime.startsWith(QLatin1String("audio/")))
+        return QStringLiteral("waveform");
+    if (mime.contains(QLatin1String("pdf")))
+        return QStringLiteral("doc.text");
+    if (mime.contains(QLatin1String("zip")) || mime.contains(QLatin1String("archive"))
+        || mime.contains(QLatin1String("compressed")))
+        return QStringLiteral("doc.zipper");
+    if (mime.contains(QLatin1String("spreadsheet")) || mime.contains(QLatin1String("excel")))
+        return QStringLiteral("tablecells");
+    if (mime.contains(QLatin1String("presentation")) || mime.contains(QLatin1String("powerpoint")))
+        return QStringLiteral("rectangle.on.rectangle");
+    if (mime.contains(QLatin1String("document")) || mime.contains(QLatin1String("word")))
+        return QStringLiteral("doc.richtext");
+    if (mime.startsWith(QLatin1String("text/")))
+        return QStringLiteral("doc.plaintext");
+    return QStringLiteral("doc");
+}
+
+QString IssueDetailFormat::fileIconColor(const QString &mime)
+{
+    if (mime.isEmpty())
+        return QStringLiteral("secondary");
+    if (mime.startsWith(QLatin1String("image/")))
+        return QStringLiteral("pink");
+    if (mime.startsWith(QLatin1String("video/")))
+        return QStringLiteral("purple");
+    if (mime.startsWith(QLatin1String("audio/")))
+        return QStringLiteral("orange");
+    if (mime.contains(QLatin1String("pdf")))
+        return QStringLiteral("red");
+    if (mime.contains(QLatin1String("zip")) || mime.contains(QLatin1String("archive")))
+        return QStringLiteral("gray");
+    if (mime.contains(QLatin1String("spreadsheet")) || mime.contains(QLatin1String("excel")))
+        return QStringLiteral("green");
+    if (mime.contains(QLatin1String("presentation")) || mime.contains(QLatin1String("powerpoint")))
+        return QStringLiteral("orange");
+    if (mime.contains(QLatin1String("document")) || mime.contains(QLatin1String("word")))
+        return QStringLiteral("blue");
+    return QStringLiteral("secondary");
+}
+
+QString IssueDetailFormat::fileExtension(const QString &filename)
+{
+    const qsizetype dot = filename.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QStringLiteral("FILE");
+    return filename.mid(dot + 1).toUpper();
+}
+
+QString IssueDetailFormat::byteCount(qint64 bytes)
+{
+    if (bytes < 0)
+        return tr("Unknown size");
+    if (bytes == 0)
+        return tr("Zero KB");
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString IssueDetailFormat::relativeDateText(const QString &created, const QDateTime &now)
+{
+    if (created.isEmpty())
+        return QString();
+    const std::optional<QDateTime> moment = JiraIssue::parseTimestamp(created);
+    if (!moment)
+        return created;
+    const qint64 seconds = moment->secsTo(now);
+    const qint64 magnitude = std::llabs(seconds);
+    struct Unit
+    {
+        qint64 seconds;
+        const char *one;
+        const char *many;
+    };
+    static const Unit units[] = {
+        {365 * 86400, "%1 yr.", "%1 yr."},
+        {30 * 86400, "%1 mo.", "%1 mo."},
+        {7 * 86400, "%1 wk.", "%1 wk."},
+        {86400, "%1 day", "%1 days"},
+        {3600, "%1 hr.", "%1 hr."},
+        {60, "%1 min.", "%1 min."},
+        {1, "%1 sec.", "%1 sec."},
+    };
+    QString amount = tr("%1 sec.").arg(0);
+    for (const Unit &unit : units) {
+        if (magnitude >= unit.seconds) {
+            const qint64 n = magnitude / unit.seconds;
+            amount = tr(n == 1 ? unit.one : unit.many).arg(n);
+            break;
+        }
+    }
+    return seconds >= 0 ? tr("%1 ago").arg(amount) : tr("in %1").arg(amount);
+}
+
+QString IssueDetailFormat::formatDate(const QString &timestamp)
+{
+    const std::optional<QDateTime> moment = JiraIssue::parseTimestamp(timestamp);
+    if (!moment)
+        return timestamp;
+    const QDateTime local = moment->toLocalTime();
+    const QLocale locale;
+    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ")
+        + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QString IssueDetailFormat::dueDateText(const QString &dueDate)
+{
+    const QDate date = QDate::fromString(dueDate, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return dueDate;
+    return QLocale().toString(date, QStringLiteral("MMM d, yyyy"));
+}
+
+QString IssueDetailFormat::browseAddress(const QString &siteUrl, const QString &issueKey)
+{
+    if (siteUrl.isEmpty())
+        return QString();
+    QString base = siteUrl;
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QStringLiteral("/browse/") + QString::fromLatin1(QUrl::toPercentEncoding(issueKey));
+}
+
+std::optional<QUrl> IssueDetailFormat::browsableUrl(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "model/JiraAttachment.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class JiraAPIClient;
+class PrivateTempFolder;
+class QQmlEngine;
+
+// Opens image and video attachments large, each in a top-level window sized
+// from the screen's available area. There is one window per kind for the
+// whole process: a new image replaces the open image window, a video the
+// open video window; Escape or the window's close button closes it.
+class LightboxPresenter : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QObject *apiClient READ apiClientObject WRITE setApiClientObject NOTIFY apiClientChanged)
+
+public:
+    using Downloader = std::function<QCoro::Task<QByteArray>(QUrl)>;
+
+    explicit LightboxPresenter(QObject *parent = nullptr);
+
+    QObject *apiClientObject() const;
+    void setApiClientObject(QObject *client);
+    // Tests: the engine windows are made with (else the presenter's own),
+    // the download and the folder of video copies.
+    void setEngine(QQmlEngine *engine);
+    void setDownloader(Downloader downloader);
+    void setFolder(const PrivateTempFolder *folder);
+
+    void presentImage(const JiraAttachment &attachment);
+    void presentVideo(const JiraAttachment &attachment);
+
+    static QQuickWindow *imageWindow();
+    static QQuickWindow *videoWindow();
+
+signals:
+    void apiClientChanged();
+
+private:
+    QQuickWindow *open(const QString &file, const QVariantMap &properties);
+    Downloader downloader() const;
+
+    QPointer<JiraAPIClient> m_apiClient;
+    QPointer<QQmlEngine> m_engine;
+    Downloader m_downloader;
+    const PrivateTempFolder *m_folder = nullptr;
+};
