@@ -79,6 +79,7 @@ void IssueDetailController::setIssueKey(const QString &key)
         return;
     m_issueKey = key;
     emit issueKeyChanged();
+    emit siteUrlChanged(); // the browse address follows the key
     load();
 }
 
@@ -112,7 +113,10 @@ void IssueDetailController::setApiClientObject(QObject *client)
 
 void IssueDetailController::setLightboxPresenter(LightboxPresenter *presenter)
 {
+    if (m_lightboxes == presenter)
+        return;
     m_lightboxes = presenter;
+    emit lightboxPresenterChanged();
 }
 
 void IssueDetailController::setDownloader(Downloader downloader)
@@ -643,53 +647,4 @@ QCoro::Task<void> IssueDetailController::submitComment()
                                                           : tr("Failed to add comment. Try again.");
     }
     emit composerChanged();
-}
-
-// --- Pure helpers -----------------------------------------------------------------------
-
-QString IssueDetailController::statusColor(const QString &categoryKey)
-{
-    return IssueDetailFormat::statusCategoryColor(categoryKey);
-}
-
-QString IssueDetailController::fileIconName(const QString &mimeType)
-{
-    return IssueDetailFormat::fileIconName(mimeType);
-}
-
-QString IssueDetailController::fileIconColor(const QString &mimeType)
-{
-    return IssueDetailFormat::fileIconColor(mimeType);
-}
-
-QString IssueDetailController::fileExtension(const QString &filename)
-{
-    return IssueDetailFormat::fileExtension(filename);
-}
-
-QString IssueDetailController::byteCount(const QVariant &bytes)
-{
-    return IssueDetailFormat::byteCount(bytes.isValid() ? bytes.toLongLong() : -1);
-}
-
-QString IssueDetailController::formatDate(const QString &timestamp)
-{
-    return IssueDetailFormat::formatDate(timestamp);
-}
-
-QString IssueDetailController::dueDateText(const QString &dueDate)
-{
-    return IssueDetailFormat::dueDateText(dueDate);
-}
-
-QString IssueDetailController::storyPointsText(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return QString();
-    return IssueFieldValues::storyPointsDisplay(value.toDouble());
-}
-
-QString IssueDetailController::relativeDate(const QString &created) const
-{
-    return IssueDetailFormat::relativeDateText(created, QDateTime::currentDateTime());
 }

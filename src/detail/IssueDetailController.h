@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "detail/LightboxPresenter.h"
 #include "model/ADFDocument.h"
 #include "model/JiraAttachment.h"
 #include "model/JiraComment.h"
@@ -21,7 +22,6 @@
 
 class IssueDetailViewModel;
 class JiraAPIClient;
-class LightboxPresenter;
 
 // What the detail panel's controls do: the popovers and dialogs they open,
 // the view-model operation each choice starts (as a task nobody awaits), the
@@ -37,6 +37,8 @@ class IssueDetailController : public QObject
     Q_PROPERTY(QString issueKey READ issueKey WRITE setIssueKey NOTIFY issueKeyChanged)
     Q_PROPERTY(QString siteUrl READ siteUrl WRITE setSiteUrl NOTIFY siteUrlChanged)
     Q_PROPERTY(QObject *apiClient READ apiClientObject WRITE setApiClientObject NOTIFY apiClientChanged)
+    Q_PROPERTY(LightboxPresenter *lightboxPresenter READ lightboxPresenter WRITE setLightboxPresenter NOTIFY lightboxPresenterChanged)
+    Q_PROPERTY(QString browseAddress READ browseAddress NOTIFY siteUrlChanged)
     Q_PROPERTY(bool showIssueTypePopover READ showIssueTypePopover WRITE setShowIssueTypePopover NOTIFY popoversChanged)
     Q_PROPERTY(bool showPriorityPopover READ showPriorityPopover WRITE setShowPriorityPopover NOTIFY popoversChanged)
     Q_PROPERTY(bool showStatusPopover READ showStatusPopover WRITE setShowStatusPopover NOTIFY popoversChanged)
@@ -69,6 +71,7 @@ public:
     void setSiteUrl(const QString &url);
     QObject *apiClientObject() const;
     void setApiClientObject(QObject *client);
+    LightboxPresenter *lightboxPresenter() const { return m_lightboxes; }
     void setLightboxPresenter(LightboxPresenter *presenter);
 
     // Test seams: where downloads, browser and file opening, and the
@@ -144,17 +147,6 @@ public:
     Q_INVOKABLE void cancelReply();
     Q_INVOKABLE void submit();
     Q_INVOKABLE void openAttachment(const QString &attachmentId);
-    // Pure helpers the views share.
-    Q_INVOKABLE static QString statusColor(const QString &categoryKey);
-    Q_INVOKABLE static QString fileIconName(const QString &mimeType);
-    Q_INVOKABLE static QString fileIconColor(const QString &mimeType);
-    Q_INVOKABLE static QString fileExtension(const QString &filename);
-    Q_INVOKABLE static QString byteCount(const QVariant &bytes);
-    Q_INVOKABLE static QString formatDate(const QString &timestamp);
-    Q_INVOKABLE static QString dueDateText(const QString &dueDate);
-    Q_INVOKABLE static QString storyPointsText(const QVariant &value);
-    Q_INVOKABLE QString relativeDate(const QString &created) const;
-
     QString browseAddress() const;
     // Opens a non-image attachment: downloads it with the user's token into
     // the private folder and hands the copy to the default application.
@@ -165,6 +157,7 @@ signals:
     void issueKeyChanged();
     void siteUrlChanged();
     void apiClientChanged();
+    void lightboxPresenterChanged();
     void popoversChanged();
     void showCopiedTooltipChanged();
     void composerChanged();

@@ -210,6 +210,17 @@ void IssueDetailViewModel::setDraftDueDate(const QDate &date)
     assign(this, m_draftDueDate, date, &IssueDetailViewModel::draftDueDateChanged);
 }
 
+QString IssueDetailViewModel::draftDueDateText() const
+{
+    return IssueFieldValues::formatDueDate(m_draftDueDate);
+}
+
+void IssueDetailViewModel::setDraftDueDateText(const QString &text)
+{
+    if (const std::optional<QDate> date = IssueFieldValues::parseDueDate(text))
+        setDraftDueDate(*date);
+}
+
 void IssueDetailViewModel::setDraftHasDueDate(bool value)
 {
     assign(this, m_draftHasDueDate, value, &IssueDetailViewModel::draftHasDueDateChanged);

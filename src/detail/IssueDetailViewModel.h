@@ -72,6 +72,7 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(QString draftLabelInput READ draftLabelInput WRITE setDraftLabelInput NOTIFY draftLabelInputChanged)
     Q_PROPERTY(QString draftStoryPoints READ draftStoryPoints WRITE setDraftStoryPoints NOTIFY draftStoryPointsChanged)
     Q_PROPERTY(QDate draftDueDate READ draftDueDate WRITE setDraftDueDate NOTIFY draftDueDateChanged)
+    Q_PROPERTY(QString draftDueDateText READ draftDueDateText WRITE setDraftDueDateText NOTIFY draftDueDateChanged)
     Q_PROPERTY(bool draftHasDueDate READ draftHasDueDate WRITE setDraftHasDueDate NOTIFY draftHasDueDateChanged)
     Q_PROPERTY(QVariantList assignableUsers READ assignableUsersData NOTIFY assignableUsersChanged)
     Q_PROPERTY(bool isLoadingAssignableUsers READ isLoadingAssignableUsers NOTIFY isLoadingAssignableUsersChanged)
@@ -156,6 +157,9 @@ public:
     void setDraftStoryPoints(const QString &text);
     QDate draftDueDate() const { return m_draftDueDate; }
     void setDraftDueDate(const QDate &date);
+    // The draft due date as "yyyy-MM-dd" (what the date picker edits).
+    QString draftDueDateText() const;
+    void setDraftDueDateText(const QString &text);
     bool draftHasDueDate() const { return m_draftHasDueDate; }
     void setDraftHasDueDate(bool value);
 

@@ -1,0 +1,53 @@
+#include "detail/DetailText.h"
+
+#include "detail/IssueDetailFormat.h"
+#include "detail/IssueFieldValues.h"
+
+#include <QDateTime>
+
+QString DetailText::statusColor(const QString &categoryKey)
+{
+    return IssueDetailFormat::statusCategoryColor(categoryKey);
+}
+
+QString DetailText::fileIconName(const QString &mimeType)
+{
+    return IssueDetailFormat::fileIconName(mimeType);
+}
+
+QString DetailText::fileIconColor(const QString &mimeType)
+{
+    return IssueDetailFormat::fileIconColor(mimeType);
+}
+
+QString DetailText::fileExtension(const QString &filename)
+{
+    return IssueDetailFormat::fileExtension(filename);
+}
+
+QString DetailText::byteCount(const QVariant &bytes)
+{
+    return IssueDetailFormat::byteCount(bytes.isValid() && !bytes.isNull() ? bytes.toLongLong() : -1);
+}
+
+QString DetailText::formatDate(const QString &timestamp)
+{
+    return IssueDetailFormat::formatDate(timestamp);
+}
+
+QString DetailText::dueDateText(const QString &dueDate)
+{
+    return IssueDetailFormat::dueDateText(dueDate);
+}
+
+QString DetailText::storyPointsText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    return IssueFieldValues::storyPointsDisplay(value.toDouble());
+}
+
+QString DetailText::relativeDate(const QString &created)
+{
+    return IssueDetailFormat::relativeDateText(created, QDateTime::currentDateTime());
+}

@@ -1,0 +1,61 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// One comment card: author, when, Reply, and the body.
+Rectangle {
+    id: root
+    required property var comment
+    signal replyRequested(string commentId)
+
+    implicitHeight: column.implicitHeight + 24
+    radius: 8
+    color: Theme.surface
+
+    ColumnLayout {
+        id: column
+        x: 12
+        y: 12
+        width: root.width - 24
+        spacing: 8
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            DetailAvatarView { user: root.comment.author; size: 28 }
+            ColumnLayout {
+                spacing: 2
+                PlainLabel {
+                    text: root.comment.author ? root.comment.author.displayName : qsTr("Unknown")
+                    font.weight: Font.Medium
+                    color: Theme.text
+                }
+                Label {
+                    text: DetailText.relativeDate(root.comment.created ?? "")
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: Theme.secondaryText
+                }
+            }
+            Item { Layout.fillWidth: true }
+            ToolButton {
+                objectName: "replyButton"
+                onClicked: root.replyRequested(root.comment.id)
+                contentItem: RowLayout {
+                    spacing: 4
+                    SvgIcon { name: "arrowshape.turn.up.left"; color: Theme.secondaryText; implicitWidth: 12; implicitHeight: 12 }
+                    Label { text: qsTr("Reply"); font.pixelSize: 11; color: Theme.secondaryText }
+                }
+            }
+        }
+        PlainLabel {
+            readonly property bool hasBody: root.comment.body !== undefined
+            text: hasBody ? (root.comment.text ?? "") : qsTr("(empty comment)")
+            font.italic: !hasBody
+            color: hasBody ? Theme.text : Theme.tertiaryText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+    }
+}

@@ -1,0 +1,322 @@
+// No "pragma ComponentBehavior: Bound" here: the row contents are components
+// that EditableFieldView instantiates, which Qt 6.4 refuses for bound ones.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// The people, labels, fix versions, sprint, story points, due date and
+// dates rows; the optional rows follow the card appearance settings.
+ColumnLayout {
+    id: root
+    required property IssueDetailViewModel viewModel
+    required property IssueDetailController controller
+    required property bool showAssignee
+    required property bool showLabels
+    required property bool showFixVersion
+    required property bool showStoryPoints
+    required property bool showDueDate
+    readonly property var issue: viewModel.issue
+
+    spacing: 12
+
+    component Caption: Label {
+        font.pixelSize: 11
+        color: Theme.secondaryText
+    }
+    component NoneText: Label {
+        text: qsTr("None")
+        font.italic: true
+        color: Theme.tertiaryText
+    }
+    component Chip: Rectangle {
+        id: chip
+        required property string text
+        property color tint: DetailPalette.color("purple")
+        property bool removable: false
+        signal removeRequested()
+        implicitWidth: chipRow.implicitWidth + 16
+        implicitHeight: chipRow.implicitHeight + 8
+        radius: 4
+        color: Qt.rgba(tint.r, tint.g, tint.b, 0.15)
+        RowLayout {
+            id: chipRow
+            anchors.centerIn: parent
+            spacing: 4
+            PlainLabel { text: chip.text; color: chip.tint; font.pixelSize: 11 }
+            ToolButton {
+                visible: chip.removable
+                implicitWidth: 14
+                implicitHeight: 14
+                padding: 0
+                onClicked: chip.removeRequested()
+                contentItem: SvgIcon { name: "xmark"; color: chip.tint; implicitWidth: 8; implicitHeight: 8 }
+            }
+        }
+    }
+    component PersonField: ColumnLayout {
+        id: person
+        required property string label
+        property var user: undefined
+        spacing: 4
+        Caption { text: person.label }
+        RowLayout {
+            spacing: 8
+            DetailAvatarView { user: person.user; size: 24 }
+            PlainLabel {
+                text: person.user ? person.user.displayName : qsTr("Unassigned")
+                color: person.user ? Theme.text : Theme.secondaryText
+            }
+        }
+    }
+    component ReadOnlyField: ColumnLayout {
+        id: readOnly
+        required property string label
+        required property string value
+        spacing: 4
+        Caption { text: readOnly.label }
+        PlainLabel { text: readOnly.value; color: Theme.text }
+    }
+
+    // People.
+    RowLayout {
+        spacing: 24
+        ColumnLayout {
+            visible: root.showAssignee
+            spacing: 4
+            Caption { text: qsTr("Assignee") }
+            Button {
+                id: assigneeButton
+                objectName: "assigneeButton"
+                flat: true
+                leftPadding: 0
+                onClicked: root.controller.openAssigneePicker()
+                contentItem: RowLayout {
+                    spacing: 8
+                    DetailAvatarView { user: root.issue.assignee; size: 24 }
+                    PlainLabel {
+                        objectName: "assigneeName"
+                        text: root.issue.assignee ? root.issue.assignee.displayName : qsTr("Unassigned")
+                        color: root.issue.assignee ? Theme.text : Theme.secondaryText
+                    }
+                    SvgIcon { name: "chevron.down"; color: Theme.tertiaryText; implicitWidth: 10; implicitHeight: 10 }
+                }
+                AssigneePickerPopover {
+                    objectName: "assigneePopover"
+                    y: assigneeButton.height
+                    shown: root.controller.showAssigneePopover
+                    users: root.viewModel.assignableUsers
+                    searchResults: root.viewModel.userSearchResults
+                    isLoading: root.viewModel.isLoadingAssignableUsers
+                    searchQuery: root.viewModel.userSearchQuery
+                    currentAccountId: root.issue.assignee ? root.issue.assignee.accountId : ""
+                    onClosed: root.controller.showAssigneePopover = false
+                    onUserChosen: id => root.controller.chooseAssignee(id)
+                    onUnassignChosen: root.controller.unassign()
+                    onSearchRequested: query => root.controller.searchUsers(query)
+                }
+            }
+        }
+        PersonField {
+            visible: root.issue.reporter !== undefined
+            label: qsTr("Reporter")
+            user: root.issue.reporter
+        }
+    }
+
+    // Labels.
+    EditableFieldView {
+        objectName: "labelsField"
+        visible: root.showLabels
+        Layout.fillWidth: true
+        label: qsTr("Labels")
+        isEditing: root.viewModel.editingField === "labels"
+        isSaving: root.viewModel.isSaving
+        onBeginEditRequested: root.controller.beginEditing("labels")
+        onSaveRequested: root.controller.save("labels")
+        onCancelRequested: root.controller.cancelEditing()
+        readContent: Item {
+            implicitHeight: (root.issue.labels ?? []).length > 0 ? labelFlow.implicitHeight : noLabels.implicitHeight
+            Flow {
+                id: labelFlow
+                width: parent.width
+                spacing: 4
+                Repeater {
+                    model: root.issue.labels ?? []
+                    delegate: Chip {
+                        required property string modelData
+                        text: modelData
+                    }
+                }
+            }
+            NoneText { id: noLabels; visible: (root.issue.labels ?? []).length === 0 }
+        }
+        editContent: ColumnLayout {
+            spacing: 6
+            Flow {
+                spacing: 4
+                Layout.fillWidth: true
+                Repeater {
+                    model: root.viewModel.draftLabels
+                    delegate: Chip {
+                        required property string modelData
+                        text: modelData
+                        removable: true
+                        onRemoveRequested: root.controller.removeLabel(modelData)
+                    }
+                }
+            }
+            TextField {
+                objectName: "labelInput"
+                placeholderText: qsTr("Add label...")
+                text: root.viewModel.draftLabelInput
+                Layout.fillWidth: true
+                onTextEdited: root.viewModel.draftLabelInput = text
+                onAccepted: root.controller.addLabel()
+            }
+        }
+    }
+
+    // Fix versions.
+    EditableFieldView {
+        objectName: "fixVersionsField"
+        visible: root.showFixVersion
+        Layout.fillWidth: true
+        label: qsTr("Fix Versions")
+        isEditing: root.viewModel.editingField === "fixVersions"
+        isSaving: root.viewModel.isSaving
+        onBeginEditRequested: root.controller.beginEditing("fixVersions")
+        onSaveRequested: root.controller.save("fixVersions")
+        onCancelRequested: root.controller.cancelEditing()
+        readContent: Item {
+            implicitHeight: Math.max(versionRow.implicitHeight, noVersions.implicitHeight)
+            Row {
+                id: versionRow
+                spacing: 4
+                Repeater {
+                    model: root.issue.fixVersions ?? []
+                    delegate: Chip {
+                        required property var modelData
+                        text: modelData.name
+                        tint: DetailPalette.color("green")
+                    }
+                }
+            }
+            NoneText { id: noVersions; visible: (root.issue.fixVersions ?? []).length === 0 }
+        }
+        editContent: ColumnLayout {
+            spacing: 6
+            BusyIndicator { visible: root.viewModel.isLoadingVersions; running: visible; scale: 0.7 }
+            Label {
+                visible: !root.viewModel.isLoadingVersions && root.viewModel.availableVersions.length === 0
+                text: qsTr("No versions available")
+                font.pixelSize: 11
+                color: Theme.tertiaryText
+            }
+            Repeater {
+                model: root.viewModel.isLoadingVersions ? []
+                    : root.viewModel.availableVersions.filter(v => !v.archived && !v.released)
+                delegate: CheckBox {
+                    required property var modelData
+                    text: modelData.name
+                    checked: root.viewModel.selectedVersionIds.indexOf(modelData.id) >= 0
+                    onToggled: root.controller.setVersionSelected(modelData.id, checked)
+                }
+            }
+        }
+    }
+
+    ReadOnlyField {
+        visible: root.issue.sprintName !== undefined
+        label: qsTr("Sprint")
+        value: root.issue.sprintName ?? ""
+    }
+
+    // Story points.
+    EditableFieldView {
+        objectName: "storyPointsField"
+        visible: root.showStoryPoints
+        Layout.fillWidth: true
+        label: qsTr("Story Points")
+        isEditing: root.viewModel.editingField === "storyPoints"
+        isSaving: root.viewModel.isSaving
+        onBeginEditRequested: root.controller.beginEditing("storyPoints")
+        onSaveRequested: root.controller.save("storyPoints")
+        onCancelRequested: root.controller.cancelEditing()
+        readContent: Label {
+            readonly property bool hasValue: root.issue.storyPoints !== undefined
+            text: hasValue ? DetailText.storyPointsText(root.issue.storyPoints) : qsTr("None")
+            font.italic: !hasValue
+            color: hasValue ? Theme.text : Theme.tertiaryText
+        }
+        editContent: ColumnLayout {
+            spacing: 4
+            Caption { text: qsTr("Story Points") }
+            TextField {
+                objectName: "storyPointsEditor"
+                placeholderText: qsTr("Points")
+                implicitWidth: 80
+                text: root.viewModel.draftStoryPoints
+                onTextEdited: root.viewModel.draftStoryPoints = text
+                onAccepted: root.controller.save("storyPoints")
+            }
+        }
+    }
+
+    // Due date.
+    EditableFieldView {
+        objectName: "dueDateField"
+        visible: root.showDueDate
+        Layout.fillWidth: true
+        label: qsTr("Due Date")
+        isEditing: root.viewModel.editingField === "dueDate"
+        isSaving: root.viewModel.isSaving
+        onBeginEditRequested: root.controller.beginEditing("dueDate")
+        onSaveRequested: root.controller.save("dueDate")
+        onCancelRequested: root.controller.cancelEditing()
+        readContent: Label {
+            readonly property bool hasValue: root.issue.duedate !== undefined
+            text: hasValue ? DetailText.dueDateText(root.issue.duedate) : qsTr("None")
+            font.italic: !hasValue
+            color: hasValue ? Theme.text : Theme.tertiaryText
+        }
+        editContent: ColumnLayout {
+            spacing: 4
+            Caption { text: qsTr("Due Date") }
+            RowLayout {
+                DueDatePicker {
+                    visible: root.viewModel.draftHasDueDate
+                    dateText: root.viewModel.draftDueDateText
+                    onDatePicked: text => root.viewModel.draftDueDateText = text
+                }
+                ToolButton {
+                    visible: root.viewModel.draftHasDueDate
+                    ToolTip.text: qsTr("Clear date")
+                    ToolTip.visible: hovered
+                    onClicked: root.controller.clearDueDate()
+                    contentItem: SvgIcon { name: "xmark.circle"; color: Theme.secondaryText }
+                }
+                Button {
+                    visible: !root.viewModel.draftHasDueDate
+                    text: qsTr("Set Date")
+                    onClicked: root.controller.setDueDate()
+                }
+            }
+        }
+    }
+
+    // Dates.
+    RowLayout {
+        spacing: 24
+        ReadOnlyField {
+            visible: root.issue.created !== undefined
+            label: qsTr("Created")
+            value: DetailText.formatDate(root.issue.created ?? "")
+        }
+        ReadOnlyField {
+            visible: root.issue.updated !== undefined
+            label: qsTr("Updated")
+            value: DetailText.formatDate(root.issue.updated ?? "")
+        }
+    }
+}

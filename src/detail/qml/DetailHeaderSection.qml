@@ -1,0 +1,171 @@
+// No "pragma ComponentBehavior: Bound" here: the row contents are components
+// that EditableFieldView instantiates, which Qt 6.4 refuses for bound ones.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// Issue type, key, copy link and priority; the summary; the status badge
+// whose double click opens the transitions.
+ColumnLayout {
+    id: root
+    required property IssueDetailViewModel viewModel
+    required property IssueDetailController controller
+    readonly property var issue: viewModel.issue
+
+    spacing: 8
+
+    RowLayout {
+        spacing: 8
+        Layout.fillWidth: true
+
+        ToolButton {
+            id: typeButton
+            objectName: "issueTypeButton"
+            ToolTip.text: qsTr("Change issue type")
+            ToolTip.visible: hovered
+            onClicked: root.controller.openIssueTypePicker()
+            contentItem: RowLayout {
+                spacing: 4
+                SvgIcon { name: "doc"; color: Theme.accent; implicitWidth: 20; implicitHeight: 20 }
+                PlainLabel {
+                    text: root.issue.issueType ? root.issue.issueType.name : ""
+                    color: Theme.secondaryText
+                    font.pixelSize: 11
+                }
+            }
+            DetailPickerPopover {
+                objectName: "issueTypePopover"
+                y: typeButton.height
+                width: 220
+                height: 260
+                title: qsTr("Issue Type")
+                emptyText: qsTr("No issue types available")
+                isLoading: root.viewModel.isLoadingIssueTypes
+                items: root.viewModel.availableIssueTypes.map(t => ({ id: t.id, text: t.name }))
+                currentId: root.issue.issueType ? root.issue.issueType.id : ""
+                shown: root.controller.showIssueTypePopover
+                onClosed: root.controller.showIssueTypePopover = false
+                onChosen: id => root.controller.chooseIssueType(id)
+            }
+        }
+        PlainLabel {
+            objectName: "issueKeyLabel"
+            text: root.issue.key ?? ""
+            font.bold: true
+            color: Theme.secondaryText
+        }
+        ToolButton {
+            id: copyButton
+            objectName: "copyLinkButton"
+            implicitWidth: 28
+            implicitHeight: 28
+            ToolTip.text: qsTr("Copy issue URL")
+            ToolTip.visible: hovered
+            onClicked: root.controller.copyIssueUrl()
+            contentItem: SvgIcon { name: "link"; color: Theme.secondaryText }
+            Label {
+                objectName: "copiedLabel"
+                visible: root.controller.showCopiedTooltip
+                text: qsTr("Copied")
+                color: "white"
+                font.pixelSize: 11
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 4
+                bottomPadding: 4
+                y: -22
+                background: Rectangle { color: Qt.rgba(0, 0, 0, 0.75); radius: 4 }
+            }
+        }
+        Item { Layout.fillWidth: true }
+        ToolButton {
+            id: priorityButton
+            objectName: "priorityButton"
+            ToolTip.text: qsTr("Change priority")
+            ToolTip.visible: hovered
+            onClicked: root.controller.openPriorityPicker()
+            contentItem: PlainLabel {
+                text: root.issue.priority ? root.issue.priority.name : qsTr("No priority")
+                color: Theme.secondaryText
+                font.pixelSize: 11
+            }
+            DetailPickerPopover {
+                objectName: "priorityPopover"
+                y: priorityButton.height
+                x: priorityButton.width - width
+                width: 200
+                height: 250
+                title: qsTr("Priority")
+                isLoading: root.viewModel.isLoadingPriorities
+                items: root.viewModel.availablePriorities.map(p => ({ id: p.id, text: p.name }))
+                currentId: root.issue.priority ? root.issue.priority.id : ""
+                shown: root.controller.showPriorityPopover
+                onClosed: root.controller.showPriorityPopover = false
+                onChosen: id => root.controller.choosePriority(id)
+            }
+        }
+    }
+
+    EditableFieldView {
+        objectName: "summaryField"
+        Layout.fillWidth: true
+        label: qsTr("Summary")
+        isEditing: root.viewModel.editingField === "summary"
+        isSaving: root.viewModel.isSaving
+        onBeginEditRequested: root.controller.beginEditing("summary")
+        onSaveRequested: root.controller.save("summary")
+        onCancelRequested: root.controller.cancelEditing()
+        readContent: PlainLabel {
+            objectName: "summaryText"
+            text: root.issue.summary ?? ""
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            color: Theme.text
+            wrapMode: Text.Wrap
+        }
+        editContent: TextField {
+            objectName: "summaryEditor"
+            placeholderText: qsTr("Summary")
+            text: root.viewModel.draftSummary
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            onTextEdited: root.viewModel.draftSummary = text
+            onAccepted: root.controller.save("summary")
+            Component.onCompleted: forceActiveFocus()
+        }
+    }
+
+    StatusBadgeView {
+        id: badge
+        objectName: "statusBadge"
+        visible: root.issue.status !== undefined
+        name: root.issue.status ? root.issue.status.name : ""
+        category: root.issue.status ? root.issue.status.category : ""
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        TapHandler { onDoubleTapped: root.controller.openStatusPicker() }
+        ToolTip.text: qsTr("Double-click to change status")
+        ToolTip.visible: badgeHover.hovered
+        HoverHandler { id: badgeHover }
+
+        DetailPickerPopover {
+            objectName: "statusPopover"
+            y: badge.height + 4
+            width: 220
+            height: 240
+            title: qsTr("Status")
+            emptyText: qsTr("No available transitions")
+            isLoading: root.viewModel.isLoadingTransitions
+            items: root.viewModel.availableTransitions.map(t => ({ id: t.id, text: t.to.name, dot: DetailText.statusColor(t.to.category) }))
+            currentId: {
+                // Rows are transitions; the one leading to the current status is ticked.
+                const current = root.issue.status ? root.issue.status.id : ""
+                const match = root.viewModel.availableTransitions.find(t => t.to.id === current)
+                return match ? match.id : ""
+            }
+            shown: root.controller.showStatusPopover
+            onClosed: root.controller.showStatusPopover = false
+            onChosen: id => root.controller.chooseTransition(id)
+        }
+    }
+}

@@ -1,0 +1,102 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// The status, priority and issue-type pickers: a title, then a spinner while
+// loading, the rows (the current one ticked), or a text for an empty list.
+// A click reports the row; the owner closes the popover.
+Popup {
+    id: root
+    required property string title
+    required property var items          // [{id, text, dot (colour name, optional)}]
+    required property string currentId
+    required property bool isLoading
+    property string emptyText: ""
+    signal chosen(string id)
+
+    // Opened and closed by the owner's flag.
+    required property bool shown
+    onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
+
+    padding: 0
+    modal: false
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+    background: Rectangle {
+        color: Theme.surface
+        border.color: Theme.border
+        radius: Theme.radius
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Label {
+            text: root.title
+            font.bold: true
+            color: Theme.text
+            padding: 8
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Rectangle {
+            color: Theme.separator
+            implicitHeight: 1
+            Layout.fillWidth: true
+        }
+        BusyIndicator {
+            visible: root.isLoading
+            running: visible
+            Layout.alignment: Qt.AlignCenter
+            Layout.fillHeight: true
+        }
+        Label {
+            visible: !root.isLoading && root.items.length === 0 && root.emptyText !== ""
+            text: root.emptyText
+            color: Theme.secondaryText
+            padding: 12
+            Layout.alignment: Qt.AlignCenter
+            Layout.fillHeight: true
+        }
+        ListView {
+            objectName: "pickerList"
+            visible: !root.isLoading && root.items.length > 0
+            clip: true
+            model: root.isLoading ? [] : root.items
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            delegate: ItemDelegate {
+                id: row
+                required property var modelData
+                width: ListView.view.width
+                padding: 6
+                leftPadding: 12
+                rightPadding: 12
+                onClicked: root.chosen(row.modelData.id)
+                contentItem: RowLayout {
+                    spacing: 8
+                    Rectangle {
+                        visible: row.modelData.dot !== undefined
+                        implicitWidth: 8
+                        implicitHeight: 8
+                        radius: 4
+                        color: DetailPalette.color(row.modelData.dot ?? "")
+                    }
+                    PlainLabel {
+                        text: row.modelData.text
+                        color: Theme.text
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    SvgIcon {
+                        visible: row.modelData.id === root.currentId
+                        name: "checkmark"
+                        color: Theme.accent
+                    }
+                }
+            }
+        }
+    }
+}

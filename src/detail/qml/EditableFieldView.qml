@@ -1,0 +1,72 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// A field edited in place: its label over the read content, which a double
+// click (not a single one) turns into the editor with Save and Cancel.
+ColumnLayout {
+    id: root
+    required property string label
+    required property bool isEditing
+    required property bool isSaving
+    property Component readContent
+    property Component editContent
+    signal beginEditRequested()
+    signal saveRequested()
+    signal cancelRequested()
+
+    spacing: isEditing ? 8 : 4
+
+    Label {
+        text: root.label
+        font.pixelSize: 11
+        color: Theme.secondaryText
+    }
+    Item {
+        visible: !root.isEditing
+        Layout.fillWidth: true
+        implicitHeight: readLoader.implicitHeight
+        Loader {
+            id: readLoader
+            width: parent.width
+            active: !root.isEditing
+            sourceComponent: root.readContent
+        }
+        TapHandler {
+            objectName: "readTap"
+            onDoubleTapped: root.beginEditRequested()
+        }
+    }
+    Loader {
+        visible: root.isEditing
+        active: root.isEditing
+        Layout.fillWidth: true
+        sourceComponent: root.editContent
+    }
+    RowLayout {
+        visible: root.isEditing
+        spacing: 8
+        Button {
+            objectName: "saveButton"
+            text: root.isSaving ? "" : qsTr("Save")
+            highlighted: true
+            enabled: !root.isSaving
+            onClicked: root.saveRequested()
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 16
+                height: 16
+                visible: root.isSaving
+                running: visible
+            }
+        }
+        Button {
+            objectName: "cancelButton"
+            text: qsTr("Cancel")
+            enabled: !root.isSaving
+            onClicked: root.cancelRequested()
+        }
+    }
+}

@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Tavolin
+
+// A large view of one image attachment; Escape closes it.
+Window {
+    id: root
+    required property string source
+    property QtObject apiClient: null
+
+    color: "#f2000000"
+    flags: Qt.Window
+
+    Shortcut {
+        sequence: "Escape"
+        onActivated: root.close()
+    }
+    AuthorizedImage {
+        id: image
+        anchors.fill: parent
+        anchors.margins: 24
+        apiClient: root.apiClient
+        source: root.source
+    }
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: image.status === AuthorizedImage.Loading
+        running: visible
+        scale: 1.5
+    }
+    Column {
+        anchors.centerIn: parent
+        visible: image.status === AuthorizedImage.Error || image.status === AuthorizedImage.Null
+        spacing: 8
+        SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "exclamationmark.triangle"; color: "white"; width: 40; height: 40 }
+        Label { text: qsTr("Failed to load image"); color: "white" }
+    }
+}

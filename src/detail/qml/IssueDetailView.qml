@@ -1,0 +1,238 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// The panel beside the board for the selected issue: loading, failed and
+// empty states, or the issue with its header, fields, description,
+// attachments and comments, edited in place.
+Rectangle {
+    id: root
+    required property IssueDetailViewModel viewModel
+    required property string issueKey
+    required property string siteUrl
+    required property QtObject apiClient
+    required property bool showAssignee
+    required property bool showLabels
+    required property bool showFixVersion
+    required property bool showStoryPoints
+    required property bool showDueDate
+    signal closeRequested()
+
+    readonly property IssueDetailController controller: controller
+    readonly property string panelState: viewModel.hasIssue ? "issue"
+        : viewModel.isLoadingIssue ? "loading"
+        : viewModel.error !== "" ? "error" : "empty"
+
+    implicitWidth: 520
+    color: Theme.windowBackground
+
+    LightboxPresenter {
+        id: lightboxes
+        apiClient: root.apiClient
+    }
+    IssueDetailController {
+        id: controller
+        viewModel: root.viewModel
+        issueKey: root.issueKey
+        siteUrl: root.siteUrl
+        apiClient: root.apiClient
+        lightboxPresenter: lightboxes
+    }
+
+    DetailStateView {
+        objectName: "stateView"
+        anchors.fill: parent
+        visible: root.panelState !== "issue"
+        panelState: root.panelState
+        errorText: root.viewModel.error
+        onRetryRequested: controller.retry()
+    }
+
+    ScrollView {
+        id: scroll
+        objectName: "issueContent"
+        anchors.fill: parent
+        visible: root.panelState === "issue"
+        contentWidth: availableWidth
+        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+        ColumnLayout {
+            x: 16
+            y: 16
+            width: scroll.availableWidth - 32
+            spacing: 16
+
+            // Top bar: actions and close.
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Item { Layout.fillWidth: true }
+                ToolButton {
+                    id: actionsButton
+                    objectName: "actionsButton"
+                    enabled: !root.viewModel.isPerformingDestructiveAction
+                    ToolTip.text: qsTr("Issue actions")
+                    ToolTip.visible: hovered
+                    onClicked: actionsMenu.open()
+                    contentItem: SvgIcon { name: "ellipsis"; color: Theme.secondaryText }
+                    background: Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.surface }
+                    Menu {
+                        id: actionsMenu
+                        objectName: "actionsMenu"
+                        y: actionsButton.height
+                        MenuItem {
+                            objectName: "openInBrowserItem"
+                            text: qsTr("Open in browser")
+                            onTriggered: controller.openInBrowser()
+                        }
+                        MenuSeparator {}
+                        MenuItem {
+                            objectName: "archiveItem"
+                            text: qsTr("Archive")
+                            onTriggered: controller.showArchiveConfirmation = true
+                        }
+                        MenuItem {
+                            objectName: "deleteItem"
+                            text: qsTr("Delete")
+                            onTriggered: controller.showDeleteConfirmation = true
+                        }
+                    }
+                }
+                ToolButton {
+                    objectName: "closeButton"
+                    onClicked: root.closeRequested()
+                    contentItem: SvgIcon { name: "xmark"; color: Theme.secondaryText }
+                    background: Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.surface }
+                }
+            }
+
+            // Save-error banner.
+            Rectangle {
+                objectName: "saveErrorBanner"
+                visible: root.viewModel.saveError !== ""
+                Layout.fillWidth: true
+                implicitHeight: bannerRow.implicitHeight + 16
+                radius: 6
+                color: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.1)
+                RowLayout {
+                    id: bannerRow
+                    x: 8
+                    y: 8
+                    width: parent.width - 16
+                    spacing: 6
+                    SvgIcon { name: "exclamationmark.triangle"; color: Theme.danger }
+                    PlainLabel {
+                        objectName: "saveErrorText"
+                        text: root.viewModel.saveError
+                        font.pixelSize: 11
+                        color: Theme.danger
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                    Button {
+                        text: qsTr("Dismiss")
+                        flat: true
+                        font.pixelSize: 11
+                        onClicked: controller.dismissError()
+                    }
+                }
+            }
+
+            DetailHeaderSection {
+                Layout.fillWidth: true
+                viewModel: root.viewModel
+                controller: controller
+            }
+            Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
+            DetailFieldsGrid {
+                Layout.fillWidth: true
+                viewModel: root.viewModel
+                controller: controller
+                showAssignee: root.showAssignee
+                showLabels: root.showLabels
+                showFixVersion: root.showFixVersion
+                showStoryPoints: root.showStoryPoints
+                showDueDate: root.showDueDate
+            }
+            Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
+            DetailDescriptionSection {
+                Layout.fillWidth: true
+                viewModel: root.viewModel
+                controller: controller
+            }
+            Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
+            DetailAttachmentsSection {
+                Layout.fillWidth: true
+                viewModel: root.viewModel
+                controller: controller
+                apiClient: root.apiClient
+            }
+            Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
+            DetailCommentsSection {
+                Layout.fillWidth: true
+                Layout.bottomMargin: 16
+                viewModel: root.viewModel
+                controller: controller
+            }
+        }
+    }
+
+    Dialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Delete %1?").arg(root.viewModel.issueKey)
+        readonly property bool wanted: controller.showDeleteConfirmation
+        onWantedChanged: wanted ? open() : close()
+        onClosed: controller.showDeleteConfirmation = false
+        Label {
+            text: qsTr("This permanently deletes the issue. This action cannot be undone.")
+            wrapMode: Text.Wrap
+            width: Math.min(320, root.width - 64)
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmDeleteButton"
+                text: qsTr("Delete")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: controller.confirmDelete()
+            }
+            Button {
+                objectName: "cancelDeleteButton"
+                text: qsTr("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+    Dialog {
+        id: archiveDialog
+        objectName: "archiveDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Archive %1?").arg(root.viewModel.issueKey)
+        readonly property bool wanted: controller.showArchiveConfirmation
+        onWantedChanged: wanted ? open() : close()
+        onClosed: controller.showArchiveConfirmation = false
+        Label {
+            text: qsTr("The issue will be archived and removed from the board. You can restore it from Jira.")
+            wrapMode: Text.Wrap
+            width: Math.min(320, root.width - 64)
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmArchiveButton"
+                text: qsTr("Archive")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: controller.confirmArchive()
+            }
+            Button {
+                objectName: "cancelArchiveButton"
+                text: qsTr("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+}

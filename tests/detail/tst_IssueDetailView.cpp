@@ -1,0 +1,268 @@
+// The detail panel loaded headless over a view model with scripted
+// services: its four states, editing by double click only, the Save and
+// Cancel buttons while saving, the assignee picker, the delete and archive
+// dialogs, and the rows the card settings hide.
+#include "support/QmlViewLoader.h"
+#include "support/TaskRunner.h"
+#include "DetailTestFakes.h"
+
+#include "detail/IssueDetailController.h"
+#include "detail/IssueDetailViewModel.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+using Field = IssueDetailViewModel::EditingField;
+
+namespace {
+
+struct Panel
+{
+    DetailIssueService issues;
+    DetailCommentService comments;
+    DetailUserService users;
+    DetailAttachmentService attachments;
+    DetailProjectService projects;
+    RecordingAnalytics analytics;
+    IssueDetailViewModel viewModel{&issues, &comments, &users, &attachments, &projects, &analytics};
+    QmlViewLoader loader;
+    QQuickWindow window;
+    std::unique_ptr<QObject> root;
+
+    Panel()
+    {
+        JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"), QStringLiteral("First"));
+        issue.mutableFields().labels = QList<QString>{QStringLiteral("backend")};
+        issues.issues.insert(issue.key(), issue);
+        JiraUser ann{QStringLiteral("u1"), QStringLiteral("Ann Lee")};
+        users.assignable = {ann};
+        window.resize(520, 900);
+    }
+
+    bool load(const QString &key, bool showOptionalRows = false)
+    {
+        root = loader.load(QStringLiteral("detail/qml/IssueDetailView.qml"),
+                           {{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)},
+                            {QStringLiteral("issueKey"), key},
+                            {QStringLiteral("siteUrl"), QStringLiteral("https://example.atlassian.net/")},
+                            {QStringLiteral("apiClient"), QVariant::fromValue<QObject *>(nullptr)},
+                            {QStringLiteral("showAssignee"), true},
+                            {QStringLiteral("showLabels"), showOptionalRows},
+                            {QStringLiteral("showFixVersion"), showOptionalRows},
+                            {QStringLiteral("showStoryPoints"), showOptionalRows},
+                            {QStringLiteral("showDueDate"), showOptionalRows}});
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        if (!item)
+            return false;
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    QQuickItem *item() const { return qobject_cast<QQuickItem *>(root.get()); }
+    QString state() const { return root->property("panelState").toString(); }
+    IssueDetailController *controller() const
+    {
+        return root->property("controller").value<IssueDetailController *>();
+    }
+    template<class T = QQuickItem>
+    T *find(const char *name) const
+    {
+        // Popups and dialogs keep their content outside the item tree.
+        if (auto *found = root->findChild<T *>(QLatin1String(name)))
+            return found;
+        for (QObject *object : window.contentItem()->findChildren<QObject *>()) {
+            if (object->objectName() == QLatin1String(name)) {
+                if (auto *typed = qobject_cast<T *>(object))
+                    return typed;
+            }
+        }
+        return nullptr;
+    }
+    bool isShown(QQuickItem *item) const { return item && item->isVisible(); }
+
+    void click(QQuickItem *target, int count = 1)
+    {
+        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        if (count == 2)
+            QTest::mouseDClick(&window, Qt::LeftButton, {}, centre);
+        else
+            QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+    }
+};
+
+} // namespace
+
+class tst_IssueDetailView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fourStates();
+    void doubleClickStartsEditing();
+    void saveAndCancelWaitForTheSave();
+    void assigneePicker();
+    void deleteAndArchiveDialogs();
+    void cardSettingsHideRows();
+};
+
+void tst_IssueDetailView::fourStates()
+{
+    Panel panel;
+    QVERIFY(panel.load(QString()));
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+    QCOMPARE(panel.state(), QStringLiteral("empty"));
+
+    const GatePtr gate = makeGate();
+    panel.issues.fetchHolds.append({gate, QStringLiteral("The issue does not exist")});
+    panel.root->setProperty("issueKey", QStringLiteral("PRJ-9"));
+    QCOMPARE(panel.state(), QStringLiteral("loading"));
+    gate->release();
+    QTRY_COMPARE(panel.state(), QStringLiteral("error"));
+
+    panel.root->setProperty("issueKey", QStringLiteral("PRJ-1"));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    QVERIFY(panel.isShown(panel.find("issueContent")));
+    QVERIFY(!panel.isShown(panel.find("stateView")));
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+
+    // A re-fetch of the shown issue keeps it on screen.
+    auto refetch = panel.viewModel.refreshIssue(QStringLiteral("PRJ-1"));
+    QCOMPARE(panel.state(), QStringLiteral("issue"));
+    await(std::move(refetch));
+}
+
+void tst_IssueDetailView::doubleClickStartsEditing()
+{
+    Panel panel;
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    QQuickItem *summary = panel.find("summaryText");
+    QVERIFY(summary);
+    QTRY_VERIFY(summary->height() > 0);
+    panel.click(summary);
+    QTest::qWait(400);
+    QCOMPARE(panel.viewModel.editingField(), std::nullopt);
+    panel.click(summary, 2);
+    QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QVERIFY(panel.find("summaryEditor"));
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+void tst_IssueDetailView::saveAndCancelWaitForTheSave()
+{
+    Panel panel;
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    panel.viewModel.startEditing(Field::Summary);
+    panel.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    const GatePtr gate = makeGate();
+    panel.issues.updateHolds.append({gate, {}});
+    QQuickItem *field = panel.find("summaryField");
+    auto buttons = field->findChildren<QQuickItem *>();
+    QQuickItem *save = nullptr;
+    QQuickItem *cancel = nullptr;
+    for (QQuickItem *b : buttons) {
+        if (b->objectName() == QLatin1String("saveButton"))
+            save = b;
+        if (b->objectName() == QLatin1String("cancelButton"))
+            cancel = b;
+    }
+    QVERIFY(save && cancel);
+    QTRY_VERIFY(save->isVisible());
+    QVERIFY(save->isEnabled() && cancel->isEnabled());
+    panel.click(save);
+    QTRY_VERIFY(panel.viewModel.isSaving());
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!cancel->isEnabled());
+    gate->release();
+    QTRY_VERIFY(!panel.viewModel.isSaving());
+    QCOMPARE(panel.issues.updateBodies, QStringList{QStringLiteral(R"(PRJ-1 {"fields":{"summary":"Renamed"}})")});
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+void tst_IssueDetailView::assigneePicker()
+{
+    Panel panel;
+    panel.viewModel.setUserSearchQuery(QStringLiteral("an"));
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    QQuickItem *button = panel.find("assigneeButton");
+    QVERIFY(button);
+    panel.click(button);
+    QTRY_VERIFY(panel.controller()->showAssigneePopover());
+    QTRY_COMPARE(panel.viewModel.assignableUsers().size(), 1);
+    QQuickItem *search = panel.find("assigneeSearch");
+    QVERIFY(search);
+    QTRY_VERIFY(search->isVisible());
+    // The text the picker opens with asks for no search.
+    QCOMPARE(search->property("text").toString(), QStringLiteral("an"));
+    QVERIFY(panel.users.searchCalls.isEmpty());
+    search->forceActiveFocus();
+    QTest::keyClick(&panel.window, Qt::Key_N);
+    QTRY_COMPARE(panel.users.searchCalls, QStringList{QStringLiteral("ann")});
+
+    QQuickItem *unassign = panel.find("unassignRow");
+    QVERIFY(unassign);
+    panel.click(unassign);
+    QTRY_VERIFY(!panel.controller()->showAssigneePopover());
+    QTRY_COMPARE(panel.issues.updateBodies, QStringList{QStringLiteral(R"(PRJ-1 {"fields":{"assignee":null}})")});
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+void tst_IssueDetailView::deleteAndArchiveDialogs()
+{
+    Panel panel;
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    IssueDetailController *controller = panel.controller();
+
+    QObject *deleteDialog = panel.find<QObject>("deleteDialog");
+    QObject *archiveDialog = panel.find<QObject>("archiveDialog");
+    QVERIFY(deleteDialog && archiveDialog);
+    QCOMPARE(deleteDialog->property("title").toString(), QStringLiteral("Delete PRJ-1?"));
+    QCOMPARE(archiveDialog->property("title").toString(), QStringLiteral("Archive PRJ-1?"));
+
+    controller->setShowDeleteConfirmation(true);
+    QTRY_VERIFY(deleteDialog->property("opened").toBool());
+    QQuickItem *cancel = panel.find("cancelDeleteButton");
+    QVERIFY(cancel);
+    panel.click(cancel);
+    QTRY_VERIFY(!controller->showDeleteConfirmation());
+    controller->setShowArchiveConfirmation(true);
+    QTRY_VERIFY(archiveDialog->property("opened").toBool());
+    panel.click(panel.find("cancelArchiveButton"));
+    QTRY_VERIFY(!controller->showArchiveConfirmation());
+    QVERIFY(panel.issues.deleteCalls.isEmpty());
+    QVERIFY(panel.issues.archiveCalls.isEmpty());
+
+    // Confirming sends the removal; the actions menu waits for it.
+    const GatePtr gate = makeGate();
+    panel.issues.removalHolds.append({gate, {}});
+    controller->setShowDeleteConfirmation(true);
+    QTRY_VERIFY(deleteDialog->property("opened").toBool());
+    panel.click(panel.find("confirmDeleteButton"));
+    QTRY_COMPARE(panel.issues.deleteCalls, QStringList{QStringLiteral("PRJ-1")});
+    QVERIFY(!panel.find("actionsButton")->isEnabled());
+    gate->release();
+    QTRY_VERIFY(panel.find("actionsButton")->isEnabled());
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+void tst_IssueDetailView::cardSettingsHideRows()
+{
+    for (bool shown : {false, true}) {
+        Panel panel;
+        QVERIFY(panel.load(QStringLiteral("PRJ-1"), shown));
+        QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+        for (const char *row : {"labelsField", "fixVersionsField", "storyPointsField", "dueDateField"})
+            QCOMPARE(panel.isShown(panel.find(row)), shown);
+        QVERIFY(panel.isShown(panel.find("assigneeButton")));
+        QML_VERIFY_NO_WARNINGS(panel.loader);
+    }
+}
+
+QTEST_MAIN(tst_IssueDetailView)
+#include "tst_IssueDetailView.moc"
