@@ -15,6 +15,20 @@ QString tr(const char *text)
     return QCoreApplication::translate("IssueDetailFormat", text);
 }
 
+// An ISO 8601 internet date-time with or without fractional seconds; the
+// offset may be written "+0000" (as Jira does), "+00:00" or "Z".
+std::optional<QDateTime> parseMoment(const QString &text)
+{
+    if (const auto jira = JiraIssue::parseTimestamp(text))
+        return jira;
+    if (text.size() < 20 || text.at(10) != QLatin1Char('T'))
+        return std::nullopt;
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!moment.isValid() || moment.timeSpec() == Qt::LocalTime)
+        return std::nullopt; // a time without a zone is no instant
+    return moment;
+}
+
 } // namespace
 
 QString IssueDetailFormat::statusCategoryColor(const QString &categoryKey)
@@ -96,7 +110,7 @@ QString IssueDetailFormat::relativeDateText(const QString &created, const QDateT
 {
     if (created.isEmpty())
         return QString();
-    const std::optional<QDateTime> moment = JiraIssue::parseTimestamp(created);
+    const std::optional<QDateTime> moment = parseMoment(created);
     if (!moment)
         return created;
     const qint64 seconds = moment->secsTo(now);
@@ -129,7 +143,7 @@ QString IssueDetailFormat::relativeDateText(const QString &created, const QDateT
 
 QString IssueDetailFormat::formatDate(const QString &timestamp)
 {
-    const std::optional<QDateTime> moment = JiraIssue::parseTimestamp(timestamp);
+    const std::optional<QDateTime> moment = parseMoment(timestamp);
     if (!moment)
         return timestamp;
     const QDateTime local = moment->toLocalTime();

@@ -71,6 +71,11 @@ void LightboxPresenter::setFolder(const PrivateTempFolder *folder)
     m_folder = folder;
 }
 
+void LightboxPresenter::setPlaybackEnabled(bool enabled)
+{
+    m_playback = enabled;
+}
+
 QQuickWindow *LightboxPresenter::imageWindow()
 {
     return imageSlot().data();
@@ -149,7 +154,8 @@ void LightboxPresenter::presentVideo(const JiraAttachment &attachment)
     auto *content = new VideoLightboxContent(attachment, downloader(), folder);
     QQuickWindow *window = open(QStringLiteral("VideoLightboxWindow.qml"),
                                 {{QStringLiteral("title"), attachment.filename},
-                                 {QStringLiteral("content"), QVariant::fromValue<QObject *>(content)}});
+                                 {QStringLiteral("content"), QVariant::fromValue<QObject *>(content)},
+                                 {QStringLiteral("playback"), m_playback}});
     if (!window) {
         delete content;
         return;

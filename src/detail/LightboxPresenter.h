@@ -40,6 +40,8 @@ public:
     void setEngine(QQmlEngine *engine);
     void setDownloader(Downloader downloader);
     void setFolder(const PrivateTempFolder *folder);
+    // Off: video windows download and copy but create no media player.
+    void setPlaybackEnabled(bool enabled);
 
     void presentImage(const JiraAttachment &attachment);
     void presentVideo(const JiraAttachment &attachment);
@@ -58,4 +60,5 @@ private:
     QPointer<QQmlEngine> m_engine;
     Downloader m_downloader;
     const PrivateTempFolder *m_folder = nullptr;
+    bool m_playback = true;
 };

@@ -7,6 +7,7 @@ import Tavolin
 Window {
     id: root
     required property VideoLightboxContent content
+    property bool playback: true
 
     color: "#f2000000"
     flags: Qt.Window
@@ -15,20 +16,32 @@ Window {
         sequence: "Escape"
         onActivated: root.close()
     }
-    MediaPlayer {
-        id: player
-        source: root.content.fileUrl
-        videoOutput: output
-        audioOutput: AudioOutput {}
-        onSourceChanged: if (source.toString() !== "") play()
-    }
-    VideoOutput {
-        id: output
+    // The player exists only once the copy is written (and not at all when
+    // playback is switched off, as in tests).
+    Loader {
+        id: playerLoader
         anchors.fill: parent
-        visible: root.content.fileUrl.toString() !== ""
-    }
-    TapHandler {
-        onTapped: player.playbackState === MediaPlayer.PlayingState ? player.pause() : player.play()
+        active: root.playback && root.content.fileUrl.toString() !== ""
+        sourceComponent: Item {
+            MediaPlayer {
+                id: player
+                source: root.content.fileUrl
+                videoOutput: output
+                audioOutput: AudioOutput {}
+                Component.onCompleted: play()
+            }
+            VideoOutput {
+                id: output
+                anchors.fill: parent
+            }
+            TapHandler {
+                onTapped: player.playbackState === MediaPlayer.PlayingState ? player.pause() : player.play()
+            }
+            Connections {
+                target: root
+                function onClosing() { player.stop() }
+            }
+        }
     }
     Column {
         anchors.centerIn: parent
@@ -44,5 +57,4 @@ Window {
         SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "exclamationmark.triangle"; color: "white"; width: 40; height: 40 }
         Label { text: qsTr("Failed to load video"); color: "white" }
     }
-    onClosing: player.stop()
 }

@@ -1,0 +1,381 @@
+// The panel's handler logic and helpers: status and file colours, file
+// symbols, relative and absolute dates, the reply draft, the browse address,
+// labels, the composer, the "Copied" indicator and the picker handlers.
+#include "support/TaskRunner.h"
+#include "DetailTestFakes.h"
+
+#include "detail/CommentReply.h"
+#include "detail/IssueDetailController.h"
+#include "detail/IssueDetailFormat.h"
+#include "detail/IssueDetailViewModel.h"
+#include "detail/IssueFieldValues.h"
+
+#include <QtTest>
+
+using Field = IssueDetailViewModel::EditingField;
+
+namespace {
+
+struct Fixture
+{
+    DetailIssueService issues;
+    DetailCommentService comments;
+    DetailUserService users;
+    DetailAttachmentService attachments;
+    DetailProjectService projects;
+    RecordingAnalytics analytics;
+    IssueDetailViewModel viewModel{&issues, &comments, &users, &attachments, &projects, &analytics};
+    IssueDetailController controller;
+    QList<QUrl> opened;
+    QStringList copied;
+
+    Fixture()
+    {
+        issues.issues.insert(QStringLiteral("PRJ-1"), makeDetailIssue(QStringLiteral("PRJ-1")));
+        controller.setUrlOpener([this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        controller.setClipboardWriter([this](const QString &text) { copied.append(text); });
+        controller.setViewModel(&viewModel);
+        controller.setIssueKey(QStringLiteral("PRJ-1"));
+        QTRY_VERIFY(viewModel.issue().has_value());
+    }
+};
+
+QString describe(const ADFDocument &document)
+{
+    return QString::fromUtf8(encodeJson(document));
+}
+
+} // namespace
+
+class tst_IssueDetailController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusColours_data();
+    void statusColours();
+    void fileSymbols_data();
+    void fileSymbols();
+    void relativeDates_data();
+    void relativeDates();
+    void absoluteDates();
+    void replyDocument_data();
+    void replyDocument();
+    void browseAddress_data();
+    void browseAddress();
+    void labels_data();
+    void labels();
+    void composer();
+    void copiedHidesAfterItsDelay();
+    void pickersCloseBeforeTheySave();
+    void storyPointsText_data();
+    void storyPointsText();
+};
+
+void tst_IssueDetailController::statusColours_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("colour");
+    QTest::newRow("in progress") << "indeterminate" << "blue";
+    QTest::newRow("done") << "done" << "green";
+    QTest::newRow("new") << "new" << "gray";
+    QTest::newRow("undefined") << "undefined" << "gray";
+    QTest::newRow("other case") << "Done" << "gray";
+    QTest::newRow("no category") << "" << "gray";
+}
+
+void tst_IssueDetailController::statusColours()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, colour);
+    QCOMPARE(IssueDetailFormat::statusCategoryColor(category), colour);
+}
+
+void tst_IssueDetailController::fileSymbols_data()
+{
+    QTest::addColumn<QString>("mime");
+    QTest::addColumn<QString>("symbol");
+    QTest::addColumn<QString>("colour");
+    QTest::newRow("none") << "" << "doc" << "secondary";
+    QTest::newRow("video") << "video/mp4" << "play.rectangle" << "purple";
+    QTest::newRow("audio") << "audio/mpeg" << "waveform" << "orange";
+    QTest::newRow("pdf") << "application/pdf" << "doc.text" << "red";
+    QTest::newRow("upper-case pdf") << "APPLICATION/PDF" << "doc" << "secondary";
+    QTest::newRow("zip") << "application/zip" << "doc.zipper" << "gray";
+    QTest::newRow("7z") << "application/x-7z-compressed" << "doc.zipper" << "secondary";
+    QTest::newRow("xlsx") << "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" << "tablecells" << "green";
+    QTest::newRow("xls") << "application/vnd.ms-excel" << "tablecells" << "green";
+    QTest::newRow("pptx") << "application/vnd.openxmlformats-officedocument.presentationml.presentation"
+                          << "rectangle.on.rectangle" << "orange";
+    QTest::newRow("docx") << "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+                          << "doc.richtext" << "blue";
+    QTest::newRow("msword") << "application/msword" << "doc.richtext" << "blue";
+    QTest::newRow("text") << "text/plain" << "doc.plaintext" << "secondary";
+    QTest::newRow("csv") << "text/csv" << "doc.plaintext" << "secondary";
+    QTest::newRow("other") << "application/octet-stream" << "doc" << "secondary";
+}
+
+void tst_IssueDetailController::fileSymbols()
+{
+    QFETCH(QString, mime);
+    QFETCH(QString, symbol);
+    QFETCH(QString, colour);
+    QCOMPARE(IssueDetailFormat::fileIconName(mime), symbol);
+    QCOMPARE(IssueDetailFormat::fileIconColor(mime), colour);
+    QCOMPARE(IssueDetailFormat::fileExtension(QStringLiteral("archive.tar.gz")), QStringLiteral("GZ"));
+    QCOMPARE(IssueDetailFormat::fileExtension(QStringLiteral("README")), QStringLiteral("FILE"));
+    QCOMPARE(IssueDetailFormat::byteCount(-1), QStringLiteral("Unknown size"));
+}
+
+void tst_IssueDetailController::relativeDates_data()
+{
+    QTest::addColumn<QString>("created");
+    QTest::addColumn<QString>("text");
+    // now: 2024-06-15 12:00:00 UTC
+    QTest::newRow("Jira offset, fraction") << "2024-06-15T11:55:00.000+0000" << "5 min. ago";
+    QTest::newRow("offset without fraction") << "2024-06-15T09:00:00+0000" << "3 hr. ago";
+    QTest::newRow("other zone") << "2024-06-15T13:00:00.000+0200" << "1 hr. ago";
+    QTest::newRow("colon offset") << "2024-06-13T12:00:00.000+00:00" << "2 days ago";
+    QTest::newRow("one day") << "2024-06-14T12:00:00Z" << "1 day ago";
+    QTest::newRow("weeks") << "2024-06-01T12:00:00.000+0000" << "2 wk. ago";
+    QTest::newRow("future") << "2024-06-15T12:10:00.000+0000" << "in 10 min.";
+    QTest::newRow("not a timestamp") << "yesterday" << "yesterday";
+    QTest::newRow("missing") << "" << "";
+}
+
+void tst_IssueDetailController::relativeDates()
+{
+    QFETCH(QString, created);
+    QFETCH(QString, text);
+    const QDateTime now(QDate(2024, 6, 15), QTime(12, 0), Qt::UTC);
+    QCOMPARE(IssueDetailFormat::relativeDateText(created, now), text);
+}
+
+void tst_IssueDetailController::absoluteDates()
+{
+    const QString withFraction = IssueDetailFormat::formatDate(QStringLiteral("2024-03-05T10:15:30.123+0000"));
+    const QString without = IssueDetailFormat::formatDate(QStringLiteral("2024-03-05T10:15:30+0000"));
+    QCOMPARE(withFraction, without);
+    QVERIFY(withFraction.contains(QStringLiteral("2024")));
+    QCOMPARE(IssueDetailFormat::formatDate(QStringLiteral("soon")), QStringLiteral("soon"));
+    QCOMPARE(IssueDetailFormat::dueDateText(QStringLiteral("2024-3-5x")), QStringLiteral("2024-3-5x"));
+    QVERIFY(IssueDetailFormat::dueDateText(QStringLiteral("2024-03-05")).contains(QStringLiteral("2024")));
+}
+
+void tst_IssueDetailController::replyDocument_data()
+{
+    QTest::addColumn<QString>("author");   // empty: no author
+    QTest::addColumn<QString>("body");     // "-": no document body
+    QTest::addColumn<QString>("expected"); // the document's JSON
+
+    const QString quote = QStringLiteral(
+        R"({"content":[{"content":[{"content":[{"marks":[{"type":"em"}],"text":"%1 wrote: ","type":"text"},{"text":"%2","type":"text"}],"type":"paragraph"}],"type":"blockquote"},{"type":"paragraph"}],"type":"doc","version":1})");
+    QTest::newRow("author") << "Ann" << "Fix the login page" << quote.arg(QStringLiteral("Ann"), QStringLiteral("Fix the login page"));
+    QTest::newRow("no author") << "" << "Hi" << quote.arg(QStringLiteral("Someone"), QStringLiteral("Hi"));
+    QTest::newRow("no text") << "Ann" << "" << quote.arg(QStringLiteral("Ann"), QString());
+    QTest::newRow("no document")
+        << "Ann" << "-"
+        << R"json({"content":[{"content":[{"content":[{"marks":[{"type":"em"}],"text":"Ann wrote: (empty comment)","type":"text"}],"type":"paragraph"}],"type":"blockquote"},{"type":"paragraph"}],"type":"doc","version":1})json";
+    // 201 flags of two code points each: cut at 200 user-perceived characters.
+    QString flags;
+    for (int i = 0; i < 201; ++i)
+        flags += QStringLiteral("🇮🇹");
+    QTest::newRow("200 graphemes") << "Ann" << flags << quote.arg(QStringLiteral("Ann"), flags.left(flags.size() - 4));
+}
+
+void tst_IssueDetailController::replyDocument()
+{
+    QFETCH(QString, author);
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    JiraComment comment;
+    comment.id = QStringLiteral("1");
+    if (!author.isEmpty())
+        comment.author = JiraUser{QStringLiteral("a"), author};
+    if (body == QLatin1String("-"))
+        comment.bodyPlain = QStringLiteral("plain");
+    else
+        comment.body = ADFDocument::fromPlainText(body);
+    QCOMPARE(describe(CommentReply::replyDocument(comment, CommentReply::authorName(comment))), expected);
+}
+
+void tst_IssueDetailController::browseAddress_data()
+{
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("no slash") << "https://acme.atlassian.net" << "PRJ-1" << "https://acme.atlassian.net/browse/PRJ-1" << true;
+    QTest::newRow("one slash") << "https://acme.atlassian.net/" << "PRJ-1" << "https://acme.atlassian.net/browse/PRJ-1" << true;
+    QTest::newRow("two slashes") << "https://acme.atlassian.net//" << "PRJ-1" << "https://acme.atlassian.net//browse/PRJ-1" << true;
+    QTest::newRow("key encoded") << "https://acme.atlassian.net" << "A/../B?x" << "https://acme.atlassian.net/browse/A%2F..%2FB%3Fx" << true;
+    QTest::newRow("plain http") << "http://acme.atlassian.net" << "PRJ-1" << "http://acme.atlassian.net/browse/PRJ-1" << false;
+    QTest::newRow("other scheme") << "javascript:alert(1)" << "PRJ-1" << "javascript:alert(1)/browse/PRJ-1" << false;
+    QTest::newRow("no site") << "" << "PRJ-1" << "" << false;
+}
+
+void tst_IssueDetailController::browseAddress()
+{
+    QFETCH(QString, site);
+    QFETCH(QString, key);
+    QFETCH(QString, address);
+    QFETCH(bool, opens);
+    QCOMPARE(IssueDetailFormat::browseAddress(site, key), address);
+
+    Fixture f;
+    f.controller.setSiteUrl(site);
+    f.controller.setIssueKey(key);
+    f.controller.openInBrowser();
+    QCOMPARE(f.opened.size(), opens ? 1 : 0);
+    if (opens)
+        QCOMPARE(f.opened.first().toString(QUrl::FullyEncoded), address);
+    f.controller.copyIssueUrl();
+    QCOMPARE(f.copied, address.isEmpty() ? QStringList() : QStringList{address});
+    QCOMPARE(f.controller.showCopiedTooltip(), !address.isEmpty());
+}
+
+void tst_IssueDetailController::labels_data()
+{
+    QTest::addColumn<QStringList>("draft");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("inputAfter");
+    QTest::newRow("trimmed and added") << QStringList{"a"} << "  backend \n" << QStringList{"a", "backend"} << "";
+    QTest::newRow("duplicate kept in the field") << QStringList{"backend"} << "backend" << QStringList{"backend"} << "backend";
+    QTest::newRow("case differs") << QStringList{"backend"} << "Backend" << QStringList{"backend", "Backend"} << "";
+    QTest::newRow("only spaces") << QStringList{"a"} << "   " << QStringList{"a"} << "   ";
+}
+
+void tst_IssueDetailController::labels()
+{
+    QFETCH(QStringList, draft);
+    QFETCH(QString, input);
+    QFETCH(QStringList, after);
+    QFETCH(QString, inputAfter);
+    Fixture f;
+    f.viewModel.setDraftLabels(draft);
+    f.viewModel.setDraftLabelInput(input);
+    f.controller.addLabel();
+    QCOMPARE(f.viewModel.draftLabels(), after);
+    QCOMPARE(f.viewModel.draftLabelInput(), inputAfter);
+
+    // Removing one chip removes every equal entry.
+    f.viewModel.setDraftLabels({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("x")});
+    f.controller.removeLabel(QStringLiteral("x"));
+    QCOMPARE(f.viewModel.draftLabels(), QStringList{QStringLiteral("y")});
+}
+
+void tst_IssueDetailController::composer()
+{
+    Fixture f;
+    JiraComment comment;
+    comment.id = QStringLiteral("7");
+    comment.body = ADFDocument::fromPlainText(QStringLiteral("Looks good"));
+    f.comments.comments.insert(QStringLiteral("PRJ-1"), {comment});
+    await(f.viewModel.reload());
+
+    QVERIFY(!f.controller.canSubmitComment());
+    f.controller.setCommentText(QStringLiteral("  \n "));
+    QVERIFY(!f.controller.canSubmitComment());
+    await(f.controller.submitComment());
+    QVERIFY(f.comments.addCalls.isEmpty());
+
+    // A reply replaces the draft; the banner names "comment" without an author.
+    f.controller.setCommentText(QStringLiteral("draft"));
+    f.controller.startReply(QStringLiteral("7"));
+    QCOMPARE(f.controller.commentText(), QString());
+    QCOMPARE(f.controller.replyBannerText(), QStringLiteral("Replying to comment"));
+    QVERIFY(f.controller.canSubmitComment()); // the quote alone has text
+
+    // A failed post keeps the draft and the reply, and says why.
+    f.controller.setCommentText(QStringLiteral("Thanks"));
+    f.comments.addHolds.append({{}, QStringLiteral("Offline")});
+    await(f.controller.submitComment());
+    QCOMPARE(f.controller.commentText(), QStringLiteral("Thanks"));
+    QVERIFY(f.controller.isReplying());
+    QCOMPARE(f.controller.commentError(), QStringLiteral("Failed to add comment: Offline"));
+
+    // A second submit while one runs starts nothing.
+    const GatePtr gate = makeGate();
+    f.comments.addHolds.append({gate, {}});
+    auto first = f.controller.submitComment();
+    QVERIFY(f.controller.isSubmittingComment());
+    await(f.controller.submitComment());
+    gate->release();
+    await(std::move(first));
+    QCOMPARE(f.comments.addCalls.size(), 2);
+    QCOMPARE(f.comments.addCalls.last(), QStringLiteral("PRJ-1 Someone wrote: Looks good\nThanks"));
+    QCOMPARE(f.controller.commentText(), QString());
+    QVERIFY(!f.controller.isReplying());
+    QCOMPARE(f.controller.commentError(), QString());
+}
+
+void tst_IssueDetailController::copiedHidesAfterItsDelay()
+{
+    Fixture f;
+    f.controller.setSiteUrl(QStringLiteral("https://acme.atlassian.net"));
+    f.controller.setCopiedDurationMs(300);
+    f.controller.copyIssueUrl();
+    QTest::qWait(150);
+    f.controller.copyIssueUrl(); // does not extend the first
+    QVERIFY(f.controller.showCopiedTooltip());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.controller.showCopiedTooltip(), 250);
+}
+
+void tst_IssueDetailController::pickersCloseBeforeTheySave()
+{
+    Fixture f;
+    f.projects.priorities = {JiraPriority{QStringLiteral("2"), QStringLiteral("High")}};
+    f.controller.openPriorityPicker();
+    QVERIFY(f.controller.showPriorityPopover());
+    const GatePtr gate = makeGate();
+    f.issues.updateHolds.append({gate, {}});
+    f.controller.choosePriority(QStringLiteral("2"));
+    QVERIFY(!f.controller.showPriorityPopover()); // closed while the save runs
+    QVERIFY(f.viewModel.isSaving());
+    gate->release();
+    QTRY_VERIFY(!f.viewModel.isSaving());
+    QCOMPARE(f.issues.updateBodies.last(), QStringLiteral(R"(PRJ-1 {"fields":{"priority":{"id":"2"}}})"));
+
+    // Closing the status picker without a choice leaves edit mode and the banner.
+    f.controller.openStatusPicker();
+    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Status));
+    f.viewModel.setSaveError(QStringLiteral("old"));
+    f.controller.setShowStatusPopover(false);
+    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    QCOMPARE(f.viewModel.saveError(), std::nullopt);
+    // Closing the priority picker that way changes nothing else.
+    f.controller.openPriorityPicker();
+    f.viewModel.setSaveError(QStringLiteral("kept"));
+    f.controller.setShowPriorityPopover(false);
+    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Priority));
+    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("kept")));
+
+    // Delete and archive open their dialogs only; Cancel sends nothing.
+    f.controller.setShowDeleteConfirmation(true);
+    f.controller.setShowDeleteConfirmation(false);
+    QVERIFY(f.issues.deleteCalls.isEmpty());
+}
+
+void tst_IssueDetailController::storyPointsText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("whole") << 3.0 << "3";
+    QTest::newRow("zero") << 0.0 << "0";
+    QTest::newRow("fraction") << 2.5 << "2.500000";
+    QTest::newRow("negative whole") << -2.0 << "-2";
+}
+
+void tst_IssueDetailController::storyPointsText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(IssueFieldValues::storyPointsDisplay(value), text);
+}
+
+QTEST_MAIN(tst_IssueDetailController)
+#include "tst_IssueDetailController.moc"
