@@ -1,4 +1,5 @@
 #include "SandboxServer.h"
+#include "model/AgileBoardIssuesResponse.h"
 #include "SandboxTestClient.h"
 
 #include <QJsonArray>
@@ -128,6 +129,52 @@ private slots:
         QVERIFY(total > 20);
         QCOMPARE(keys.size(), total);
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), total);
+    }
+
+    // The board's issue route speaks the agile API's own shape: rich text as
+    // plain strings, its own self address, sprint, epic and flagged always
+    // present (null where unset); the client still reads it.
+    void boardIssuesInTheAgileShape()
+    {
+        const SandboxResult reply = get(QStringLiteral("agile/1.0/board/1/issue"),
+                                        {{QStringLiteral("maxResults"), QStringLiteral("100")}});
+        QCOMPARE(reply.status, 200);
+        int withDescription = 0;
+        int withComments = 0;
+        bool someWithoutSprint = false;
+        const QJsonArray issues = reply.object()[QStringLiteral("issues")].toArray();
+        QVERIFY(!issues.isEmpty());
+        for (const QJsonValue &issue : issues) {
+            QVERIFY(issue[QStringLiteral("self")].toString().contains(QStringLiteral("/rest/agile/1.0/issue/")));
+            const QJsonObject fields = issue[QStringLiteral("fields")].toObject();
+            for (const char *member : {"sprint", "epic", "flagged"})
+                QVERIFY2(fields.contains(QLatin1String(member)), member);
+            QVERIFY(fields[QStringLiteral("flagged")].isBool());
+            someWithoutSprint = someWithoutSprint || fields[QStringLiteral("sprint")].isNull();
+            const QJsonValue description = fields[QStringLiteral("description")];
+            QVERIFY(description.isString() || description.isNull());
+            withDescription += description.isString() ? 1 : 0;
+            for (const QJsonValue &comment : fields[QStringLiteral("comment")][QStringLiteral("comments")].toArray()) {
+                QVERIFY(comment[QStringLiteral("body")].isString());
+                ++withComments;
+            }
+        }
+        QVERIFY(withDescription > 0);
+        QVERIFY(withComments > 0);
+        QVERIFY(someWithoutSprint);
+
+        const auto page = decodeJson<AgileBoardIssuesResponse>(reply.body);
+        QCOMPARE(page.issues.size(), issues.size());
+        int plain = 0;
+        for (qsizetype i = 0; i < issues.size(); ++i) {
+            const QString text = issues.at(i)[QStringLiteral("fields")][QStringLiteral("description")].toString();
+            if (text.isEmpty())
+                continue;
+            QVERIFY(page.issues.at(i).fields().description);
+            QCOMPARE(page.issues.at(i).fields().description->plainText(), text);
+            ++plain;
+        }
+        QCOMPARE(plain, withDescription);
     }
 
     void searchFollowsPageTokens()

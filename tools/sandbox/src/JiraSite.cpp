@@ -707,7 +707,7 @@ QJsonObject JiraSite::renderIssue(const Issue &issue, const std::optional<QSet<Q
             else
                 current = sprint;
         }
-        if (!current.isNull() && (!fields || fields->contains(u"sprint"_s)))
+        if (!fields || fields->contains(u"sprint"_s))
             rendered.insert(u"sprint"_s, current);
         if (!closed.isEmpty() && (!fields || fields->contains(u"closedSprints"_s)))
             rendered.insert(u"closedSprints"_s, closed);
@@ -730,9 +730,29 @@ QJsonObject JiraSite::renderIssue(const Issue &issue, const std::optional<QSet<Q
         }
     }
 
+    if (agileExtras) {
+        // The agile API answers in the older shape: rich text as plain strings.
+        for (auto it = rendered.begin(); it != rendered.end(); ++it) {
+            if (isAdfDocument(it.value()))
+                it.value() = plainText(it.value());
+        }
+        if (rendered.contains(u"comment"_s)) {
+            QJsonObject container = rendered.value(u"comment"_s).toObject();
+            QJsonArray comments = container.value(u"comments"_s).toArray();
+            for (qsizetype i = 0; i < comments.size(); ++i) {
+                QJsonObject comment = comments.at(i).toObject();
+                comment.insert(u"body"_s, plainText(comment.value(u"body"_s)));
+                comment.insert(u"self"_s, comment.value(u"self"_s).toString().replace(u"/rest/api/3/"_s, u"/rest/api/2/"_s));
+                comments.replace(i, comment);
+            }
+            container.insert(u"comments"_s, comments);
+            rendered.insert(u"comment"_s, container);
+        }
+    }
+
     return QJsonObject{{u"expand"_s, u"renderedFields,names,schema,operations,editmeta,changelog,versionedRepresentations"_s},
                        {u"id"_s, issue.id},
-                       {u"self"_s, api(u"issue/"_s + issue.id)},
+                       {u"self"_s, agileExtras ? agile(u"issue/"_s + issue.id) : api(u"issue/"_s + issue.id)},
                        {u"key"_s, issue.key},
                        {u"fields"_s, rendered}};
 }
