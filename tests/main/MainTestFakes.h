@@ -172,9 +172,21 @@ public:
     bool autoRefreshEnabled() const override { return refreshEnabled; }
     qint64 autoRefreshInterval() const override { return refreshMinutes; }
     bool sidebarVisible() const override { return sidebar; }
-    void setSidebarVisible(bool visible) override { sidebar = visible; }
+    void setSidebarVisible(bool visible) override
+    {
+        const bool changed = sidebar != visible;
+        sidebar = visible;
+        if (changed)
+            emit sidebarVisibleChanged();
+    }
     double detailPanelWidth() const override { return panelWidth; }
-    void setDetailPanelWidth(double width) override { panelWidth = width; }
+    void setDetailPanelWidth(double width) override
+    {
+        const bool changed = panelWidth != width;
+        panelWidth = width;
+        if (changed)
+            emit detailPanelWidthChanged();
+    }
     bool boardSectionExpanded() const override { return boardExpanded; }
     void setBoardSectionExpanded(bool expanded) override { boardExpanded = expanded; }
     bool releaseSectionExpanded() const override { return releaseExpanded; }

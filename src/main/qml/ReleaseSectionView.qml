@@ -56,7 +56,14 @@ ColumnLayout {
             model: root.releases.versions
             textRole: "label"
             valueRole: "id"
-            currentIndex: indexOfValue(root.releases.selectedVersionId)
+            currentIndex: {
+                const entries = root.releases.versions
+                for (let i = 0; i < entries.length; ++i) {
+                    if (entries[i].id === root.releases.selectedVersionId)
+                        return i
+                }
+                return -1
+            }
             onActivated: root.releases.chooseVersion(currentValue)
             Layout.fillWidth: true
             Accessible.name: qsTr("Release")

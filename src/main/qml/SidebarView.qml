@@ -16,6 +16,16 @@ Rectangle {
     readonly property bool hasProject: mainViewModel.selectedProjectKey !== ""
     signal signOutRequested()
 
+    // The position of the entry whose `role` equals `value` (a picker's
+    // current entry), -1 when there is none.
+    function indexIn(entries, role, value) {
+        for (let i = 0; i < entries.length; ++i) {
+            if (entries[i][role] === value)
+                return i
+        }
+        return -1
+    }
+
     color: Theme.sidebarBackground
 
     ScrollView {
@@ -66,7 +76,7 @@ Rectangle {
                         model: [{ key: "", label: qsTr("Select a project...") }].concat(root.mainViewModel.projects)
                         textRole: "label"
                         valueRole: "key"
-                        currentIndex: Math.max(0, indexOfValue(root.mainViewModel.selectedProjectKey))
+                        currentIndex: Math.max(0, root.indexIn(model, "key", root.mainViewModel.selectedProjectKey))
                         onActivated: {
                             if (currentValue === "")
                                 root.mainViewModel.clearProjectSelection()
@@ -114,8 +124,7 @@ Rectangle {
                         model: [{ id: null, name: qsTr("Select a board..."), icon: "" }].concat(root.mainViewModel.boards)
                         textRole: "name"
                         valueRole: "id"
-                        currentIndex: root.mainViewModel.selectedBoardId === null || root.mainViewModel.selectedBoardId === undefined
-                                      ? 0 : Math.max(0, indexOfValue(root.mainViewModel.selectedBoardId))
+                        currentIndex: Math.max(0, root.indexIn(model, "id", root.mainViewModel.selectedBoardId))
                         onActivated: {
                             if (currentValue !== null && currentValue !== undefined)
                                 root.mainViewModel.chooseBoard(currentValue)

@@ -1,0 +1,191 @@
+#include "app/AppCommands.h"
+#include "main/DetailPanelGeometry.h"
+#include "main/MainTestFakes.h"
+#include "main/MainViewModel.h"
+#include "support/QmlViewLoader.h"
+#include "support/TaskRunner.h"
+
+#include <QLoggingCategory>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+struct Hub
+{
+    CallJournal journal;
+    ScriptedProjectService projects{&journal};
+    ScriptedBoardService boards{&journal};
+    ScriptedIssueService issues{&journal};
+    ScriptedUserService users{&journal};
+    ScriptedFieldService fields{&journal};
+    TestMainPreferences preferences;
+    TestPreferences boardPreferences;
+    std::unique_ptr<MainViewModel> hub;
+
+    Hub()
+    {
+        preferences.projectKey = QStringLiteral("WEB");
+        preferences.refreshEnabled = false;
+        MainViewModel::Dependencies d;
+        d.projectService = &projects;
+        d.boardService = &boards;
+        d.issueService = &issues;
+        d.userService = &users;
+        d.fieldService = &fields;
+        d.preferences = &preferences;
+        d.boardPreferences = &boardPreferences;
+        hub = std::make_unique<MainViewModel>(d);
+    }
+};
+
+QQuickItem *child(QObject *root, const char *name)
+{
+    return root->findChild<QQuickItem *>(QLatin1String(name));
+}
+
+// Every item below this one in the visual tree (delegates have no QObject parent).
+QList<QQuickItem *> descendants(QQuickItem *item)
+{
+    QList<QQuickItem *> all;
+    for (QQuickItem *childItem : item->childItems()) {
+        all.append(childItem);
+        all.append(descendants(childItem));
+    }
+    return all;
+}
+
+} // namespace
+
+class MainWindowViewsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("io.tavolin.Tavolin.board-viewmodel=false"));
+    }
+
+    void panelWidth_data()
+    {
+        QTest::addColumn<double>("columnWidth");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<double>("shown");
+        QTest::addColumn<double>("rangeMax");
+        QTest::newRow("wide window") << 1400.0 << 520.0 << 520.0 << 750.0;
+        QTest::newRow("board keeps 500") << 1000.0 << 700.0 << 500.0 << 500.0;
+        QTest::newRow("narrow: pinned at 380") << 880.0 << 400.0 << 380.0 << 380.0;
+        QTest::newRow("narrower still") << 700.0 << 520.0 << 380.0 << 380.0;
+        QTest::newRow("stored below the minimum shows as stored") << 1400.0 << 300.0 << 300.0 << 750.0;
+    }
+
+    void panelWidth()
+    {
+        QFETCH(double, columnWidth);
+        QFETCH(double, stored);
+        QFETCH(double, shown);
+        QFETCH(double, rangeMax);
+        QCOMPARE(DetailPanelGeometry::effectiveWidth(stored, columnWidth), shown);
+        QCOMPARE(DetailPanelGeometry::rangeMinimum(columnWidth), 380.0);
+        QCOMPARE(DetailPanelGeometry::rangeMaximum(columnWidth), rangeMax);
+    }
+
+    void drag_data()
+    {
+        QTest::addColumn<double>("columnWidth");
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("translation");
+        QTest::addColumn<double>("width");
+        QTest::newRow("left widens") << 1400.0 << 520.0 << -100.0 << 620.0;
+        QTest::newRow("right narrows") << 1400.0 << 520.0 << 100.0 << 420.0;
+        QTest::newRow("300 left stops at 750") << 1400.0 << 520.0 << -300.0 << 750.0;
+        QTest::newRow("stops at 380") << 1400.0 << 520.0 << 400.0 << 380.0;
+        QTest::newRow("board's 500 bound the drag") << 1000.0 << 500.0 << -100.0 << 500.0;
+        QTest::newRow("narrow column stores 380") << 880.0 << 380.0 << -50.0 << 380.0;
+        QTest::newRow("stored below the minimum clamps up") << 1400.0 << 300.0 << 10.0 << 380.0;
+    }
+
+    void drag()
+    {
+        QFETCH(double, columnWidth);
+        QFETCH(double, start);
+        QFETCH(double, translation);
+        QFETCH(double, width);
+        QCOMPARE(DetailPanelGeometry::dragWidth(start, translation, columnWidth), width);
+    }
+
+    // The window against scripted services: the sidebar offers the project,
+    // the only board is chosen, the release section lists the version's
+    // issues; a click on one opens the panel, whose handle drags its width.
+    void mainViewShowsSidebarReleasesAndThePanel()
+    {
+        Hub h;
+        h.projects.projectReplies.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
+        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
+        h.projects.versionReplies.append({{makeVersion("100", "v1.0")}, {}, {}});
+        h.issues.searchReplies.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
+
+        AppCommands commands;
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
+                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
+                                    {"commands", QVariant::fromValue(&commands)}}));
+        QQuickWindow window;
+        window.resize(1800, 800); // a detail column of 1,429 points beside the sidebar
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1800, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTRY_COMPARE(h.hub->selectedBoardId(), std::optional<qint64>(7));
+        QTRY_VERIFY(h.hub->releases()->isShowingLoadedVersion());
+        QCOMPARE(h.journal.count("configuration:7"), 1);
+        QVERIFY(child(view.get(), "projectPicker")->isVisible());
+        QCOMPARE(child(view.get(), "projectPicker")->property("currentText").toString(), QStringLiteral("Web Store (WEB)"));
+        QVERIFY(child(view.get(), "boardPicker")->isVisible());
+        QCOMPARE(child(view.get(), "boardPicker")->property("currentText").toString(), QStringLiteral("Web board"));
+        QVERIFY(child(view.get(), "releaseSection")->isVisible());
+        QCOMPARE(child(view.get(), "versionPicker")->property("currentText").toString(), QStringLiteral("v1.0"));
+        QVERIFY(!child(view.get(), "detailPanelSlot")->isVisible());
+        QCOMPARE(h.hub->windowTitle(), QStringLiteral("Web Store - Web board"));
+
+        // A release row selects its issue: the panel opens at the stored width.
+        QQuickItem *releaseRow = nullptr;
+        for (QQuickItem *candidate : descendants(item))
+            if (candidate->property("issueKey").toString() == QLatin1String("WEB-2") && candidate->isVisible()
+                && candidate->property("summary").isValid())
+                releaseRow = candidate;
+        QVERIFY(releaseRow);
+        const QPointF rowCentre = releaseRow->mapToScene(QPointF(releaseRow->width() / 2, releaseRow->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, rowCentre.toPoint());
+        QCOMPARE(h.hub->board()->selectedIssueKey(), QStringLiteral("WEB-2"));
+        QTRY_VERIFY(child(view.get(), "detailPanelSlot")->isVisible());
+        QTRY_COMPARE(child(view.get(), "detailPanelSlot")->width(), 520.0);
+
+        // Dragging the handle 100 points to the left widens the panel.
+        QQuickItem *strip = child(view.get(), "resizeStrip");
+        const QPoint grab = strip->mapToScene(QPointF(strip->width() / 2, 200)).toPoint();
+        QTest::mousePress(&window, Qt::LeftButton, {}, grab);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(&window, grab - QPoint(10 * step, 0));
+            QTest::qWait(5); // the panel is laid out anew between moves
+        }
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, grab - QPoint(100, 0));
+        QCOMPARE(h.preferences.panelWidth, 620.0);
+        QTRY_COMPARE(child(view.get(), "detailPanelSlot")->width(), 620.0);
+
+        // A narrower window bounds the panel: the board keeps 500 points.
+        window.resize(1300, 800);
+        item->setSize(QSizeF(1300, 800));
+        QTRY_COMPARE(child(view.get(), "detailPanelSlot")->width(), 1300.0 - 371 - 500);
+        QML_VERIFY_NO_WARNINGS(loader);
+        item->setParentItem(nullptr);
+    }
+};
+
+QTEST_MAIN(MainWindowViewsTest)
+#include "tst_MainWindowViews.moc"
