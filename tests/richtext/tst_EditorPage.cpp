@@ -301,6 +301,8 @@ private slots:
         QTest::newRow("unknown nodes and marks, block marks, odd attributes")
             << fixture("unknownNodes");
         QTest::newRow("empty document") << fixture("emptyDocument");
+        QTest::newRow("table as the current editor writes it: local ids, spans, float widths")
+            << fixture("currentEditorTable");
     }
 
     void roundTripsWhatTheEditorDoesNotModel()
