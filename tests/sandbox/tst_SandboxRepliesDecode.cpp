@@ -3,6 +3,7 @@
 
 #include "auth/CloudSite.h"
 #include "auth/TokenResponse.h"
+#include "model/ADFDocument.h"
 #include "model/AgileBoardConfiguration.h"
 #include "model/AgileBoardIssuesResponse.h"
 #include "model/AgileBoardsResponse.h"
@@ -110,6 +111,46 @@ private slots:
         } catch (const DecodingError &error) {
             QFAIL(qPrintable(QStringLiteral("%1 at %2").arg(QString::fromUtf8(error.what()), error.codingPath())));
         }
+    }
+
+    // Every document the sandbox serves (descriptions, comment bodies, rich
+    // custom fields), written as the current editor writes them, is written
+    // back by the client exactly as it came.
+    void documentsWriteBackAsTheyCame()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QNetworkAccessManager network;
+        QUrl url = sandbox.baseUrl();
+        url.setPath(QStringLiteral("/ex/jira/") + sandbox.cloudId() + QStringLiteral("/rest/api/3/search/jql"));
+        url.setQuery(QStringLiteral("jql=project%20%3D%20HBR%20OR%20project%20%3D%20ORB&maxResults=100&fields=*all"),
+                     QUrl::StrictMode);
+        const SandboxResult result = SandboxTestClient(&network).send("GET", url, sandbox.issueAccessToken().toLatin1());
+        QCOMPARE(result.status, 200);
+
+        QList<QJsonObject> documents;
+        const std::function<void(const QJsonValue &)> collect = [&](const QJsonValue &value) {
+            if (value.isArray()) {
+                for (const QJsonValue &element : value.toArray())
+                    collect(element);
+            } else if (value.isObject()) {
+                const QJsonObject object = value.toObject();
+                if (object.value(QLatin1String("type")) == QLatin1String("doc") && object.contains(QLatin1String("version")))
+                    documents.append(object);
+                else
+                    for (const QJsonValue &member : object)
+                        collect(member);
+            }
+        };
+        collect(QJsonDocument::fromJson(result.body).object());
+        QVERIFY(documents.size() > 50);
+        bool merged = false;
+        for (const QJsonObject &json : std::as_const(documents)) {
+            const QJsonValue written = encodeJsonValue(decodeJson<ADFDocument>(QJsonValue(json)));
+            QVERIFY2(written == QJsonValue(json), QJsonDocument(json).toJson(QJsonDocument::Compact).constData());
+            merged = merged || QJsonDocument(json).toJson().contains("\"colspan\": 2");
+        }
+        QVERIFY(merged);
     }
 
     void tokenReplyDecodes()

@@ -368,8 +368,17 @@ def link(href):
     return {"type": "link", "attrs": {"href": href}}
 
 
+_LOCAL_IDS = [0]
+
+
+def lid():
+    """A localId as the current editor writes it on blocks: a UUID, deterministic here."""
+    _LOCAL_IDS[0] += 1
+    return "%08x-5a1d-4b0c-9e2f-%012x" % (0x7a110000 + _LOCAL_IDS[0], _LOCAL_IDS[0])
+
+
 def para(*content):
-    return {"type": "paragraph", "content": list(content)}
+    return {"type": "paragraph", "attrs": {"localId": lid()}, "content": list(content)}
 
 
 def mention(user):
@@ -377,12 +386,13 @@ def mention(user):
 
 
 def bullet(*items):
-    return {"type": "bulletList", "content": [{"type": "listItem", "content": [para(text(i))]} for i in items]}
+    return {"type": "bulletList", "attrs": {"localId": lid()},
+            "content": [{"type": "listItem", "attrs": {"localId": lid()}, "content": [para(text(i))]} for i in items]}
 
 
-def ordered(*items):
-    return {"type": "orderedList", "attrs": {"order": 1},
-            "content": [{"type": "listItem", "content": [para(text(i))]} for i in items]}
+def ordered(*items, order=1):
+    return {"type": "orderedList", "attrs": {"order": order, "localId": lid()},
+            "content": [{"type": "listItem", "attrs": {"localId": lid()}, "content": [para(text(i))]} for i in items]}
 
 
 def code_block(language, source):
@@ -394,17 +404,29 @@ def panel(kind, *content):
 
 
 def heading(level, value):
-    return {"type": "heading", "attrs": {"level": level}, "content": [text(value)]}
+    return {"type": "heading", "attrs": {"level": level, "localId": lid()}, "content": [text(value)]}
 
 
-def table(header, rows):
-    def cell(kind, value, bold=False):
-        return {"type": kind, "attrs": {}, "content": [para(text(value, strong()) if bold else text(value))]}
+def table(header, rows, merged=None):
+    """A table as the current editor writes it: float widths, localIds, and
+    optionally a last row whose first cell spans two rows and second cell two columns."""
+    width = round(760.0 / len(header), 2)
 
-    content = [{"type": "tableRow", "content": [cell("tableHeader", h, True) for h in header]}]
+    def cell(kind, value, bold=False, colspan=1, rowspan=1):
+        attrs = {"colspan": colspan, "rowspan": rowspan, "colwidth": [width * colspan], "localId": lid()}
+        return {"type": kind, "attrs": attrs, "content": [para(text(value, strong()) if bold else text(value))]}
+
+    content = [{"type": "tableRow", "attrs": {"localId": lid()}, "content": [cell("tableHeader", h, True) for h in header]}]
     for row in rows:
-        content.append({"type": "tableRow", "content": [cell("tableCell", v) for v in row]})
-    return {"type": "table", "attrs": {"isNumberColumnEnabled": False, "layout": "default"}, "content": content}
+        content.append({"type": "tableRow", "attrs": {"localId": lid()}, "content": [cell("tableCell", v) for v in row]})
+    if merged:
+        first, spanning, last = merged
+        content.append({"type": "tableRow", "attrs": {"localId": lid()},
+                        "content": [cell("tableCell", first, rowspan=2), cell("tableCell", spanning, colspan=len(header) - 1)]})
+        content.append({"type": "tableRow", "attrs": {"localId": lid()},
+                        "content": [cell("tableCell", last, colspan=len(header) - 1)]})
+    return {"type": "table", "attrs": {"isNumberColumnEnabled": False, "layout": "center", "width": 760.0,
+                                       "displayMode": "default", "localId": lid()}, "content": content}
 
 
 def doc(*content):
@@ -433,7 +455,8 @@ def description_for(number, summary, kind):
                    para(text("See "), text("the runbook", link("https://example.com/runbook")), text(" for details.")))
     if variant == 1:
         return doc(heading(3, "Steps to reproduce"),
-                   ordered("Open a board with more than 200 issues", "Drag a card to the last column", "Scroll back to the first column"),
+                   ordered("Open a board with more than 200 issues", "Drag a card to the last column", "Scroll back to the first column",
+                           order=3),
                    heading(3, "Actual result"),
                    para(text("The app freezes for "), text("~2 s", em()), text(" and logs:")),
                    code_block("text", "WARN sync: queue stalled after 1842 ms (pending=37)\nWARN ui: frame took 2113 ms"))
@@ -442,7 +465,8 @@ def description_for(number, summary, kind):
                    table(["Case", "Expected", "Owner"],
                          [["Empty state", "Placeholder text is shown", who["displayName"]],
                           ["Slow network", "Spinner after 300 ms", "—"],
-                          ["Error", "Inline banner with retry", "—"]]),
+                          ["Error", "Inline banner with retry", "—"]],
+                         merged=("Offline", "Queued and sent when back online", "Shown as pending on the card")),
                    panel("info", para(text("Copy is final; the design is linked from the epic."))))
     if variant == 3:
         return doc(panel("warning", para(text("Touches persisted data: needs a migration test.", strong()))),
@@ -450,7 +474,8 @@ def description_for(number, summary, kind):
                    code_block("cpp", "if (record.version < kCurrentVersion)\n    migrate(record);\nstore.save(record);"),
                    para(text("cc "), mention(user(2)), text(" "), mention(user(3))))
     if variant == 4:
-        return doc(para(text("Short one: "), text(summary), text(".")))
+        return doc(para(text("Short one: "), text(summary), text(". "),
+                        {"type": "emoji", "attrs": {"shortName": ":grin:", "id": "1f601", "text": "😁"}}))
     if variant == 5:
         return doc(para(text("Checklist")),
                    {"type": "taskList", "attrs": {"localId": "tl-%d" % number},
