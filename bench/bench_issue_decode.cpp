@@ -13,14 +13,25 @@
 // and prints the throughput of each in MB/s and the ratio decode / parse. The
 // whole decode should stay within about twice the parse alone.
 //
+// The same is measured on a second page of the shape real sites send, built by
+// the sandbox: its agile board-issues reply (every field of the site, about
+// half of them null custom fields, sprint arrays, the story-points field,
+// rich text as the agile API sends it), fetched once over the loopback.
+//
 // How to run it (an optimised build without sanitizers, from the repository
 // root):
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_BUILD_TESTS=OFF -DTAVOLIN_BUILD_BENCH=ON
 //   cmake --build build-bench --target bench_issue_decode
 //   ./build-bench/bench/bench_issue_decode [seconds-per-measurement, default 2]
 
+#include "SandboxServer.h"
+
 #include "model/AgileBoardIssuesResponse.h"
 #include "model/JiraIssue.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -194,6 +205,27 @@ QByteArray boardPage()
     return QJsonDocument(page).toJson(QJsonDocument::Compact);
 }
 
+// The sandbox's board-issues page of `maxResults` issues, as it answers it.
+QByteArray sandboxBoardPage(int maxResults)
+{
+    SandboxServer sandbox;
+    if (!sandbox.start())
+        return {};
+    QUrl url = sandbox.baseUrl();
+    url.setPath(QStringLiteral("/ex/jira/") + sandbox.cloudId() + QStringLiteral("/rest/agile/1.0/board/1/issue"));
+    url.setQuery(QStringLiteral("startAt=0&maxResults=%1").arg(maxResults));
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + sandbox.issueAccessToken().toLatin1());
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    reply->deleteLater();
+    return body;
+}
+
 // Runs `work` repeatedly for at least `seconds` and answers the mean seconds per run.
 template<class Work>
 double measure(double seconds, Work work)
@@ -243,5 +275,26 @@ int main(int argc, char **argv)
     std::printf("QJsonDocument::fromJson alone : %8.2f ms  %8.1f MB/s\n", parse * 1e3, megabytes / parse);
     std::printf("decodeJson<AgileBoardIssuesResponse>: %8.2f ms  %8.1f MB/s\n", decode * 1e3, megabytes / decode);
     std::printf("ratio decode / parse          : %8.2f x (aim: <= 2.00 x)\n", decode / parse);
+
+    const QByteArray real = sandboxBoardPage(50);
+    const auto realPage = real.isEmpty() ? AgileBoardIssuesResponse() : decodeJson<AgileBoardIssuesResponse>(real);
+    if (realPage.issues.isEmpty()) {
+        std::fprintf(stderr, "the sandbox's board page did not load\n");
+        return 1;
+    }
+    const double realMegabytes = double(real.size()) / (1024.0 * 1024.0);
+    const double realParse = measure(seconds, [&] {
+        const QJsonDocument doc = QJsonDocument::fromJson(real);
+        sink = sink + doc.object().size();
+    });
+    const double realDecode = measure(seconds, [&] {
+        const auto page = decodeJson<AgileBoardIssuesResponse>(real);
+        sink = sink + page.issues.size();
+    });
+    std::printf("\nsandbox board page (real shape): %lld issues, %.2f MB of JSON\n",
+                static_cast<long long>(realPage.issues.size()), realMegabytes);
+    std::printf("QJsonDocument::fromJson alone : %8.2f ms  %8.1f MB/s\n", realParse * 1e3, realMegabytes / realParse);
+    std::printf("decodeJson<AgileBoardIssuesResponse>: %8.2f ms  %8.1f MB/s\n", realDecode * 1e3, realMegabytes / realDecode);
+    std::printf("ratio decode / parse          : %8.2f x (aim: <= 2.00 x)\n", realDecode / realParse);
     return 0;
 }
