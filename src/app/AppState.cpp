@@ -81,6 +81,8 @@ void AppState::syncMainViewModel()
         dependencies.preferences = m_mainPreferences.get();
         dependencies.boardPreferences = m_boardPreferences.get();
         dependencies.analytics = m_analytics;
+        dependencies.apiClient = m_apiClient.get();
+        dependencies.siteUrl = connectedSiteUrl();
         dependencies.issueCreator = m_issueCreator.get();
         m_mainViewModel = new MainViewModel(dependencies, this);
         qCDebug(lcAppState, "Main view model created");

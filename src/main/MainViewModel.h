@@ -54,6 +54,8 @@ class MainViewModel : public QObject
     Q_PROPERTY(CreateIssueViewModel *createIssue READ createIssue NOTIFY createIssueChanged)
     Q_PROPERTY(ReleaseViewModel *releases READ releases CONSTANT)
     Q_PROPERTY(IssueDetailViewModel *detail READ detail CONSTANT)
+    Q_PROPERTY(QObject *apiClient READ apiClient CONSTANT)
+    Q_PROPERTY(QString siteUrl READ siteUrl CONSTANT)
     Q_PROPERTY(MainPreferences *preferences READ preferences CONSTANT)
     // "" when no project is selected.
     Q_PROPERTY(QString selectedProjectKey READ selectedProjectKeyText NOTIFY selectedProjectKeyChanged)
@@ -87,6 +89,10 @@ public:
         MainPreferences *preferences = nullptr;
         BoardPreferences *boardPreferences = nullptr;
         AnalyticsClient *analytics = nullptr;
+        // The detail panel downloads attachments with the client and builds
+        // browse addresses from the site.
+        QObject *apiClient = nullptr;
+        QString siteUrl;
         // Sends create-issue requests for the create sheet.
         AbstractIssueCreator *issueCreator = nullptr;
     };
@@ -99,6 +105,8 @@ public:
     BoardViewModel *board() const { return m_board; }
     ReleaseViewModel *releases() const { return m_releases; }
     IssueDetailViewModel *detail() const { return m_detail; }
+    QObject *apiClient() const { return m_dependencies.apiClient; }
+    QString siteUrl() const { return m_dependencies.siteUrl; }
     MainPreferences *preferences() const { return m_preferences; }
     AutoRefreshController *autoRefresh() const { return m_autoRefresh; }
 

@@ -146,10 +146,21 @@ Item {
                     Layout.preferredWidth: root.panelWidth
                     Layout.maximumWidth: root.panelWidth
                     Layout.fillHeight: true
-                    PlainLabel {
-                        anchors.centerIn: parent
-                        text: root.board.selectedIssueKey
-                        color: Theme.secondaryText
+                    IssueDetailView {
+                        anchors.fill: parent
+                        visible: root.issueOpen
+                        viewModel: root.mainViewModel.detail
+                        issueKey: root.board.selectedIssueKey
+                        siteUrl: root.mainViewModel.siteUrl
+                        apiClient: root.mainViewModel.apiClient
+                        // The card settings are not reachable from here yet:
+                        // the defaults of the card appearance.
+                        showAssignee: true
+                        showLabels: false
+                        showFixVersion: false
+                        showStoryPoints: false
+                        showDueDate: false
+                        onCloseRequested: root.mainViewModel.closeIssue()
                     }
                 }
             }
