@@ -91,6 +91,11 @@ ColumnLayout {
         }
         TextArea {
             objectName: "commentEditor"
+            background: Rectangle {
+                color: Theme.surface
+                border.color: Theme.border
+                radius: Theme.smallRadius
+            }
             Layout.fillWidth: true
             Layout.minimumHeight: 100
             placeholderText: qsTr("Write a comment...")

@@ -70,6 +70,11 @@ ColumnLayout {
         Layout.preferredHeight: 300
         TextArea {
             objectName: "descriptionEditor"
+            background: Rectangle {
+                color: Theme.surface
+                border.color: Theme.border
+                radius: Theme.smallRadius
+            }
             placeholderText: qsTr("Enter description...")
             text: root.viewModel.draftDescriptionText
             readOnly: root.viewModel.isSaving
