@@ -106,6 +106,10 @@ private:
     // Lookups
     Issue *findIssue(const QString &idOrKey);
     const Issue *findIssue(const QString &idOrKey) const;
+    // The issue a route's {idOrKey} names; null when there is none or it is
+    // archived (both answer "Issue does not exist").
+    Issue *liveIssue(const SandboxRequest &request);
+    const Issue *liveIssue(const SandboxRequest &request) const;
     QJsonObject findProject(const QString &idOrKey) const;
     QJsonObject projectById(const QString &id) const;
     QJsonObject findBoard(const QString &id) const;
