@@ -1,5 +1,7 @@
 #include "detail/IssueDetailViewModel.h"
 
+#include "richtext/ADFDocumentBinding.h"
+
 #include "core/AnalyticsClient.h"
 #include "detail/DetailLogging.h"
 #include "detail/IssueDetailVariants.h"
@@ -54,6 +56,10 @@ IssueDetailViewModel::IssueDetailViewModel(AbstractIssueService *issueService,
       m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_draftDueDate = m_clock().date();
+    m_descriptionDraft = new ADFDocumentBinding(this);
+    // The editor writes its edits into the binding; the draft follows.
+    connect(m_descriptionDraft, &ADFDocumentBinding::documentChanged, this,
+            [this] { setDraftDescription(m_descriptionDraft->document()); });
 }
 
 IssueDetailViewModel::~IssueDetailViewModel() = default;
@@ -175,6 +181,7 @@ void IssueDetailViewModel::setDraftSummary(const QString &text)
 void IssueDetailViewModel::setDraftDescription(const std::optional<ADFDocument> &document)
 {
     assign(this, m_draftDescription, document, &IssueDetailViewModel::draftDescriptionChanged);
+    m_descriptionDraft->setDocument(m_draftDescription);
 }
 
 QString IssueDetailViewModel::draftDescriptionText() const

@@ -30,6 +30,8 @@
 #include <functional>
 #include <optional>
 
+class ADFDocumentBinding;
+Q_MOC_INCLUDE("richtext/ADFDocumentBinding.h")
 class AbstractAttachmentService;
 class AbstractCommentService;
 class AbstractIssueService;
@@ -68,6 +70,9 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(QString saveError READ saveErrorText WRITE setSaveErrorText NOTIFY saveErrorChanged)
     Q_PROPERTY(QString draftSummary READ draftSummary WRITE setDraftSummary NOTIFY draftSummaryChanged)
     Q_PROPERTY(QString draftDescriptionText READ draftDescriptionText WRITE setDraftDescriptionText NOTIFY draftDescriptionChanged)
+    // The description draft as the rich-text editor edits it: the whole
+    // document, so saving keeps its formatting.
+    Q_PROPERTY(ADFDocumentBinding *descriptionDraft READ descriptionDraft CONSTANT)
     Q_PROPERTY(QStringList draftLabels READ draftLabels WRITE setDraftLabels NOTIFY draftLabelsChanged)
     Q_PROPERTY(QString draftLabelInput READ draftLabelInput WRITE setDraftLabelInput NOTIFY draftLabelInputChanged)
     Q_PROPERTY(QString draftStoryPoints READ draftStoryPoints WRITE setDraftStoryPoints NOTIFY draftStoryPointsChanged)
@@ -149,6 +154,7 @@ public:
     void setDraftSummary(const QString &text);
     const std::optional<ADFDocument> &draftDescription() const { return m_draftDescription; }
     void setDraftDescription(const std::optional<ADFDocument> &document);
+    ADFDocumentBinding *descriptionDraft() const { return m_descriptionDraft; }
     const QStringList &draftLabels() const { return m_draftLabels; }
     void setDraftLabels(const QStringList &labels);
     const QString &draftLabelInput() const { return m_draftLabelInput; }
@@ -339,6 +345,7 @@ private:
     std::optional<QString> m_saveError;
     QString m_draftSummary;
     std::optional<ADFDocument> m_draftDescription;
+    ADFDocumentBinding *m_descriptionDraft = nullptr;
     QStringList m_draftLabels;
     QString m_draftLabelInput;
     QString m_draftStoryPoints;

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -64,30 +63,20 @@ ColumnLayout {
         TapHandler { onDoubleTapped: root.controller.beginEditing("description") }
     }
 
-    ScrollView {
-        visible: root.editing
+    // The rich-text editor, only while editing: it edits the whole document,
+    // so saving keeps every mark, table and panel of the description.
+    Loader {
+        objectName: "descriptionEditorLoader"
+        active: root.editing
+        visible: active
         Layout.fillWidth: true
         Layout.preferredHeight: 300
-        TextArea {
+        sourceComponent: TipTapEditorView {
             objectName: "descriptionEditor"
-            background: Rectangle {
-                color: Theme.surface
-                border.color: Theme.border
-                radius: Theme.smallRadius
-            }
-            placeholderText: qsTr("Enter description...")
-            text: root.viewModel.draftDescriptionText
-            readOnly: root.viewModel.isSaving
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
-            onTextChanged: if (root.editing) root.viewModel.draftDescriptionText = text
-            Keys.onPressed: event => {
-                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                        && (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier))) {
-                    root.controller.save("description")
-                    event.accepted = true
-                }
-            }
+            adfContent: root.viewModel.descriptionDraft
+            isEditable: !root.viewModel.isSaving
+            placeholder: qsTr("Enter description...")
+            onSubmit: root.controller.save("description")
         }
     }
 }
