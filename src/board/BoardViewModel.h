@@ -14,7 +14,9 @@
 #include "board/MoveDirection.h"
 #include "board/MoveIssueError.h"
 #include "core/AnalyticsEvent.h"
+#include "board/BoardCardDisplay.h"
 #include "model/AgileBoardConfiguration.h"
+#include "model/JiraField.h"
 #include "model/JiraIssue.h"
 #include "model/JiraIssueType.h"
 #include "model/JiraTransition.h"
@@ -87,6 +89,8 @@ class BoardViewModel : public QObject
     Q_PROPERTY(QDateTime lastRefreshTime READ lastRefreshTime NOTIFY lastRefreshTimeChanged)
     Q_PROPERTY(int visibleIssueCount READ visibleIssueCount NOTIFY derivedChanged)
     Q_PROPERTY(int totalIssueCount READ totalIssueCount NOTIFY derivedChanged)
+    // What cards show and the board's text scale (from the preferences).
+    Q_PROPERTY(BoardCardDisplay cardDisplay READ cardDisplay NOTIFY cardDisplayChanged)
 
 public:
     // What the board area shows; the first that holds wins, in this order.
@@ -148,6 +152,11 @@ public:
     bool isFilterActive() const { return m_filterState.isActive(); }
 
     BoardColumnsModel *columnsModel() const { return m_columnsModel; }
+
+    BoardCardDisplay cardDisplay() const;
+    // The site's field definitions: names of extra card fields and the
+    // story-points field.
+    void setFieldDefinitions(const QList<JiraField> &fields);
 
     // The clock of the done-column expiry (tests pin it).
     void setClock(Clock clock);
@@ -221,6 +230,7 @@ signals:
     void onIssueTransitionedChanged();
     // The filtered columns, lanes and counts were recomputed.
     void derivedChanged();
+    void cardDisplayChanged();
     // Answer to requestTransitions; an empty list when they could not be loaded.
     void transitionsLoaded(const QString &key, const QList<BoardTransitionOption> &transitions);
 
@@ -241,6 +251,8 @@ private:
     void setError(const QString &value);
     void setLastRefreshTime(const QDateTime &value);
     void updateCanvasState();
+    // Story-points key, field definitions and extra field ids for the cards.
+    void updateCardContext();
 
     using ColumnsEdit = std::function<void(QList<BoardColumn> &)>;
     // An edit inside `columns`: always notifies and recomputes.
@@ -317,6 +329,7 @@ private:
     BoardColumnsModel *m_columnsModel;
     QTimer m_expiryTimer;
 
+    QList<JiraField> m_fieldDefinitions;
     quint64 m_loadGeneration = 0;
     QHash<QString, QList<JiraTransition>> m_menuTransitions;
 };
