@@ -13,6 +13,7 @@ struct BoardCardField
     Q_PROPERTY(QString name MEMBER name CONSTANT)
     Q_PROPERTY(Kind kind MEMBER kind CONSTANT)
     Q_PROPERTY(QString text MEMBER text CONSTANT)
+    Q_PROPERTY(bool isFlag READ isFlag CONSTANT)
     Q_PROPERTY(bool flag MEMBER flag CONSTANT)
     Q_PROPERTY(QString avatarUrl MEMBER avatarUrl CONSTANT)
 
@@ -26,6 +27,8 @@ public:
     QString text; // the text, or the person's name
     bool flag = false;
     QString avatarUrl; // "" when there is none usable
+
+    bool isFlag() const { return kind == Kind::Flag; }
 
     friend bool operator==(const BoardCardField &, const BoardCardField &) = default;
 };

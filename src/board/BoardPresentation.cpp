@@ -211,6 +211,11 @@ QString BoardPresentation::browseUrl(const QString &siteUrl, const QString &issu
     return base + QStringLiteral("/browse/") + issueKey;
 }
 
+QString BoardPresentation::issueDragKey()
+{
+    return IssueTransferItem::mimeType();
+}
+
 void BoardPresentation::copyText(const QString &text) const
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())

@@ -20,6 +20,8 @@ class BoardPresentation : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The drag key of a card (the application's own issue drag type).
+    Q_PROPERTY(QString issueDragKey READ issueDragKey CONSTANT)
 
 public:
     enum class LimitState { Normal, Under, Over };
@@ -61,6 +63,8 @@ public:
     static bool dropsBefore(double y, double cardHeight) { return y < cardHeight * 0.5; }
     // Story points as the chip shows them: the whole part and " pts".
     static QString storyPointsText(double points);
+
+    static QString issueDragKey();
 
     // QML face.
     Q_INVOKABLE LimitState limitStateOf(int count, const QVariant &minLimit, const QVariant &maxLimit) const;

@@ -195,6 +195,14 @@ public:
     QCoro::Task<QList<JiraTransition>> loadTransitions(QString key);
     // A dropped card payload (JSON of IssueTransferItem); false when it cannot be read.
     Q_INVOKABLE bool moveIssueFromPayload(const QString &payloadJson, const QString &targetColumnId);
+    // A card payload dropped on a column's free area: moves it there unless
+    // it comes from that column. False when refused.
+    Q_INVOKABLE bool dropOnColumn(const QString &payloadJson, const QString &columnId);
+    // A card payload dropped on the card `targetKey` of column `columnId`:
+    // nothing on itself, a rank change within the same column, else a move
+    // into that column. False when the payload cannot be read.
+    Q_INVOKABLE bool dropOnCard(const QString &payloadJson, const QString &targetKey, const QString &columnId,
+                                bool before);
     // Fetches the transitions for a card menu; answers with transitionsLoaded.
     Q_INVOKABLE void requestTransitions(const QString &key);
     // Runs one of the transitions last delivered for this key.
