@@ -1,3 +1,4 @@
+#include "app/PictureNetworkAccessManagerFactory.h"
 #include "app/TavolinApp.h"
 
 #include "app/AppCommands.h"
@@ -121,6 +122,8 @@ bool TavolinApp::start()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    static PictureNetworkAccessManagerFactory pictures(m_serverConfiguration.gatewayIsLocal());
+    m_engine->setNetworkAccessManagerFactory(&pictures);
     m_engine->setInitialProperties({
         {QStringLiteral("appState"), QVariant::fromValue<QObject *>(m_appState)},
         {QStringLiteral("authManager"), QVariant::fromValue<QObject *>(m_authManager)},
