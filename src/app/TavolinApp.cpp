@@ -1,3 +1,4 @@
+#include "app/ScreenshotDriver.h"
 #include "app/PictureNetworkAccessManagerFactory.h"
 #include "app/TavolinApp.h"
 
@@ -132,6 +133,8 @@ bool TavolinApp::start()
         {QStringLiteral("updater"), QVariant::fromValue<QObject *>(m_updater)},
     });
     m_engine->load(QUrl(mainWindowUrl));
+    if (const QString shot = ScreenshotDriver::requestedState(); !shot.isEmpty())
+        new ScreenshotDriver(shot, m_appState, m_authManager, this);
     const QList<QObject *> roots = m_engine->rootObjects();
     m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_mainWindow)
