@@ -253,7 +253,7 @@ int main(int argc, char **argv)
     // A card of column 2 dragged down over the long column and back up to
     // its top edge, where the column scrolls by itself.
     QList<double> dragFrames;
-    QQuickItem *card = findNamed(board, QStringLiteral("card-PROJ-2001"));
+    QQuickItem *card = findNamed(board, QStringLiteral("card-PROJ-2002"));
     QQuickItem *longColumn = rows;
     if (card && longColumn) {
         const QPoint start = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
