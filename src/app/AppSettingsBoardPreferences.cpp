@@ -9,6 +9,12 @@ AppSettingsBoardPreferences::AppSettingsBoardPreferences(AppSettings *settings, 
         connect(settings, &AppSettings::doneColumnExpirationDaysChanged, this,
                 &BoardPreferences::doneColumnExpirationDaysChanged);
         connect(settings, &AppSettings::selectedBoardIdChanged, this, &BoardPreferences::selectedBoardIdChanged);
+        for (auto signal : {&AppSettings::cardShowAssigneeChanged, &AppSettings::cardShowPriorityChanged,
+                            &AppSettings::cardShowIssueTypeChanged, &AppSettings::cardShowLabelsChanged,
+                            &AppSettings::cardShowFixVersionChanged, &AppSettings::cardShowEpicChanged,
+                            &AppSettings::cardShowStoryPointsChanged, &AppSettings::cardShowDueDateChanged,
+                            &AppSettings::cardExtraFieldIdsChanged, &AppSettings::fontSizeScaleChanged})
+            connect(settings, signal, this, &BoardPreferences::cardDisplayChanged);
     }
 }
 
@@ -53,4 +59,22 @@ void AppSettingsBoardPreferences::setAvailableColumnNames(const QStringList &nam
 {
     if (m_settings)
         m_settings->setAvailableColumnNames(names);
+}
+
+BoardCardDisplay AppSettingsBoardPreferences::cardDisplay() const
+{
+    BoardCardDisplay display;
+    if (!m_settings)
+        return display;
+    display.showAssignee = m_settings->cardShowAssignee();
+    display.showPriority = m_settings->cardShowPriority();
+    display.showIssueType = m_settings->cardShowIssueType();
+    display.showLabels = m_settings->cardShowLabels();
+    display.showFixVersion = m_settings->cardShowFixVersion();
+    display.showEpic = m_settings->cardShowEpic();
+    display.showStoryPoints = m_settings->cardShowStoryPoints();
+    display.showDueDate = m_settings->cardShowDueDate();
+    display.extraFieldIds = m_settings->cardExtraFieldIds();
+    display.fontScale = m_settings->fontSizeScale();
+    return display;
 }

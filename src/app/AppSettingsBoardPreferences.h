@@ -21,6 +21,7 @@ public:
     void setHiddenIssueTypeIds(const QSet<QString> &ids) override;
     void setHiddenStatusIds(const QSet<QString> &ids) override;
     void setAvailableColumnNames(const QStringList &names) override;
+    BoardCardDisplay cardDisplay() const override;
 
 private:
     QPointer<AppSettings> m_settings;

@@ -1,3 +1,5 @@
+#include "app/ScreenshotDriver.h"
+#include "app/PictureNetworkAccessManagerFactory.h"
 #include "app/TavolinApp.h"
 
 #include "app/AppCommands.h"
@@ -121,6 +123,8 @@ bool TavolinApp::start()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    static PictureNetworkAccessManagerFactory pictures(m_serverConfiguration.gatewayIsLocal());
+    m_engine->setNetworkAccessManagerFactory(&pictures);
     m_engine->setInitialProperties({
         {QStringLiteral("appState"), QVariant::fromValue<QObject *>(m_appState)},
         {QStringLiteral("authManager"), QVariant::fromValue<QObject *>(m_authManager)},
@@ -129,6 +133,8 @@ bool TavolinApp::start()
         {QStringLiteral("updater"), QVariant::fromValue<QObject *>(m_updater)},
     });
     m_engine->load(QUrl(mainWindowUrl));
+    if (const QString shot = ScreenshotDriver::requestedState(); !shot.isEmpty())
+        new ScreenshotDriver(shot, m_appState, m_authManager, this);
     const QList<QObject *> roots = m_engine->rootObjects();
     m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_mainWindow)

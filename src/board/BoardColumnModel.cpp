@@ -1,5 +1,6 @@
 #include "board/BoardColumnModel.h"
 
+#include "board/BoardCard.h"
 #include "board/BoardRowDiff.h"
 
 namespace {
@@ -50,6 +51,7 @@ QHash<int, QByteArray> BoardColumnModel::roleNames() const
         {AssigneeNameRole, "assigneeName"},
         {AssigneeAvatarUrlRole, "assigneeAvatarUrl"},
         {IssueRole, "issue"},
+        {CardRole, "card"},
     };
 }
 
@@ -109,6 +111,10 @@ QVariant BoardColumnModel::data(const QModelIndex &index, int role) const
         return QString();
     case IssueRole:
         return QVariant::fromValue(row.issue);
+    case CardRole: {
+        static const BoardCardContext none;
+        return QVariant::fromValue(BoardCard::from(row.issue, m_cardContext ? *m_cardContext : none));
+    }
     default:
         return QVariant();
     }
@@ -135,4 +141,38 @@ void BoardColumnModel::setRows(const QList<BoardRow> &rows)
     m_rows = rows; // equal now; sharing it lets the next identical update stop early
     if (m_rows.size() != before)
         emit countChanged();
+}
+
+void BoardColumnModel::setCardContext(std::shared_ptr<const BoardCardContext> context)
+{
+    if (m_cardContext == context || (m_cardContext && context && *m_cardContext == *context))
+        return;
+    m_cardContext = std::move(context);
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(int(m_rows.size()) - 1), {CardRole});
+}
+
+bool BoardColumnModel::isCardOfLane(int row, const QString &laneId) const
+{
+    return row >= 0 && row < m_rows.size() && m_rows.at(row).kind == BoardRow::Kind::Card
+        && m_rows.at(row).laneId == laneId;
+}
+
+bool BoardColumnModel::isFirstInLane(int row) const
+{
+    return row >= 0 && row < m_rows.size() && !isCardOfLane(row - 1, m_rows.at(row).laneId);
+}
+
+bool BoardColumnModel::isLastInLane(int row) const
+{
+    return row >= 0 && row < m_rows.size() && !isCardOfLane(row + 1, m_rows.at(row).laneId);
+}
+
+int BoardColumnModel::rowOfIssue(const QString &issueKey) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).kind == BoardRow::Kind::Card && m_rows.at(i).issue.key() == issueKey)
+            return i;
+    }
+    return -1;
 }

@@ -2,10 +2,13 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "board/BoardCardContext.h"
 #include "board/BoardRow.h"
 
 #include <QAbstractListModel>
 #include <QList>
+
+#include <memory>
 
 // The rows of one board column for a list view: lane headers and cards.
 // Updates are row-level: an unchanged update emits nothing, a card that
@@ -40,6 +43,7 @@ public:
         AssigneeNameRole,
         AssigneeAvatarUrlRole,
         IssueRole, // the whole JiraIssue as a QVariant, for C++ helpers
+        CardRole,  // BoardCard: everything the card draws
     };
     Q_ENUM(Role)
 
@@ -53,10 +57,21 @@ public:
     const QList<BoardRow> &rows() const { return m_rows; }
     // Brings the rows to `rows` with row-level changes. Row keys must be unique.
     void setRows(const QList<BoardRow> &rows);
+    // What the cards need beyond their issues; a change redraws every card.
+    void setCardContext(std::shared_ptr<const BoardCardContext> context);
+
+    // Whether the card at `row` opens or closes its lane (the card menu's moves).
+    Q_INVOKABLE bool isFirstInLane(int row) const;
+    Q_INVOKABLE bool isLastInLane(int row) const;
+    // The row of the card with this key, or -1.
+    Q_INVOKABLE int rowOfIssue(const QString &issueKey) const;
 
 signals:
     void countChanged();
 
 private:
+    bool isCardOfLane(int row, const QString &laneId) const;
+
     QList<BoardRow> m_rows;
+    std::shared_ptr<const BoardCardContext> m_cardContext;
 };

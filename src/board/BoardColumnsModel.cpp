@@ -98,8 +98,10 @@ void BoardColumnsModel::setColumns(const QList<Column> &columns)
         Column entry = column;
         entry.rows.clear();
         entry.cards = existing.take(column.key);
-        if (!entry.cards)
+        if (!entry.cards) {
             entry.cards = new BoardColumnModel(this);
+            entry.cards->setCardContext(m_cardContext);
+        }
         // Rows first, so a column that appears brings its cards with it.
         entry.cards->setRows(column.rows);
         next.append(std::move(entry));
@@ -123,4 +125,11 @@ void BoardColumnsModel::setColumns(const QList<Column> &columns)
         gone->deleteLater();
     if (m_entries.size() != before)
         emit countChanged();
+}
+
+void BoardColumnsModel::setCardContext(std::shared_ptr<const BoardCardContext> context)
+{
+    m_cardContext = std::move(context);
+    for (const Column &entry : std::as_const(m_entries))
+        entry.cards->setCardContext(m_cardContext);
 }

@@ -68,10 +68,13 @@ public:
     Q_INVOKABLE BoardColumnModel *cardsForColumn(const QString &columnId) const;
 
     void setColumns(const QList<Column> &columns);
+    // Handed to every column's row model, now and for columns that come later.
+    void setCardContext(std::shared_ptr<const BoardCardContext> context);
 
 signals:
     void countChanged();
 
 private:
     QList<Column> m_entries;
+    std::shared_ptr<const BoardCardContext> m_cardContext;
 };

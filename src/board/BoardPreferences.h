@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/BoardCardDisplay.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -28,12 +30,16 @@ public:
     // Each assignment is written, an unchanged value included.
     virtual void setHiddenIssueTypeIds(const QSet<QString> &ids) = 0;
     virtual void setHiddenStatusIds(const QSet<QString> &ids) = 0;
+    // What cards show; the defaults when the owner keeps no such settings.
+    virtual BoardCardDisplay cardDisplay() const { return BoardCardDisplay(); }
     // The names of the loaded board's columns, for the settings window.
     virtual void setAvailableColumnNames(const QStringList &names) = 0;
 
 signals:
     // The board area shows "No board selected" or the loading state by it.
     void selectedBoardIdChanged();
+    // Any member of cardDisplay() changed.
+    void cardDisplayChanged();
     // The board recomputes what it shows when the expiry changes.
     void doneColumnExpirationDaysChanged();
 };

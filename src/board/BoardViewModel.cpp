@@ -9,6 +9,7 @@
 #include "board/BoardPreferences.h"
 #include "services/AbstractBoardService.h"
 #include "services/Jql.h"
+#include "services/StoryPointsField.h"
 
 #include <algorithm>
 
@@ -42,14 +43,42 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
             recompute();
         });
         connect(m_preferences, &BoardPreferences::selectedBoardIdChanged, this, &BoardViewModel::updateCanvasState);
+        connect(m_preferences, &BoardPreferences::cardDisplayChanged, this, [this] {
+            updateCardContext();
+            emit cardDisplayChanged();
+        });
     }
     m_expiryTimer.setInterval(expiryTickMs);
     connect(&m_expiryTimer, &QTimer::timeout, this, &BoardViewModel::clockTicked);
     updateExpiryTimer();
+    updateCardContext();
     recompute();
 }
 
 BoardViewModel::~BoardViewModel() = default;
+
+BoardCardDisplay BoardViewModel::cardDisplay() const
+{
+    return m_preferences ? m_preferences->cardDisplay() : BoardCardDisplay();
+}
+
+void BoardViewModel::setFieldDefinitions(const QList<JiraField> &fields)
+{
+    if (m_fieldDefinitions == fields)
+        return;
+    m_fieldDefinitions = fields;
+    updateCardContext();
+}
+
+void BoardViewModel::updateCardContext()
+{
+    auto context = std::make_shared<BoardCardContext>();
+    context->storyPointsKey = StoryPointsField::resolveKey(m_boardConfiguration, m_fieldDefinitions);
+    for (const JiraField &field : std::as_const(m_fieldDefinitions))
+        context->fieldDefinitions.insert(field.id, field);
+    context->extraFieldIds = cardDisplay().extraFieldIds;
+    m_columnsModel->setCardContext(std::move(context));
+}
 
 // --- Change rule ----------------------------------------------------------
 
@@ -286,6 +315,7 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     if (m_boardConfiguration != configuration) {
         m_boardConfiguration = configuration;
         emit boardConfigurationChanged();
+        updateCardContext();
     }
     QList<BoardColumn> built = service->buildColumns(configuration, issues);
     sortByColumnOrder(built);

@@ -14,7 +14,9 @@
 #include "board/MoveDirection.h"
 #include "board/MoveIssueError.h"
 #include "core/AnalyticsEvent.h"
+#include "board/BoardCardDisplay.h"
 #include "model/AgileBoardConfiguration.h"
+#include "model/JiraField.h"
 #include "model/JiraIssue.h"
 #include "model/JiraIssueType.h"
 #include "model/JiraTransition.h"
@@ -87,6 +89,8 @@ class BoardViewModel : public QObject
     Q_PROPERTY(QDateTime lastRefreshTime READ lastRefreshTime NOTIFY lastRefreshTimeChanged)
     Q_PROPERTY(int visibleIssueCount READ visibleIssueCount NOTIFY derivedChanged)
     Q_PROPERTY(int totalIssueCount READ totalIssueCount NOTIFY derivedChanged)
+    // What cards show and the board's text scale (from the preferences).
+    Q_PROPERTY(BoardCardDisplay cardDisplay READ cardDisplay NOTIFY cardDisplayChanged)
 
 public:
     // What the board area shows; the first that holds wins, in this order.
@@ -149,6 +153,11 @@ public:
 
     BoardColumnsModel *columnsModel() const { return m_columnsModel; }
 
+    BoardCardDisplay cardDisplay() const;
+    // The site's field definitions: names of extra card fields and the
+    // story-points field.
+    void setFieldDefinitions(const QList<JiraField> &fields);
+
     // The clock of the done-column expiry (tests pin it).
     void setClock(Clock clock);
 
@@ -186,6 +195,14 @@ public:
     QCoro::Task<QList<JiraTransition>> loadTransitions(QString key);
     // A dropped card payload (JSON of IssueTransferItem); false when it cannot be read.
     Q_INVOKABLE bool moveIssueFromPayload(const QString &payloadJson, const QString &targetColumnId);
+    // A card payload dropped on a column's free area: moves it there unless
+    // it comes from that column. False when refused.
+    Q_INVOKABLE bool dropOnColumn(const QString &payloadJson, const QString &columnId);
+    // A card payload dropped on the card `targetKey` of column `columnId`:
+    // nothing on itself, a rank change within the same column, else a move
+    // into that column. False when the payload cannot be read.
+    Q_INVOKABLE bool dropOnCard(const QString &payloadJson, const QString &targetKey, const QString &columnId,
+                                bool before);
     // Fetches the transitions for a card menu; answers with transitionsLoaded.
     Q_INVOKABLE void requestTransitions(const QString &key);
     // Runs one of the transitions last delivered for this key.
@@ -221,6 +238,7 @@ signals:
     void onIssueTransitionedChanged();
     // The filtered columns, lanes and counts were recomputed.
     void derivedChanged();
+    void cardDisplayChanged();
     // Answer to requestTransitions; an empty list when they could not be loaded.
     void transitionsLoaded(const QString &key, const QList<BoardTransitionOption> &transitions);
 
@@ -241,6 +259,8 @@ private:
     void setError(const QString &value);
     void setLastRefreshTime(const QDateTime &value);
     void updateCanvasState();
+    // Story-points key, field definitions and extra field ids for the cards.
+    void updateCardContext();
 
     using ColumnsEdit = std::function<void(QList<BoardColumn> &)>;
     // An edit inside `columns`: always notifies and recomputes.
@@ -317,6 +337,7 @@ private:
     BoardColumnsModel *m_columnsModel;
     QTimer m_expiryTimer;
 
+    QList<JiraField> m_fieldDefinitions;
     quint64 m_loadGeneration = 0;
     QHash<QString, QList<JiraTransition>> m_menuTransitions;
 };

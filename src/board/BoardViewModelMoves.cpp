@@ -218,3 +218,27 @@ bool BoardViewModel::moveIssueFromPayload(const QString &payloadJson, const QStr
     moveIssue(*item, targetColumnId);
     return true;
 }
+
+bool BoardViewModel::dropOnColumn(const QString &payloadJson, const QString &columnId)
+{
+    const auto item = IssueTransferItem::tryFromJson(payloadJson.toUtf8());
+    if (!item || item->sourceColumnId == columnId)
+        return false;
+    moveIssue(*item, columnId);
+    return true;
+}
+
+bool BoardViewModel::dropOnCard(const QString &payloadJson, const QString &targetKey, const QString &columnId,
+                                bool before)
+{
+    const auto item = IssueTransferItem::tryFromJson(payloadJson.toUtf8());
+    if (!item)
+        return false;
+    if (item->issueKey == targetKey)
+        return true;
+    if (item->sourceColumnId == columnId)
+        reorderIssue(*item, targetKey, before);
+    else
+        moveIssue(*item, columnId);
+    return true;
+}

@@ -160,6 +160,8 @@ public:
         ++hiddenStatusWrites;
     }
     void setAvailableColumnNames(const QStringList &names) override { availableColumnNames = names; }
+    BoardCardDisplay display;
+    BoardCardDisplay cardDisplay() const override { return display; }
 
     void setExpirationDays(qint64 days)
     {

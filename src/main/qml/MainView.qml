@@ -166,4 +166,5 @@ Item {
             }
         }
     }
+    KanbanBoardView { anchors.fill: parent; board: root.mainViewModel.board }
 }

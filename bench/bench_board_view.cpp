@@ -1,0 +1,284 @@
+// The board view on a large board, rendered under the offscreen platform:
+// 5,000 issues in 8 columns, 2,000 of them in the first column. Prints the
+// time from the columns being set to the first frame that shows cards, and
+// the frame times (layout, delegates and rendering of one frame) while the
+// 2,000-card column scrolls and while a card is dragged across it. Target:
+// every frame under 16 ms.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_board_view
+#include "board/BoardPreferences.h"
+#include "board/BoardViewModel.h"
+#include "services/AbstractBoardService.h"
+#include "services/AbstractIssueService.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTextStream>
+
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+#include <coroutine>
+#include <stdexcept>
+
+Q_IMPORT_QML_PLUGIN(TavolinPlugin)
+
+namespace {
+
+constexpr int issueCount = 5000;
+constexpr int columnCount = 8;
+constexpr int longColumnCount = 2000;
+
+struct Never
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    void await_resume() const noexcept {}
+};
+
+class BenchBoardService : public AbstractBoardService
+{
+public:
+    AgileBoardConfiguration configuration;
+    QList<JiraIssue> issues;
+    QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString>) override { co_return {}; }
+    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64) override { co_return configuration; }
+    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64, std::optional<QString>) override { co_return issues; }
+    std::optional<QString> currentProjectKey() const override { return std::nullopt; }
+    void setCurrentProjectKey(std::optional<QString>) override {}
+    bool agileAPIAvailable() const override { return true; }
+    void clearSession() override {}
+};
+
+class BenchIssueService : public AbstractIssueService
+{
+public:
+    QCoro::Task<JiraIssue> fetchIssue(QString) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<JiraIssue>> searchIssues(QString, int) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
+    {
+        throw std::logic_error("unused");
+    }
+    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString) override
+    {
+        co_await Never{};
+        co_return {};
+    }
+    QCoro::Task<void> performTransition(QString, QString) override { co_await Never{}; }
+    QCoro::Task<void> rankIssue(QString, QString, bool) override { co_await Never{}; }
+    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { co_return; }
+    QCoro::Task<void> deleteIssue(QString) override { co_return; }
+    QCoro::Task<void> archiveIssue(QString) override { co_return; }
+};
+
+class BenchPreferences : public BoardPreferences
+{
+public:
+    std::optional<qint64> selectedBoardId() const override { return 1; }
+    QStringList columnOrder() const override { return {}; }
+    qint64 doneColumnExpirationDays() const override { return 0; }
+    QSet<QString> hiddenIssueTypeIds() const override { return {}; }
+    QSet<QString> hiddenStatusIds() const override { return {}; }
+    void setHiddenIssueTypeIds(const QSet<QString> &) override {}
+    void setHiddenStatusIds(const QSet<QString> &) override {}
+    void setAvailableColumnNames(const QStringList &) override {}
+    BoardCardDisplay cardDisplay() const override
+    {
+        BoardCardDisplay display;
+        display.showLabels = display.showEpic = display.showDueDate = true;
+        return display;
+    }
+};
+
+JiraIssue makeIssue(int n)
+{
+    JiraIssue issue;
+    issue.setId(QString::number(10000 + n));
+    issue.setKey(QStringLiteral("PROJ-%1").arg(n));
+    JiraIssueFields &fields = issue.mutableFields();
+    fields.summary = QStringLiteral("Fix the layout of the report export when the token refresh fails (%1)").arg(n);
+    const int column = n < longColumnCount ? 0 : 1 + n % (columnCount - 1);
+    JiraStatus status;
+    status.id = QString::number(column + 1);
+    status.name = QStringLiteral("Status %1").arg(status.id);
+    fields.status = status;
+    JiraIssueType type;
+    type.id = QString::number(n % 4);
+    type.name = QStringList{"Story", "Bug", "Task", "Sub-task"}.at(n % 4);
+    fields.issuetype = type;
+    JiraPriority priority;
+    priority.name = QStringList{"High", "Medium", "Low"}.at(n % 3);
+    fields.priority = priority;
+    if (n % 5 != 0) {
+        JiraUser user;
+        user.accountId = QStringLiteral("user-%1").arg(n % 20);
+        user.displayName = QStringLiteral("User %1").arg(n % 20);
+        fields.assignee = user;
+    }
+    if (n % 2 == 0)
+        fields.labels = QStringList{"frontend", "urgent"};
+    if (n % 3 != 0) {
+        EpicLink epic;
+        epic.key = QStringLiteral("EPIC-%1").arg(n % 30);
+        epic.name = QStringLiteral("Epic %1").arg(n % 30);
+        fields.epic = epic;
+    }
+    fields.duedate = QStringLiteral("2026-12-%1").arg(n % 28 + 1, 2, 10, QLatin1Char('0'));
+    return issue;
+}
+
+struct Stats
+{
+    double median = 0, p95 = 0, max = 0;
+    int over16 = 0, count = 0;
+};
+
+Stats stats(QList<double> values)
+{
+    Stats s;
+    if (values.isEmpty())
+        return s;
+    std::sort(values.begin(), values.end());
+    s.count = int(values.size());
+    s.median = values.at(values.size() / 2);
+    s.p95 = values.at(std::min<qsizetype>(values.size() - 1, qsizetype(values.size() * 0.95)));
+    s.max = values.last();
+    s.over16 = int(std::count_if(values.cbegin(), values.cend(), [](double v) { return v >= 16.0; }));
+    return s;
+}
+
+QString describe(const Stats &s)
+{
+    return QStringLiteral("%1 frames, median %2 ms, p95 %3 ms, max %4 ms, %5 at 16 ms or more")
+        .arg(s.count)
+        .arg(s.median, 0, 'f', 2)
+        .arg(s.p95, 0, 'f', 2)
+        .arg(s.max, 0, 'f', 2)
+        .arg(s.over16);
+}
+
+// Waits for the next frame of the window; returns the time it took.
+double renderFrame(QQuickWindow &window, QElapsedTimer &timer)
+{
+    bool swapped = false;
+    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    window.update();
+    while (!swapped)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(connection);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+QQuickItem *findNamed(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+
+    BenchBoardService boardService;
+    BenchIssueService issueService;
+    BenchPreferences preferences;
+    for (int c = 0; c < columnCount; ++c) {
+        AgileBoardConfiguration::Column column;
+        column.name = QStringLiteral("Column %1").arg(c + 1);
+        AgileBoardConfiguration::ColumnStatus status;
+        status.id = QString::number(c + 1);
+        column.statuses.append(status);
+        boardService.configuration.columnConfig.columns.append(column);
+    }
+    for (int n = 0; n < issueCount; ++n)
+        boardService.issues.append(makeIssue(n));
+
+    BoardViewModel viewModel(&boardService, &issueService, &preferences);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavolin/board/qml/KanbanBoardView.qml")));
+    std::unique_ptr<QObject> object(
+        component.createWithInitialProperties({{QStringLiteral("board"), QVariant::fromValue(&viewModel)}}));
+    auto *board = qobject_cast<QQuickItem *>(object.get());
+    if (!board) {
+        out << component.errorString() << "\n";
+        return 1;
+    }
+    QQuickWindow window;
+    window.resize(1600, 1000);
+    board->setParentItem(window.contentItem());
+    board->setSize(QSizeF(1600, 1000));
+    window.show();
+    QTest::qWaitForWindowExposed(&window);
+
+    // Columns set → first frame with cards.
+    QElapsedTimer timer;
+    timer.start();
+    auto load = viewModel.loadBoard(1); // the fake answers at once
+    const double columnsMs = timer.nsecsElapsed() / 1e6;
+    double firstFrameMs = 0;
+    for (;;) {
+        firstFrameMs = renderFrame(window, timer);
+        if (findNamed(board, QStringLiteral("card-PROJ-0")))
+            break;
+    }
+
+    QQuickItem *rows = findNamed(board, QStringLiteral("columnRows"));
+    QList<double> scrollFrames;
+    for (int i = 0; i < 600 && rows; ++i) {
+        rows->setProperty("contentY", rows->property("contentY").toDouble() + 37);
+        timer.restart();
+        scrollFrames.append(renderFrame(window, timer));
+    }
+    rows->setProperty("contentY", 0);
+    QElapsedTimer unused;
+    unused.start();
+    renderFrame(window, unused);
+
+    // A card of column 2 dragged down over the long column and back up to
+    // its top edge, where the column scrolls by itself.
+    QList<double> dragFrames;
+    QQuickItem *card = findNamed(board, QStringLiteral("card-PROJ-2002"));
+    QQuickItem *longColumn = rows;
+    if (card && longColumn) {
+        const QPoint start = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+        const QPointF columnTop = longColumn->mapToScene(QPointF(longColumn->width() / 2, 0));
+        QTest::mousePress(&window, Qt::LeftButton, {}, start);
+        QList<QPoint> path;
+        for (int i = 1; i <= 40; ++i)
+            path.append(start + (QPoint(int(columnTop.x()), start.y()) - start) * i / 40);
+        for (int i = 0; i < 300; ++i)
+            path.append(QPoint(int(columnTop.x()), int(columnTop.y()) + 40 + (i * 3) % (int(longColumn->height()) - 80)));
+        for (int i = 0; i < 200; ++i)
+            path.append(QPoint(int(columnTop.x()), int(columnTop.y()) + 10)); // autoscroll at the edge
+        for (const QPoint &p : path) {
+            timer.restart();
+            QTest::mouseMove(&window, p);
+            dragFrames.append(renderFrame(window, timer));
+        }
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, path.last());
+    }
+
+    out << "board view: " << issueCount << " issues in " << columnCount << " columns (" << longColumnCount
+        << " in the first), 1600x1000, " << window.rendererInterface()->graphicsApi() << " graphics API\n";
+    out << "columns set: " << QString::number(columnsMs, 'f', 1) << " ms; to first frame with cards: "
+        << QString::number(columnsMs + firstFrameMs, 'f', 1) << " ms\n";
+    out << "scrolling the 2,000-card column: " << describe(stats(scrollFrames)) << "\n";
+    out << "dragging a card across it: " << describe(stats(dragFrames)) << "\n";
+    return 0;
+}

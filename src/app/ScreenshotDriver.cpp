@@ -1,0 +1,107 @@
+#include "app/ScreenshotDriver.h"
+
+#include "app/AppLogging.h"
+#include "app/AppState.h"
+#include "auth/OAuthManager.h"
+#include "board/BoardViewModel.h"
+#include "main/MainViewModel.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int tickMs = 250;
+// The project and board of the sandbox shown in the pictures.
+const QString projectKey = QStringLiteral("HBR");
+constexpr qint64 boardId = 1;
+
+// Signed in, the project and the board chosen, the board loaded.
+bool boardLoaded(ScreenshotDriver::Context &context)
+{
+    MainViewModel *main = context.appState ? context.appState->mainViewModel() : nullptr;
+    if (!main)
+        return false;
+    if (main->selectedProjectKey() != projectKey) {
+        if (context.ticks % 8 == 0)
+            main->chooseProject(projectKey);
+        return false;
+    }
+    if (main->selectedBoardId() != boardId) {
+        if (context.ticks % 8 == 0)
+            main->chooseBoard(boardId);
+        return false;
+    }
+    BoardViewModel *board = main->board();
+    return board && !board->isLoading() && board->canvasState() == BoardViewModel::CanvasState::Board;
+}
+
+} // namespace
+
+const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
+{
+    static const QHash<QString, Step> table{
+        // The board grouped by epic.
+        {QStringLiteral("board"),
+         [](Context &context) {
+             if (!boardLoaded(context))
+                 return false;
+             context.appState->mainViewModel()->board()->setSwimlaneStrategy(SwimlaneStrategy::Epic);
+             return true;
+         }},
+    };
+    return table;
+}
+
+QString ScreenshotDriver::requestedState()
+{
+    return qEnvironmentVariable("TAVOLIN_SCREENSHOT_STATE");
+}
+
+ScreenshotDriver::ScreenshotDriver(const QString &state, AppState *appState, OAuthManager *authManager,
+                                   QObject *parent)
+    : QObject(parent), m_state(state), m_appState(appState), m_authManager(authManager)
+{
+    if (!states().contains(state))
+        qCWarning(lcUi, "Unknown screenshot state %s", qUtf8Printable(state));
+    m_timer.setInterval(tickMs);
+    connect(&m_timer, &QTimer::timeout, this, &ScreenshotDriver::tick);
+    m_timer.start();
+}
+
+void ScreenshotDriver::tick()
+{
+    if (m_done || !m_authManager)
+        return;
+    ++m_ticks;
+    switch (m_authManager->stateKind()) {
+    case AuthStateKind::LoggedOut:
+    case AuthStateKind::Error:
+        if (m_ticks % 20 == 1)
+            m_authManager->startAuthorization();
+        return;
+    case AuthStateKind::SelectingSite:
+        m_authManager->selectSiteAt(0);
+        return;
+    case AuthStateKind::Authenticating:
+        return;
+    case AuthStateKind::Authenticated:
+        break;
+    }
+    const auto step = states().constFind(m_state);
+    if (step == states().constEnd())
+        return;
+    Context context{m_appState, m_ticks};
+    if (!(*step)(context)) {
+        m_settledTicks = 0;
+        return;
+    }
+    // A few quiet ticks more, for pictures and layout to settle.
+    if (++m_settledTicks < 8)
+        return;
+    m_done = true;
+    std::fprintf(stdout, "tavolin-screenshot-ready %s\n", qUtf8Printable(m_state));
+    std::fflush(stdout);
+}

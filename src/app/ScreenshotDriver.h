@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class AppState;
+class OAuthManager;
+
+// Drives the running app into one named state for scripts/screenshots and
+// says "tavolin-screenshot-ready <name>" on standard output once it is
+// there. Exists only when TAVOLIN_SCREENSHOT_STATE names a state; the app
+// never builds it otherwise. Signs in (the sandbox's redirect sign-in needs
+// no browser), picks the first site, the project and the board, then runs
+// the state's own steps.
+//
+// Adding a view: add an entry to states() whose function does one step per
+// call and answers true once the view shows what the picture should show.
+class ScreenshotDriver : public QObject
+{
+    Q_OBJECT
+public:
+    struct Context
+    {
+        AppState *appState;
+        int ticks; // calls so far for this state
+    };
+    using Step = std::function<bool(Context &)>;
+
+    ScreenshotDriver(const QString &state, AppState *appState, OAuthManager *authManager, QObject *parent = nullptr);
+
+    // The state named by TAVOLIN_SCREENSHOT_STATE, or "" (no driver).
+    static QString requestedState();
+    static const QHash<QString, Step> &states();
+
+private:
+    void tick();
+
+    QString m_state;
+    QPointer<AppState> m_appState;
+    QPointer<OAuthManager> m_authManager;
+    QTimer m_timer;
+    int m_ticks = 0;
+    int m_settledTicks = 0;
+    bool m_done = false;
+};

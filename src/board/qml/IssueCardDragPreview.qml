@@ -1,0 +1,48 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Tavolin
+
+// The compact chip under the pointer while a card is dragged.
+Rectangle {
+    id: root
+
+    property var card: null // BoardCard
+
+    implicitWidth: Math.min(row.implicitWidth + 20, 320)
+    implicitHeight: row.implicitHeight + 16
+    width: implicitWidth
+    height: implicitHeight
+    radius: 6
+    color: Theme.surface
+    border.color: Qt.rgba(0, 0, 0, 0.2)
+    border.width: 1
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 6
+        IssueTypeIconView {
+            anchors.verticalCenter: parent.verticalCenter
+            hasType: root.card ? root.card.hasIssueType : false
+            typeName: root.card ? root.card.issueTypeName : ""
+            iconUrl: root.card ? root.card.issueTypeIconUrl : ""
+            size: 14
+        }
+        PlainLabel {
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.card ? root.card.key : ""
+            font.pixelSize: 11
+            font.weight: Font.Medium
+            color: Theme.text
+        }
+        PlainLabel {
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, 220)
+            text: root.card ? root.card.summary : ""
+            font.pixelSize: 11
+            color: Theme.secondaryText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+}

@@ -1,0 +1,215 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// The board area below the toolbar: one of five states (loading, load error,
+// no matching issues, the board, no board selected), the board as a
+// horizontal list of columns with its own scroll bar, the one card menu,
+// the drag preview and the alert "Cannot Move Issue".
+Rectangle {
+    id: root
+
+    required property BoardViewModel board
+    // The chosen site's address, for copied issue links ("" copies nothing).
+    property string siteUrl: ""
+
+    // The card being dragged (preview under the pointer).
+    readonly property bool dragActive: dragPreview.Drag.active
+    property real dragSceneX: 0
+    property real dragSceneY: 0
+
+    color: Theme.dark ? "#1a1b1e" : Qt.rgba(0.918, 0.933, 0.957, 1)
+
+    function beginDrag(card, columnId, sceneX, sceneY) {
+        dragPreview.card = card
+        dragPreview.payload = BoardPresentation.payload(card.key, card.id, columnId, card.statusId)
+        board.draggingIssueKey = card.key
+        moveDrag(sceneX, sceneY)
+        dragPreview.visible = true
+        dragPreview.Drag.active = true
+    }
+    function moveDrag(sceneX, sceneY) {
+        dragSceneX = sceneX
+        dragSceneY = sceneY
+        const p = dragLayer.mapFromItem(null, sceneX, sceneY)
+        dragPreview.x = p.x - dragPreview.width / 2
+        dragPreview.y = p.y - dragPreview.height / 2
+    }
+    function endDrag() {
+        if (dragPreview.Drag.active)
+            dragPreview.Drag.drop()
+        finishDrag()
+    }
+    function cancelDrag() {
+        if (dragPreview.Drag.active)
+            dragPreview.Drag.cancel()
+        finishDrag()
+    }
+    function finishDrag() {
+        dragPreview.Drag.active = false
+        dragPreview.visible = false
+        board.draggingIssueKey = ""
+    }
+    function openCardMenu(item, x, y, key, cardsModel, row) {
+        cardMenu.openFor(item, x, y, key, cardsModel.isFirstInLane(row), cardsModel.isLastInLane(row))
+    }
+    function copyLink(key) {
+        const url = BoardPresentation.browseUrl(siteUrl, key)
+        if (url.length > 0)
+            BoardPresentation.copyText(url)
+    }
+
+    BoardScrollState {
+        id: scrollState
+        flickable: columnsList
+        offset: columnsList.contentX - columnsList.originX
+        contentWidth: columnsList.contentWidth + columnsList.leftMargin + columnsList.rightMargin
+        viewportWidth: columnsList.width
+    }
+
+    // A click on the board that no card or control takes clears the selection.
+    TapHandler {
+        onTapped: root.board.selectedIssueKey = ""
+    }
+
+    Item {
+        id: boardState
+        objectName: "boardState"
+        anchors.fill: parent
+        visible: root.board.canvasState === BoardViewModel.Board
+
+        ListView {
+            id: columnsList
+            objectName: "columnsList"
+            anchors.fill: parent
+            orientation: ListView.Horizontal
+            interactive: false
+            spacing: 12
+            leftMargin: 16
+            rightMargin: 16
+            topMargin: 16
+            bottomMargin: 16
+            model: root.board.columnsModel
+            delegate: BoardColumnView {
+                height: columnsList.height - 32
+                board: root.board
+                canvas: root
+            }
+        }
+
+        BoardScrollBar {
+            objectName: "boardScrollBar"
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            state: scrollState
+        }
+    }
+
+    ColumnLayout {
+        objectName: "loadingState"
+        visible: root.board.canvasState === BoardViewModel.Loading
+        anchors.centerIn: parent
+        spacing: 16
+        BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible; scale: 1.5 }
+        PlainLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Loading board..."); font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.secondaryText }
+    }
+
+    ColumnLayout {
+        objectName: "errorState"
+        visible: root.board.canvasState === BoardViewModel.LoadError
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 40, 480)
+        spacing: 16
+        SvgIcon { Layout.alignment: Qt.AlignHCenter; name: "exclamationmark.triangle"; width: 34; height: 34; color: Theme.danger }
+        PlainLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Failed to load board"); font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.text }
+        PlainLabel {
+            objectName: "errorText"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.board.error
+            color: Theme.secondaryText
+        }
+        Button {
+            objectName: "retryButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Retry")
+            highlighted: true
+            onClicked: root.board.startRefresh()
+        }
+    }
+
+    ColumnLayout {
+        objectName: "noMatchesState"
+        visible: root.board.canvasState === BoardViewModel.NoMatchingIssues
+        anchors.centerIn: parent
+        spacing: 16
+        SvgIcon { Layout.alignment: Qt.AlignHCenter; name: "magnifyingglass"; width: 34; height: 34; color: Theme.secondaryText }
+        PlainLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("No matching issues"); font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.text }
+        PlainLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Try adjusting your filters or search terms."); color: Theme.secondaryText }
+    }
+
+    ColumnLayout {
+        objectName: "noBoardState"
+        visible: root.board.canvasState === BoardViewModel.NoBoardSelected
+        anchors.centerIn: parent
+        spacing: 16
+        SvgIcon { Layout.alignment: Qt.AlignHCenter; name: "rectangle.3.group"; width: 34; height: 34; color: Theme.secondaryText }
+        PlainLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("No board selected"); font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.text }
+        PlainLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Select a project and board from the sidebar to get started."); color: Theme.secondaryText }
+    }
+
+    Item {
+        id: dragLayer
+        anchors.fill: parent
+        z: 10
+        IssueCardDragPreview {
+            id: dragPreview
+            objectName: "dragPreview"
+            property string payload: ""
+            visible: false
+            Drag.dragType: Drag.Internal
+            Drag.keys: [BoardPresentation.issueDragKey]
+            Drag.source: dragPreview
+            Drag.hotSpot.x: width / 2
+            Drag.hotSpot.y: height / 2
+            Drag.supportedActions: Qt.MoveAction
+        }
+    }
+
+    Connections {
+        target: root.board
+        function onMoveErrorChanged() {
+            if (root.board.hasMoveError)
+                moveAlert.open()
+            else
+                moveAlert.close()
+        }
+    }
+
+    IssueCardContextMenu {
+        id: cardMenu
+        objectName: "cardMenu"
+        board: root.board
+        onCopyLinkRequested: (key) => root.copyLink(key)
+    }
+
+    Dialog {
+        id: moveAlert
+        objectName: "moveAlert"
+        title: qsTr("Cannot Move Issue")
+        modal: true
+        anchors.centerIn: parent
+        standardButtons: Dialog.Ok
+        PlainLabel {
+            text: root.board.moveErrorMessage
+            wrapMode: Text.Wrap
+            width: Math.min(implicitWidth, 360)
+        }
+        onClosed: {
+            if (root.board.hasMoveError)
+                root.board.clearMoveError()
+        }
+    }
+}

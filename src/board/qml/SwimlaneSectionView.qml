@@ -1,0 +1,78 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Tavolin
+
+// The header of one swimlane in a column: chevron, colour dot, name and
+// count; a click anywhere on it collapses or expands the lane on the whole
+// board.
+Item {
+    id: root
+
+    required property BoardViewModel board
+    required property string laneId
+    required property string laneName
+    required property string laneColor
+    required property int laneIssueCount
+    required property bool laneCollapsed
+    property real s: 1
+    function px(n) { return Math.max(1, Math.round(n * root.s)) }
+
+    implicitHeight: row.implicitHeight + 12
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 4
+        color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.5)
+    }
+
+    RowLayout {
+        id: row
+        anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 8; rightMargin: 8 }
+        spacing: 8
+        SvgIcon {
+            objectName: "laneChevron"
+            name: root.laneCollapsed ? "chevron.right" : "chevron.down"
+            Layout.preferredWidth: 12
+            Layout.preferredHeight: root.px(11)
+            color: Theme.secondaryText
+        }
+        Rectangle {
+            objectName: "laneDot"
+            visible: root.laneColor.length > 0
+            width: 8
+            height: 8
+            radius: 4
+            color: BoardPresentation.color(BoardPresentation.colorNameOf(root.laneColor), Theme.dark)
+        }
+        PlainLabel {
+            Layout.fillWidth: true
+            text: root.laneName
+            font.pixelSize: root.px(13)
+            font.weight: Font.Medium
+            color: Theme.text
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Rectangle {
+            implicitWidth: count.implicitWidth + 12
+            implicitHeight: count.implicitHeight + 4
+            radius: 8
+            color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
+            PlainLabel {
+                id: count
+                objectName: "laneCount"
+                anchors.centerIn: parent
+                text: String(root.laneIssueCount)
+                font.pixelSize: root.px(10)
+                font.weight: Font.Medium
+                color: Theme.secondaryText
+            }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: root.board.toggleSwimlane(root.laneId)
+    }
+}

@@ -1,0 +1,427 @@
+// The board views loaded headless over a board view model with scripted
+// services: the canvas states, the toolbar's group menu, assignee popover
+// and debounced search, a column's limit badge, a collapsed lane, a card
+// with every optional row, real mouse drags (to another column and within
+// a column), the card menu, and a 2,000-card column that creates only the
+// cards on screen.
+#include "BoardFixture.h"
+#include "support/QmlViewLoader.h"
+
+#include "board/BoardCard.h"
+#include "board/BoardCardContext.h"
+#include "board/BoardPresentation.h"
+#include "model/JiraIssueFields.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// Every item under root, by the item tree (list delegates have no QObject parent).
+void collect(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    out.append(item);
+    for (QQuickItem *child : item->childItems())
+        collect(child, out);
+}
+
+QList<QQuickItem *> allItems(QObject *root)
+{
+    QList<QQuickItem *> out;
+    if (auto *item = qobject_cast<QQuickItem *>(root))
+        collect(item, out);
+    for (QQuickItem *item : root->findChildren<QQuickItem *>()) {
+        if (!out.contains(item))
+            collect(item, out);
+    }
+    return out;
+}
+
+QList<QQuickItem *> itemsNamed(QObject *root, const QString &prefix)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *item : allItems(root)) {
+        if (item->objectName().startsWith(prefix) && item->isVisible() && !found.contains(item))
+            found.append(item);
+    }
+    return found;
+}
+
+QQuickItem *itemNamed(QObject *root, const QString &name)
+{
+    for (QQuickItem *item : allItems(root)) {
+        if (item->objectName() == name)
+            return item;
+    }
+    return nullptr;
+}
+
+QPoint centerOf(QQuickItem *item, double fy = 0.5)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() * fy)).toPoint();
+}
+
+// A view of the module shown in a window of its own.
+struct Shown
+{
+    QmlViewLoader loader;
+    QQuickWindow window;
+    std::unique_ptr<QObject> root;
+
+    bool show(const QString &path, const QVariantMap &properties, QSize size = QSize(1400, 800))
+    {
+        root = loader.load(path, properties);
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        if (!item) {
+            for (const QString &w : loader.warnings())
+                qWarning("load: %s", qPrintable(w));
+            return false;
+        }
+        window.resize(size);
+        item->setParentItem(window.contentItem());
+        item->setSize(size);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+    QQuickItem *item() const { return qobject_cast<QQuickItem *>(root.get()); }
+};
+
+void drag(QQuickWindow *window, QPoint from, QPoint to)
+{
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(window, from + (to - from) * i / steps, 5);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to, 5);
+}
+
+} // namespace
+
+class tst_BoardViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void canvasStates_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("visible");
+        QTest::newRow("loading") << "none" << "loadingState";
+        QTest::newRow("error") << "fail" << "errorState";
+        QTest::newRow("board") << "load" << "boardState";
+        QTest::newRow("no matches") << "search" << "noMatchesState";
+        QTest::newRow("no board") << "noboard" << "noBoardState";
+    }
+    void canvasStates()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, visible);
+        BoardFixture f(setup == QLatin1String("noboard") ? std::nullopt : std::optional<qint64>(7));
+        if (setup == QLatin1String("fail")) {
+            f.boardService.configurationReplies.append({{}, QStringLiteral("Server error"), nullptr});
+            QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
+            await(f.viewModel->loadBoard(7));
+        } else if (setup == QLatin1String("load") || setup == QLatin1String("search")) {
+            f.loadStandard();
+            if (setup == QLatin1String("search"))
+                f.viewModel->setSearchText(QStringLiteral("nothing like this"));
+        }
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        for (const char *state : {"loadingState", "errorState", "boardState", "noMatchesState", "noBoardState"}) {
+            QQuickItem *item = itemNamed(shown.root.get(), QString::fromLatin1(state));
+            QVERIFY(item);
+            QCOMPARE(item->isVisible(), visible == QLatin1String(state));
+        }
+        if (setup == QLatin1String("fail")) {
+            QCOMPARE(itemNamed(shown.root.get(), "errorText")->property("text").toString(), QStringLiteral("Server error"));
+            // "Retry" refreshes; the loading view shows while it runs.
+            const GatePtr gate = makeGate();
+            f.boardService.scriptLoad(makeConfiguration(QStringLiteral("To Do:1")), {makeIssue("A", "1")}, gate);
+            QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(shown.root.get(), "retryButton")));
+            QTRY_VERIFY(itemNamed(shown.root.get(), "loadingState")->isVisible());
+            gate->release();
+            QTRY_VERIFY(itemNamed(shown.root.get(), "boardState")->isVisible());
+        }
+        if (setup == QLatin1String("load"))
+            QCOMPARE(itemsNamed(shown.root.get(), "card-").size() - 0, 5);
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
+    void limitBadgeAndCollapsedLane()
+    {
+        BoardFixture f;
+        auto configuration = makeConfiguration(QStringLiteral("To Do:1|Done:3"));
+        configuration.columnConfig.columns[0].max = 2;
+        configuration.columnConfig.columns[1].min = 3;
+        auto inEpic = [](const char *key, const char *status, const char *epicKey) {
+            JiraIssue issue = makeIssue(key, status);
+            EpicLink epic;
+            epic.key = QString::fromLatin1(epicKey);
+            epic.name = QStringLiteral("Epic ") + QString::fromLatin1(epicKey);
+            EpicLink::EpicColor color;
+            color.key = QStringLiteral("ghx-label-3");
+            epic.color = color;
+            issue.mutableFields().epic = epic;
+            return issue;
+        };
+        f.load(configuration, {inEpic("A", "1", "E1"), inEpic("B", "1", "E1"), inEpic("C", "1", "E2"), inEpic("D", "3", "E1")});
+        f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Epic);
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        const QList<QQuickItem *> badges = itemsNamed(shown.root.get(), "limitBadge");
+        QCOMPARE(badges.size(), 2);
+        QCOMPARE(badges.at(0)->property("limitState").toInt(), int(BoardPresentation::LimitState::Over));
+        QCOMPARE(badges.at(1)->property("limitState").toInt(), int(BoardPresentation::LimitState::Under));
+        QCOMPARE(itemsNamed(shown.root.get(), "laneDot").size(), 3);
+
+        f.viewModel->toggleSwimlane(QStringLiteral("E1"));
+        // Lane E1 keeps its headers in both columns, without cards; E2 shows C.
+        int rows = 0;
+        for (QQuickItem *list : itemsNamed(shown.root.get(), "columnRows"))
+            rows += list->property("count").toInt();
+        QCOMPARE(rows, 4);
+        QStringList chevrons;
+        for (QQuickItem *chevron : itemsNamed(shown.root.get(), "laneChevron"))
+            chevrons << chevron->property("name").toString();
+        chevrons.sort();
+        QCOMPARE(chevrons, (QStringList{"chevron.down", "chevron.right", "chevron.right"}));
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
+    void cardWithEveryRow()
+    {
+        JiraIssue issue = makeIssue(IssueSpec{"K-1", "1", "Summary", "new", QStringLiteral("u1"), QStringLiteral("10")});
+        JiraIssueFields &fields = issue.mutableFields();
+        fields.labels = QStringList{"a", "b", "c", "d", "e"};
+        JiraFixVersion version;
+        version.name = QStringLiteral("1.0");
+        fields.fixVersions = QList<JiraFixVersion>{version};
+        EpicLink epic;
+        epic.key = QStringLiteral("EP-1");
+        fields.epic = epic;
+        fields.duedate = QStringLiteral("2024-06-15");
+        JiraPriority priority;
+        priority.name = QStringLiteral("High");
+        fields.priority = priority;
+        fields.storyPoints = 2.5;
+        fields.additionalFields.insert(QStringLiteral("cf"), AnyCodableValue(QStringLiteral("<b>Team</b>")));
+        BoardCardContext context;
+        JiraField field;
+        field.id = QStringLiteral("cf");
+        field.name = QStringLiteral("Team");
+        JiraField::FieldSchema schema;
+        schema.type = QStringLiteral("string");
+        field.schema = schema;
+        context.fieldDefinitions.insert(field.id, field);
+        context.extraFieldIds = {QStringLiteral("cf")};
+        BoardCardDisplay display;
+        display.showLabels = display.showFixVersion = display.showEpic = true;
+        display.showStoryPoints = display.showDueDate = true;
+        display.extraFieldIds = context.extraFieldIds;
+
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, card, QStringLiteral("board/qml/IssueCardView.qml"),
+                       (QVariantMap{{QStringLiteral("card"), QVariant::fromValue(BoardCard::from(issue, context))},
+                                    {QStringLiteral("display"), QVariant::fromValue(display)},
+                                    {QStringLiteral("width"), 260}}));
+        for (const char *row : {"cardHeader", "cardSummary", "cardLabels", "cardFixVersions", "cardEpic",
+                                "cardExtraFields", "cardStoryPoints", "cardDueDate", "cardAssignee", "cardPriority"}) {
+            QQuickItem *item = itemNamed(card.get(), QString::fromLatin1(row));
+            QVERIFY2(item && item->isVisible(), row);
+        }
+        // Server text stays plain text.
+        bool plain = false;
+        for (QObject *label : allItems(card.get())) {
+            if (label->property("text").toString() == QLatin1String("<b>Team</b>"))
+                plain = label->property("textFormat").toInt() == Qt::PlainText;
+        }
+        QVERIFY(plain);
+
+        // Every switch off: key, summary and the empty bottom row.
+        QML_LOAD_CLEAN(loader, bare, QStringLiteral("board/qml/IssueCardView.qml"),
+                       (QVariantMap{{QStringLiteral("card"), QVariant::fromValue(BoardCard::from(issue, context))},
+                                    {QStringLiteral("display"), QVariant::fromValue(BoardCardDisplay{false, false, false})},
+                                    {QStringLiteral("width"), 260}}));
+        for (const char *row : {"cardLabels", "cardEpic", "cardExtraFields", "cardStoryPoints", "cardAssignee", "cardPriority"})
+            QVERIFY2(!itemNamed(bare.get(), QString::fromLatin1(row))->isVisible(), row);
+    }
+
+    void toolbar()
+    {
+        BoardFixture f;
+        f.loadStandard();
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/BoardToolbarView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}, QSize(1000, 60)));
+        QObject *toolbar = shown.root.get();
+        QQuickItem *group = itemNamed(toolbar, "groupButton");
+        QCOMPARE(group->property("text").toString(), QStringLiteral("Group"));
+        f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Story);
+        QCOMPARE(group->property("text").toString(), QStringLiteral("By Story"));
+        f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Epic);
+        QCOMPARE(group->property("text").toString(), QStringLiteral("By Epic"));
+
+        // Assignee popover: loading, then users, then "Clear Selection".
+        QSignalSpy loadRequests(toolbar, SIGNAL(loadUsersRequested()));
+        toolbar->setProperty("isLoadingUsers", true);
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "assigneeButton")));
+        QTRY_COMPARE(loadRequests.count(), 1);
+        QTRY_VERIFY(itemNamed(toolbar, "usersLoading") && itemNamed(toolbar, "usersLoading")->isVisible());
+        QVariantList users;
+        for (int i = 1; i <= 5; ++i) {
+            users.append(QVariantMap{{"accountId", QStringLiteral("u%1").arg(i)},
+                                     {"displayName", QStringLiteral("User %1").arg(i)}, {"avatarUrl", QString()}});
+        }
+        toolbar->setProperty("assignableUsers", users);
+        toolbar->setProperty("isLoadingUsers", false);
+        QTRY_VERIFY(itemNamed(toolbar, "userList")->isVisible());
+        QVERIFY(!itemNamed(toolbar, "clearSelection")->isVisible());
+        f.viewModel->setFilterUserAccountIds({"u1", "u2", "u3", "u4", "u5"});
+        QTRY_VERIFY(itemNamed(toolbar, "clearSelection")->isVisible());
+        QCOMPARE(itemNamed(toolbar, "moreUsers")->property("text").toString(), QStringLiteral("+2"));
+        QMetaObject::invokeMethod(itemNamed(toolbar, "clearSelection"), "clicked");
+        QVERIFY(f.viewModel->filterUserAccountIds().isEmpty());
+        toolbar->setProperty("assignableUsers", QVariantList());
+        QTRY_VERIFY(itemNamed(toolbar, "noUsers")->isVisible());
+
+        // Three quick keystrokes: one filter change, 0.3 s after the last.
+        QSignalSpy filter(f.viewModel.get(), &BoardViewModel::filterStateChanged);
+        QQuickItem *search = itemNamed(toolbar, "searchField");
+        search->forceActiveFocus();
+        QTest::keyClick(&shown.window, Qt::Key_A);
+        QTest::keyClick(&shown.window, Qt::Key_B);
+        QTest::keyClick(&shown.window, Qt::Key_C);
+        QCOMPARE(filter.count(), 0);
+        QTRY_COMPARE(filter.count(), 1);
+        QCOMPARE(f.viewModel->searchText(), QStringLiteral("abc"));
+        QTest::qWait(400);
+        QCOMPARE(filter.count(), 1);
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
+    void dragToAnotherColumn()
+    {
+        BoardFixture f;
+        f.loadStandard();
+        f.issueService.transitionReplies.append({{makeTransition("21", "2")}, {}, nullptr});
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
+        QQuickItem *cardD = itemNamed(shown.root.get(), "card-D");
+        QVERIFY(cardA && cardD);
+        QVERIFY(cardA->isVisible() && cardD->isVisible());
+        // Below D: the free area of "In Progress".
+        const QPoint target = cardD->mapToScene(QPointF(cardD->width() / 2, cardD->height() + 60)).toPoint();
+        drag(&shown.window, centerOf(cardA), target);
+        QTRY_COMPARE(f.board(), QStringLiteral("To Do: B C | In Progress: D A | Done: E"));
+        QCOMPARE(f.issueService.transitionCalls, QStringList{"A"});
+        QTRY_COMPARE(f.issueService.performCalls, (QList<std::pair<QString, QString>>{{"A", "21"}}));
+        QCOMPARE(f.viewModel->draggingIssueKey(), QString());
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
+    void dragWithinColumn_data()
+    {
+        QTest::addColumn<double>("fy");
+        QTest::addColumn<bool>("before");
+        QTest::newRow("upper half of A") << 0.25 << true;
+        QTest::newRow("lower half of A") << 0.75 << false;
+    }
+    void dragWithinColumn()
+    {
+        QFETCH(double, fy);
+        QFETCH(bool, before);
+        BoardFixture f;
+        f.loadStandard();
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
+        QQuickItem *cardC = itemNamed(shown.root.get(), "card-C");
+        QVERIFY(cardA && cardC);
+        drag(&shown.window, centerOf(cardC), centerOf(cardA, fy));
+        QTRY_COMPARE(f.issueService.rankCalls.size(), 1);
+        QCOMPARE(f.issueService.rankCalls.first().key, QStringLiteral("C"));
+        QCOMPARE(f.issueService.rankCalls.first().anchor, QStringLiteral("A"));
+        QCOMPARE(f.issueService.rankCalls.first().before, before);
+        QCOMPARE(f.board().section(QStringLiteral(" |"), 0, 0),
+                 before ? QStringLiteral("To Do: C A B") : QStringLiteral("To Do: A C B"));
+        QVERIFY(f.issueService.performCalls.isEmpty());
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
+    void contextMenu()
+    {
+        BoardFixture f;
+        f.loadStandard();
+        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, nullptr});
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())},
+                            {QStringLiteral("siteUrl"), QStringLiteral("https://site.example/")}}));
+        QObject *menu = shown.root->findChild<QObject *>(QStringLiteral("cardMenu"));
+        QVERIFY(menu);
+        auto moveEntries = [&]() {
+            QVariant names;
+            QMetaObject::invokeMethod(menu, "moveEntryNames", Q_RETURN_ARG(QVariant, names));
+            return names.toStringList();
+        };
+        // The first card of its lane: only down and to the bottom.
+        QTest::mouseClick(&shown.window, Qt::RightButton, {}, centerOf(itemNamed(shown.root.get(), "card-A")));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(moveEntries(), (QStringList{"moveDown", "moveBottom"}));
+        QTRY_VERIFY(!menu->property("isLoadingTransitions").toBool());
+        QCOMPARE(f.issueService.transitionCalls, QStringList{"A"});
+        const QVariantList transitions = menu->property("transitions").toList();
+        QCOMPARE(transitions.size(), 1);
+        QMetaObject::invokeMethod(menu, "close");
+        QTRY_VERIFY(!menu->property("visible").toBool());
+
+        // The only card of its lane: no move submenu at all.
+        QTest::mouseClick(&shown.window, Qt::RightButton, {}, centerOf(itemNamed(shown.root.get(), "card-D")));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QCOMPARE(moveEntries(), QStringList());
+        QTRY_VERIFY(!menu->property("isLoadingTransitions").toBool());
+        QCOMPARE(menu->property("transitions").toList().size(), 0); // nothing scripted: empty list
+
+        // "Copy link" puts the browse address on the clipboard.
+        QGuiApplication::clipboard()->clear();
+        QMetaObject::invokeMethod(shown.root->findChild<QObject *>(QStringLiteral("copyLink")), "triggered");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://site.example/browse/D"));
+        QMetaObject::invokeMethod(menu, "close");
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
+    void longColumnCreatesOnlyVisibleCards()
+    {
+        BoardFixture f;
+        QList<JiraIssue> issues;
+        for (int i = 0; i < 2000; ++i)
+            issues.append(makeIssue(QStringLiteral("L-%1").arg(i), QStringLiteral("1")));
+        f.load(makeConfiguration(QStringLiteral("To Do:1|Done:3")), issues);
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        int cards = 0;
+        for (QQuickItem *item : allItems(shown.root.get())) {
+            if (item->objectName().startsWith(QLatin1String("card-L-")))
+                ++cards;
+        }
+        QVERIFY2(cards > 5 && cards < 120, qPrintable(QString::number(cards)));
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+};
+
+QTEST_MAIN(tst_BoardViews)
+#include "tst_BoardViews.moc"
