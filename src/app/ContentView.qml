@@ -15,6 +15,8 @@ Item {
     required property OAuthManager authManager
     required property ContentRouter router
     required property AppCommands commands
+    // The board toolbar's settings button.
+    signal settingsRequested()
 
     readonly property string route: router.route
     readonly property Item screen: loader.item
@@ -50,6 +52,7 @@ Item {
             mainViewModel: root.shownHub
             commands: root.commands
             onSignOutRequested: root.authManager.logout()
+            onSettingsRequested: root.settingsRequested()
         }
     }
     Component {

@@ -169,6 +169,7 @@ ApplicationWindow {
         authManager: window.authManager
         router: window.router
         commands: window.commands
+        onSettingsRequested: window.openSettings()
     }
 
     SettingsWindow {

@@ -491,6 +491,8 @@ QCoro::Task<void> IssueDetailViewModel::loadComments(QString key)
 {
     QPointer<IssueDetailViewModel> self(this);
     AbstractCommentService *service = m_commentService;
+    if (!service)
+        co_return;
     const quint64 generation = ++m_commentsGeneration;
     setIsLoadingComments(true);
     std::optional<QList<JiraComment>> fetched;

@@ -278,6 +278,8 @@ QCoro::Task<void> MainViewModel::loadFieldDefinitions()
         for (const JiraField &field : fields)
             if (!byId.contains(field.id))
                 byId.insert(field.id, field);
+        if (self)
+            self->m_board->setFieldDefinitions(fields);
     } catch (...) {
         byId.clear();
     }

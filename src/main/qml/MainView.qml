@@ -15,6 +15,7 @@ Item {
     required property MainViewModel mainViewModel
     required property AppCommands commands
     signal signOutRequested()
+    signal settingsRequested()
 
     readonly property BoardViewModel board: mainViewModel.board
     readonly property MainPreferences preferences: mainViewModel.preferences
@@ -35,7 +36,10 @@ Item {
             root.refreshRequests += 1
             root.mainViewModel.refreshBoard()
         }
-        function onFocusSearch() { root.searchFocusRequested = true }
+        function onFocusSearch() {
+            root.searchFocusRequested = true
+            toolbar.focusSearch()
+        }
         // "New Issue": the create sheet with a new view model for the
         // selected project (no sheet without one).
         function onShowCreateIssueSheetChanged() {
@@ -109,23 +113,24 @@ Item {
                             contentItem: SvgIcon { name: "sidebar.left"; color: Theme.secondaryText; implicitWidth: 16; implicitHeight: 16 }
                             onClicked: root.preferences.sidebarVisible = !root.preferences.sidebarVisible
                         }
-                        Item { Layout.fillWidth: true }
+                        BoardToolbarView {
+                            id: toolbar
+                            Layout.fillWidth: true
+                            board: root.board
+                            assignableUsers: root.mainViewModel.assignableUsers
+                            isLoadingUsers: root.mainViewModel.isLoadingUsers
+                            onLoadUsersRequested: root.mainViewModel.requestAssignableUsers()
+                            onSettingsRequested: root.settingsRequested()
+                        }
                     }
                     Rectangle { color: Theme.separator; Layout.fillWidth: true; Layout.preferredHeight: 1 }
 
-                    // Until the board's own view is in place: its state in words.
-                    Rectangle {
-                        objectName: "boardPlaceholder"
-                        color: Theme.windowBackground
+                    KanbanBoardView {
+                        objectName: "kanbanBoard"
+                        board: root.board
+                        siteUrl: root.mainViewModel.siteUrl
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        PlainLabel {
-                            anchors.centerIn: parent
-                            color: Theme.secondaryText
-                            text: root.board.isLoading ? qsTr("Loading board...")
-                                  : root.board.error !== "" ? root.board.error
-                                  : qsTr("%n issue(s)", "", root.board.totalIssueCount)
-                        }
                     }
                 }
 
@@ -166,5 +171,4 @@ Item {
             }
         }
     }
-    KanbanBoardView { anchors.fill: parent; board: root.mainViewModel.board }
 }
