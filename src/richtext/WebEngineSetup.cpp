@@ -1,6 +1,7 @@
 #include "richtext/WebEngineSetup.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <unistd.h>
