@@ -4,6 +4,7 @@
 #include "app/AppState.h"
 #include "auth/OAuthManager.h"
 #include "board/BoardViewModel.h"
+#include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 
 #include <QFile>
@@ -38,6 +39,20 @@ bool boardLoaded(ScreenshotDriver::Context &context)
     return board && !board->isLoading() && board->canvasState() == BoardViewModel::CanvasState::Board;
 }
 
+// An issue of the board open in the detail panel, its comments loaded.
+bool issueOpen(ScreenshotDriver::Context &context, const QString &key)
+{
+    if (!boardLoaded(context))
+        return false;
+    MainViewModel *main = context.appState->mainViewModel();
+    if (main->board()->selectedIssueKey() != key) {
+        main->selectIssue(key);
+        return false;
+    }
+    IssueDetailViewModel *detail = main->detail();
+    return detail && detail->hasIssue() && !detail->isLoadingIssue() && !detail->isLoadingComments();
+}
+
 } // namespace
 
 const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
@@ -51,6 +66,10 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
              context.appState->mainViewModel()->board()->setSwimlaneStrategy(SwimlaneStrategy::Epic);
              return true;
          }},
+        // The main window as it opens: sidebar, releases and the board.
+        {QStringLiteral("main-window"), [](Context &context) { return boardLoaded(context); }},
+        // An issue with a rich description, comments and attachments open beside the board.
+        {QStringLiteral("detail-panel"), [](Context &context) { return issueOpen(context, QStringLiteral("HBR-4")); }},
     };
     return table;
 }
