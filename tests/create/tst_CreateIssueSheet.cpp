@@ -26,6 +26,10 @@ QObject *findNamed(QObject *from, const QString &name, QSet<QObject *> &seen)
     seen.insert(from);
     if (from->objectName() == name)
         return from;
+    // The web engine's own objects are not ours to walk (some of their
+    // children are not complete QObjects as the sanitizer sees them).
+    if (QByteArray(from->metaObject()->className()).contains("WebEngine"))
+        return nullptr;
     QList<QObject *> next = from->children();
     if (auto *item = qobject_cast<QQuickItem *>(from)) {
         for (QQuickItem *child : item->childItems())
