@@ -32,7 +32,5 @@ MoveIssueError MoveIssueError::networkError(const QString &underlyingDescription
 
 QString MoveIssueError::describe(const std::exception &error)
 {
-    if (const auto *userFacing = dynamic_cast<const UserFacingError *>(&error))
-        return userFacing->message();
-    return QString::fromUtf8(error.what());
+    return UserFacingError::describe(error);
 }

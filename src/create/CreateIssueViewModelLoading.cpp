@@ -22,9 +22,7 @@ namespace {
 
 QString describe(const std::exception &e)
 {
-    if (const auto *userFacing = dynamic_cast<const UserFacingError *>(&e))
-        return userFacing->message();
-    return QString::fromUtf8(e.what());
+    return UserFacingError::describe(e);
 }
 
 } // namespace

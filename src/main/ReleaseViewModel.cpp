@@ -16,9 +16,7 @@ namespace {
 
 QString describe(const std::exception &error)
 {
-    if (const auto *userFacing = dynamic_cast<const UserFacingError *>(&error))
-        return userFacing->message();
-    return QString::fromUtf8(error.what());
+    return UserFacingError::describe(error);
 }
 
 const QStringList releaseIssueFields{QStringLiteral("summary"), QStringLiteral("status"), QStringLiteral("issuetype"),

@@ -2,6 +2,7 @@
 
 #include "api/APIError.h"
 #include "api/JiraAPIClient.h"
+#include "model/UserFacingError.h"
 
 #include <QNetworkReply>
 #include <QPointer>
@@ -31,9 +32,7 @@ inline JiraAPIClient &client(const QPointer<JiraAPIClient> &client)
 // A textual description of an error for log lines.
 inline QString describe(const std::exception &error)
 {
-    if (const auto *userFacing = dynamic_cast<const UserFacingError *>(&error))
-        return userFacing->message();
-    return QString::fromUtf8(error.what());
+    return UserFacingError::describe(error);
 }
 
 inline bool isUnauthorized(const std::exception &error)
