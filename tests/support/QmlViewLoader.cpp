@@ -11,24 +11,35 @@ Q_IMPORT_QML_PLUGIN(TavolinPlugin)
 namespace {
 
 // Messages that QML emits outside the engine's warnings() signal (binding
-// loops, console.warn, type errors at run time) go through the message
-// handler under these categories.
+// loops, console.warn, type errors at run time, "Component is not ready")
+// go through the message handler. One handler is installed while any loader
+// lives; each live loader collects what arrives meanwhile.
 QMutex s_mutex;
-QStringList *s_sink = nullptr;
+QList<QStringList *> s_sinks;
 QtMessageHandler s_previous = nullptr;
+
+bool comesFromQml(const QMessageLogContext &context, const QString &message)
+{
+    const QByteArray category(context.category ? context.category : "");
+    return category == "qml" || category == "js" || category.startsWith("qt.qml")
+           || message.contains(QLatin1String("qrc:/")) || message.contains(QLatin1String(".qml:"))
+           || message.startsWith(QLatin1String("QQmlComponent"));
+}
 
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const QByteArray category(context.category ? context.category : "");
-    const bool fromQml = category == "qml" || category == "js" || category.startsWith("qt.qml")
-                         || message.contains(QLatin1String("qrc:/"));
-    if (type != QtDebugMsg && type != QtInfoMsg && fromQml) {
+    if (type != QtDebugMsg && type != QtInfoMsg && comesFromQml(context, message)) {
         QMutexLocker lock(&s_mutex);
-        if (s_sink)
-            s_sink->append(message);
+        for (QStringList *sink : std::as_const(s_sinks))
+            sink->append(message);
     }
-    if (s_previous)
-        s_previous(type, context, message);
+    QtMessageHandler previous;
+    {
+        QMutexLocker lock(&s_mutex);
+        previous = s_previous;
+    }
+    if (previous)
+        previous(type, context, message);
 }
 
 } // namespace
@@ -43,17 +54,19 @@ QmlViewLoader::QmlViewLoader() : m_engine(std::make_unique<QQmlEngine>())
                              m_warnings.append(error.toString());
                      });
     QMutexLocker lock(&s_mutex);
-    s_sink = &m_warnings;
-    s_previous = qInstallMessageHandler(handler);
+    if (s_sinks.isEmpty())
+        s_previous = qInstallMessageHandler(handler);
+    s_sinks.append(&m_warnings);
 }
 
 QmlViewLoader::~QmlViewLoader()
 {
-    {
-        QMutexLocker lock(&s_mutex);
-        s_sink = nullptr;
+    QMutexLocker lock(&s_mutex);
+    s_sinks.removeOne(&m_warnings);
+    if (s_sinks.isEmpty()) {
+        qInstallMessageHandler(s_previous);
+        s_previous = nullptr;
     }
-    qInstallMessageHandler(s_previous);
 }
 
 std::unique_ptr<QObject> QmlViewLoader::load(const QString &pathInModule,
