@@ -93,7 +93,7 @@ private slots:
     {
         const QJsonObject configuration = get(QStringLiteral("agile/1.0/board/1/configuration")).object();
         const QJsonArray columns = configuration[QStringLiteral("columnConfig")][QStringLiteral("columns")].toArray();
-        QCOMPARE(columns.size(), 5);
+        QCOMPARE(columns.size(), 6);
         QStringList statusIds;
         bool limited = false;
         for (const QJsonValue &column : columns) {

@@ -250,7 +250,7 @@ PROJECTS = [
         "id": "10000", "key": "HBR", "name": "Harbor", "description": "The Harbor desktop client: sync engine, editor and release train.",
         "lead": HUMANS[1], "colour": "#0065ff", "style": "classic", "simplified": False,
         "issueTypes": ["10000", "10001", "10002", "10003", "10004"],
-        "statuses": ["10004", "10005", "10001", "10002", "10003"],
+        "statuses": ["10004", "10005", "10001", "10006", "10002", "10003"],
         # Simplified workflow: every status can be reached from every other one.
         "workflow": "global",
         "components": [
@@ -294,6 +294,7 @@ WORKFLOWS = {
         {"id": "31", "name": "In Progress", "to": "10001", "from": []},
         {"id": "41", "name": "In Review", "to": "10002", "from": []},
         {"id": "51", "name": "Done", "to": "10003", "from": [], "screen": True},
+        {"id": "61", "name": "Blocked", "to": "10006", "from": []},
     ],
     "guarded": [
         {"id": "11", "name": "Start work", "to": "10001", "from": ["10000"]},
@@ -316,6 +317,7 @@ BOARDS = [
             {"name": "Backlog", "statuses": ["10004"]},
             {"name": "Selected for Development", "statuses": ["10005"], "max": 8},
             {"name": "In Progress", "statuses": ["10001"], "min": 1, "max": 4},
+            {"name": "Blocked", "statuses": ["10006"]},
             {"name": "In Review", "statuses": ["10002"]},
             {"name": "Done", "statuses": ["10003"]},
         ],
