@@ -1,8 +1,12 @@
 #include "core/SvgIcon.h"
 #include "support/QmlViewLoader.h"
 
+#include "support/QuickItems.h"
+
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 // The shared view pieces every feature draws with.
@@ -52,6 +56,64 @@ private slots:
         const QColor text = item->property("text").value<QColor>();
         // Text contrasts with the background of its own set.
         QCOMPARE(text.lightness() > 128, item->property("dark").toBool());
+    }
+
+    // The month grid steps across years, and a tapped cell gives its own
+    // date whatever month the grid shows.
+    void datePickerPicksTheTappedDay_data()
+    {
+        QTest::addColumn<QString>("dateText");
+        QTest::addColumn<int>("monthSteps");
+        QTest::addColumn<QString>("tapped");
+        QTest::newRow("same month") << "2026-12-18" << 0 << "2026-12-24";
+        QTest::newRow("into the next year") << "2026-12-18" << 1 << "2027-01-05";
+        QTest::newRow("back over a year") << "2026-01-31" << -2 << "2025-11-01";
+        QTest::newRow("leap day") << "2028-02-10" << 0 << "2028-02-29";
+    }
+    void datePickerPicksTheTappedDay()
+    {
+        QFETCH(QString, dateText);
+        QFETCH(int, monthSteps);
+        QFETCH(QString, tapped);
+
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, picker, QStringLiteral("core/qml/DatePickerButton.qml"),
+                       (QVariantMap{{QStringLiteral("dateText"), dateText}}));
+        QQuickWindow window;
+        window.resize(400, 400);
+        auto *button = qobject_cast<QQuickItem *>(picker.get());
+        button->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!picker->property("text").toString().isEmpty());
+
+        QTest::mouseClick(&window, Qt::LeftButton, {}, button->mapToScene(QPointF(5, 5)).toPoint());
+        auto *popup = findByName(picker.get(), QStringLiteral("datePickerPopup"));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        const QString stepButton = monthSteps > 0 ? QStringLiteral("nextMonthButton") : QStringLiteral("previousMonthButton");
+        for (int i = 0; i < std::abs(monthSteps); ++i) {
+            auto *step = qobject_cast<QQuickItem *>(findByName(popup, stepButton));
+            QTest::mouseClick(&window, Qt::LeftButton, {}, step->mapToScene(QPointF(step->width() / 2, step->height() / 2)).toPoint());
+        }
+
+        QSignalSpy picked(picker.get(), SIGNAL(datePicked(QString)));
+        QQuickItem *cell = nullptr;
+        auto *grid = qobject_cast<QQuickItem *>(findByName(popup, QStringLiteral("monthGrid")));
+        QTRY_VERIFY(grid);
+        // Day cells are delegates: in the visual tree only.
+        QList<QQuickItem *> pending{grid};
+        while (!pending.isEmpty() && !cell) {
+            QQuickItem *candidate = pending.takeFirst();
+            if (candidate->property("iso").toString() == tapped && candidate->opacity() == 1.0)
+                cell = candidate;
+            pending.append(candidate->childItems());
+        }
+        QVERIFY2(cell, qPrintable(tapped));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2)).toPoint());
+        QTRY_COMPARE(picked.count(), 1);
+        QCOMPARE(picked.at(0).at(0).toString(), tapped);
+        QTRY_VERIFY(!popup->property("opened").toBool());
+        QML_VERIFY_NO_WARNINGS(loader);
     }
 };
 

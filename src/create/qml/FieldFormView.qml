@@ -229,19 +229,11 @@ Item {
     Component {
         id: dateComponent
         RowLayout {
-            TextField {
-                id: dateInput
+            DatePickerButton {
                 objectName: "dateControl"
                 visible: field.dateValue !== ""
-                text: field.dateValue
-                placeholderText: "yyyy-MM-dd"
-                inputMask: "9999-99-99"
-                validator: RegularExpressionValidator { regularExpression: /^\d{4}-\d{2}-\d{2}$/ }
-                onEditingFinished: {
-                    const date = Date.fromLocaleString(Qt.locale("C"), text, "yyyy-MM-dd")
-                    if (!isNaN(date.getTime()))
-                        field.dateEdited(text)
-                }
+                dateText: field.dateValue
+                onDatePicked: text => field.dateEdited(text)
             }
             CreateIconButton {
                 visible: field.dateValue !== ""
