@@ -530,7 +530,10 @@ QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url, QPointer<QObject> 
         throw clientGone();
 
     // Redirects are followed here, one hop at a time: the token goes along
-    // only while the address stays on the gateway's origin.
+    // only while the address stays on the gateway's origin. The attachment
+    // routes send the bytes from a separate media host, which must get no
+    // token (it refuses a request that carries one). Off the gateway only
+    // https is followed; a local gateway may also send us to a loopback host.
     QUrl current = url;
     bool withToken = true;
     for (int hop = 0; hop <= maxDownloadRedirects; ++hop) {
@@ -548,8 +551,9 @@ QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url, QPointer<QObject> 
             && !reply.redirectTarget.isEmpty()) {
             const QUrl next = current.resolved(reply.redirectTarget);
             const bool sameOrigin = mayCarryToken(next, self->m_configuration);
-            const bool secure = next.scheme() == QLatin1String("https")
-                                || (sameOrigin && self->m_configuration.gatewayIsLocal());
+            const bool plainLocal = self->m_configuration.gatewayIsLocal() && next.scheme() == QLatin1String("http")
+                                    && isLoopbackHost(next.host());
+            const bool secure = next.userInfo().isEmpty() && (next.scheme() == QLatin1String("https") || plainLocal);
             if (!secure)
                 break;
             withToken = withToken && sameOrigin;

@@ -131,7 +131,9 @@ public:
 
     // GET of an absolute URL with the stored token (no refresh); the body of
     // a 2xx reply. Only addresses on the configured gateway are accepted
-    // (invalidRequest otherwise); other statuses give networkError. With an
+    // (invalidRequest otherwise); redirects are followed, and the token is
+    // dropped for good once one leaves the gateway (the media host that
+    // attachment bytes come from refuses it); other statuses give networkError. With an
     // owner, the transfer is aborted when the owner is destroyed (a view that
     // went away); the task then fails with networkError.
     QCoro::Task<QByteArray> downloadData(QUrl url, QPointer<QObject> owner = {});

@@ -720,9 +720,19 @@ void tst_JiraAPIClient::uploadThenDownloadThroughTheSite()
     QCOMPARE(attachment.filename, QStringLiteral("notes.txt"));
     QVERIFY(attachment.content);
 
+    // The gateway redirects to the media host on another port: the bytes
+    // arrive through it, and the token stayed on the gateway.
+    m_sandbox->clearRequestLog();
     const auto downloaded = runTask(m_client->downloadData(QUrl(*attachment.content)));
     QVERIFY(!downloaded.error);
     QCOMPARE(*downloaded.value, data);
+    const QList<RecordedRequest> onGateway = m_sandbox->requestLog();
+    QCOMPARE(onGateway.size(), 1);
+    QCOMPARE(onGateway.first().header("Authorization"), "Bearer " + m_provider->token.toUtf8());
+    const QList<RecordedRequest> onMedia = m_sandbox->mediaHost()->requestLog();
+    QCOMPARE(onMedia.size(), 1);
+    QVERIFY(!onMedia.first().headers.contains("authorization"));
+    QVERIFY(!onMedia.first().rawQuery.contains(m_provider->token.toUtf8()));
 }
 
 void tst_JiraAPIClient::downloadRefusesForeignAddresses_data()
@@ -765,9 +775,17 @@ void tst_JiraAPIClient::redirectsNeverTakeTheTokenElsewhere()
     QVERIFY(api.errorAs<APIError>());
     QVERIFY(elsewhere.requestLog().isEmpty());
 
-    // A download follows a redirect on the gateway with the token, but not
-    // one to another origin over plain http.
-    m_sandbox->addRoute("GET", QStringLiteral("/files/{name}"), [foreign, this](const SandboxRequest &request) {
+    // A download follows a redirect on the gateway with the token; one to
+    // another origin (here a loopback port, as a local gateway may send) is
+    // followed without it; plain http to any other host is not followed.
+    // Anything listening on every IPv4 address sees a connection to 127.0.0.2.
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::AnyIPv4));
+    int connections = 0;
+    connect(&listener, &QTcpServer::newConnection, this, [&connections] { ++connections; });
+    const quint16 listenerPort = listener.serverPort();
+    const quint16 elsewherePort = elsewhere.port();
+    m_sandbox->addRoute("GET", QStringLiteral("/files/{name}"), [foreign, elsewherePort, listenerPort](const SandboxRequest &request) {
         ScriptedReply reply;
         const QString name = request.param(QStringLiteral("name"));
         reply.status = 302;
@@ -775,6 +793,12 @@ void tst_JiraAPIClient::redirectsNeverTakeTheTokenElsewhere()
             reply.addHeader("Location", "/files/target");
         else if (name == QLatin1String("away"))
             reply.addHeader("Location", foreign.toEncoded());
+        else if (name == QLatin1String("plain"))
+            reply.addHeader("Location", "http://127.0.0.2:" + QByteArray::number(listenerPort) + "/files/x");
+        else if (name == QLatin1String("userinfo"))
+            reply.addHeader("Location", "http://user:pw@127.0.0.1:" + QByteArray::number(elsewherePort) + "/files/x");
+        else if (name == QLatin1String("ftp"))
+            reply.addHeader("Location", "ftp://127.0.0.1:" + QByteArray::number(elsewherePort) + "/files/x");
         else
             reply = ScriptedReply{200, {}, "target bytes"};
         return reply;
@@ -784,9 +808,22 @@ void tst_JiraAPIClient::redirectsNeverTakeTheTokenElsewhere()
     QCOMPARE(*moved.value, QByteArray("target bytes"));
     QCOMPARE(m_sandbox->requestLog().last().header("Authorization"), "Bearer " + m_provider->token.toUtf8());
 
+    elsewhere.addRoute("GET", QStringLiteral("/files/stolen"),
+                       [](const SandboxRequest &) { return ScriptedReply{200, {}, "elsewhere bytes"}; });
     const auto awayDownload = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/away"))));
-    QCOMPARE(awayDownload.errorAs<APIError>()->kind(), APIError::Kind::NetworkError);
-    QVERIFY(elsewhere.requestLog().isEmpty());
+    QVERIFY(!awayDownload.error);
+    QCOMPARE(*awayDownload.value, QByteArray("elsewhere bytes"));
+    QCOMPARE(elsewhere.requestLog().size(), 1);
+    QVERIFY(!elsewhere.requestLog().first().headers.contains("authorization"));
+
+    for (const char *refused : {"plain", "userinfo", "ftp"}) {
+        const auto outcome = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/") + QLatin1String(refused))));
+        QVERIFY2(outcome.errorAs<APIError>(), refused);
+        QCOMPARE(outcome.errorAs<APIError>()->kind(), APIError::Kind::NetworkError);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(connections, 0);
+    QCOMPARE(elsewhere.requestLog().size(), 1);
 }
 
 namespace {

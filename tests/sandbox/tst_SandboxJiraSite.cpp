@@ -346,7 +346,11 @@ private slots:
         QCOMPARE(attachment[QStringLiteral("filename")].toString(), QStringLiteral("notes.txt"));
         QCOMPARE(attachment[QStringLiteral("size")].toInt(), 18);
 
-        const SandboxResult content = SandboxTestClient(m_network).send("GET", QUrl(attachment[QStringLiteral("content")].toString()), m_token);
+        // The content address redirects to the media host, which serves the bytes without the token.
+        const SandboxResult redirect = SandboxTestClient(m_network).send("GET", QUrl(attachment[QStringLiteral("content")].toString()), m_token);
+        QCOMPARE(redirect.status, 303);
+        const SandboxResult content = SandboxTestClient(m_network).send("GET", QUrl::fromEncoded(redirect.headers.value("location")));
+        QCOMPARE(content.status, 200);
         QCOMPARE(content.body, QByteArrayLiteral("first line\r\nsecond"));
         bool listed = false;
         for (const QJsonValue &value : get(QStringLiteral("api/3/issue/HBR-6")).object()[QStringLiteral("fields")][QStringLiteral("attachment")].toArray())

@@ -14,6 +14,11 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (default 8787)."),
                                         QStringLiteral("N"), QStringLiteral("8787"));
+    const QCommandLineOption mediaPortOption(
+        QStringLiteral("media-port"),
+        QStringLiteral("TCP port on 127.0.0.1 of the media host that attachment downloads are redirected to "
+                       "(default 0: the system picks one)."),
+        QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption clientIdOption(QStringLiteral("client-id"), QStringLiteral("OAuth client id to accept."),
                                             QStringLiteral("ID"));
     const QCommandLineOption clientSecretOption(QStringLiteral("client-secret"),
@@ -30,7 +35,7 @@ int main(int argc, char *argv[])
         QStringLiteral("Keep the issued tokens in FILE across restarts (by default a restart forgets them, "
                        "so a signed-in app sees its session expire)."),
         QStringLiteral("FILE"));
-    parser.addOptions({portOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption});
+    parser.addOptions({portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption});
     parser.process(app);
 
     bool ok = false;
@@ -38,6 +43,11 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     if (!ok || port > 65535) {
         err << "Invalid port: " << parser.value(portOption) << Qt::endl;
+        return 2;
+    }
+    const uint mediaPort = parser.value(mediaPortOption).toUInt(&ok);
+    if (!ok || mediaPort > 65535 || (mediaPort != 0 && mediaPort == port)) {
+        err << "Invalid media port: " << parser.value(mediaPortOption) << Qt::endl;
         return 2;
     }
 
@@ -62,9 +72,9 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
-    if (!server.start(static_cast<quint16>(port))) {
-        err << "Cannot listen on 127.0.0.1:" << port << ": the port is taken (is another sandbox running?)"
-            << Qt::endl;
+    if (!server.start(static_cast<quint16>(port), static_cast<quint16>(mediaPort))) {
+        err << "Cannot listen on 127.0.0.1:" << port << " (media host: " << mediaPort
+            << "): the port is taken (is another sandbox running?)" << Qt::endl;
         return 1;
     }
     QTextStream out(stdout);
@@ -72,5 +82,6 @@ int main(int argc, char *argv[])
     out << "cloud id: " << server.cloudId() << Qt::endl;
     for (const SandboxFault &fault : server.faults())
         out << "fault: " << fault.describe() << Qt::endl;
+    out << "media host: " << server.mediaHost()->baseUrl().toString() << Qt::endl;
     return app.exec();
 }

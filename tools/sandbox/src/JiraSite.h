@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordedRequest.h"
+#include "SandboxMediaFile.h"
 #include "ScriptedReply.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -32,7 +34,14 @@ public:
         Call call;
     };
 
+    // Hands bytes to the media host and returns the address the gateway redirects to.
+    using MediaPublisher = std::function<QUrl(const SandboxMediaFile &)>;
+
     JiraSite(QString cloudId, QString name, std::function<QString()> gatewayBase, std::function<QString()> serverBase);
+
+    // Without a publisher (or with "redirect=false" in the query) the
+    // attachment content and thumbnail routes answer the bytes themselves.
+    void setMediaPublisher(MediaPublisher publisher) { m_publishMedia = std::move(publisher); }
 
     QString cloudId() const { return m_cloudId; }
     QString name() const { return m_name; }
@@ -150,6 +159,7 @@ private:
     ScriptedReply attachmentMeta(const SandboxRequest &request);
     ScriptedReply attachmentContent(const SandboxRequest &request);
     ScriptedReply attachmentThumbnail(const SandboxRequest &request);
+    ScriptedReply serveMedia(const SandboxRequest &request, SandboxMediaFile file) const;
     ScriptedReply createMeta(const SandboxRequest &request);
     ScriptedReply searchJql(const SandboxRequest &request);
     ScriptedReply boards(const SandboxRequest &request);
@@ -162,6 +172,7 @@ private:
     QString m_name;
     std::function<QString()> m_gatewayBase;
     std::function<QString()> m_serverBase;
+    MediaPublisher m_publishMedia;
 
     QHash<int, QJsonObject> m_categories;
     QHash<QString, QJsonObject> m_statuses;

@@ -4,6 +4,8 @@
 
 #include "JiraSiteSupport.h"
 
+#include <QUuid>
+
 using namespace Qt::StringLiterals;
 using namespace JiraSiteSupport;
 
@@ -35,16 +37,42 @@ ScriptedReply JiraSite::attachmentMeta(const SandboxRequest &request)
     return ScriptedReply::json(renderAttachment(it.value()));
 }
 
+namespace {
+
+// The media host's id of an attachment's file: stable per site and attachment.
+QString mediaFileId(const QString &cloudId, const QString &attachmentId)
+{
+    static const QUuid space(u"6f1c0b52-3d8e-4a57-9b1e-2c4f7a9d0e63"_s);
+    return QUuid::createUuidV5(space, cloudId + u'/' + attachmentId).toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+// Like the real gateway, the bytes come from the media host: a 303 to a
+// short-lived address there, unless the caller asks for "redirect=false".
+ScriptedReply JiraSite::serveMedia(const SandboxRequest &request, SandboxMediaFile file) const
+{
+    if (m_publishMedia && queryText(request, u"redirect"_s) != u"false"_s) {
+        ScriptedReply reply;
+        reply.status = 303;
+        reply.addHeader("Location", m_publishMedia(file).toEncoded());
+        return reply;
+    }
+    ScriptedReply reply;
+    reply.addHeader("Content-Type", file.mimeType);
+    if (file.kind == u"binary"_s)
+        reply.addHeader("Content-Disposition", "attachment; filename=\"" + QUrl::toPercentEncoding(file.name) + "\"");
+    reply.body = std::move(file.bytes);
+    return reply;
+}
+
 ScriptedReply JiraSite::attachmentContent(const SandboxRequest &request)
 {
     const auto it = m_attachments.constFind(request.param(u"id"_s));
     if (it == m_attachments.constEnd())
         return jiraError(404, {u"The attachment with id '%1' does not exist"_s.arg(request.param(u"id"_s))});
-    ScriptedReply reply;
-    reply.addHeader("Content-Type", it->mimeType.toUtf8());
-    reply.addHeader("Content-Disposition", "attachment; filename=\"" + QUrl::toPercentEncoding(it->filename) + "\"");
-    reply.body = it->content;
-    return reply;
+    return serveMedia(request, SandboxMediaFile{mediaFileId(m_cloudId, it->id), u"binary"_s, it->mimeType.toUtf8(),
+                                                it->filename, it->content});
 }
 
 ScriptedReply JiraSite::attachmentThumbnail(const SandboxRequest &request)
@@ -52,10 +80,8 @@ ScriptedReply JiraSite::attachmentThumbnail(const SandboxRequest &request)
     const auto it = m_attachments.constFind(request.param(u"id"_s));
     if (it == m_attachments.constEnd() || it->thumbnail.isEmpty())
         return jiraError(404, {u"The attachment with id '%1' has no thumbnail"_s.arg(request.param(u"id"_s))});
-    ScriptedReply reply;
-    reply.addHeader("Content-Type", "image/png");
-    reply.body = it->thumbnail;
-    return reply;
+    return serveMedia(request, SandboxMediaFile{mediaFileId(m_cloudId, it->id), u"image"_s, QByteArrayLiteral("image/png"),
+                                                it->filename, it->thumbnail});
 }
 
 ScriptedReply JiraSite::addComment(const SandboxRequest &request)

@@ -51,16 +51,20 @@ SandboxServer::SandboxServer(QObject *parent) : QObject(parent)
         m_sites.push_back(std::make_unique<JiraSite>(id, QString::fromLatin1(seed.name),
                                                      [this, id] { return baseUrl().toString() + QStringLiteral("/ex/jira/") + id; },
                                                      [this] { return baseUrl().toString(); }));
+        m_sites.back()->setMediaPublisher(
+            [this, id](const SandboxMediaFile &file) { return m_media.publish(file, QStringLiteral("jira-") + id); });
     }
     registerBuiltInRoutes();
 }
 
 SandboxServer::~SandboxServer() = default;
 
-bool SandboxServer::start(quint16 port)
+bool SandboxServer::start(quint16 port, quint16 mediaPort)
 {
     if (m_server && m_server->isListening())
         return true;
+    if (!m_media.start(mediaPort))
+        return false;
     if (!m_server) {
         m_server = new QTcpServer(this);
         connect(m_server, &QTcpServer::newConnection, this, [this] {

@@ -10,6 +10,13 @@
 // that state, so a later read sees them. Gateway routes need "Authorization: Bearer
 // <token>"; an unknown or expired token gets 401.
 //
+// Attachment bytes come from a second listening port, the media host (see
+// SandboxMediaHost): GET attachment/content/{id} and attachment/thumbnail/{id}
+// answer 303 with a short-lived ticketed address there, and the media host
+// refuses a request that carries an Authorization header. mediaHost()->requestLog()
+// shows what a client sent after following the redirect; "?redirect=false"
+// makes the gateway answer the bytes itself.
+//
 // Using it in a test:
 //
 //     SandboxServer sandbox;
@@ -58,6 +65,7 @@
 #include "RecordedRequest.h"
 #include "SandboxAuthServer.h"
 #include "SandboxFault.h"
+#include "SandboxMediaHost.h"
 #include "ScriptedReply.h"
 
 #include <QHash>
@@ -82,8 +90,9 @@ public:
     explicit SandboxServer(QObject *parent = nullptr);
     ~SandboxServer() override;
 
-    // Listens on 127.0.0.1; port 0 lets the system choose.
-    bool start(quint16 port = 0);
+    // Listens on 127.0.0.1 for the gateway and, on a second port, for the
+    // media host; port 0 lets the system choose.
+    bool start(quint16 port = 0, quint16 mediaPort = 0);
     quint16 port() const;
     QUrl baseUrl() const;
 
@@ -91,6 +100,8 @@ public:
     QString cloudId() const;
     QStringList cloudIds() const;
     JiraSite *site(const QString &cloudId) const;
+
+    SandboxMediaHost *mediaHost() { return &m_media; }
 
     // A valid bearer token for tests that skip OAuth; a negative lifetime gives an expired one.
     QString issueAccessToken(int expiresInSeconds = 3600);
@@ -142,6 +153,7 @@ private:
 
     QTcpServer *m_server = nullptr;
     SandboxAuthServer m_auth;
+    SandboxMediaHost m_media;
     std::vector<std::unique_ptr<JiraSite>> m_sites;
     std::vector<Route> m_testRoutes;
     std::vector<Route> m_builtInRoutes;
