@@ -6,10 +6,8 @@
 // every frame under 16 ms.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_board_view
-#include "board/BoardPreferences.h"
+#include "BenchBoardFakes.h"
 #include "board/BoardViewModel.h"
-#include "services/AbstractBoardService.h"
-#include "services/AbstractIssueService.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -24,8 +22,6 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
-#include <coroutine>
-#include <stdexcept>
 
 Q_IMPORT_QML_PLUGIN(TavolinPlugin)
 
@@ -34,67 +30,6 @@ namespace {
 constexpr int issueCount = 5000;
 constexpr int columnCount = 8;
 constexpr int longColumnCount = 2000;
-
-struct Never
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept {}
-    void await_resume() const noexcept {}
-};
-
-class BenchBoardService : public AbstractBoardService
-{
-public:
-    AgileBoardConfiguration configuration;
-    QList<JiraIssue> issues;
-    QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString>) override { co_return {}; }
-    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64) override { co_return configuration; }
-    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64, std::optional<QString>) override { co_return issues; }
-    std::optional<QString> currentProjectKey() const override { return std::nullopt; }
-    void setCurrentProjectKey(std::optional<QString>) override {}
-    bool agileAPIAvailable() const override { return true; }
-    void clearSession() override {}
-};
-
-class BenchIssueService : public AbstractIssueService
-{
-public:
-    QCoro::Task<JiraIssue> fetchIssue(QString) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<JiraIssue>> searchIssues(QString, int) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString) override
-    {
-        co_await Never{};
-        co_return {};
-    }
-    QCoro::Task<void> performTransition(QString, QString) override { co_await Never{}; }
-    QCoro::Task<void> rankIssue(QString, QString, bool) override { co_await Never{}; }
-    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { co_return; }
-    QCoro::Task<void> deleteIssue(QString) override { co_return; }
-    QCoro::Task<void> archiveIssue(QString) override { co_return; }
-};
-
-class BenchPreferences : public BoardPreferences
-{
-public:
-    std::optional<qint64> selectedBoardId() const override { return 1; }
-    QStringList columnOrder() const override { return {}; }
-    qint64 doneColumnExpirationDays() const override { return 0; }
-    QSet<QString> hiddenIssueTypeIds() const override { return {}; }
-    QSet<QString> hiddenStatusIds() const override { return {}; }
-    void setHiddenIssueTypeIds(const QSet<QString> &) override {}
-    void setHiddenStatusIds(const QSet<QString> &) override {}
-    void setAvailableColumnNames(const QStringList &) override {}
-    BoardCardDisplay cardDisplay() const override
-    {
-        BoardCardDisplay display;
-        display.showLabels = display.showEpic = display.showDueDate = true;
-        return display;
-    }
-};
 
 JiraIssue makeIssue(int n)
 {
@@ -196,14 +131,8 @@ int main(int argc, char **argv)
     BenchBoardService boardService;
     BenchIssueService issueService;
     BenchPreferences preferences;
-    for (int c = 0; c < columnCount; ++c) {
-        AgileBoardConfiguration::Column column;
-        column.name = QStringLiteral("Column %1").arg(c + 1);
-        AgileBoardConfiguration::ColumnStatus status;
-        status.id = QString::number(c + 1);
-        column.statuses.append(status);
-        boardService.configuration.columnConfig.columns.append(column);
-    }
+    preferences.display.showLabels = preferences.display.showEpic = preferences.display.showDueDate = true;
+    boardService.setColumns(columnCount);
     for (int n = 0; n < issueCount; ++n)
         boardService.issues.append(makeIssue(n));
 

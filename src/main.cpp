@@ -1,7 +1,7 @@
 #include "core/AppIdentity.h"
 #include "app/SingleInstance.h"
 #include "app/TavolinApp.h"
-#include "auth/OAuthManager.h"
+#include "auth/OAuthCallback.h"
 #include "richtext/WebEngineSetup.h"
 
 #include <QCommandLineParser>
@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     // callback itself is passed on, judged on the raw text.
     SingleInstance instance;
     if (!instance.listen()) {
-        const QString url = OAuthManager::isCallbackURL(openedUrl) ? openedUrl : QString();
+        const QString url = OAuthCallback::isCallbackURL(openedUrl) ? openedUrl : QString();
         QTextStream out(stdout);
         QTextStream err(stderr);
         if (instance.handOver(url)) {

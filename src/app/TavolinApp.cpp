@@ -13,6 +13,7 @@
 #include "app/SoftwareUpdater.h"
 #include "app/WindowStateManager.h"
 #include "auth/CloudSiteManager.h"
+#include "auth/OAuthCallback.h"
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
 
@@ -179,7 +180,7 @@ bool TavolinApp::handleOpenURL(const QString &rawUrl)
 {
     // Judged on the raw text (scheme and host exact, case-sensitive); the
     // sign-in manager ignores anything else, and so does this.
-    const bool isCallback = OAuthManager::isCallbackURL(rawUrl);
+    const bool isCallback = OAuthCallback::isCallbackURL(rawUrl);
     m_authManager->handleOpenURL(rawUrl);
     return isCallback;
 }

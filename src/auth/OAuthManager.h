@@ -105,7 +105,6 @@ public:
     // text: only scheme "tavolin" and host "callback", both exact and
     // case-sensitive, go on to handleCallback; anything else is ignored.
     void handleOpenURL(const QString &url);
-    static bool isCallbackURL(const QString &url);
 
     // TokenProvider
     QCoro::Task<void> ensureValidToken() override;
@@ -143,6 +142,8 @@ signals:
     void sessionExpired();
 
 private:
+    static constexpr int tokenRequestTimeoutMs = 60000;
+
     void handleSessionCompleted(WebAuthSession *session, int outcome, const QUrl &url,
                                 const QString &errorMessage);
     QCoro::Task<void> exchangeCodeForTokens(QString code, quint64 signIn);
@@ -164,6 +165,8 @@ private:
     void endExpiredSession();
     void setRefreshing(bool refreshing);
     void endSignIn();
+    // Forgets the browser session of the sign-in; what it reports later is ignored.
+    void dropAuthSession();
     void sendEvent(AnalyticsEvent event);
     QUrl authEndpoint(const QString &path) const;
 

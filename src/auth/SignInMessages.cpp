@@ -1,5 +1,7 @@
 #include "auth/SignInMessages.h"
 
+#include "model/UserFacingError.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -82,4 +84,26 @@ QString SignInMessages::cleanServerText(const QString &text)
     if (cleaned.size() > maxServerTextLength)
         cleaned = cleaned.left(maxServerTextLength) + QStringLiteral("…");
     return cleaned;
+}
+
+QString SignInMessages::forFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserFacingError &e) {
+        return e.message();
+    } catch (...) {
+        return tr("Signing in failed. Try again.");
+    }
+}
+
+QString SignInMessages::logText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return UserFacingError::describe(e);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
 }

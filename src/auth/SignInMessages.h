@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <optional>
 
 // The sentences the sign-in shows when something fails: what failed and what
@@ -20,6 +21,12 @@ public:
     static QString sitesFailed(int statusCode);
     static QString cannotSave(const QString &path);
     static QString configUnreadable(const QString &path, int line);
+
+    // What a failure says to the user: the sentence of our own errors;
+    // anything else (its text is for the log) in general words.
+    static QString forFailure(const std::exception_ptr &error);
+    // What a failure says in the log.
+    static QString logText(const std::exception_ptr &error);
 
     // Server text made fit for one line: control characters become spaces,
     // and it is cut to a sane length.

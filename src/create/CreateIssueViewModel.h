@@ -10,6 +10,7 @@
 #include "richtext/ADFDocumentBinding.h"
 #include "model/JiraIssueType.h"
 #include "model/JiraUser.h"
+#include "model/UserFacingError.h"
 #include "services/CreateMetaResponse.h"
 
 #include <QHash>
@@ -288,12 +289,22 @@ private:
     void setIsLoadingParents(bool loading);
     // After a change of an extra value: notify and refresh that row.
     void extraValueChanged(const QString &fieldId);
+    // Applies `change` to the form; notifies when the extra values differ after it.
+    void changeExtraValue(const QString &fieldId, const std::function<void(CreateFormState &)> &change);
     void updateDerived();
     void rememberUsers(const QList<JiraUser> &users);
     std::optional<JiraUser> knownUser(const QString &accountId) const;
     std::optional<AllowedValue> allowedValue(const QString &fieldId, const QString &optionId) const;
     QList<AllowedValue> allowedValuesById(const QString &fieldId, const QStringList &ids) const;
     QCoro::Task<void> runSubmit();
+    // The service, or the error a signed-out view model meets.
+    template<class Service>
+    static Service &signedIn(Service *service)
+    {
+        if (!service)
+            throw UserFacingError(tr("Not signed in."));
+        return *service;
+    }
 
     const QString m_projectKey;
     const Services m_services;

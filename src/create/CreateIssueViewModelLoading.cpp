@@ -14,18 +14,10 @@
 #include "services/AbstractIssueService.h"
 #include "services/AbstractProjectService.h"
 #include "services/AbstractUserService.h"
+#include "services/FetchOrLog.h"
 
 #include <algorithm>
 #include <exception>
-
-namespace {
-
-QString describe(const std::exception &e)
-{
-    return UserFacingError::describe(e);
-}
-
-} // namespace
 
 QCoro::Task<void> CreateIssueViewModel::loadIssueTypes()
 {
@@ -33,9 +25,7 @@ QCoro::Task<void> CreateIssueViewModel::loadIssueTypes()
     setIsLoadingIssueTypes(true);
     setError(std::nullopt);
     try {
-        if (!m_services.projects)
-            throw UserFacingError(tr("Not signed in."));
-        auto fetching = m_services.projects->fetchProject(m_projectKey);
+        auto fetching = signedIn(m_services.projects).fetchProject(m_projectKey);
         const JiraProject project = co_await fetching;
         if (!self)
             co_return;
@@ -51,7 +41,7 @@ QCoro::Task<void> CreateIssueViewModel::loadIssueTypes()
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        const QString description = describe(e);
+        const QString description = UserFacingError::describe(e);
         setError(tr("Failed to load issue types: ") + description);
         qCCritical(lcCreateIssueViewModel, "Failed to load issue types: %s", qUtf8Printable(description));
     }
@@ -67,9 +57,7 @@ QCoro::Task<void> CreateIssueViewModel::loadCreateMeta(QString issueTypeId)
     setIsLoadingMeta(true);
     setValidationErrors({});
     try {
-        if (!m_services.fields)
-            throw UserFacingError(tr("Not signed in."));
-        auto fetching = m_services.fields->fetchCreateMeta(m_projectKey, issueTypeId);
+        auto fetching = signedIn(m_services.fields).fetchCreateMeta(m_projectKey, issueTypeId);
         const CreateMetaResponse meta = co_await fetching;
         if (!self)
             co_return;
@@ -92,7 +80,7 @@ QCoro::Task<void> CreateIssueViewModel::loadCreateMeta(QString issueTypeId)
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        const QString description = describe(e);
+        const QString description = UserFacingError::describe(e);
         qCCritical(lcCreateIssueViewModel, "Failed to load create metadata: %s", qUtf8Printable(description));
         if (serial == m_metaLoadSerial)
             setError(tr("Failed to load field metadata: ") + description);
@@ -111,21 +99,14 @@ QCoro::Task<void> CreateIssueViewModel::applyReporterDefault()
         co_return;
     QPointer<CreateIssueViewModel> self(this);
     if (!m_currentUser) {
-        try {
-            if (!m_services.users)
-                throw UserFacingError(tr("Not signed in."));
-            auto fetching = m_services.users->fetchCurrentUser();
-            const JiraUser user = co_await fetching;
-            if (!self)
-                co_return;
-            m_currentUser = user;
-            rememberUsers({user});
-        } catch (const std::exception &e) {
-            if (!self)
-                co_return;
-            qCCritical(lcCreateIssueViewModel, "Failed to load current user: %s", qUtf8Printable(describe(e)));
+        auto fetching = fetchOrLog<JiraUser>(
+            this, [this] { return signedIn(m_services.users).fetchCurrentUser(); }, lcCreateIssueViewModel,
+            QStringLiteral("Failed to load current user"));
+        const std::optional<JiraUser> user = co_await fetching;
+        if (!self || !user)
             co_return;
-        }
+        m_currentUser = user;
+        rememberUsers({*user});
     }
     // The form may have changed while the user was fetched.
     if (m_currentUser && wantsReporter())
@@ -138,19 +119,14 @@ QCoro::Task<void> CreateIssueViewModel::loadAssignableUsers()
         co_return;
     QPointer<CreateIssueViewModel> self(this);
     setIsLoadingAssignableUsers(true);
-    try {
-        if (!m_services.users)
-            throw UserFacingError(tr("Not signed in."));
-        auto fetching = m_services.users->fetchAssignableUsers(m_projectKey);
-        const QList<JiraUser> users = co_await fetching;
-        if (!self)
-            co_return;
-        setAssignableUsers(users);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qCCritical(lcCreateIssueViewModel, "Failed to load assignable users: %s", qUtf8Printable(describe(e)));
-    }
+    auto fetching = fetchOrLog<QList<JiraUser>>(
+        this, [this] { return signedIn(m_services.users).fetchAssignableUsers(m_projectKey); },
+        lcCreateIssueViewModel, QStringLiteral("Failed to load assignable users"));
+    const std::optional<QList<JiraUser>> users = co_await fetching;
+    if (!self)
+        co_return;
+    if (users)
+        setAssignableUsers(*users);
     setIsLoadingAssignableUsers(false);
 }
 
@@ -164,19 +140,13 @@ QCoro::Task<void> CreateIssueViewModel::searchUsers(QString query)
         co_return;
     }
     QPointer<CreateIssueViewModel> self(this);
-    try {
-        if (!m_services.users)
-            throw UserFacingError(tr("Not signed in."));
-        auto searching = m_services.users->searchUsers(query);
-        const QList<JiraUser> users = co_await searching;
-        if (!self || serial != m_userSearchSerial)
-            co_return;
-        setUserSearchResults(users);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qCCritical(lcCreateIssueViewModel, "User search failed: %s", qUtf8Printable(describe(e)));
-    }
+    auto searching = fetchOrLog<QList<JiraUser>>(
+        this, [this, query] { return signedIn(m_services.users).searchUsers(query); }, lcCreateIssueViewModel,
+        QStringLiteral("User search failed"));
+    const std::optional<QList<JiraUser>> users = co_await searching;
+    if (!self || !users || serial != m_userSearchSerial)
+        co_return;
+    setUserSearchResults(*users);
 }
 
 QCoro::Task<void> CreateIssueViewModel::loadParentCandidates()
@@ -185,20 +155,15 @@ QCoro::Task<void> CreateIssueViewModel::loadParentCandidates()
         co_return;
     QPointer<CreateIssueViewModel> self(this);
     setIsLoadingParents(true);
-    try {
-        if (!m_services.issues)
-            throw UserFacingError(tr("Not signed in."));
-        const QString jql = ParentCandidateQuery::jql(m_projectKey, parentIssueTypeNames());
-        auto searching = m_services.issues->searchIssues(jql, 50);
-        const QList<JiraIssue> issues = co_await searching;
-        if (!self)
-            co_return;
-        setParentCandidates(issues);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qCCritical(lcCreateIssueViewModel, "Failed to load parent candidates: %s", qUtf8Printable(describe(e)));
-    }
+    const QString jql = ParentCandidateQuery::jql(m_projectKey, parentIssueTypeNames());
+    auto searching = fetchOrLog<QList<JiraIssue>>(
+        this, [this, jql] { return signedIn(m_services.issues).searchIssues(jql, 50); }, lcCreateIssueViewModel,
+        QStringLiteral("Failed to load parent candidates"));
+    const std::optional<QList<JiraIssue>> issues = co_await searching;
+    if (!self)
+        co_return;
+    if (issues)
+        setParentCandidates(*issues);
     setIsLoadingParents(false);
 }
 

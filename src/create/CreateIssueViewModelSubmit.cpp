@@ -15,15 +15,6 @@
 
 #include <exception>
 
-namespace {
-
-QString describe(const std::exception &e)
-{
-    return UserFacingError::describe(e);
-}
-
-} // namespace
-
 bool CreateIssueViewModel::validateForm()
 {
     setValidationErrors(CreateIssueRequestBuilder::validate(m_form));
@@ -55,14 +46,12 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
 
     CreateIssueResponse created;
     try {
-        if (!m_services.creator)
-            throw UserFacingError(tr("Not signed in."));
-        auto creating = m_services.creator->createIssue(CreateIssueRequest{fields});
+        auto creating = signedIn(m_services.creator).createIssue(CreateIssueRequest{fields});
         created = co_await creating;
     } catch (const std::exception &e) {
         if (!self)
             co_return std::nullopt;
-        const QString description = describe(e);
+        const QString description = UserFacingError::describe(e);
         setError(tr("Failed to create issue: ") + description);
         qCCritical(lcCreateIssueViewModel, "Failed to create issue: %s", qUtf8Printable(description));
         setIsSubmitting(false);
@@ -81,16 +70,15 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         qCDebug(lcCreateIssueViewModel, "Uploading %lld attachments", qlonglong(attachments.size()));
     for (const PendingAttachment &attachment : attachments) {
         try {
-            if (!m_services.attachments)
-                throw UserFacingError(tr("Not signed in."));
-            auto uploading = m_services.attachments->uploadAttachment(created.key, attachment.filename,
-                                                                      attachment.data, attachment.mimeType);
+            auto uploading = signedIn(m_services.attachments)
+                                 .uploadAttachment(created.key, attachment.filename, attachment.data,
+                                                   attachment.mimeType);
             co_await uploading;
         } catch (const std::exception &e) {
             if (!self)
                 co_return std::nullopt;
             qCCritical(lcCreateIssueViewModel, "Failed to upload attachment '%s': %s",
-                       qUtf8Printable(attachment.filename), qUtf8Printable(describe(e)));
+                       qUtf8Printable(attachment.filename), qUtf8Printable(UserFacingError::describe(e)));
         }
         if (!self)
             co_return std::nullopt;
@@ -98,9 +86,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
 
     std::optional<JiraIssue> issue;
     try {
-        if (!m_services.issues)
-            throw UserFacingError(tr("Not signed in."));
-        auto reading = m_services.issues->fetchIssue(created.key);
+        auto reading = signedIn(m_services.issues).fetchIssue(created.key);
         issue = co_await reading;
     } catch (const std::exception &e) {
         if (!self)
@@ -108,7 +94,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         // The issue exists on the server: report it as created with what the
         // create reply said, so pressing Create again cannot make a second one.
         qCWarning(lcCreateIssueViewModel, "Created issue %s but could not read it back: %s",
-                  qUtf8Printable(created.key), qUtf8Printable(describe(e)));
+                  qUtf8Printable(created.key), qUtf8Printable(UserFacingError::describe(e)));
         JiraIssueFields readBackFields;
         readBackFields.summary = m_form.summary;
         issue = JiraIssue(created.id, created.key, created.self_, readBackFields);

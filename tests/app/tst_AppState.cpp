@@ -30,6 +30,29 @@ void captureLog(QtMsgType, const QMessageLogContext &context, const QString &mes
         s_log.append(message);
 }
 
+// The sandbox as both the gateway and the authorization server, with its client.
+ServerConfiguration sandboxConfiguration(SandboxServer &sandbox)
+{
+    ServerConfiguration configuration;
+    configuration.gatewayBaseUrl = sandbox.baseUrl();
+    configuration.authBaseUrl = sandbox.baseUrl();
+    configuration.clientId = sandbox.clientId();
+    configuration.clientSecret = sandbox.clientSecret();
+    return configuration;
+}
+
+// What a finished sign-in leaves in the token folder; without `withSite` the
+// session has no site.
+void storeSession(const QString &tokenFolder, SandboxServer &sandbox, const QString &accessToken,
+                  const QString &refreshToken, qint64 expiresIn, bool withSite = true)
+{
+    TokenStore writer(tokenFolder);
+    writer.saveScopeHash(OAuthManager::scopeString());
+    writer.saveTokens(accessToken, refreshToken, expiresIn);
+    if (withSite)
+        writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
+}
+
 enum class Stored { Nothing, ValidToken, ExpiringToken, NoCloudId };
 enum class TokenServer { NotAsked, Refuses, Unreachable, Refreshes };
 
@@ -89,22 +112,14 @@ private slots:
         QTemporaryDir dir;
         const QString tokenFolder = dir.filePath(QStringLiteral("data"));
 
-        ServerConfiguration configuration;
-        configuration.gatewayBaseUrl = sandbox.baseUrl();
-        configuration.authBaseUrl = sandbox.baseUrl();
-        configuration.clientId = sandbox.clientId();
-        configuration.clientSecret = sandbox.clientSecret();
+        ServerConfiguration configuration = sandboxConfiguration(sandbox);
         if (tokenServer == TokenServer::Unreachable)
             configuration.authBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:1"));
 
         const QString accessToken = sandbox.issueAccessToken();
-        if (stored != Stored::Nothing) {
-            TokenStore writer(tokenFolder);
-            writer.saveScopeHash(OAuthManager::scopeString());
-            writer.saveTokens(accessToken, QStringLiteral("refresh-1"), stored == Stored::ExpiringToken ? 100 : 3600);
-            if (stored != Stored::NoCloudId)
-                writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
-        }
+        if (stored != Stored::Nothing)
+            storeSession(tokenFolder, sandbox, accessToken, QStringLiteral("refresh-1"),
+                         stored == Stored::ExpiringToken ? 100 : 3600, stored != Stored::NoCloudId);
         // TokenServer::Refuses: the sandbox does not know "refresh-1" and
         // refuses it as Cloud does (403 invalid_grant).
         if (tokenServer == TokenServer::Refreshes)
@@ -188,18 +203,9 @@ private slots:
         SandboxServer sandbox;
         QVERIFY(sandbox.start());
         QTemporaryDir dir;
-        ServerConfiguration configuration;
-        configuration.gatewayBaseUrl = sandbox.baseUrl();
-        configuration.authBaseUrl = sandbox.baseUrl();
-        configuration.clientId = sandbox.clientId();
-        configuration.clientSecret = sandbox.clientSecret();
+        const ServerConfiguration configuration = sandboxConfiguration(sandbox);
         const QString tokenFolder = dir.filePath(QStringLiteral("data"));
-        {
-            TokenStore writer(tokenFolder);
-            writer.saveScopeHash(OAuthManager::scopeString());
-            writer.saveTokens(sandbox.issueAccessToken(), QStringLiteral("refresh-1"), 3600);
-            writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
-        }
+        storeSession(tokenFolder, sandbox, sandbox.issueAccessToken(), QStringLiteral("refresh-1"), 3600);
         const QString myself = QStringLiteral("/ex/jira/") + sandbox.cloudId() + QStringLiteral("/rest/api/3/myself");
         for (int i = 0; i < scripted401s; ++i)
             sandbox.scriptReply("GET", myself, ScriptedReply::json(QJsonObject{{"message", "Unauthorized"}}, 401));
@@ -337,16 +343,9 @@ private slots:
         SandboxServer sandbox;
         QVERIFY(sandbox.start());
         QTemporaryDir dir;
-        ServerConfiguration configuration;
-        configuration.gatewayBaseUrl = sandbox.baseUrl();
-        configuration.authBaseUrl = sandbox.baseUrl();
+        const ServerConfiguration configuration = sandboxConfiguration(sandbox);
         const QString tokenFolder = dir.filePath(QStringLiteral("data"));
-        {
-            TokenStore writer(tokenFolder);
-            writer.saveScopeHash(OAuthManager::scopeString());
-            writer.saveTokens(sandbox.issueAccessToken(), QStringLiteral("r"), 3600);
-            writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
-        }
+        storeSession(tokenFolder, sandbox, sandbox.issueAccessToken(), QStringLiteral("r"), 3600);
         QNetworkAccessManager network;
         RecordingAnalytics analytics;
         OAuthManager auth(configuration, std::make_unique<TokenStore>(tokenFolder),

@@ -2,6 +2,7 @@
 // the state check of callbacks, the state machine and sign-out.
 #include "auth/AuthTestSupport.h"
 #include "auth/CloudSiteListModel.h"
+#include "auth/OAuthCallback.h"
 #include "auth/OAuthError.h"
 
 #include <QFile>
@@ -200,7 +201,7 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(bool, accepted);
-        QCOMPARE(OAuthManager::isCallbackURL(url), accepted);
+        QCOMPARE(OAuthCallback::isCallbackURL(url), accepted);
     }
 
     void cancelEndsTheSignIn()

@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 QList<RecordedRequest> requestsTo(const SandboxServer &sandbox, const QString &path)
@@ -51,6 +53,20 @@ ScriptedReply rawReply(int status, const QByteArray &body, const QByteArray &ret
     reply.body = body;
     reply.dropMidBody = cut;
     return reply;
+}
+
+// Starts ensureValidToken without waiting for it; `onEnd` gets "" when it
+// succeeded, the message of its error otherwise.
+QCoro::Task<void> ensureValidTokenThen(OAuthManager &manager, std::function<void(const QString &)> onEnd)
+{
+    QString error;
+    try {
+        auto ensuring = manager.ensureValidToken();
+        co_await ensuring;
+    } catch (const UserFacingError &e) {
+        error = e.message();
+    }
+    onEnd(error);
 }
 
 const QByteArray validTokens =
@@ -397,14 +413,7 @@ private slots:
 
         QList<QString> errors;
         for (int i = 0; i < 10; ++i) {
-            [](OAuthManager &m, QList<QString> &out) -> QCoro::Task<void> {
-                try {
-                    co_await m.ensureValidToken();
-                    out.append(QString());
-                } catch (const UserFacingError &e) {
-                    out.append(e.message());
-                }
-            }(manager, errors);
+            ensureValidTokenThen(manager, [&errors](const QString &error) { errors.append(error); });
         }
         QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 10, 20000);
         QCOMPARE(errors, QList<QString>(10, message));
@@ -536,14 +545,7 @@ private slots:
         manager.tokenStore()->setClock([] { return 4e9; });
 
         QString unbounded = QStringLiteral("<running>");
-        [](OAuthManager &m, QString &out) -> QCoro::Task<void> {
-            try {
-                co_await m.ensureValidToken();
-                out = QString();
-            } catch (const UserFacingError &e) {
-                out = e.message();
-            }
-        }(manager, unbounded);
+        ensureValidTokenThen(manager, [&unbounded](const QString &message) { unbounded = message; });
         QVERIFY(manager.isRefreshing());
         QElapsedTimer clock;
         clock.start();
@@ -608,14 +610,7 @@ private slots:
         });
 
         QString error = QStringLiteral("<running>");
-        [](OAuthManager &m, QString &out) -> QCoro::Task<void> {
-            try {
-                co_await m.ensureValidToken();
-                out = QString();
-            } catch (const UserFacingError &e) {
-                out = e.message();
-            }
-        }(manager, error);
+        ensureValidTokenThen(manager, [&error](const QString &message) { error = message; });
         QTRY_COMPARE(requestsTo(sandbox, QStringLiteral("/oauth/token")).size(), 2); // sign-in + refresh
         manager.logout();
         QTRY_VERIFY_WITH_TIMEOUT(error != QStringLiteral("<running>"), 10000);

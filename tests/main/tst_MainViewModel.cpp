@@ -1,5 +1,4 @@
-#include "main/MainTestFakes.h"
-#include "main/MainViewModel.h"
+#include "main/MainHubFixture.h"
 #include "support/TaskRunner.h"
 
 #include <QLoggingCategory>
@@ -7,35 +6,6 @@
 #include <QTest>
 
 namespace {
-
-struct Fixture
-{
-    CallJournal journal;
-    ScriptedProjectService projects{&journal};
-    ScriptedBoardService boards{&journal};
-    ScriptedIssueService issues{&journal};
-    ScriptedUserService users{&journal};
-    ScriptedFieldService fields{&journal};
-    TestMainPreferences preferences;
-    TestPreferences boardPreferences;
-    std::unique_ptr<MainViewModel> hub;
-
-    explicit Fixture(std::optional<QString> projectKey = std::nullopt, std::optional<qint64> boardId = std::nullopt)
-    {
-        preferences.projectKey = projectKey;
-        preferences.boardId = boardId;
-        boardPreferences.boardId = boardId;
-        MainViewModel::Dependencies dependencies;
-        dependencies.projectService = &projects;
-        dependencies.boardService = &boards;
-        dependencies.issueService = &issues;
-        dependencies.userService = &users;
-        dependencies.fieldService = &fields;
-        dependencies.preferences = &preferences;
-        dependencies.boardPreferences = &boardPreferences;
-        hub = std::make_unique<MainViewModel>(dependencies);
-    }
-};
 
 Scripted<QList<AgileBoard>> boardList(const QList<AgileBoard> &boards, GatePtr gate = {})
 {
@@ -60,7 +30,7 @@ private slots:
     // when the sidebar then reports the same choice.
     void startUpLoadsInOrderAndTheOnlyBoardOnce()
     {
-        Fixture f(QStringLiteral("WEB"));
+        MainHubFixture f(QStringLiteral("WEB"));
         const GatePtr projectsGate = makeGate();
         const GatePtr fieldsGate = makeGate();
         f.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, projectsGate});
@@ -107,7 +77,7 @@ private slots:
         QFETCH(std::optional<QString>, projectKey);
         QFETCH(std::optional<qint64>, boardId);
         QFETCH(QStringList, calls);
-        Fixture f(projectKey, boardId);
+        MainHubFixture f(projectKey, boardId);
         // Two boards: nothing is chosen automatically.
         f.boards.boardReplies.append(boardList({makeBoard(3, "A"), makeBoard(4, "B")}));
         await(f.hub->loadInitialData());
@@ -117,7 +87,7 @@ private slots:
 
     void selectingAProjectStartsOver()
     {
-        Fixture f(QStringLiteral("WEB"), 3);
+        MainHubFixture f(QStringLiteral("WEB"), 3);
         f.users.assignableReplies.append({{JiraUser{}}, {}, {}});
         await(f.hub->loadAssignableUsersIfNeeded());
         f.hub->board()->setSelectedIssueKey(QStringLiteral("WEB-1"));
@@ -148,7 +118,7 @@ private slots:
     // Equal values notify nothing but are still written through.
     void equalAssignmentsNotifyNothing()
     {
-        Fixture f(QStringLiteral("WEB"));
+        MainHubFixture f(QStringLiteral("WEB"));
         QSignalSpy projectChanged(f.hub.get(), &MainViewModel::selectedProjectKeyChanged);
         QSignalSpy boardsChanged(f.hub.get(), &MainViewModel::boardsChanged);
         const int writes = f.preferences.projectWrites;
@@ -175,7 +145,7 @@ private slots:
     {
         QFETCH(QString, selected);
         QFETCH(QString, selectedAfter);
-        Fixture f(QStringLiteral("WEB"));
+        MainHubFixture f(QStringLiteral("WEB"));
         f.projects.versionReplies.append({{makeVersion("100", "v1")}, {}, {}});
         f.issues.searchReplies.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "1", "new")}, {}, {}});
         await(f.hub->reloadReleases(QStringLiteral("WEB")));
@@ -189,7 +159,7 @@ private slots:
 
     void anUpdateReachesTheReleaseListOnlyWhenAVersionIsLoaded()
     {
-        Fixture f(QStringLiteral("WEB"));
+        MainHubFixture f(QStringLiteral("WEB"));
         JiraIssue edited = makeReleaseIssue("WEB-9", "1", "new");
         f.hub->propagateIssueUpdate(edited);
         QVERIFY(f.hub->releases()->issues().isEmpty());
@@ -203,12 +173,12 @@ private slots:
 
     void assignableUsersLoadOnlyWhenNeeded()
     {
-        Fixture f;
+        MainHubFixture f;
         await(f.hub->loadAssignableUsersIfNeeded()); // no project: nothing
         QVERIFY(f.journal.calls.isEmpty());
 
         f.preferences.projectKey = QStringLiteral("WEB");
-        Fixture g(QStringLiteral("WEB"));
+        MainHubFixture g(QStringLiteral("WEB"));
         const GatePtr gate = makeGate();
         JiraUser ann;
         ann.accountId = QStringLiteral("a1");
@@ -227,7 +197,7 @@ private slots:
 
     void fieldDefinitionsKeepTheFirstOfAnIdAndReloadWhenEmpty()
     {
-        Fixture f;
+        MainHubFixture f;
         f.fields.fieldReplies.append({{}, QStringLiteral("offline"), {}});
         await(f.hub->loadFieldDefinitions());
         QVERIFY(f.hub->fieldDefinitions().isEmpty());

@@ -1,7 +1,6 @@
 #include "app/AppCommands.h"
 #include "main/DetailPanelGeometry.h"
-#include "main/MainTestFakes.h"
-#include "main/MainViewModel.h"
+#include "main/MainHubFixture.h"
 #include "support/QmlViewLoader.h"
 #include "support/TaskRunner.h"
 
@@ -11,34 +10,6 @@
 #include <QTest>
 
 namespace {
-
-struct Hub
-{
-    CallJournal journal;
-    ScriptedProjectService projects{&journal};
-    ScriptedBoardService boards{&journal};
-    ScriptedIssueService issues{&journal};
-    ScriptedUserService users{&journal};
-    ScriptedFieldService fields{&journal};
-    TestMainPreferences preferences;
-    TestPreferences boardPreferences;
-    std::unique_ptr<MainViewModel> hub;
-
-    Hub()
-    {
-        preferences.projectKey = QStringLiteral("WEB");
-        preferences.refreshEnabled = false;
-        MainViewModel::Dependencies d;
-        d.projectService = &projects;
-        d.boardService = &boards;
-        d.issueService = &issues;
-        d.userService = &users;
-        d.fieldService = &fields;
-        d.preferences = &preferences;
-        d.boardPreferences = &boardPreferences;
-        hub = std::make_unique<MainViewModel>(d);
-    }
-};
 
 QQuickItem *child(QObject *root, const char *name)
 {
@@ -121,7 +92,7 @@ private slots:
     // issues; a click on one opens the panel, whose handle drags its width.
     void mainViewShowsSidebarReleasesAndThePanel()
     {
-        Hub h;
+        MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
         h.projects.projectReplies.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
         h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});

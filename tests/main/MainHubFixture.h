@@ -1,0 +1,41 @@
+#pragma once
+
+// The main window's hub over the scripted services, with the project and
+// board the preferences remember.
+
+#include "main/MainTestFakes.h"
+#include "main/MainViewModel.h"
+
+#include <memory>
+#include <optional>
+
+struct MainHubFixture
+{
+    CallJournal journal;
+    ScriptedProjectService projects{&journal};
+    ScriptedBoardService boards{&journal};
+    ScriptedIssueService issues{&journal};
+    ScriptedUserService users{&journal};
+    ScriptedFieldService fields{&journal};
+    TestMainPreferences preferences;
+    TestPreferences boardPreferences;
+    std::unique_ptr<MainViewModel> hub;
+
+    explicit MainHubFixture(std::optional<QString> projectKey = std::nullopt,
+                            std::optional<qint64> boardId = std::nullopt, bool autoRefresh = true)
+    {
+        preferences.projectKey = projectKey;
+        preferences.boardId = boardId;
+        preferences.refreshEnabled = autoRefresh;
+        boardPreferences.boardId = boardId;
+        MainViewModel::Dependencies dependencies;
+        dependencies.projectService = &projects;
+        dependencies.boardService = &boards;
+        dependencies.issueService = &issues;
+        dependencies.userService = &users;
+        dependencies.fieldService = &fields;
+        dependencies.preferences = &preferences;
+        dependencies.boardPreferences = &boardPreferences;
+        hub = std::make_unique<MainViewModel>(dependencies);
+    }
+};
