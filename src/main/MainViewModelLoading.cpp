@@ -1,0 +1,228 @@
+// The loads of MainViewModel (projects, field definitions, boards, users,
+// releases; the start-up order) and how it passes the children's changes on.
+
+#include "main/MainViewModel.h"
+
+#include "board/BoardViewModel.h"
+#include "main/DetachedTask.h"
+#include "main/MainLogging.h"
+#include "main/ReleaseViewModel.h"
+#include "model/JiraIssue.h"
+#include "services/AbstractBoardService.h"
+#include "services/AbstractFieldService.h"
+#include "services/AbstractProjectService.h"
+#include "services/AbstractUserService.h"
+
+// --- Loading ----------------------------------------------------------------
+
+QCoro::Task<void> MainViewModel::loadProjects()
+{
+    const QPointer<MainViewModel> self(this);
+    setFlag(m_isLoadingProjects, true, &MainViewModel::isLoadingProjectsChanged);
+    QList<JiraProject> projects;
+    try {
+        auto fetch = m_dependencies.projectService->fetchProjects();
+        projects = co_await fetch;
+    } catch (...) {
+        projects.clear();
+    }
+    if (!self)
+        co_return;
+    setProjects(projects);
+    setFlag(m_isLoadingProjects, false, &MainViewModel::isLoadingProjectsChanged);
+}
+
+QCoro::Task<void> MainViewModel::loadFieldDefinitions()
+{
+    const QPointer<MainViewModel> self(this);
+    setFlag(m_isLoadingFields, true, &MainViewModel::isLoadingFieldsChanged);
+    QHash<QString, JiraField> byId;
+    try {
+        auto fetch = m_dependencies.fieldService->fetchFields(false);
+        const QList<JiraField> fields = co_await fetch;
+        for (const JiraField &field : fields)
+            if (!byId.contains(field.id))
+                byId.insert(field.id, field);
+        if (self)
+            self->m_board->setFieldDefinitions(fields);
+    } catch (...) {
+        byId.clear();
+    }
+    if (!self)
+        co_return;
+    setFieldDefinitions(byId);
+    setFlag(m_isLoadingFields, false, &MainViewModel::isLoadingFieldsChanged);
+}
+
+QCoro::Task<void> MainViewModel::loadBoards(QString projectKey)
+{
+    const QPointer<MainViewModel> self(this);
+    setFlag(m_isLoadingBoards, true, &MainViewModel::isLoadingBoardsChanged);
+    QList<AgileBoard> boards;
+    bool loaded = false;
+    try {
+        auto fetch = m_dependencies.boardService->fetchBoards(projectKey);
+        boards = co_await fetch;
+        loaded = true;
+    } catch (...) {
+        boards.clear();
+    }
+    if (!self)
+        co_return;
+    setBoards(boards);
+    if (loaded && boards.size() == 1 && !m_selectedBoardId) {
+        auto select = selectBoard(boards.first().id);
+        co_await select;
+        if (!self)
+            co_return;
+    }
+    setFlag(m_isLoadingBoards, false, &MainViewModel::isLoadingBoardsChanged);
+}
+
+QCoro::Task<void> MainViewModel::loadAssignableUsers(QString projectKey)
+{
+    const QPointer<MainViewModel> self(this);
+    setFlag(m_isLoadingUsers, true, &MainViewModel::isLoadingUsersChanged);
+    QList<JiraUser> users;
+    try {
+        auto fetch = m_dependencies.userService->fetchAssignableUsers(projectKey);
+        users = co_await fetch;
+    } catch (...) {
+        users.clear();
+    }
+    if (!self)
+        co_return;
+    setAssignableUsers(users);
+    setFlag(m_isLoadingUsers, false, &MainViewModel::isLoadingUsersChanged);
+}
+
+QCoro::Task<void> MainViewModel::loadAssignableUsersIfNeeded()
+{
+    if (!m_assignableUsers.isEmpty() || m_isLoadingUsers || !m_selectedProjectKey)
+        co_return;
+    auto load = loadAssignableUsers(*m_selectedProjectKey);
+    co_await load;
+}
+
+QCoro::Task<void> MainViewModel::reloadReleases(QString projectKey)
+{
+    m_releases->reset(projectKey);
+    auto load = m_releases->loadVersions(projectKey);
+    co_await load;
+}
+
+QCoro::Task<void> MainViewModel::loadInitialData()
+{
+    const QPointer<MainViewModel> self(this);
+    // Both start at once; nothing below runs before both have finished.
+    auto projects = loadProjects();
+    auto fields = loadFieldDefinitions();
+    co_await projects;
+    co_await fields;
+    if (!self || !m_selectedProjectKey)
+        co_return;
+    const QString projectKey = *m_selectedProjectKey;
+    runDetached(reloadReleases(projectKey), lcMainWindow);
+    m_dependencies.boardService->setCurrentProjectKey(projectKey);
+    auto boards = loadBoards(projectKey);
+    co_await boards;
+    if (!self || !m_selectedBoardId)
+        co_return;
+    auto board = loadSelectedBoard(*m_selectedBoardId);
+    co_await board;
+}
+
+QCoro::Task<void> MainViewModel::selectProject(QString projectKey)
+{
+    setSelectedProjectKey(projectKey);
+    setSelectedBoardId(std::nullopt);
+    m_requestedBoardId.reset();
+    setAssignableUsers({});
+    m_board->setSelectedIssueKey(QString());
+    m_board->clearFilters();
+    runDetached(reloadReleases(projectKey), lcMainWindow);
+    m_dependencies.boardService->setCurrentProjectKey(projectKey);
+    auto boards = loadBoards(projectKey);
+    co_await boards;
+}
+
+QCoro::Task<void> MainViewModel::selectBoard(qint64 boardId)
+{
+    setSelectedBoardId(boardId);
+    m_board->setSelectedIssueKey(QString());
+    auto load = loadSelectedBoard(boardId);
+    co_await load;
+}
+
+QCoro::Task<void> MainViewModel::loadSelectedBoard(qint64 boardId)
+{
+    // The single-board rule, the start-up load and the sidebar's report of
+    // the same choice would each load it: once is enough.
+    if (m_requestedBoardId == boardId)
+        co_return;
+    m_requestedBoardId = boardId;
+    const QPointer<BoardViewModel> board(m_board);
+    auto load = board->loadBoard(boardId);
+    co_await load;
+}
+
+// --- Changes made by the children ---------------------------------------------
+
+void MainViewModel::propagateIssueUpdate(const JiraIssue &issue)
+{
+    m_board->updateIssue(issue);
+    if (const auto version = m_releases->loadedVersionId())
+        m_releases->setIssues(ReleaseViewModel::applyIssueUpdate(issue, m_releases->issues(), *version));
+}
+
+void MainViewModel::propagateIssueRemoval(const QString &key)
+{
+    m_releases->removeIssue(key);
+    m_board->removeIssue(key);
+    if (m_board->selectedIssueKey() == key)
+        m_board->setSelectedIssueKey(QString());
+}
+
+void MainViewModel::propagateTransition(const QString &key)
+{
+    const QPointer<ReleaseViewModel> releases(m_releases);
+    runDetached(
+        [](QPointer<ReleaseViewModel> releases, QString key) -> QCoro::Task<void> {
+            if (!releases)
+                co_return;
+            auto reload = releases->reloadIssue(key);
+            co_await reload;
+        }(releases, key),
+        lcMainWindow);
+}
+
+void MainViewModel::afterBoardRefresh()
+{
+    const QPointer<MainViewModel> self(this);
+    const QPointer<ReleaseViewModel> releases(m_releases);
+    const QPointer<IssueDetailViewModel> detail(m_detail);
+    runDetached(
+        [](QPointer<IssueDetailViewModel> detail) -> QCoro::Task<void> {
+            if (!detail)
+                co_return;
+            auto load = detail->refreshVersions();
+            co_await load;
+        }(detail),
+        lcMainWindow);
+    runDetached(
+        [](QPointer<ReleaseViewModel> releases) -> QCoro::Task<void> {
+            if (!releases || !releases->projectKey())
+                co_return;
+            auto load = releases->loadVersions(*releases->projectKey());
+            co_await load;
+        }(releases),
+        lcMainWindow);
+    runDetached(
+        [](QPointer<MainViewModel> self) -> QCoro::Task<void> {
+            if (!self || !self->fieldDefinitions().isEmpty())
+                co_return;
+            auto load = self->loadFieldDefinitions();
+            co_await load;
+        }(self),
+        lcMainWindow);
+}
