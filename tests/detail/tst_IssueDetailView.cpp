@@ -1,9 +1,12 @@
 // The detail panel loaded headless over a view model with scripted
-// services: its four states, editing by double click only, the Save and
-// Cancel buttons while saving, the assignee picker, the delete and archive
-// dialogs, and the rows the card settings hide.
+// services: its four states, editing by double click only (the description
+// opens the rich-text editor), the description and comments drawn as rich
+// text, the Save and Cancel buttons while saving, the assignee picker, the
+// delete and archive dialogs, and the rows the card settings hide.
 #include "support/QmlViewLoader.h"
+#include "support/QuickItems.h"
 #include "support/TaskRunner.h"
+#include "support/WebEngineTestMain.h"
 #include "DetailTestFakes.h"
 
 #include "detail/IssueDetailController.h"
@@ -16,6 +19,30 @@
 using Field = IssueDetailViewModel::EditingField;
 
 namespace {
+
+// A document of one paragraph with a bold word: rich text, not a string.
+ADFDocument richText(const QString &text)
+{
+    return decodeJson<ADFDocument>(QStringLiteral(R"({"type":"doc","version":1,"content":[{"type":"paragraph",)"
+                                                  R"("content":[{"type":"text","text":"%1 "},)"
+                                                  R"({"type":"text","text":"now","marks":[{"type":"strong"}]}]}]})")
+                                       .arg(text)
+                                       .toUtf8());
+}
+
+// The text of the rendered runs under an item, in order.
+QString renderedText(QQuickItem *root)
+{
+    QString text;
+    if (!root)
+        return text;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == QLatin1String("adfText") && child->isVisible())
+            text += child->property("text").toString();
+        text += renderedText(child);
+    }
+    return text;
+}
 
 struct Panel
 {
@@ -34,7 +61,15 @@ struct Panel
     {
         JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"), QStringLiteral("First"));
         issue.mutableFields().labels = QList<QString>{QStringLiteral("backend")};
+        issue.mutableFields().description = richText(QStringLiteral("Steps to reproduce"));
         issues.issues.insert(issue.key(), issue);
+        JiraComment plain;
+        plain.id = QStringLiteral("c1");
+        plain.body = richText(QStringLiteral("Looks good to me"));
+        JiraComment bodiless;
+        bodiless.id = QStringLiteral("c2");
+        bodiless.bodyPlain = QStringLiteral("sent as plain text");
+        comments.comments.insert(issue.key(), {plain, bodiless});
         JiraUser ann{QStringLiteral("u1"), QStringLiteral("Ann Lee")};
         users.assignable = {ann};
         window.resize(520, 900);
@@ -102,6 +137,7 @@ class tst_IssueDetailView : public QObject
 private slots:
     void fourStates();
     void doubleClickStartsEditing();
+    void richTextDescriptionAndComments();
     void saveAndCancelWaitForTheSave();
     void assigneePicker();
     void deleteAndArchiveDialogs();
@@ -148,6 +184,48 @@ void tst_IssueDetailView::doubleClickStartsEditing()
     panel.click(summary, 2);
     QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Summary));
     QVERIFY(panel.find("summaryEditor"));
+
+    // A double click on the description's rendered text opens the rich-text
+    // editor over the whole document.
+    panel.viewModel.setEditingField(std::nullopt);
+    QQuickItem *description = panel.find("descriptionRead");
+    QVERIFY(description);
+    QTRY_VERIFY(description->isVisible() && description->height() > 0);
+    auto *text = qobject_cast<QQuickItem *>(findByName(description, QStringLiteral("adfText")));
+    QVERIFY(text);
+    panel.click(text, 2);
+    QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Description));
+    QTRY_VERIFY(panel.find("descriptionEditor"));
+    QVERIFY(!description->isVisible());
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+void tst_IssueDetailView::richTextDescriptionAndComments()
+{
+    Panel panel;
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    QTRY_COMPARE(panel.viewModel.commentCount(), 2);
+    QTRY_COMPARE(renderedText(panel.find("descriptionRead")), QStringLiteral("Steps to reproduce now"));
+
+    QQuickItem *rows = panel.find("commentRows");
+    QVERIFY(rows);
+    // Rows are delegates: only in the visual tree, beside the repeater.
+    QList<QQuickItem *> bodies;
+    QList<QQuickItem *> empties;
+    for (QQuickItem *row : rows->parentItem()->childItems()) {
+        if (!row->property("hasBody").isValid())
+            continue;
+        auto *body = qobject_cast<QQuickItem *>(findByName(row, QStringLiteral("commentBody")));
+        QVERIFY(body);
+        (row->property("hasBody").toBool() ? bodies : empties).append(body);
+    }
+    QCOMPARE(bodies.size(), 1);
+    QCOMPARE(empties.size(), 1);
+    QVERIFY(bodies.first()->isVisible());
+    QCOMPARE(renderedText(bodies.first()), QStringLiteral("Looks good to me now"));
+    // A body that came as plain text shows as an empty comment.
+    QVERIFY(!empties.first()->isVisible());
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
 
@@ -264,5 +342,5 @@ void tst_IssueDetailView::cardSettingsHideRows()
     }
 }
 
-QTEST_MAIN(tst_IssueDetailView)
+TAVOLIN_WEBENGINE_TEST_MAIN(tst_IssueDetailView)
 #include "tst_IssueDetailView.moc"

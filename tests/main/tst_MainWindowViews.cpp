@@ -98,6 +98,7 @@ private slots:
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.projects.versionReplies.append({{makeVersion("100", "v1.0")}, {}, {}});
         h.issues.searchReplies.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
+        h.issues.issueReplies.append({makeIssue("WEB-2", "3"), {}, {}});
 
         AppCommands commands;
         QmlViewLoader loader;
@@ -137,6 +138,17 @@ private slots:
         QTRY_VERIFY(child(view.get(), "detailPanelSlot")->isVisible());
         QTRY_COMPARE(child(view.get(), "detailPanelSlot")->width(), 520.0);
 
+        // The card appearance settings decide the panel's optional rows.
+        QObject *panel = child(view.get(), "detailPanelSlot");
+        QTRY_VERIFY(h.hub->detail()->hasIssue());
+        QTRY_VERIFY(child(panel, "assigneeButton")->isVisible());
+        QVERIFY(!child(panel, "labelsField")->isVisible());
+        h.boardPreferences.display.showAssignee = false;
+        h.boardPreferences.display.showLabels = true;
+        emit h.boardPreferences.cardDisplayChanged();
+        QTRY_VERIFY(child(panel, "labelsField")->isVisible());
+        QVERIFY(!child(panel, "assigneeButton")->isVisible());
+
         // Dragging the handle 100 points to the left widens the panel.
         QQuickItem *strip = child(view.get(), "resizeStrip");
         const QPoint grab = strip->mapToScene(QPointF(strip->width() / 2, 200)).toPoint();
@@ -153,6 +165,14 @@ private slots:
         window.resize(1300, 800);
         item->setSize(QSizeF(1300, 800));
         QTRY_COMPARE(child(view.get(), "detailPanelSlot")->width(), 1300.0 - 371 - 500);
+
+        // Narrower than sidebar, board and panel together (the default
+        // window): the board gives way, the panel stays whole in the window.
+        window.resize(1200, 800);
+        item->setSize(QSizeF(1200, 800));
+        QQuickItem *slot = child(view.get(), "detailPanelSlot");
+        QTRY_COMPARE(slot->width(), 380.0);
+        QTRY_COMPARE(slot->mapToScene(QPointF(slot->width(), 0)).x(), 1200.0);
         QML_VERIFY_NO_WARNINGS(loader);
         item->setParentItem(nullptr);
     }

@@ -8,6 +8,10 @@ import Tavolin
 Rectangle {
     id: root
     required property var comment
+    // The body as rich text and the media of its pictures (compact tiles).
+    required property bool hasBody
+    required property ADFRenderDocument document
+    required property ADFMediaContext mediaContext
     signal replyRequested(string commentId)
 
     implicitHeight: column.implicitHeight + 24
@@ -49,12 +53,18 @@ Rectangle {
                 }
             }
         }
+        ADFRendererView {
+            objectName: "commentBody"
+            visible: root.hasBody
+            Layout.fillWidth: true
+            document: root.document
+            mediaContext: root.mediaContext
+        }
         PlainLabel {
-            readonly property bool hasBody: root.comment.body !== undefined
-            text: hasBody ? (root.comment.text ?? "") : qsTr("(empty comment)")
-            font.italic: !hasBody
-            color: hasBody ? Theme.text : Theme.tertiaryText
-            wrapMode: Text.Wrap
+            visible: !root.hasBody
+            text: qsTr("(empty comment)")
+            font.italic: true
+            color: Theme.tertiaryText
             Layout.fillWidth: true
         }
     }

@@ -9,6 +9,7 @@ ColumnLayout {
     id: root
     required property IssueDetailViewModel viewModel
     required property IssueDetailController controller
+    required property IssueDetailDocuments documents
 
     spacing: 8
 
@@ -35,10 +36,9 @@ ColumnLayout {
         bottomPadding: 8
     }
     Repeater {
-        model: root.viewModel.comments
+        objectName: "commentRows"
+        model: root.documents.comments
         delegate: CommentRowView {
-            required property var modelData
-            comment: modelData
             Layout.fillWidth: true
             onReplyRequested: id => root.controller.startReply(id)
         }

@@ -21,6 +21,7 @@ Rectangle {
     signal closeRequested()
 
     readonly property IssueDetailController controller: controller
+    readonly property IssueDetailDocuments documents: documents
     readonly property string panelState: viewModel.hasIssue ? "issue"
         : viewModel.isLoadingIssue ? "loading"
         : viewModel.error !== "" ? "error" : "empty"
@@ -31,6 +32,12 @@ Rectangle {
     LightboxPresenter {
         id: lightboxes
         apiClient: root.apiClient
+    }
+    IssueDetailDocuments {
+        id: documents
+        viewModel: root.viewModel
+        apiClient: root.apiClient
+        lightboxPresenter: lightboxes
     }
     IssueDetailController {
         id: controller
@@ -159,6 +166,7 @@ Rectangle {
             Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
             DetailDescriptionSection {
                 Layout.fillWidth: true
+                documents: documents
                 viewModel: root.viewModel
                 controller: controller
             }
@@ -172,6 +180,7 @@ Rectangle {
             Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
             DetailCommentsSection {
                 Layout.fillWidth: true
+                documents: documents
                 Layout.bottomMargin: 16
                 viewModel: root.viewModel
                 controller: controller

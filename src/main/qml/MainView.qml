@@ -98,7 +98,11 @@ Item {
                     spacing: 0
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.minimumWidth: 500
+                    // 500 points, unless the open panel (never narrower
+                    // than 380) needs the room: in a narrow window the board
+                    // gives way so that the panel is never cut off.
+                    Layout.minimumWidth: root.issueOpen
+                        ? Math.max(0, Math.min(500, root.detailColumnWidth - root.panelWidth - 1)) : 500
                     Layout.minimumHeight: 400
 
                     RowLayout {
@@ -158,13 +162,12 @@ Item {
                         issueKey: root.board.selectedIssueKey
                         siteUrl: root.mainViewModel.siteUrl
                         apiClient: root.mainViewModel.apiClient
-                        // The card settings are not reachable from here yet:
-                        // the defaults of the card appearance.
-                        showAssignee: true
-                        showLabels: false
-                        showFixVersion: false
-                        showStoryPoints: false
-                        showDueDate: false
+                        // The card appearance settings decide the optional rows.
+                        showAssignee: root.board.cardDisplay.showAssignee
+                        showLabels: root.board.cardDisplay.showLabels
+                        showFixVersion: root.board.cardDisplay.showFixVersion
+                        showStoryPoints: root.board.cardDisplay.showStoryPoints
+                        showDueDate: root.board.cardDisplay.showDueDate
                         onCloseRequested: root.mainViewModel.closeIssue()
                     }
                 }

@@ -1,0 +1,94 @@
+#include "detail/IssueDetailDocuments.h"
+
+#include "api/JiraAPIClient.h"
+#include "detail/CommentListModel.h"
+#include "detail/IssueDetailViewModel.h"
+#include "detail/LightboxPresenter.h"
+#include "richtext/ADFMediaContext.h"
+#include "richtext/ADFRenderDocument.h"
+
+IssueDetailDocuments::IssueDetailDocuments(QObject *parent)
+    : QObject(parent),
+      m_description(new ADFRenderDocument(this)),
+      m_descriptionMedia(new ADFMediaContext(this)),
+      m_comments(new CommentListModel(this))
+{
+    connect(m_descriptionMedia, &ADFMediaContext::imageRequested, this, &IssueDetailDocuments::openImage);
+    connect(m_descriptionMedia, &ADFMediaContext::videoRequested, this, &IssueDetailDocuments::openVideo);
+    connect(m_comments, &CommentListModel::imageRequested, this, &IssueDetailDocuments::openImage);
+    connect(m_comments, &CommentListModel::videoRequested, this, &IssueDetailDocuments::openVideo);
+}
+
+IssueDetailDocuments::~IssueDetailDocuments() = default;
+
+void IssueDetailDocuments::setViewModel(IssueDetailViewModel *viewModel)
+{
+    if (m_viewModel == viewModel)
+        return;
+    if (m_viewModel)
+        disconnect(m_viewModel, nullptr, this, nullptr);
+    m_viewModel = viewModel;
+    if (viewModel) {
+        connect(viewModel, &IssueDetailViewModel::issueChanged, this, &IssueDetailDocuments::readIssue);
+        connect(viewModel, &IssueDetailViewModel::commentsChanged, this, &IssueDetailDocuments::readComments);
+    }
+    readIssue();
+    readComments();
+    emit viewModelChanged();
+}
+
+QObject *IssueDetailDocuments::apiClientObject() const
+{
+    return m_client.data();
+}
+
+void IssueDetailDocuments::setApiClientObject(QObject *client)
+{
+    auto *typed = qobject_cast<JiraAPIClient *>(client);
+    if (m_client == typed)
+        return;
+    m_client = typed;
+    m_descriptionMedia->setApiClient(typed);
+    m_comments->setApiClient(typed);
+    emit apiClientChanged();
+}
+
+void IssueDetailDocuments::setLightboxPresenter(LightboxPresenter *presenter)
+{
+    if (m_lightboxes == presenter)
+        return;
+    m_lightboxes = presenter;
+    emit lightboxPresenterChanged();
+}
+
+void IssueDetailDocuments::readIssue()
+{
+    const JiraIssue *issue = m_viewModel && m_viewModel->issue() ? &*m_viewModel->issue() : nullptr;
+    const QList<JiraAttachment> attachments = m_viewModel ? m_viewModel->attachments() : QList<JiraAttachment>();
+    // Attachments first: tiles of a new description resolve against them.
+    m_descriptionMedia->setAttachments(attachments);
+    m_comments->setAttachments(attachments);
+    m_description->setDocument(issue ? issue->fields().description : std::nullopt);
+}
+
+void IssueDetailDocuments::readComments()
+{
+    m_comments->setComments(m_viewModel ? m_viewModel->comments() : QList<JiraComment>());
+}
+
+std::optional<JiraAttachment> IssueDetailDocuments::attachment(const QString &id) const
+{
+    return m_descriptionMedia->attachment(id);
+}
+
+void IssueDetailDocuments::openImage(const QString &attachmentId)
+{
+    if (const std::optional<JiraAttachment> found = attachment(attachmentId); found && m_lightboxes)
+        m_lightboxes->presentImage(*found);
+}
+
+void IssueDetailDocuments::openVideo(const QString &attachmentId)
+{
+    if (const std::optional<JiraAttachment> found = attachment(attachmentId); found && m_lightboxes)
+        m_lightboxes->presentVideo(*found);
+}
