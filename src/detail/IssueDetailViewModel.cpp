@@ -6,17 +6,13 @@
 #include "detail/DetailLogging.h"
 #include "detail/IssueDetailVariants.h"
 #include "detail/IssueFieldValues.h"
-#include "services/AbstractCommentService.h"
-#include "services/AbstractIssueService.h"
-#include "services/AbstractProjectService.h"
-#include "services/AbstractUserService.h"
-#include "services/ServiceSupport.h"
 #include "services/StoryPointsField.h"
 
 #include <QPointer>
 
-// The state, loading and editing start of the detail panel; saves, status
-// changes, removal, uploads and the user search are in
+// The state and editing start of the detail panel; the loads of the issue,
+// its comments and the option lists are in IssueDetailViewModelLoading.cpp;
+// saves, status changes, removal, uploads and the user search in
 // IssueDetailViewModelActions.cpp.
 
 namespace {
@@ -30,13 +26,6 @@ bool assign(IssueDetailViewModel *self, T &member, const T &value, Signal signal
     emit(self->*signal)();
     return true;
 }
-
-QString describe(const std::exception &error)
-{
-    return ServiceSupport::describe(error);
-}
-
-const QString unknownError = QStringLiteral("Unknown error");
 
 } // namespace
 
@@ -414,157 +403,7 @@ std::optional<QString> IssueDetailViewModel::projectKey() const
     return m_issue->fields().project->key;
 }
 
-// --- Loading --------------------------------------------------------------------
-
-QCoro::Task<void> IssueDetailViewModel::loadIssue(QString key)
-{
-    if (m_issueKey == key && m_issue) {
-        qCDebug(lcIssueDetailViewModel, "Issue %s already loaded", qUtf8Printable(key));
-        co_return;
-    }
-    setIssueKey(key);
-    setIssue(std::nullopt);
-    setComments({});
-    setIsLoadingIssue(true);
-    setError(std::nullopt);
-    setEditingField(std::nullopt);
-    setAvailableTransitions({});
-    sendEvent(AnalyticsEvent::IssueOpened);
-    auto both = fetchIssueAndComments(key);
-    co_await both;
-}
-
-QCoro::Task<void> IssueDetailViewModel::reload()
-{
-    if (!m_issueKey)
-        co_return;
-    auto both = fetchIssueAndComments(*m_issueKey);
-    co_await both;
-}
-
-QCoro::Task<void> IssueDetailViewModel::fetchIssueAndComments(QString key)
-{
-    // Both requests are in flight before either is awaited.
-    auto issueTask = refreshIssue(key);
-    auto commentsTask = loadComments(key);
-    co_await issueTask;
-    co_await commentsTask;
-}
-
-QCoro::Task<std::optional<JiraIssue>> IssueDetailViewModel::refreshIssue(QString key)
-{
-    QPointer<IssueDetailViewModel> self(this);
-    AbstractIssueService *service = m_issueService;
-    // A re-fetch for an issue the user has left reports its result to the
-    // caller only; the open issue's flag and state stay untouched.
-    if (isOpen(key))
-        setIsLoadingIssue(true);
-    std::optional<JiraIssue> fetched;
-    std::optional<QString> failure;
-    try {
-        auto task = service->fetchIssue(key);
-        fetched = co_await task;
-    } catch (const std::exception &e) {
-        failure = describe(e);
-    } catch (...) {
-        failure = unknownError;
-    }
-    if (!self)
-        co_return fetched;
-    if (!isOpen(key)) {
-        qCDebug(lcIssueDetailViewModel, "Dropped the reply for %s: another issue is open", qUtf8Printable(key));
-        co_return fetched;
-    }
-    if (fetched) {
-        setIssue(fetched);
-        qCInfo(lcIssueDetailViewModel, "Loaded issue: %s", qUtf8Printable(key));
-    } else {
-        setError(failure);
-        qCCritical(lcIssueDetailViewModel, "Failed to load issue %s: %s", qUtf8Printable(key),
-                   qUtf8Printable(failure.value_or(unknownError)));
-    }
-    setIsLoadingIssue(false);
-    co_return fetched;
-}
-
-QCoro::Task<void> IssueDetailViewModel::loadComments(QString key)
-{
-    QPointer<IssueDetailViewModel> self(this);
-    AbstractCommentService *service = m_commentService;
-    if (!service)
-        co_return;
-    const quint64 generation = ++m_commentsGeneration;
-    setIsLoadingComments(true);
-    std::optional<QList<JiraComment>> fetched;
-    QString failure;
-    try {
-        auto task = service->fetchComments(key);
-        fetched = co_await task;
-    } catch (const std::exception &e) {
-        failure = describe(e);
-    } catch (...) {
-        failure = unknownError;
-    }
-    if (!self)
-        co_return;
-    // A later comment load owns the flag; a reply for another issue is dropped.
-    const bool latest = generation == m_commentsGeneration;
-    if (isOpen(key)) {
-        if (fetched) {
-            setComments(*fetched);
-            qCInfo(lcIssueDetailViewModel, "Loaded %lld comments for %s", qint64(fetched->size()),
-                   qUtf8Printable(key));
-        } else {
-            qCCritical(lcIssueDetailViewModel, "Failed to load comments for %s: %s", qUtf8Printable(key),
-                       qUtf8Printable(failure));
-        }
-    }
-    if (latest)
-        setIsLoadingComments(false);
-}
-
-QCoro::Task<bool> IssueDetailViewModel::addComment(ADFDocument document)
-{
-    if (!m_issueKey) {
-        qCCritical(lcIssueDetailViewModel, "Cannot add comment: no issue loaded");
-        co_return false;
-    }
-    QPointer<IssueDetailViewModel> self(this);
-    AbstractCommentService *service = m_commentService;
-    const QString key = *m_issueKey;
-    setError(std::nullopt);
-    std::optional<JiraComment> added;
-    QString failure;
-    try {
-        auto task = service->addComment(key, document);
-        added = co_await task;
-    } catch (const std::exception &e) {
-        failure = describe(e);
-    } catch (...) {
-        failure = unknownError;
-    }
-    if (!self)
-        co_return added.has_value();
-    if (added) {
-        qCInfo(lcIssueDetailViewModel, "Added comment %s to %s", qUtf8Printable(added->id), qUtf8Printable(key));
-        sendEvent(AnalyticsEvent::CommentAdded);
-        // The comment belongs to the issue it was posted on; another open
-        // issue's list does not get it.
-        if (isOpen(key)) {
-            QList<JiraComment> comments = m_comments;
-            comments.append(*added);
-            setComments(comments);
-        }
-        co_return true;
-    }
-    qCCritical(lcIssueDetailViewModel, "Failed to add comment to %s: %s", qUtf8Printable(key),
-               qUtf8Printable(failure));
-    if (isOpen(key))
-        setError(QStringLiteral("Failed to add comment: ") + failure);
-    co_return false;
-}
-
-// --- Editing start and option lists -------------------------------------------
+// --- Editing start ---------------------------------------------------------------
 
 void IssueDetailViewModel::startEditing(EditingField field)
 {
@@ -624,120 +463,4 @@ void IssueDetailViewModel::startEditing(EditingField field)
         loadTransitions();
         break;
     }
-}
-
-QCoro::Task<void> IssueDetailViewModel::loadAssignableUsers()
-{
-    const std::optional<QString> project = projectKey();
-    if (!project)
-        co_return;
-    QPointer<IssueDetailViewModel> self(this);
-    AbstractUserService *service = m_userService;
-    setIsLoadingAssignableUsers(true);
-    try {
-        auto task = service->fetchAssignableUsers(*project);
-        const QList<JiraUser> users = co_await task;
-        if (!self)
-            co_return;
-        setAssignableUsers(users);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qCCritical(lcIssueDetailViewModel, "Failed to load assignable users: %s", qUtf8Printable(describe(e)));
-    } catch (...) {
-        if (!self)
-            co_return;
-        qCCritical(lcIssueDetailViewModel, "Failed to load assignable users: %s", qUtf8Printable(unknownError));
-    }
-    setIsLoadingAssignableUsers(false);
-}
-
-QCoro::Task<void> IssueDetailViewModel::loadVersions()
-{
-    const std::optional<QString> project = projectKey();
-    if (!project)
-        co_return;
-    QPointer<IssueDetailViewModel> self(this);
-    AbstractProjectService *service = m_projectService;
-    setIsLoadingVersions(true);
-    try {
-        auto task = service->fetchVersions(*project);
-        const QList<JiraFixVersion> versions = co_await task;
-        if (!self)
-            co_return;
-        setAvailableVersions(versions);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qCCritical(lcIssueDetailViewModel, "Failed to load versions: %s", qUtf8Printable(describe(e)));
-    } catch (...) {
-        if (!self)
-            co_return;
-        qCCritical(lcIssueDetailViewModel, "Failed to load versions: %s", qUtf8Printable(unknownError));
-    }
-    setIsLoadingVersions(false);
-}
-
-QCoro::Task<void> IssueDetailViewModel::refreshVersions()
-{
-    if (!m_issue)
-        co_return;
-    auto task = loadVersions();
-    co_await task;
-}
-
-QCoro::Task<void> IssueDetailViewModel::loadPriorities()
-{
-    QPointer<IssueDetailViewModel> self(this);
-    AbstractProjectService *service = m_projectService;
-    setIsLoadingPriorities(true);
-    try {
-        auto task = service->fetchPriorities();
-        const QList<JiraPriority> priorities = co_await task;
-        if (!self)
-            co_return;
-        setAvailablePriorities(priorities);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qCCritical(lcIssueDetailViewModel, "Failed to load priorities: %s", qUtf8Printable(describe(e)));
-    } catch (...) {
-        if (!self)
-            co_return;
-        qCCritical(lcIssueDetailViewModel, "Failed to load priorities: %s", qUtf8Printable(unknownError));
-    }
-    setIsLoadingPriorities(false);
-}
-
-QCoro::Task<void> IssueDetailViewModel::loadIssueTypes()
-{
-    const std::optional<QString> project = projectKey();
-    if (!project)
-        co_return;
-    QPointer<IssueDetailViewModel> self(this);
-    AbstractProjectService *service = m_projectService;
-    setIsLoadingIssueTypes(true);
-    try {
-        auto task = service->fetchProject(*project);
-        const JiraProject fetched = co_await task;
-        if (!self)
-            co_return;
-        // Types of the same kind as the issue shown now.
-        const bool wantSubtask = m_issue && m_issue->fields().issuetype && m_issue->fields().issuetype->subtask;
-        QList<JiraIssueType> kept;
-        for (const JiraIssueType &type : fetched.issueTypes.value_or(QList<JiraIssueType>())) {
-            if (type.subtask == wantSubtask)
-                kept.append(type);
-        }
-        setAvailableIssueTypes(kept);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        qCCritical(lcIssueDetailViewModel, "Failed to load issue types: %s", qUtf8Printable(describe(e)));
-    } catch (...) {
-        if (!self)
-            co_return;
-        qCCritical(lcIssueDetailViewModel, "Failed to load issue types: %s", qUtf8Printable(unknownError));
-    }
-    setIsLoadingIssueTypes(false);
 }

@@ -318,6 +318,9 @@ private:
     QCoro::Task<void> fetchIssueAndComments(QString key);
     // The one-field update of the issue with this key.
     QCoro::Task<void> saveFieldOn(QString key, QString fieldKey, AnyCodableValue value);
+    // After a save or status change on `key`: ends its editing, fetches it
+    // again, tells the owner of the saved issue and clears isSaving.
+    QCoro::Task<void> finishSave(QString key);
     QCoro::Task<bool> runRemoval(bool archive);
 
     AbstractIssueService *m_issueService;

@@ -7,7 +7,8 @@
 #include "services/AbstractAttachmentService.h"
 #include "services/AbstractIssueService.h"
 #include "services/AbstractUserService.h"
-#include "services/ServiceSupport.h"
+#include "services/Attempt.h"
+#include "services/FetchOrLog.h"
 
 #include <QPointer>
 
@@ -15,13 +16,6 @@
 // search of IssueDetailViewModel.
 
 namespace {
-
-QString describe(const std::exception &error)
-{
-    return ServiceSupport::describe(error);
-}
-
-const QString unknownError = QStringLiteral("Unknown error");
 
 AnyCodableValue idObject(const QString &id)
 {
@@ -47,27 +41,29 @@ QCoro::Task<void> IssueDetailViewModel::saveFieldOn(QString key, QString fieldKe
     setIsSaving(true);
     setSaveError(std::nullopt);
 
-    std::optional<QString> failure;
-    try {
-        auto task = service->updateIssue(key, QMap<QString, AnyCodableValue>{{fieldKey, value}});
-        co_await task;
-    } catch (const std::exception &e) {
-        failure = describe(e);
-    } catch (...) {
-        failure = unknownError;
-    }
+    auto saving = attempt<void>([service, key, fieldKey, value] {
+        return service->updateIssue(key, QMap<QString, AnyCodableValue>{{fieldKey, value}});
+    });
+    const Attempt<void> saved = co_await saving;
     if (!self)
         co_return;
 
-    if (failure) {
+    if (!saved.succeeded()) {
         qCCritical(lcIssueDetailViewModel, "Failed to save field %s on %s: %s", qUtf8Printable(fieldKey),
-                   qUtf8Printable(key), qUtf8Printable(*failure));
-        setSaveError(QStringLiteral("Failed to save: ") + *failure);
+                   qUtf8Printable(key), qUtf8Printable(saved.failure));
+        setSaveError(QStringLiteral("Failed to save: ") + saved.failure);
         setIsSaving(false);
         co_return;
     }
 
     sendEvent(AnalyticsEvent::FieldEdited, {{QStringLiteral("field"), fieldKey}});
+    auto finishing = finishSave(key);
+    co_await finishing;
+}
+
+QCoro::Task<void> IssueDetailViewModel::finishSave(QString key)
+{
+    QPointer<IssueDetailViewModel> self(this);
     if (isOpen(key))
         setEditingField(std::nullopt);
     auto refetch = refreshIssue(key);
@@ -174,24 +170,16 @@ QCoro::Task<void> IssueDetailViewModel::loadTransitions()
     AbstractIssueService *service = m_issueService;
     const QString key = *m_issueKey;
     setIsLoadingTransitions(true);
-    std::optional<QList<JiraTransition>> fetched;
-    QString failure;
-    try {
-        auto task = service->fetchTransitions(key);
-        fetched = co_await task;
-    } catch (const std::exception &e) {
-        failure = describe(e);
-    } catch (...) {
-        failure = unknownError;
-    }
+    auto fetching = attempt<QList<JiraTransition>>([service, key] { return service->fetchTransitions(key); });
+    const Attempt<QList<JiraTransition>> fetched = co_await fetching;
     if (!self || !isOpen(key))
         co_return;
-    if (fetched) {
-        setAvailableTransitions(*fetched);
+    if (fetched.succeeded()) {
+        setAvailableTransitions(*fetched.value);
     } else {
         setAvailableTransitions({});
         qCCritical(lcIssueDetailViewModel, "Failed to load transitions for %s: %s", qUtf8Printable(key),
-                   qUtf8Printable(failure));
+                   qUtf8Printable(fetched.failure));
     }
     setIsLoadingTransitions(false);
 }
@@ -205,39 +193,22 @@ QCoro::Task<void> IssueDetailViewModel::changeStatus(JiraTransition transition)
     const QString key = *m_issueKey;
     setIsSaving(true);
     setSaveError(std::nullopt);
-    std::optional<QString> failure;
-    try {
-        auto task = service->performTransition(key, transition.id);
-        co_await task;
-    } catch (const std::exception &e) {
-        failure = describe(e);
-    } catch (...) {
-        failure = unknownError;
-    }
+    auto changing = attempt<void>([service, key, id = transition.id] { return service->performTransition(key, id); });
+    const Attempt<void> changed = co_await changing;
     if (!self)
         co_return;
-    if (failure) {
+    if (!changed.succeeded()) {
         qCCritical(lcIssueDetailViewModel, "Failed to change status of %s: %s", qUtf8Printable(key),
-                   qUtf8Printable(*failure));
-        setSaveError(QStringLiteral("Failed to change status: ") + *failure);
+                   qUtf8Printable(changed.failure));
+        setSaveError(QStringLiteral("Failed to change status: ") + changed.failure);
         setIsSaving(false);
         co_return;
     }
     qCInfo(lcIssueDetailViewModel, "Changed status of %s to '%s'", qUtf8Printable(key),
            qUtf8Printable(transition.to.name));
     sendEvent(AnalyticsEvent::StatusChanged, {{QStringLiteral("source"), QStringLiteral("detail_panel")}});
-    if (isOpen(key))
-        setEditingField(std::nullopt);
-    auto refetch = refreshIssue(key);
-    const std::optional<JiraIssue> fetched = co_await refetch;
-    if (!self)
-        co_return;
-    std::optional<JiraIssue> updated = fetched;
-    if (!updated && isOpen(key))
-        updated = m_issue;
-    if (updated && m_onIssueUpdated)
-        m_onIssueUpdated(*updated);
-    setIsSaving(false);
+    auto finishing = finishSave(key);
+    co_await finishing;
 }
 
 QCoro::Task<void> IssueDetailViewModel::changeIssueType(JiraIssueType issueType)
@@ -273,26 +244,20 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
     const QString key = *m_issueKey;
     setIsPerformingDestructiveAction(true);
     setSaveError(std::nullopt);
-    std::optional<QString> failure;
-    try {
-        auto task = archive ? service->archiveIssue(key) : service->deleteIssue(key);
-        co_await task;
-    } catch (const std::exception &e) {
-        failure = describe(e);
-    } catch (...) {
-        failure = unknownError;
-    }
+    auto removing = attempt<void>(
+        [service, key, archive] { return archive ? service->archiveIssue(key) : service->deleteIssue(key); });
+    const Attempt<void> removed = co_await removing;
     if (!self)
-        co_return !failure;
-    if (failure) {
+        co_return removed.succeeded();
+    if (!removed.succeeded()) {
         if (archive) {
             qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key),
-                       qUtf8Printable(*failure));
-            setSaveError(QStringLiteral("Failed to archive issue: ") + *failure);
+                       qUtf8Printable(removed.failure));
+            setSaveError(QStringLiteral("Failed to archive issue: ") + removed.failure);
         } else {
             qCCritical(lcIssueDetailViewModel, "Failed to delete issue %s: %s", qUtf8Printable(key),
-                       qUtf8Printable(*failure));
-            setSaveError(QStringLiteral("Failed to delete issue: ") + *failure);
+                       qUtf8Printable(removed.failure));
+            setSaveError(QStringLiteral("Failed to delete issue: ") + removed.failure);
         }
         setIsPerformingDestructiveAction(false);
         co_return false;
@@ -328,20 +293,14 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
 
     int uploaded = 0;
     for (const PendingAttachment &file : files) {
-        std::optional<QString> failure;
-        try {
-            auto task = service->uploadAttachment(key, file.filename, file.data, file.mimeType);
-            co_await task;
-        } catch (const std::exception &e) {
-            failure = describe(e);
-        } catch (...) {
-            failure = unknownError;
-        }
+        auto uploading = attempt<JiraAttachment>(
+            [service, key, file] { return service->uploadAttachment(key, file.filename, file.data, file.mimeType); });
+        const Attempt<JiraAttachment> sent = co_await uploading;
         if (!self)
             co_return;
-        if (failure) {
-            qCCritical(lcIssueDetailViewModel, "Failed to upload attachment: %s", qUtf8Printable(*failure));
-            setSaveError(QStringLiteral("Failed to upload ") + file.filename + QStringLiteral(": ") + *failure);
+        if (!sent.succeeded()) {
+            qCCritical(lcIssueDetailViewModel, "Failed to upload attachment: %s", qUtf8Printable(sent.failure));
+            setSaveError(QStringLiteral("Failed to upload ") + file.filename + QStringLiteral(": ") + sent.failure);
         } else {
             ++uploaded;
         }
@@ -365,24 +324,11 @@ QCoro::Task<void> IssueDetailViewModel::searchUsers(QString query)
         co_return;
     }
     QPointer<IssueDetailViewModel> self(this);
-    AbstractUserService *service = m_userService;
-    std::optional<QList<JiraUser>> found;
-    QString failure;
-    try {
-        auto task = service->searchUsers(query);
-        found = co_await task;
-    } catch (const std::exception &e) {
-        failure = describe(e);
-    } catch (...) {
-        failure = unknownError;
-    }
-    if (!self)
-        co_return;
-    if (!found) {
-        qCCritical(lcIssueDetailViewModel, "User search failed: %s", qUtf8Printable(failure));
-        co_return;
-    }
-    if (generation != m_userSearchGeneration)
+    auto searching = fetchOrLog<QList<JiraUser>>(
+        this, [service = m_userService, query] { return service->searchUsers(query); }, lcIssueDetailViewModel,
+        QStringLiteral("User search failed"));
+    const std::optional<QList<JiraUser>> found = co_await searching;
+    if (!self || !found || generation != m_userSearchGeneration)
         co_return;
     setUserSearchResults(*found);
 }

@@ -1,0 +1,229 @@
+// The loads of IssueDetailViewModel: the issue and its comments (with
+// posting a comment), and the option lists the pickers offer.
+
+#include "detail/IssueDetailViewModel.h"
+
+#include "detail/DetailLogging.h"
+#include "services/AbstractCommentService.h"
+#include "services/AbstractIssueService.h"
+#include "services/AbstractProjectService.h"
+#include "services/AbstractUserService.h"
+#include "services/Attempt.h"
+#include "services/FetchOrLog.h"
+
+#include <QPointer>
+
+// --- Loading --------------------------------------------------------------------
+
+QCoro::Task<void> IssueDetailViewModel::loadIssue(QString key)
+{
+    if (m_issueKey == key && m_issue) {
+        qCDebug(lcIssueDetailViewModel, "Issue %s already loaded", qUtf8Printable(key));
+        co_return;
+    }
+    setIssueKey(key);
+    setIssue(std::nullopt);
+    setComments({});
+    setIsLoadingIssue(true);
+    setError(std::nullopt);
+    setEditingField(std::nullopt);
+    setAvailableTransitions({});
+    sendEvent(AnalyticsEvent::IssueOpened);
+    auto both = fetchIssueAndComments(key);
+    co_await both;
+}
+
+QCoro::Task<void> IssueDetailViewModel::reload()
+{
+    if (!m_issueKey)
+        co_return;
+    auto both = fetchIssueAndComments(*m_issueKey);
+    co_await both;
+}
+
+QCoro::Task<void> IssueDetailViewModel::fetchIssueAndComments(QString key)
+{
+    // Both requests are in flight before either is awaited.
+    auto issueTask = refreshIssue(key);
+    auto commentsTask = loadComments(key);
+    co_await issueTask;
+    co_await commentsTask;
+}
+
+QCoro::Task<std::optional<JiraIssue>> IssueDetailViewModel::refreshIssue(QString key)
+{
+    QPointer<IssueDetailViewModel> self(this);
+    AbstractIssueService *service = m_issueService;
+    // A re-fetch for an issue the user has left reports its result to the
+    // caller only; the open issue's flag and state stay untouched.
+    if (isOpen(key))
+        setIsLoadingIssue(true);
+    auto fetching = attempt<JiraIssue>([service, key] { return service->fetchIssue(key); });
+    const Attempt<JiraIssue> fetched = co_await fetching;
+    if (!self)
+        co_return fetched.value;
+    if (!isOpen(key)) {
+        qCDebug(lcIssueDetailViewModel, "Dropped the reply for %s: another issue is open", qUtf8Printable(key));
+        co_return fetched.value;
+    }
+    if (fetched.succeeded()) {
+        setIssue(fetched.value);
+        qCInfo(lcIssueDetailViewModel, "Loaded issue: %s", qUtf8Printable(key));
+    } else {
+        setError(fetched.failure);
+        qCCritical(lcIssueDetailViewModel, "Failed to load issue %s: %s", qUtf8Printable(key),
+                   qUtf8Printable(fetched.failure));
+    }
+    setIsLoadingIssue(false);
+    co_return fetched.value;
+}
+
+QCoro::Task<void> IssueDetailViewModel::loadComments(QString key)
+{
+    QPointer<IssueDetailViewModel> self(this);
+    AbstractCommentService *service = m_commentService;
+    if (!service)
+        co_return;
+    const quint64 generation = ++m_commentsGeneration;
+    setIsLoadingComments(true);
+    auto fetching = attempt<QList<JiraComment>>([service, key] { return service->fetchComments(key); });
+    const Attempt<QList<JiraComment>> fetched = co_await fetching;
+    if (!self)
+        co_return;
+    // A later comment load owns the flag; a reply for another issue is dropped.
+    const bool latest = generation == m_commentsGeneration;
+    if (isOpen(key)) {
+        if (fetched.succeeded()) {
+            setComments(*fetched.value);
+            qCInfo(lcIssueDetailViewModel, "Loaded %lld comments for %s", qint64(fetched.value->size()),
+                   qUtf8Printable(key));
+        } else {
+            qCCritical(lcIssueDetailViewModel, "Failed to load comments for %s: %s", qUtf8Printable(key),
+                       qUtf8Printable(fetched.failure));
+        }
+    }
+    if (latest)
+        setIsLoadingComments(false);
+}
+
+QCoro::Task<bool> IssueDetailViewModel::addComment(ADFDocument document)
+{
+    if (!m_issueKey) {
+        qCCritical(lcIssueDetailViewModel, "Cannot add comment: no issue loaded");
+        co_return false;
+    }
+    QPointer<IssueDetailViewModel> self(this);
+    AbstractCommentService *service = m_commentService;
+    const QString key = *m_issueKey;
+    setError(std::nullopt);
+    auto adding = attempt<JiraComment>([service, key, document] { return service->addComment(key, document); });
+    const Attempt<JiraComment> result = co_await adding;
+    const std::optional<JiraComment> &added = result.value;
+    const QString &failure = result.failure;
+    if (!self)
+        co_return added.has_value();
+    if (added) {
+        qCInfo(lcIssueDetailViewModel, "Added comment %s to %s", qUtf8Printable(added->id), qUtf8Printable(key));
+        sendEvent(AnalyticsEvent::CommentAdded);
+        // The comment belongs to the issue it was posted on; another open
+        // issue's list does not get it.
+        if (isOpen(key)) {
+            QList<JiraComment> comments = m_comments;
+            comments.append(*added);
+            setComments(comments);
+        }
+        co_return true;
+    }
+    qCCritical(lcIssueDetailViewModel, "Failed to add comment to %s: %s", qUtf8Printable(key),
+               qUtf8Printable(failure));
+    if (isOpen(key))
+        setError(QStringLiteral("Failed to add comment: ") + failure);
+    co_return false;
+}
+
+// --- Option lists ----------------------------------------------------------------
+
+QCoro::Task<void> IssueDetailViewModel::loadAssignableUsers()
+{
+    const std::optional<QString> project = projectKey();
+    if (!project)
+        co_return;
+    QPointer<IssueDetailViewModel> self(this);
+    setIsLoadingAssignableUsers(true);
+    auto fetching = fetchOrLog<QList<JiraUser>>(
+        this, [service = m_userService, key = *project] { return service->fetchAssignableUsers(key); },
+        lcIssueDetailViewModel, QStringLiteral("Failed to load assignable users"));
+    const std::optional<QList<JiraUser>> users = co_await fetching;
+    if (!self)
+        co_return;
+    if (users)
+        setAssignableUsers(*users);
+    setIsLoadingAssignableUsers(false);
+}
+
+QCoro::Task<void> IssueDetailViewModel::loadVersions()
+{
+    const std::optional<QString> project = projectKey();
+    if (!project)
+        co_return;
+    QPointer<IssueDetailViewModel> self(this);
+    setIsLoadingVersions(true);
+    auto fetching = fetchOrLog<QList<JiraFixVersion>>(
+        this, [service = m_projectService, key = *project] { return service->fetchVersions(key); },
+        lcIssueDetailViewModel, QStringLiteral("Failed to load versions"));
+    const std::optional<QList<JiraFixVersion>> versions = co_await fetching;
+    if (!self)
+        co_return;
+    if (versions)
+        setAvailableVersions(*versions);
+    setIsLoadingVersions(false);
+}
+
+QCoro::Task<void> IssueDetailViewModel::refreshVersions()
+{
+    if (!m_issue)
+        co_return;
+    auto task = loadVersions();
+    co_await task;
+}
+
+QCoro::Task<void> IssueDetailViewModel::loadPriorities()
+{
+    QPointer<IssueDetailViewModel> self(this);
+    setIsLoadingPriorities(true);
+    auto fetching = fetchOrLog<QList<JiraPriority>>(
+        this, [service = m_projectService] { return service->fetchPriorities(); }, lcIssueDetailViewModel,
+        QStringLiteral("Failed to load priorities"));
+    const std::optional<QList<JiraPriority>> priorities = co_await fetching;
+    if (!self)
+        co_return;
+    if (priorities)
+        setAvailablePriorities(*priorities);
+    setIsLoadingPriorities(false);
+}
+
+QCoro::Task<void> IssueDetailViewModel::loadIssueTypes()
+{
+    const std::optional<QString> project = projectKey();
+    if (!project)
+        co_return;
+    QPointer<IssueDetailViewModel> self(this);
+    setIsLoadingIssueTypes(true);
+    auto fetching = fetchOrLog<JiraProject>(
+        this, [service = m_projectService, key = *project] { return service->fetchProject(key); },
+        lcIssueDetailViewModel, QStringLiteral("Failed to load issue types"));
+    const std::optional<JiraProject> fetched = co_await fetching;
+    if (!self)
+        co_return;
+    if (fetched) {
+        // Types of the same kind as the issue shown now.
+        const bool wantSubtask = m_issue && m_issue->fields().issuetype && m_issue->fields().issuetype->subtask;
+        QList<JiraIssueType> kept;
+        for (const JiraIssueType &type : fetched->issueTypes.value_or(QList<JiraIssueType>())) {
+            if (type.subtask == wantSubtask)
+                kept.append(type);
+        }
+        setAvailableIssueTypes(kept);
+    }
+    setIsLoadingIssueTypes(false);
+}
