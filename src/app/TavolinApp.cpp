@@ -16,6 +16,7 @@
 #include "auth/OAuthCallback.h"
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
+#include "services/DetachedTask.h"
 
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
@@ -28,18 +29,6 @@
 namespace {
 
 const QString mainWindowUrl = QStringLiteral("qrc:/qt/qml/Tavolin/app/MainWindow.qml");
-
-// Runs a task nobody awaits; an escaping exception is logged, not lost.
-QCoro::Task<void> runDetached(QCoro::Task<void> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const std::exception &error) {
-        qCCritical(lcAppState, "Unexpected failure: %s", error.what());
-    } catch (...) {
-        qCCritical(lcAppState, "Unexpected failure");
-    }
-}
 
 } // namespace
 
@@ -155,7 +144,7 @@ bool TavolinApp::start()
 void TavolinApp::mainWindowShown()
 {
     QTimer::singleShot(m_options.frameRestoreDelayMs, this, &TavolinApp::restoreWindowFrame);
-    runDetached(m_appState->performStartupChecks());
+    runDetached(m_appState->performStartupChecks(), lcAppState);
 }
 
 void TavolinApp::restoreWindowFrame()

@@ -1,7 +1,7 @@
 #include "main/AutoRefreshController.h"
 
 #include "board/BoardLogging.h"
-#include "main/DetachedTask.h"
+#include "services/DetachedTask.h"
 #include "main/MainPreferences.h"
 
 #include <chrono>

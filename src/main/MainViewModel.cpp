@@ -2,7 +2,7 @@
 
 #include "board/BoardViewModel.h"
 #include "main/AutoRefreshController.h"
-#include "main/DetachedTask.h"
+#include "services/DetachedTask.h"
 #include "main/MainLogging.h"
 #include "main/MainPreferences.h"
 #include "main/ReleaseViewModel.h"

@@ -4,7 +4,7 @@
 #include "main/MainViewModel.h"
 
 #include "board/BoardViewModel.h"
-#include "main/DetachedTask.h"
+#include "services/DetachedTask.h"
 #include "main/MainLogging.h"
 #include "main/ReleaseViewModel.h"
 #include "model/JiraIssue.h"

@@ -1,6 +1,6 @@
 #include "main/ReleaseViewModel.h"
 
-#include "main/DetachedTask.h"
+#include "services/DetachedTask.h"
 #include "main/MainLogging.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractIssueService.h"

@@ -1,4 +1,4 @@
-#include "main/DetachedTask.h"
+#include "services/DetachedTask.h"
 
 #include <exception>
 

@@ -1,0 +1,116 @@
+// The comment composer of IssueDetailController: the text, the reply to a
+// comment (its quote leads the new comment) and sending it.
+
+#include "detail/IssueDetailController.h"
+
+#include "detail/CommentReply.h"
+#include "detail/DetailLogging.h"
+#include "detail/IssueDetailViewModel.h"
+#include "services/DetachedTask.h"
+
+// --- Composer ------------------------------------------------------------------------
+
+void IssueDetailController::setCommentText(const QString &text)
+{
+    if (m_commentText == text)
+        return;
+    m_commentText = text;
+    emit composerChanged();
+}
+
+QString IssueDetailController::replyBannerText() const
+{
+    if (!m_replyingTo)
+        return QString();
+    return tr("Replying to %1").arg(m_replyingTo->author ? m_replyingTo->author->displayName : tr("comment"));
+}
+
+QString IssueDetailController::replyQuoteText() const
+{
+    return m_replyDraft ? m_replyDraft->content.first().plainText() : QString();
+}
+
+std::optional<ADFDocument> IssueDetailController::commentDocument() const
+{
+    if (!m_replyDraft && m_commentText.isEmpty())
+        return std::nullopt;
+    ADFDocument document;
+    if (m_replyDraft)
+        document.content.append(m_replyDraft->content.first()); // the quote
+    if (!m_commentText.isEmpty()) {
+        for (const QString &line : m_commentText.split(QLatin1Char('\n')))
+            document.content.append(line.isEmpty() ? ADFNode::paragraph() : ADFNode::paragraph({ADFNode::text(line)}));
+    } else if (m_replyDraft) {
+        document.content.append(ADFNode::paragraph());
+    }
+    return document;
+}
+
+bool IssueDetailController::canSubmitComment() const
+{
+    return CommentReply::canSubmit(commentDocument());
+}
+
+std::optional<JiraComment> IssueDetailController::commentById(const QString &id) const
+{
+    if (!m_viewModel)
+        return std::nullopt;
+    for (const JiraComment &comment : m_viewModel->comments()) {
+        if (comment.id == id)
+            return comment;
+    }
+    return std::nullopt;
+}
+
+void IssueDetailController::startReply(const QString &commentId)
+{
+    const std::optional<JiraComment> comment = commentById(commentId);
+    if (!comment)
+        return;
+    m_replyingTo = comment;
+    m_replyDraft = CommentReply::replyDocument(*comment, CommentReply::authorName(*comment));
+    m_commentText.clear();
+    emit composerChanged();
+}
+
+void IssueDetailController::cancelReply()
+{
+    m_replyingTo.reset();
+    m_replyDraft.reset();
+    m_commentText.clear();
+    emit composerChanged();
+}
+
+void IssueDetailController::submit()
+{
+    runDetached(submitComment(), lcDetailUi);
+}
+
+QCoro::Task<void> IssueDetailController::submitComment()
+{
+    if (m_isSubmittingComment || !m_viewModel)
+        co_return;
+    const std::optional<ADFDocument> document = commentDocument();
+    if (!document || !CommentReply::canSubmit(document))
+        co_return;
+    QPointer<IssueDetailController> self(this);
+    QPointer<IssueDetailViewModel> viewModel = m_viewModel;
+    m_isSubmittingComment = true;
+    m_commentError.clear();
+    emit composerChanged();
+    auto post = viewModel->addComment(*document);
+    const bool added = co_await post;
+    if (!self)
+        co_return;
+    m_isSubmittingComment = false;
+    if (added) {
+        m_commentText.clear();
+        m_replyingTo.reset();
+        m_replyDraft.reset();
+    } else {
+        // The draft stays so it can be sent again.
+        m_commentError = viewModel && viewModel->error() ? *viewModel->error()
+                                                          : tr("Failed to add comment. Try again.");
+    }
+    emit composerChanged();
+}
