@@ -53,6 +53,16 @@ void storeSession(const QString &tokenFolder, SandboxServer &sandbox, const QStr
         writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
 }
 
+// The token endpoint's answer to a refresh of "refresh-1".
+ScriptedReply refreshedTokens(SandboxServer &sandbox)
+{
+    return ScriptedReply::json(QJsonObject{{"access_token", sandbox.issueAccessToken()},
+                                           {"refresh_token", "refresh-2"},
+                                           {"expires_in", 3600},
+                                           {"token_type", "Bearer"},
+                                           {"scope", OAuthManager::scopeString()}});
+}
+
 enum class Stored { Nothing, ValidToken, ExpiringToken, NoCloudId };
 enum class TokenServer { NotAsked, Refuses, Unreachable, Refreshes };
 
@@ -123,12 +133,7 @@ private slots:
         // TokenServer::Refuses: the sandbox does not know "refresh-1" and
         // refuses it as Cloud does (403 invalid_grant).
         if (tokenServer == TokenServer::Refreshes)
-            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"),
-                                ScriptedReply::json(QJsonObject{{"access_token", sandbox.issueAccessToken()},
-                                                                {"refresh_token", "refresh-2"},
-                                                                {"expires_in", 3600},
-                                                                {"token_type", "Bearer"},
-                                                                {"scope", OAuthManager::scopeString()}}));
+            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"), refreshedTokens(sandbox));
 
         QNetworkAccessManager network;
         RecordingAnalytics analytics;
@@ -212,12 +217,7 @@ private slots:
         if (sandboxForgotTokens) {
             sandbox.revokeAllTokens();
         } else {
-            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"),
-                                ScriptedReply::json(QJsonObject{{"access_token", sandbox.issueAccessToken()},
-                                                                {"refresh_token", "refresh-2"},
-                                                                {"expires_in", 3600},
-                                                                {"token_type", "Bearer"},
-                                                                {"scope", OAuthManager::scopeString()}}));
+            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"), refreshedTokens(sandbox));
         }
 
         QNetworkAccessManager network;

@@ -13,43 +13,13 @@
 #include "services/AbstractIssueService.h"
 #include "services/AbstractProjectService.h"
 #include "services/AbstractUserService.h"
+#include "support/FakeReplies.h"
 
 #include <QCoro/QCoroTask>
 
-#include <coroutine>
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-class CreateGate
-{
-public:
-    void release()
-    {
-        m_open = true;
-        auto waiters = std::move(m_waiters);
-        m_waiters.clear();
-        for (auto handle : waiters)
-            handle.resume();
-    }
-    auto wait()
-    {
-        struct Awaiter
-        {
-            CreateGate *gate;
-            bool await_ready() const noexcept { return gate->m_open; }
-            void await_suspend(std::coroutine_handle<> handle) { gate->m_waiters.push_back(handle); }
-            void await_resume() const noexcept {}
-        };
-        return Awaiter{this};
-    }
-
-private:
-    bool m_open = false;
-    std::vector<std::coroutine_handle<>> m_waiters;
-};
-
-using CreateGatePtr = std::shared_ptr<CreateGate>;
 
 // A scripted error reply: fail("message").
 struct Failure
@@ -67,15 +37,15 @@ struct Reply
 {
     T value{};
     QString error;
-    CreateGatePtr gate;
+    GatePtr gate;
 
     Reply() = default;
-    Reply(T v, CreateGatePtr g = {}) : value(std::move(v)), gate(std::move(g)) {}
-    Reply(Failure failure, CreateGatePtr g = {}) : error(failure.message), gate(std::move(g)) {}
+    Reply(T v, GatePtr g = {}) : value(std::move(v)), gate(std::move(g)) {}
+    Reply(Failure failure, GatePtr g = {}) : error(failure.message), gate(std::move(g)) {}
 };
 
 template<class T>
-Reply<T> ok(T value, CreateGatePtr gate = {})
+Reply<T> ok(T value, GatePtr gate = {})
 {
     return Reply<T>(std::move(value), std::move(gate));
 }

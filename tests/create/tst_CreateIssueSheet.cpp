@@ -93,7 +93,7 @@ struct Sheet
     QmlViewLoader loader;
     std::unique_ptr<QObject> root;
 
-    explicit Sheet(const QByteArray &fieldsJson, CreateGatePtr metaGate = {})
+    explicit Sheet(const QByteArray &fieldsJson, GatePtr metaGate = {})
     {
         vm = std::make_unique<CreateIssueViewModel>(
             "HBR", CreateIssueViewModel::Services{&projects, &fields, &issues, &attachments, &users, &creator, &analytics});
@@ -136,7 +136,7 @@ private slots:
 
     void loadingUntilTheFirstMetadata()
     {
-        const auto gate = std::make_shared<CreateGate>();
+        const auto gate = std::make_shared<Gate>();
         Sheet s(bareFields, gate);
         QVERIFY(s.load());
         QTRY_VERIFY(s.vm->isLoadingMeta());
@@ -202,7 +202,7 @@ private slots:
         QTRY_VERIFY(s.shown("formScroll"));
         s.vm->setSummary("New");
         s.vm->setFieldOption("customfield_2", "10");
-        const auto gate = std::make_shared<CreateGate>();
+        const auto gate = std::make_shared<Gate>();
         s.creator.replies.append(Reply<CreateIssueResponse>(fail("Server error (503)."), gate));
         QVERIFY(!s.shown("creatingOverlay"));
         click(s.item("createButton"));

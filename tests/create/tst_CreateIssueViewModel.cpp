@@ -187,14 +187,14 @@ private slots:
     {
         Fixture f;
         f.projects.projectReplies.append(ok(project({story, task})));
-        const auto storyGate = std::make_shared<CreateGate>();
+        const auto storyGate = std::make_shared<Gate>();
         f.fields.metaReplies.append(ok(meta(storyFields), storyGate));
         await(f.vm->loadIssueTypes());
         QVERIFY(f.vm->isLoadingMeta());
         QVERIFY(f.vm->showsLoading());
 
         // Task is chosen while Story's metadata is still on its way.
-        const auto taskGate = std::make_shared<CreateGate>();
+        const auto taskGate = std::make_shared<Gate>();
         f.fields.metaReplies.append(ok(meta(taskFields), taskGate));
         f.vm->setSelectedIssueType(task);
         storyGate->release();
@@ -315,7 +315,7 @@ private slots:
         Fixture f;
         f.loadStory();
         f.vm->setSummary("New thing");
-        const auto gate = std::make_shared<CreateGate>();
+        const auto gate = std::make_shared<Gate>();
         f.creator.replies.append(ok(CreateIssueResponse{"10050", "HBR-46", "self"}, gate));
         f.issues.fetchReplies.append(ok(issue("HBR-46", "New thing")));
         QSignalSpy finished(f.vm.get(), &CreateIssueViewModel::submitFinished);
@@ -396,7 +396,7 @@ private slots:
     void userSearchAnswersTheLatestQuery()
     {
         Fixture f;
-        const auto slow = std::make_shared<CreateGate>();
+        const auto slow = std::make_shared<Gate>();
         f.users.searchReplies = {{{user("a", "Old")}, slow}, {{user("b", "New")}}};
         f.vm->startSearchUsers("o");
         f.vm->startSearchUsers(" ne ");

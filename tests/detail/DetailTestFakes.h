@@ -69,13 +69,8 @@ public:
     QCoro::Task<QList<JiraTransition>> fetchTransitions(QString key) override
     {
         transitionCalls.append(key);
-        const auto reply = transitionReplies.isEmpty() ? Scripted<QList<JiraTransition>>{}
-                                                       : transitionReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-        co_return reply.value;
+        auto answering = answer(nextReply(transitionReplies));
+        co_return co_await answering;
     }
     QCoro::Task<void> performTransition(QString key, QString transitionId) override
     {

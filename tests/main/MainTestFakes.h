@@ -20,16 +20,6 @@ struct CallJournal
     int count(const QString &call) const { return int(calls.count(call)); }
 };
 
-template<class T>
-QCoro::Task<T> answer(Scripted<T> reply)
-{
-    if (reply.gate)
-        co_await reply.gate->wait();
-    if (!reply.error.isEmpty())
-        throw UserFacingError(reply.error);
-    co_return reply.value;
-}
-
 class ScriptedProjectService : public AbstractProjectService
 {
 public:

@@ -30,12 +30,8 @@ public:
     QCoro::Task<QList<JiraField>> fetchFields(bool) override
     {
         ++calls;
-        Scripted<QList<JiraField>> reply = replies.isEmpty() ? Scripted<QList<JiraField>>{} : replies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-        co_return reply.value;
+        auto answering = answer(nextReply(replies));
+        co_return co_await answering;
     }
     QCoro::Task<CreateMetaResponse> fetchCreateMeta(QString, QString) override { co_return CreateMetaResponse{}; }
     void clearSession() override {}

@@ -4,7 +4,11 @@
 // the services: a gate that holds a reply back until the test releases it,
 // and one scripted answer (a value or an error message).
 
+#include "model/UserFacingError.h"
+
+#include <QList>
 #include <QString>
+#include <QCoro/QCoroTask>
 
 #include <coroutine>
 #include <memory>
@@ -64,3 +68,28 @@ inline GatePtr makeGate()
     return std::make_shared<Gate>();
 }
 
+// The next answer of a queue, or a default one (an empty value) when none is left.
+template<class T>
+Scripted<T> nextReply(QList<Scripted<T>> &queue)
+{
+    return queue.isEmpty() ? Scripted<T>{} : queue.takeFirst();
+}
+
+// Plays one answer: waits for its gate, then throws its error or gives its value.
+template<class T>
+QCoro::Task<T> answer(Scripted<T> reply)
+{
+    if (reply.gate)
+        co_await reply.gate->wait();
+    if (!reply.error.isEmpty())
+        throw UserFacingError(reply.error);
+    co_return reply.value;
+}
+
+inline QCoro::Task<void> answer(Scripted<void> reply)
+{
+    if (reply.gate)
+        co_await reply.gate->wait();
+    if (!reply.error.isEmpty())
+        throw UserFacingError(reply.error);
+}
