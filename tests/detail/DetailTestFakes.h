@@ -6,6 +6,8 @@
 // fakes.
 
 #include "board/BoardTestFakes.h"
+#include "detail/IssueDetailViewModel.h"
+#include "support/RecordingAnalytics.h"
 
 #include "model/JsonCodec.h"
 #include "services/AbstractAttachmentService.h"
@@ -235,3 +237,15 @@ inline JiraIssue makeDetailIssue(const QString &key, const QString &summary = QS
     issue.mutableFields().issuetype = type;
     return issue;
 }
+
+// The fakes of every service the detail view model uses, and the view model over them.
+struct DetailViewModelFixture
+{
+    DetailIssueService issues;
+    DetailCommentService comments;
+    DetailUserService users;
+    DetailAttachmentService attachments;
+    DetailProjectService projects;
+    RecordingAnalytics analytics;
+    IssueDetailViewModel viewModel{&issues, &comments, &users, &attachments, &projects, &analytics};
+};

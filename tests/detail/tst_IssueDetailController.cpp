@@ -16,15 +16,8 @@ using Field = IssueDetailViewModel::EditingField;
 
 namespace {
 
-struct Fixture
+struct Fixture : DetailViewModelFixture
 {
-    DetailIssueService issues;
-    DetailCommentService comments;
-    DetailUserService users;
-    DetailAttachmentService attachments;
-    DetailProjectService projects;
-    RecordingAnalytics analytics;
-    IssueDetailViewModel viewModel{&issues, &comments, &users, &attachments, &projects, &analytics};
     IssueDetailController controller;
     QList<QUrl> opened;
     QStringList copied;

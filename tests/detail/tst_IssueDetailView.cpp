@@ -44,15 +44,8 @@ QString renderedText(QQuickItem *root)
     return text;
 }
 
-struct Panel
+struct Panel : DetailViewModelFixture
 {
-    DetailIssueService issues;
-    DetailCommentService comments;
-    DetailUserService users;
-    DetailAttachmentService attachments;
-    DetailProjectService projects;
-    RecordingAnalytics analytics;
-    IssueDetailViewModel viewModel{&issues, &comments, &users, &attachments, &projects, &analytics};
     QmlViewLoader loader;
     QQuickWindow window;
     std::unique_ptr<QObject> root;

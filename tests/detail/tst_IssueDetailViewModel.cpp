@@ -54,15 +54,8 @@ JiraField storyPointsField()
     return field;
 }
 
-struct Fixture
+struct Fixture : DetailViewModelFixture
 {
-    DetailIssueService issues;
-    DetailCommentService comments;
-    DetailUserService users;
-    DetailAttachmentService attachments;
-    DetailProjectService projects;
-    RecordingAnalytics analytics;
-    IssueDetailViewModel viewModel{&issues, &comments, &users, &attachments, &projects, &analytics};
     QList<JiraIssue> updated;
     QList<std::pair<QString, bool>> removed; // key, busy flag at the time
 
