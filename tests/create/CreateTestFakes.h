@@ -6,6 +6,7 @@
 
 #include "core/AnalyticsClient.h"
 #include "create/AbstractIssueCreator.h"
+#include "create/CreateIssueViewModel.h"
 #include "model/JiraProject.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractAttachmentService.h"
@@ -195,4 +196,19 @@ public:
     QList<std::pair<AnalyticsEvent, QVariantMap>> events;
     void capture(AnalyticsEvent event, const QVariantMap &properties) override { events.append({event, properties}); }
     void setOptOut(bool) override {}
+};
+
+// The fakes of every service the create view model uses, and a view model of
+// project "HBR" over them.
+struct CreateViewModelFixture
+{
+    FakeProjectService projects;
+    FakeFieldService fields;
+    FakeCreateIssueService issues;
+    FakeAttachmentService attachments;
+    FakeUserService users;
+    FakeIssueCreator creator;
+    RecordingCreateAnalytics analytics;
+    std::unique_ptr<CreateIssueViewModel> vm = std::make_unique<CreateIssueViewModel>(
+        "HBR", CreateIssueViewModel::Services{&projects, &fields, &issues, &attachments, &users, &creator, &analytics});
 };

@@ -80,23 +80,13 @@ const QByteArray fullFields = R"([
     {"fieldId":"customfield_10039","name":"Product owner","required":false,"schema":{"type":"user"}}
 ])";
 
-struct Sheet
+struct Sheet : CreateViewModelFixture
 {
-    FakeProjectService projects;
-    FakeFieldService fields;
-    FakeCreateIssueService issues;
-    FakeAttachmentService attachments;
-    FakeUserService users;
-    FakeIssueCreator creator;
-    RecordingCreateAnalytics analytics;
-    std::unique_ptr<CreateIssueViewModel> vm;
     QmlViewLoader loader;
     std::unique_ptr<QObject> root;
 
     explicit Sheet(const QByteArray &fieldsJson, GatePtr metaGate = {})
     {
-        vm = std::make_unique<CreateIssueViewModel>(
-            "HBR", CreateIssueViewModel::Services{&projects, &fields, &issues, &attachments, &users, &creator, &analytics});
         projects.projectReplies.append(ok(JiraProject{}));
         JiraProject project;
         project.issueTypes = QList<JiraIssueType>{issueType("10001", "Story", false, 0)};

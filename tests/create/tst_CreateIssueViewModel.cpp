@@ -45,22 +45,12 @@ const QByteArray taskFields = R"([
     {"fieldId":"customfield_10016","name":"Story points","required":false,"schema":{"type":"number"}}
 ])";
 
-struct Fixture
+struct Fixture : CreateViewModelFixture
 {
-    FakeProjectService projects;
-    FakeFieldService fields;
-    FakeCreateIssueService issues;
-    FakeAttachmentService attachments;
-    FakeUserService users;
-    FakeIssueCreator creator;
-    RecordingCreateAnalytics analytics;
-    std::unique_ptr<CreateIssueViewModel> vm;
     QList<JiraIssue> created;
 
     Fixture()
     {
-        vm = std::make_unique<CreateIssueViewModel>(
-            "HBR", CreateIssueViewModel::Services{&projects, &fields, &issues, &attachments, &users, &creator, &analytics});
         vm->setOnIssueCreated([this](const JiraIssue &issue) { created.append(issue); });
         users.currentUserReplies.append(ok(user("me", "Me Myself")));
     }
