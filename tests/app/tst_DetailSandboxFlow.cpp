@@ -10,13 +10,13 @@
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
+#include "support/QuickItems.h"
 
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
-#include <QSet>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,39 +36,6 @@ void recordQmlWarnings(QtMsgType type, const QMessageLogContext &context, const 
         qmlWarnings->append(message);
     if (previousHandler)
         previousHandler(type, context, message);
-}
-
-// Every object below root, through the visual tree (popups, delegates) and
-// the object tree, each once: the main window's tree is deep, and both
-// trees hold most items.
-QList<QObject *> allObjects(QObject *root)
-{
-    QSet<QObject *> seen;
-    QList<QObject *> order;
-    QList<QObject *> queue{root};
-    while (!queue.isEmpty()) {
-        QObject *object = queue.takeFirst();
-        if (!object || seen.contains(object))
-            continue;
-        seen.insert(object);
-        order.append(object);
-        if (auto *item = qobject_cast<QQuickItem *>(object)) {
-            for (QQuickItem *child : item->childItems())
-                queue.append(child);
-        }
-        for (QObject *child : object->children())
-            queue.append(child);
-    }
-    return order;
-}
-
-QObject *findByName(QObject *root, const QString &name)
-{
-    for (QObject *object : allObjects(root)) {
-        if (object->objectName() == name)
-            return object;
-    }
-    return nullptr;
 }
 
 QString plainTextOf(const QJsonValue &node)
@@ -249,7 +216,8 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoadingTransitions() && !detail->availableTransitions().isEmpty(), 10000);
     QQuickItem *row = nullptr;
     QTRY_VERIFY([&] {
-        auto *list = item(QStringLiteral("pickerList"));
+        auto *list = qobject_cast<QQuickItem *>(
+            findByName(findByName(m_window->contentItem(), QStringLiteral("statusPopover")), QStringLiteral("pickerList")));
         if (!list || !list->isVisible())
             return false;
         for (QQuickItem *candidate : list->property("contentItem").value<QQuickItem *>()->childItems()) {

@@ -1,26 +1,45 @@
 #pragma once
 
+#include <QList>
 #include <QQuickItem>
+#include <QSet>
 #include <QString>
 
-// Finds an item of a loaded view by objectName, through the visual tree as
-// well as the object tree (delegates of repeaters and lists are only in the
-// former). Returns null when there is none.
+// Every object below root (root included), through the visual tree as well
+// as the object tree (delegates of repeaters and lists are only in the
+// former), each once, in depth-first order. Most items are in both trees: a
+// walk that followed both without remembering what it saw would visit an
+// item at depth d up to 2^d times, which a whole window does not survive.
+inline QList<QObject *> allObjects(QObject *root)
+{
+    QList<QObject *> order;
+    QSet<QObject *> seen;
+    QList<QObject *> stack{root};
+    while (!stack.isEmpty()) {
+        QObject *object = stack.takeLast();
+        if (!object || seen.contains(object))
+            continue;
+        seen.insert(object);
+        order.append(object);
+        QList<QObject *> next;
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            for (QQuickItem *child : item->childItems())
+                next.append(child);
+        }
+        next.append(object->children());
+        for (auto it = next.crbegin(); it != next.crend(); ++it)
+            stack.append(*it);
+    }
+    return order;
+}
+
+// Finds an item of a loaded view by objectName (see allObjects). Returns
+// null when there is none.
 inline QObject *findByName(QObject *root, const QString &objectName)
 {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == objectName)
-        return root;
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        for (QQuickItem *child : item->childItems()) {
-            if (QObject *found = findByName(child, objectName))
-                return found;
-        }
-    }
-    for (QObject *child : root->children()) {
-        if (QObject *found = findByName(child, objectName))
-            return found;
+    for (QObject *object : allObjects(root)) {
+        if (object->objectName() == objectName)
+            return object;
     }
     return nullptr;
 }
