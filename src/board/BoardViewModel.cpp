@@ -4,10 +4,10 @@
 
 #include "board/BoardColumnLookup.h"
 #include "board/BoardColumnOrder.h"
-#include "board/BoardFailure.h"
 #include "board/BoardLogging.h"
 #include "board/BoardPreferences.h"
 #include "services/AbstractBoardService.h"
+#include "services/Attempt.h"
 #include "services/Jql.h"
 #include "services/StoryPointsField.h"
 
@@ -281,37 +281,39 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     setIsLoading(true);
     setError(QString());
 
-    AgileBoardConfiguration configuration;
-    QList<JiraIssue> issues;
-    std::optional<QString> failure;
-    try {
-        configuration = co_await service->fetchBoardConfiguration(boardId);
-        if (!self || generation != self->m_loadGeneration)
-            co_return;
-        QStringList statusIds;
-        for (const auto &column : configuration.columnConfig.columns) {
-            for (const auto &status : column.statuses)
-                statusIds.append(status.id);
-        }
-        const std::optional<QString> jql = Jql::statusIn(statusIds);
-        issues = co_await service->fetchBoardIssues(boardId, jql);
-    } catch (const std::exception &e) {
-        failure = BoardFailure::describe(e);
-    } catch (...) {
-        failure = BoardFailure::unknown();
+    auto configuring =
+        attempt<AgileBoardConfiguration>([service, boardId] { return service->fetchBoardConfiguration(boardId); });
+    const Attempt<AgileBoardConfiguration> configured = co_await configuring;
+    if (!self || generation != self->m_loadGeneration)
+        co_return;
+    Attempt<QList<JiraIssue>> loaded;
+    if (configured.succeeded()) {
+        auto loading = attempt<QList<JiraIssue>>([service, boardId, configuration = *configured.value] {
+            QStringList statusIds;
+            for (const auto &column : configuration.columnConfig.columns) {
+                for (const auto &status : column.statuses)
+                    statusIds.append(status.id);
+            }
+            return service->fetchBoardIssues(boardId, Jql::statusIn(statusIds));
+        });
+        loaded = co_await loading;
+    } else {
+        loaded.failure = configured.failure;
     }
     // A later load took over (or the board went away): leave nothing behind.
     if (!self || generation != self->m_loadGeneration)
         co_return;
 
-    if (failure) {
-        setError(failure->isEmpty() ? BoardFailure::unknown() : *failure);
-        qCCritical(lcBoardViewModel, "Failed to load board: %s", qUtf8Printable(*failure));
+    if (!loaded.succeeded()) {
+        setError(loaded.failure.isEmpty() ? QStringLiteral("Unknown error") : loaded.failure);
+        qCCritical(lcBoardViewModel, "Failed to load board: %s", qUtf8Printable(loaded.failure));
         setIsLoading(false);
         setLastRefreshTime(m_clock());
         co_return;
     }
 
+    const AgileBoardConfiguration &configuration = *configured.value;
+    const QList<JiraIssue> &issues = *loaded.value;
     if (m_boardConfiguration != configuration) {
         m_boardConfiguration = configuration;
         emit boardConfigurationChanged();

@@ -4,10 +4,10 @@
 #include "board/BoardViewModel.h"
 
 #include "board/BoardColumnLookup.h"
-#include "board/BoardFailure.h"
 #include "board/BoardLogging.h"
 #include "core/AnalyticsClient.h"
 #include "services/AbstractIssueService.h"
+#include "services/Attempt.h"
 
 #include <QVariantMap>
 
@@ -45,25 +45,24 @@ QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn ta
 {
     QPointer<BoardViewModel> self(this);
     AbstractIssueService *service = m_issueService;
+    // A request that failed puts the card back and says why.
+    const auto failed = [&](const QString &failure) {
+        rollbackMove(issue, item.sourceColumnId);
+        setMoveError(MoveIssueError::networkError(failure));
+        qCCritical(lcBoardViewModel, "Failed to move issue: %s", qUtf8Printable(failure));
+    };
 
-    QList<JiraTransition> transitions;
-    std::optional<QString> failure;
-    try {
-        transitions = co_await service->fetchTransitions(item.issueKey);
-    } catch (const std::exception &e) {
-        failure = BoardFailure::describe(e);
-    } catch (...) {
-        failure = BoardFailure::unknown();
-    }
+    auto fetching = attempt<QList<JiraTransition>>(
+        [service, key = item.issueKey] { return service->fetchTransitions(key); });
+    const Attempt<QList<JiraTransition>> fetched = co_await fetching;
     if (!self)
         co_return;
-    if (failure) {
-        rollbackMove(issue, item.sourceColumnId);
-        setMoveError(MoveIssueError::networkError(*failure));
-        qCCritical(lcBoardViewModel, "Failed to move issue: %s", qUtf8Printable(*failure));
+    if (!fetched.succeeded()) {
+        failed(fetched.failure);
         co_return;
     }
 
+    const QList<JiraTransition> &transitions = *fetched.value;
     const auto chosen = std::find_if(transitions.cbegin(), transitions.cend(), [&](const JiraTransition &t) {
         return target.statusIds.contains(t.to.id);
     });
@@ -76,19 +75,13 @@ QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn ta
     }
     const JiraTransition transition = *chosen;
 
-    try {
-        co_await service->performTransition(item.issueKey, transition.id);
-    } catch (const std::exception &e) {
-        failure = BoardFailure::describe(e);
-    } catch (...) {
-        failure = BoardFailure::unknown();
-    }
+    auto performing = attempt<void>(
+        [service, key = item.issueKey, id = transition.id] { return service->performTransition(key, id); });
+    const Attempt<void> performed = co_await performing;
     if (!self)
         co_return;
-    if (failure) {
-        rollbackMove(issue, item.sourceColumnId);
-        setMoveError(MoveIssueError::networkError(*failure));
-        qCCritical(lcBoardViewModel, "Failed to move issue: %s", qUtf8Printable(*failure));
+    if (!performed.succeeded()) {
+        failed(performed.failure);
         co_return;
     }
     qCInfo(lcBoardViewModel, "Successfully moved %s via transition '%s'", qUtf8Printable(item.issueKey),
@@ -140,22 +133,16 @@ QCoro::Task<void> BoardViewModel::runStatusChange(QString key, JiraTransition tr
 {
     QPointer<BoardViewModel> self(this);
     AbstractIssueService *service = m_issueService;
-    std::optional<QString> failure;
-    try {
-        co_await service->performTransition(key, transition.id);
-    } catch (const std::exception &e) {
-        failure = BoardFailure::describe(e);
-    } catch (...) {
-        failure = BoardFailure::unknown();
-    }
+    auto performing = attempt<void>([service, key, id = transition.id] { return service->performTransition(key, id); });
+    const Attempt<void> performed = co_await performing;
     if (!self)
         co_return;
-    if (failure) {
+    if (!performed.succeeded()) {
         if (moved)
             rollbackMove(issue, sourceColumnId);
-        setMoveError(MoveIssueError::networkError(*failure));
+        setMoveError(MoveIssueError::networkError(performed.failure));
         qCCritical(lcBoardViewModel, "Failed to change status of %s: %s", qUtf8Printable(key),
-                   qUtf8Printable(*failure));
+                   qUtf8Printable(performed.failure));
         co_return;
     }
     qCInfo(lcBoardViewModel, "Changed status of %s to '%s'", qUtf8Printable(key), qUtf8Printable(transition.to.name));
@@ -167,16 +154,12 @@ QCoro::Task<void> BoardViewModel::runStatusChange(QString key, JiraTransition tr
 QCoro::Task<QList<JiraTransition>> BoardViewModel::loadTransitions(QString key)
 {
     AbstractIssueService *service = m_issueService;
-    std::optional<QString> failure;
-    try {
-        co_return co_await service->fetchTransitions(key);
-    } catch (const std::exception &e) {
-        failure = BoardFailure::describe(e);
-    } catch (...) {
-        failure = BoardFailure::unknown();
-    }
+    auto fetching = attempt<QList<JiraTransition>>([service, key] { return service->fetchTransitions(key); });
+    const Attempt<QList<JiraTransition>> fetched = co_await fetching;
+    if (fetched.succeeded())
+        co_return *fetched.value;
     qCCritical(lcBoardViewModel, "Failed to load transitions for %s: %s", qUtf8Printable(key),
-               qUtf8Printable(*failure));
+               qUtf8Printable(fetched.failure));
     co_return QList<JiraTransition>();
 }
 

@@ -4,10 +4,10 @@
 #include "board/BoardViewModel.h"
 
 #include "board/BoardColumnLookup.h"
-#include "board/BoardFailure.h"
 #include "board/BoardLogging.h"
 #include "board/BoardRankPlan.h"
 #include "services/AbstractIssueService.h"
+#include "services/Attempt.h"
 
 using namespace BoardColumnLookup;
 
@@ -93,23 +93,20 @@ QCoro::Task<void> BoardViewModel::runRank(QString key, QString anchorKey, bool b
 {
     QPointer<BoardViewModel> self(this);
     AbstractIssueService *service = m_issueService;
-    std::optional<QString> failure;
-    try {
-        co_await service->rankIssue(key, anchorKey, before);
-    } catch (const std::exception &e) {
-        failure = BoardFailure::describe(e);
-    } catch (...) {
-        failure = BoardFailure::unknown();
-    }
+    auto ranking =
+        attempt<void>([service, key, anchorKey, before] { return service->rankIssue(key, anchorKey, before); });
+    const Attempt<void> ranked = co_await ranking;
     if (!self)
         co_return;
-    if (failure) {
+    if (!ranked.succeeded()) {
         restoreRank(columnId, saved);
-        setMoveError(MoveIssueError::networkError(*failure));
+        setMoveError(MoveIssueError::networkError(ranked.failure));
         if (fromMenu)
-            qCCritical(lcBoardViewModel, "Failed to rerank %s: %s", qUtf8Printable(key), qUtf8Printable(*failure));
+            qCCritical(lcBoardViewModel, "Failed to rerank %s: %s", qUtf8Printable(key),
+                       qUtf8Printable(ranked.failure));
         else
-            qCCritical(lcBoardViewModel, "Failed to reorder %s: %s", qUtf8Printable(key), qUtf8Printable(*failure));
+            qCCritical(lcBoardViewModel, "Failed to reorder %s: %s", qUtf8Printable(key),
+                       qUtf8Printable(ranked.failure));
         co_return;
     }
     if (fromMenu) {
