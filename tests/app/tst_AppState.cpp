@@ -53,6 +53,21 @@ void storeSession(const QString &tokenFolder, SandboxServer &sandbox, const QStr
         writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
 }
 
+// The app's sign-in over the token file in `tokenFolder`, with its own
+// network access and analytics.
+struct SignInParts
+{
+    QNetworkAccessManager network;
+    RecordingAnalytics analytics;
+    OAuthManager auth;
+
+    SignInParts(const ServerConfiguration &configuration, const QString &tokenFolder)
+        : auth(configuration, std::make_unique<TokenStore>(tokenFolder),
+               std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network, &analytics)
+    {
+    }
+};
+
 // The token endpoint's answer to a refresh of "refresh-1".
 ScriptedReply refreshedTokens(SandboxServer &sandbox)
 {
@@ -135,11 +150,9 @@ private slots:
         if (tokenServer == TokenServer::Refreshes)
             sandbox.scriptReply("POST", QStringLiteral("/oauth/token"), refreshedTokens(sandbox));
 
-        QNetworkAccessManager network;
-        RecordingAnalytics analytics;
-        OAuthManager auth(configuration, std::make_unique<TokenStore>(tokenFolder),
-                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
-                          &analytics);
+        SignInParts signIn(configuration, tokenFolder);
+        OAuthManager &auth = signIn.auth;
+        RecordingAnalytics &analytics = signIn.analytics;
         auth.setRefreshPauses(std::chrono::milliseconds(0), std::chrono::milliseconds(0));
         if (stored == Stored::NoCloudId)
             auth.setAuthState(AuthState::authenticated()); // a session that lost its site
@@ -220,11 +233,9 @@ private slots:
             sandbox.scriptReply("POST", QStringLiteral("/oauth/token"), refreshedTokens(sandbox));
         }
 
-        QNetworkAccessManager network;
-        RecordingAnalytics analytics;
-        OAuthManager auth(configuration, std::make_unique<TokenStore>(tokenFolder),
-                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
-                          &analytics);
+        SignInParts signIn(configuration, tokenFolder);
+        OAuthManager &auth = signIn.auth;
+        RecordingAnalytics &analytics = signIn.analytics;
         PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
         AppSettings settings(&preferences);
         AppState state(&auth, &settings, configuration, &analytics);
@@ -259,11 +270,9 @@ private slots:
             file.write("{\n  \"clientId\": \"abc\",\n  \"clientSecret\": \n}\n");
         }
         const ServerConfiguration configuration = ServerConfiguration::load({}, path);
-        QNetworkAccessManager network;
-        RecordingAnalytics analytics;
-        OAuthManager auth(configuration, std::make_unique<TokenStore>(dir.filePath(QStringLiteral("data"))),
-                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
-                          &analytics);
+        SignInParts signIn(configuration, dir.filePath(QStringLiteral("data")));
+        OAuthManager &auth = signIn.auth;
+        RecordingAnalytics &analytics = signIn.analytics;
         PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
         AppSettings settings(&preferences);
         AppState state(&auth, &settings, configuration, &analytics);
@@ -287,14 +296,12 @@ private slots:
         QFETCH(bool, projectStored);
         QFETCH(bool, boardKept);
         QTemporaryDir dir;
-        QNetworkAccessManager network;
-        RecordingAnalytics analytics;
         ServerConfiguration configuration;
         configuration.gatewayBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:1"));
         configuration.authBaseUrl = configuration.gatewayBaseUrl;
-        OAuthManager auth(configuration, std::make_unique<TokenStore>(dir.filePath(QStringLiteral("data"))),
-                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
-                          &analytics);
+        SignInParts signIn(configuration, dir.filePath(QStringLiteral("data")));
+        OAuthManager &auth = signIn.auth;
+        RecordingAnalytics &analytics = signIn.analytics;
         PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
         {
             AppSettings before(&preferences);
@@ -314,12 +321,10 @@ private slots:
     void usageDataSwitch()
     {
         QTemporaryDir dir;
-        QNetworkAccessManager network;
-        RecordingAnalytics analytics;
         ServerConfiguration configuration;
-        OAuthManager auth(configuration, std::make_unique<TokenStore>(dir.filePath(QStringLiteral("data"))),
-                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
-                          &analytics);
+        SignInParts signIn(configuration, dir.filePath(QStringLiteral("data")));
+        OAuthManager &auth = signIn.auth;
+        RecordingAnalytics &analytics = signIn.analytics;
         PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
         preferences.setValue(QStringLiteral("analytics.enabled"), QStringLiteral("no")); // not a Boolean: on
         AppSettings settings(&preferences);
@@ -346,11 +351,9 @@ private slots:
         const ServerConfiguration configuration = sandboxConfiguration(sandbox);
         const QString tokenFolder = dir.filePath(QStringLiteral("data"));
         storeSession(tokenFolder, sandbox, sandbox.issueAccessToken(), QStringLiteral("r"), 3600);
-        QNetworkAccessManager network;
-        RecordingAnalytics analytics;
-        OAuthManager auth(configuration, std::make_unique<TokenStore>(tokenFolder),
-                          std::make_unique<CloudSiteManager>(&network, configuration.gatewayBaseUrl), &network,
-                          &analytics);
+        SignInParts signIn(configuration, tokenFolder);
+        OAuthManager &auth = signIn.auth;
+        RecordingAnalytics &analytics = signIn.analytics;
         PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
         AppSettings settings(&preferences);
         settings.setSelectedProjectKey(QStringLiteral("ABC"));

@@ -192,6 +192,15 @@ public:
 
 // --- Builders -----------------------------------------------------------------
 
+// The issues' keys, in order.
+inline QStringList keysOf(const QList<JiraIssue> &issues)
+{
+    QStringList keys;
+    for (const JiraIssue &issue : issues)
+        keys.append(issue.key());
+    return keys;
+}
+
 inline JiraProject makeProject(const QString &key, const QString &name)
 {
     JiraProject project;

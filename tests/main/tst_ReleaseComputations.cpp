@@ -7,14 +7,6 @@ using namespace ReleaseComputations;
 
 namespace {
 
-QStringList keysOf(const QList<JiraIssue> &issues)
-{
-    QStringList keys;
-    for (const JiraIssue &issue : issues)
-        keys.append(issue.key());
-    return keys;
-}
-
 // "id name: KEY KEY | id name: KEY"
 QString describe(const QList<ReleaseIssueGroup> &groups)
 {

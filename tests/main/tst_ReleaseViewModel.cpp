@@ -7,14 +7,6 @@
 
 namespace {
 
-QStringList keysOf(const QList<JiraIssue> &issues)
-{
-    QStringList keys;
-    for (const JiraIssue &issue : issues)
-        keys.append(issue.key());
-    return keys;
-}
-
 struct Fixture
 {
     CallJournal journal;
