@@ -238,6 +238,17 @@ inline JiraIssue makeDetailIssue(const QString &key, const QString &summary = QS
     return issue;
 }
 
+// An attachment whose content lies on the gateway under its id.
+inline JiraAttachment makeDetailAttachment(const QString &id, const QString &name, const QString &mime)
+{
+    JiraAttachment attachment;
+    attachment.id = id;
+    attachment.filename = name;
+    attachment.mimeType = mime;
+    attachment.content = QStringLiteral("https://api.example.test/ex/jira/c/rest/api/3/attachment/content/") + id;
+    return attachment;
+}
+
 // The fakes of every service the detail view model uses, and the view model over them.
 struct DetailViewModelFixture
 {

@@ -3,7 +3,7 @@
 // written after it; saved file names are sanitised.
 #include "support/QmlViewLoader.h"
 #include "support/TaskRunner.h"
-#include "board/BoardTestFakes.h"
+#include "DetailTestFakes.h"
 
 #include "detail/LightboxPresenter.h"
 #include "detail/PrivateTempFolder.h"
@@ -17,16 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-JiraAttachment attachment(const QString &id, const QString &name, const QString &mime)
-{
-    JiraAttachment a;
-    a.id = id;
-    a.filename = name;
-    a.mimeType = mime;
-    a.content = QStringLiteral("https://api.example.test/ex/jira/c/rest/api/3/attachment/content/") + id;
-    return a;
-}
 
 mode_t modeOf(const QString &path)
 {
@@ -127,18 +117,18 @@ void tst_DetailLightboxes::oneWindowPerKind()
     presenter.setPlaybackEnabled(false);
     presenter.setDownloader([](QUrl) -> QCoro::Task<QByteArray> { co_return QByteArray("video"); });
 
-    presenter.presentImage(attachment(QStringLiteral("1"), QStringLiteral("a.png"), QStringLiteral("image/png")));
+    presenter.presentImage(makeDetailAttachment(QStringLiteral("1"), QStringLiteral("a.png"), QStringLiteral("image/png")));
     QPointer<QQuickWindow> first = LightboxPresenter::imageWindow();
     QVERIFY(first);
     QCOMPARE(first->title(), QStringLiteral("a.png"));
     QVERIFY(first->isVisible());
 
-    presenter.presentImage(attachment(QStringLiteral("2"), QStringLiteral("b.png"), QStringLiteral("image/png")));
+    presenter.presentImage(makeDetailAttachment(QStringLiteral("2"), QStringLiteral("b.png"), QStringLiteral("image/png")));
     QPointer<QQuickWindow> second = LightboxPresenter::imageWindow();
     QVERIFY(second && second != first);
     QTRY_VERIFY(!first); // the first one is gone
 
-    presenter.presentVideo(attachment(QStringLiteral("3"), QStringLiteral("c.mp4"), QStringLiteral("video/mp4")));
+    presenter.presentVideo(makeDetailAttachment(QStringLiteral("3"), QStringLiteral("c.mp4"), QStringLiteral("video/mp4")));
     QVERIFY(LightboxPresenter::videoWindow());
     QCOMPARE(LightboxPresenter::imageWindow(), second.data()); // a video leaves the image open
 
@@ -170,7 +160,7 @@ void tst_DetailLightboxes::videoCopyLivesWhileOpen()
         co_return QByteArray("frames");
     });
 
-    presenter.presentVideo(attachment(QStringLiteral("1"), QStringLiteral("clip.mp4"), QStringLiteral("video/mp4")));
+    presenter.presentVideo(makeDetailAttachment(QStringLiteral("1"), QStringLiteral("clip.mp4"), QStringLiteral("video/mp4")));
     QVERIFY(filesIn(folder.root()).isEmpty()); // nothing before the download ends
     gate->release();
     QTRY_COMPARE(filesIn(folder.root()).size(), 1);
@@ -185,7 +175,7 @@ void tst_DetailLightboxes::videoCopyLivesWhileOpen()
     // Closed while downloading: the copy is never written.
     gate = makeGate();
     const GatePtr late = gate;
-    presenter.presentVideo(attachment(QStringLiteral("2"), QStringLiteral("late.mov"), QStringLiteral("video/quicktime")));
+    presenter.presentVideo(makeDetailAttachment(QStringLiteral("2"), QStringLiteral("late.mov"), QStringLiteral("video/quicktime")));
     LightboxPresenter::videoWindow()->close();
     QTRY_VERIFY(!LightboxPresenter::videoWindow());
     late->release();

@@ -46,16 +46,6 @@ JiraComment comment(const QString &id, std::optional<ADFDocument> body)
     return c;
 }
 
-JiraAttachment attachment(const QString &id, const QString &name, const QString &mime)
-{
-    JiraAttachment a;
-    a.id = id;
-    a.filename = name;
-    a.mimeType = mime;
-    a.content = QStringLiteral("https://api.example.test/ex/jira/c/rest/api/3/attachment/content/") + id;
-    return a;
-}
-
 } // namespace
 
 class tst_IssueDetailDocuments : public QObject
@@ -134,7 +124,7 @@ void tst_IssueDetailDocuments::followsTheOpenIssue()
     JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"));
     issue.mutableFields().description = paragraph(QStringLiteral("Steps"));
     issue.mutableFields().attachment =
-        QList<JiraAttachment>{attachment(QStringLiteral("10"), QStringLiteral("shot.png"), QStringLiteral("image/png"))};
+        QList<JiraAttachment>{makeDetailAttachment(QStringLiteral("10"), QStringLiteral("shot.png"), QStringLiteral("image/png"))};
     issues.issues.insert(issue.key(), issue);
     JiraComment pictured = comment(QStringLiteral("c1"), withMedia(QStringLiteral("m-1")));
     pictured.renderedBody = QStringLiteral(R"(<p><img src="/rest/api/3/attachment/content/10"></p>)");
@@ -178,8 +168,8 @@ void tst_IssueDetailDocuments::tilesOpenTheLightboxes()
     IssueDetailViewModel viewModel(&issues, &comments, &users, &attachments, &projects);
     JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"));
     issue.mutableFields().attachment =
-        QList<JiraAttachment>{attachment(QStringLiteral("10"), QStringLiteral("shot.png"), QStringLiteral("image/png")),
-                              attachment(QStringLiteral("11"), QStringLiteral("clip.mp4"), QStringLiteral("video/mp4"))};
+        QList<JiraAttachment>{makeDetailAttachment(QStringLiteral("10"), QStringLiteral("shot.png"), QStringLiteral("image/png")),
+                              makeDetailAttachment(QStringLiteral("11"), QStringLiteral("clip.mp4"), QStringLiteral("video/mp4"))};
     issues.issues.insert(issue.key(), issue);
     comments.comments.insert(issue.key(), {comment(QStringLiteral("c1"), paragraph(QStringLiteral("See the clip")))});
 
