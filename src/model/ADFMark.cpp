@@ -11,15 +11,15 @@ const QLatin1String kType("type");
 const QLatin1String kAttrs("attrs");
 
 // The required attrs object of a link, textColor or subsup mark.
-QJsonObject requiredAttrs(const QJsonObject &object, const CodingPath &parent)
+QJsonObject requiredAttrs(const JsonObjectView &object, const CodingPath &parent)
 {
     const CodingPath path(parent, kAttrs);
-    const QJsonValue value = object.value(kAttrs);
+    const JsonView value = object.value(kAttrs);
     if (value.isUndefined())
         JsonErrors::keyNotFound(path);
     if (!value.isObject())
         JsonErrors::typeMismatch(value, "Dictionary", path);
-    return value.toObject();
+    return value.toObject().toQJsonObject();
 }
 
 } // namespace
@@ -87,11 +87,11 @@ bool operator==(const ADFMark &a, const ADFMark &b)
         && a.m_keptAttrs == b.m_keptAttrs && a.m_keptMembers == b.m_keptMembers;
 }
 
-ADFMark JsonCodec<ADFMark>::decode(const QJsonValue &value, const CodingPath &path)
+ADFMark JsonCodec<ADFMark>::decode(const JsonView &value, const CodingPath &path)
 {
     if (!value.isObject())
         JsonErrors::typeMismatch(value, "Dictionary", path);
-    const QJsonObject object = value.toObject();
+    const JsonObjectView object = value.toObject();
     QString type = requiredString(object, kType, path);
 
     ADFMark mark;
@@ -131,7 +131,7 @@ ADFMark JsonCodec<ADFMark>::decode(const QJsonValue &value, const CodingPath &pa
         keptAttrs.remove(kType);
     } else {
         std::optional<ADFAttributes> attrs;
-        const QJsonValue attrsValue = object.value(kAttrs);
+        const JsonView attrsValue = object.value(kAttrs);
         if (!attrsValue.isUndefined() && !attrsValue.isNull())
             attrs = JsonCodec<ADFAttributes>::decode(attrsValue, attrsPath);
         else
@@ -144,7 +144,7 @@ ADFMark JsonCodec<ADFMark>::decode(const QJsonValue &value, const CodingPath &pa
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (it.key() == kType || (it.key() == kAttrs && attrsTyped))
             continue;
-        mark.m_keptMembers.insert(it.key(), *it);
+        mark.m_keptMembers.insert(it.key(), it.value().toQJsonValue());
     }
     return mark;
 }

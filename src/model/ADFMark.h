@@ -64,7 +64,7 @@ private:
 template<>
 struct JsonCodec<ADFMark>
 {
-    static ADFMark decode(const QJsonValue &value, const CodingPath &path);
+    static ADFMark decode(const JsonView &value, const CodingPath &path);
     static QJsonValue encode(const ADFMark &mark, const CodingPath &path);
     static bool equal(const ADFMark &a, const ADFMark &b) { return a == b; }
 };

@@ -163,7 +163,7 @@ private:
 template<>
 struct JsonCodec<ADFNode>
 {
-    static ADFNode decode(const QJsonValue &value, const CodingPath &path);
+    static ADFNode decode(const JsonView &value, const CodingPath &path);
     static QJsonValue encode(const ADFNode &node, const CodingPath &path);
     static bool equal(const ADFNode &a, const ADFNode &b) { return a == b; }
 };

@@ -2,16 +2,18 @@
 
 #include "model/JsonMembers.h"
 
+#include <algorithm>
+
 // Reads and writes ADFNode. A node read from a document keeps what its case
 // does not type (see ADFNodeData.h) and is written back as it came.
 class ADFNodeCodec
 {
 public:
-    static ADFNode decode(const QJsonValue &value, const CodingPath &path, int depth);
+    static ADFNode decode(const JsonView &value, const CodingPath &path, int depth);
     static QJsonValue encode(const ADFNode &node, const CodingPath &path);
 
 private:
-    static ADFNode decodeKnown(ADFNode::Kind kind, const QString &type, const QJsonObject &object,
+    static ADFNode decodeKnown(ADFNode::Kind kind, const QString &type, const JsonObjectView &object,
                                std::optional<QList<ADFNode>> children, const CodingPath &path);
     static const ADFNode::Data &data(const ADFNode &node);
     // The payload of a node just made here (not yet shared), made on demand.
@@ -58,9 +60,9 @@ struct AttrsContainer
 
 // Any JSON number, kept as written: whole numbers in the 64-bit range as
 // integers, every other finite number as a double.
-std::optional<ADFNumber> optionalNumber(const QJsonObject &object, QLatin1String key, const CodingPath &parent)
+std::optional<ADFNumber> optionalNumber(const JsonObjectView &object, QLatin1String key, const CodingPath &parent)
 {
-    const QJsonValue value = object.value(key);
+    const JsonView value = object.value(key);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     if (!value.isDouble())
@@ -70,19 +72,19 @@ std::optional<ADFNumber> optionalNumber(const QJsonObject &object, QLatin1String
     return ADFNumber::fromDouble(value.toDouble());
 }
 
-AttrsContainer readAttrs(const QJsonValue &value, const CodingPath &path)
+AttrsContainer readAttrs(const JsonView &value, const CodingPath &path)
 {
     AttrsContainer attrs;
     if (value.isUndefined() || value.isNull())
         return attrs;
     if (!value.isObject())
         JsonErrors::typeMismatch(value, "Dictionary", path);
-    const QJsonObject object = value.toObject();
+    const JsonObjectView object = value.toObject();
     if (object.isEmpty())
         return attrs;
 
     const QLatin1String kLevel("level");
-    const QJsonValue level = object.value(kLevel);
+    const JsonView level = object.value(kLevel);
     if (!level.isUndefined() && !level.isNull())
         attrs.level = JsonCodec<qint64>::decode(level, CodingPath(path, kLevel));
     attrs.language = optionalString(object, QLatin1String("language"), path);
@@ -97,21 +99,21 @@ AttrsContainer readAttrs(const QJsonValue &value, const CodingPath &path)
     attrs.url = optionalString(object, QLatin1String("url"), path);
     attrs.panelType = optionalString(object, QLatin1String("panelType"), path);
     attrs.type = optionalString(object, kType, path);
-    const QJsonValue widthType = object.value(QLatin1String("widthType"));
+    const JsonView widthType = object.value(QLatin1String("widthType"));
     if (widthType.isString())
         attrs.widthType = widthType.toString();
     return attrs;
 }
 
-std::optional<QList<ADFNode>> decodeChildren(const QJsonObject &object, const CodingPath &parent, int depth)
+std::optional<QList<ADFNode>> decodeChildren(const JsonObjectView &object, const CodingPath &parent, int depth)
 {
-    const QJsonValue value = object.value(kContent);
+    const JsonView value = object.value(kContent);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     const CodingPath path(parent, kContent);
     if (!value.isArray())
         JsonErrors::typeMismatch(value, "Array", path);
-    const QJsonArray array = value.toArray();
+    const JsonArrayView array = value.toArray();
     if (array.isEmpty())
         return QList<ADFNode>();
     if (depth >= ADFNode::maxDepth())
@@ -157,28 +159,38 @@ struct TypedAttr
     quint16 omitBit;
 };
 
-QList<TypedAttr> typedAttrs(Kind kind)
+const QList<TypedAttr> &typedAttrs(Kind kind)
 {
+    static const QList<TypedAttr> heading{{kLevel, Form::OmitLevel}};
+    static const QList<TypedAttr> codeBlock{{QLatin1String("language"), 0}};
+    static const QList<TypedAttr> mediaSingle{
+        {QLatin1String("layout"), 0}, {QLatin1String("width"), 0}, {QLatin1String("widthType"), 0}};
+    static const QList<TypedAttr> media{{kId, Form::OmitId}, {kType, Form::OmitType}, {QLatin1String("collection"), 0},
+                                        {QLatin1String("width"), 0}, {QLatin1String("height"), 0}};
+    static const QList<TypedAttr> emoji{{kShortName, Form::OmitShortName}, {kId, 0}, {kText, 0}};
+    static const QList<TypedAttr> mention{{kId, Form::OmitId}, {kText, Form::OmitText}, {QLatin1String("accessLevel"), 0}};
+    static const QList<TypedAttr> inlineCard{{kUrl, Form::OmitUrl}};
+    static const QList<TypedAttr> panel{{kPanelType, Form::OmitPanelType}};
+    static const QList<TypedAttr> none;
     switch (kind) {
     case Kind::Heading:
-        return {{kLevel, Form::OmitLevel}};
+        return heading;
     case Kind::CodeBlock:
-        return {{QLatin1String("language"), 0}};
+        return codeBlock;
     case Kind::MediaSingle:
-        return {{QLatin1String("layout"), 0}, {QLatin1String("width"), 0}, {QLatin1String("widthType"), 0}};
+        return mediaSingle;
     case Kind::Media:
-        return {{kId, Form::OmitId}, {kType, Form::OmitType}, {QLatin1String("collection"), 0},
-                {QLatin1String("width"), 0}, {QLatin1String("height"), 0}};
+        return media;
     case Kind::Emoji:
-        return {{kShortName, Form::OmitShortName}, {kId, 0}, {kText, 0}};
+        return emoji;
     case Kind::Mention:
-        return {{kId, Form::OmitId}, {kText, Form::OmitText}, {QLatin1String("accessLevel"), 0}};
+        return mention;
     case Kind::InlineCard:
-        return {{kUrl, Form::OmitUrl}};
+        return inlineCard;
     case Kind::Panel:
-        return {{kPanelType, Form::OmitPanelType}};
+        return panel;
     default:
-        return {};
+        return none;
     }
 }
 
@@ -231,13 +243,13 @@ ADFNode::Data &ADFNodeCodec::fresh(ADFNode &node)
     return *node.m_d;
 }
 
-ADFNode ADFNodeCodec::decode(const QJsonValue &value, const CodingPath &path, int depth)
+ADFNode ADFNodeCodec::decode(const JsonView &value, const CodingPath &path, int depth)
 {
     if (!value.isObject())
         JsonErrors::typeMismatch(value, "Dictionary", path);
-    const QJsonObject object = value.toObject();
+    const JsonObjectView object = value.toObject();
 
-    const QJsonValue typeValue = object.value(kType);
+    const JsonView typeValue = object.value(kType);
     if (typeValue.isUndefined())
         JsonErrors::keyNotFound(CodingPath(path, kType));
     QString type = JsonCodec<QString>::decode(typeValue, CodingPath(path, kType));
@@ -247,7 +259,7 @@ ADFNode ADFNodeCodec::decode(const QJsonValue &value, const CodingPath &path, in
     if (kind != Kind::Unknown)
         return decodeKnown(kind, type, object, std::move(children), path);
 
-    const QJsonValue attrsValue = object.value(kAttrs);
+    const JsonView attrsValue = object.value(kAttrs);
     const CodingPath attrsPath(path, kAttrs);
     (void)readAttrs(attrsValue, attrsPath); // the known members are strict on any node
     std::optional<ADFAttributes> attrs;
@@ -257,19 +269,20 @@ ADFNode ADFNodeCodec::decode(const QJsonValue &value, const CodingPath &path, in
     QJsonObject kept;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString key = it.key();
-        if (key == kType || (key == kAttrs && !it->isNull()) || (key == kContent && !it->isNull()))
+        const JsonView member = it.value();
+        if (key == kType || (key == kAttrs && !member.isNull()) || (key == kContent && !member.isNull()))
             continue;
-        kept.insert(key, *it);
+        kept.insert(key, member.toQJsonValue());
     }
     if (!kept.isEmpty())
         fresh(node).keptMembers = kept;
     return node;
 }
 
-ADFNode ADFNodeCodec::decodeKnown(Kind kind, const QString &type, const QJsonObject &object,
+ADFNode ADFNodeCodec::decodeKnown(Kind kind, const QString &type, const JsonObjectView &object,
                                   std::optional<QList<ADFNode>> children, const CodingPath &path)
 {
-    const QJsonValue attrsValue = object.value(kAttrs);
+    const JsonView attrsValue = object.value(kAttrs);
     AttrsContainer attrs = readAttrs(attrsValue, CodingPath(path, kAttrs));
     const bool hadChildren = children.has_value();
     QList<ADFNode> content = children ? std::move(*children) : QList<ADFNode>();
@@ -315,12 +328,12 @@ ADFNode ADFNodeCodec::decodeKnown(Kind kind, const QString &type, const QJsonObj
                               attrs.type.value_or(QStringLiteral("file")), attrs.width, attrs.height);
         break;
     case Kind::Text: {
-        const QJsonValue textValue = object.value(kText);
+        const JsonView textValue = object.value(kText);
         if (textValue.isUndefined())
             JsonErrors::keyNotFound(CodingPath(path, kText));
         QString text = JsonCodec<QString>::decode(textValue, CodingPath(path, kText));
         QList<ADFMark> marks;
-        const QJsonValue marksValue = object.value(kMarks);
+        const JsonView marksValue = object.value(kMarks);
         if (!marksValue.isUndefined() && !marksValue.isNull())
             marks = JsonCodec<QList<ADFMark>>::decode(marksValue, CodingPath(path, kMarks));
         node = ADFNode::text(std::move(text), std::move(marks));
@@ -363,21 +376,26 @@ ADFNode ADFNodeCodec::decodeKnown(Kind kind, const QString &type, const QJsonObj
     // What the case does not type, kept to be written back as it came.
     quint16 form = 0;
     QJsonObject keptAttrs;
-    if (attrsValue.isObject()) {
-        keptAttrs = attrsValue.toObject();
-        if (keptAttrs.isEmpty())
-            form |= Form::EmptyAttrs;
+    const QList<TypedAttr> &typedKeys = typedAttrs(kind);
+    const JsonObjectView attrsObject = attrsValue.toObject(); // empty unless an object
+    if (attrsValue.isObject() && attrsObject.isEmpty())
+        form |= Form::EmptyAttrs;
+    for (auto it = attrsObject.constBegin(), end = attrsObject.constEnd(); it != end; ++it) {
+        const QString key = it.key();
+        const bool typedAndRead = std::any_of(typedKeys.cbegin(), typedKeys.cend(), [&](const TypedAttr &typed) {
+            return key == typed.key && wasRead(attrs, typed.key);
+        });
+        if (!typedAndRead)
+            keptAttrs.insert(key, it.value().toQJsonValue());
     }
-    for (const TypedAttr &typed : typedAttrs(kind)) {
-        if (wasRead(attrs, typed.key))
-            keptAttrs.remove(typed.key);
-        else if (!keptAttrs.contains(typed.key))
+    for (const TypedAttr &typed : typedKeys) {
+        if (!wasRead(attrs, typed.key) && !attrsObject.contains(typed.key))
             form |= typed.omitBit;
     }
     if (emojiTextOnNode)
         form |= Form::TextOnNode;
 
-    const QJsonValue contentValue = object.value(kContent);
+    const JsonView contentValue = object.value(kContent);
     const bool container = ADFNodeKinds::isContainer(kind);
     if (container && !hadChildren && writesEmptyContent(kind))
         form |= Form::NoContent;
@@ -387,20 +405,21 @@ ADFNode ADFNodeCodec::decodeKnown(Kind kind, const QString &type, const QJsonObj
     QJsonObject keptMembers;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString key = it.key();
+        const JsonView member = it.value();
         if (key == kType) {
             if (type != ADFNodeKinds::name(kind)) // "doc" read as a paragraph
-                keptMembers.insert(key, *it);
+                keptMembers.insert(key, member.toQJsonValue());
             continue;
         }
-        if (key == kAttrs && it->isObject())
+        if (key == kAttrs && member.isObject())
             continue;
         if (key == kContent && container && contentValue.isArray())
             continue;
         if (key == kText && (kind == Kind::Text || emojiTextOnNode))
             continue;
-        if (key == kMarks && kind == Kind::Text && it->isArray() && !it->toArray().isEmpty())
+        if (key == kMarks && kind == Kind::Text && member.isArray() && !member.toArray().isEmpty())
             continue;
-        keptMembers.insert(key, *it);
+        keptMembers.insert(key, member.toQJsonValue());
     }
 
     if (form != 0 || !keptAttrs.isEmpty() || !keptMembers.isEmpty()) {
@@ -511,7 +530,7 @@ QJsonValue ADFNodeCodec::encode(const ADFNode &node, const CodingPath &path)
     return object;
 }
 
-ADFNode JsonCodec<ADFNode>::decode(const QJsonValue &value, const CodingPath &path)
+ADFNode JsonCodec<ADFNode>::decode(const JsonView &value, const CodingPath &path)
 {
     return ADFNodeCodec::decode(value, path, 0);
 }

@@ -151,6 +151,50 @@ AnyCodableValue AnyCodableValue::fromJsonValue(const QJsonValue &value, const Co
     return AnyCodableValue(QCborValue::fromJsonValue(value));
 }
 
+namespace {
+// A parsed value as the JSON reader's conversion gives it: whole numbers
+// within qint64 as integers, object members in key order.
+QCborValue cborOf(const JsonView &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        return QCborValue(value.toBool());
+    case QJsonValue::Double:
+        if (const auto n = value.integer())
+            return QCborValue(*n);
+        return QCborValue(value.toDouble());
+    case QJsonValue::String:
+        return QCborValue(value.toString());
+    case QJsonValue::Array: {
+        QCborArray array;
+        for (const JsonView &element : value.toArray())
+            array.append(cborOf(element));
+        return QCborValue(std::move(array));
+    }
+    case QJsonValue::Object: {
+        QCborMap map;
+        const JsonObjectView object = value.toObject();
+        for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it)
+            map.insert(it.key(), cborOf(it.value()));
+        return QCborValue(std::move(map));
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QCborValue(QCborValue::Null);
+}
+} // namespace
+
+AnyCodableValue AnyCodableValue::fromJson(const JsonView &value, const CodingPath &path)
+{
+    if (const QJsonValue *qt = value.qtValue())
+        return fromJsonValue(*qt, path);
+    if (value.isUndefined())
+        JsonErrors::dataCorrupted(path, QStringLiteral("Unable to decode AnyCodableValue"));
+    return AnyCodableValue(cborOf(value));
+}
+
 void AnyCodableValue::checkEncodable(const QCborValue &value, const CodingPath &path)
 {
     switch (value.type()) {

@@ -91,6 +91,8 @@ public:
     // document; an undefined value fails. toJsonValue() throws EncodingError
     // for a double that is NaN or infinite (it has no JSON form).
     static AnyCodableValue fromJsonValue(const QJsonValue &value, const CodingPath &path = CodingPath());
+    // The same from a value being decoded.
+    static AnyCodableValue fromJson(const JsonView &value, const CodingPath &path = CodingPath());
     QJsonValue toJsonValue(const CodingPath &path = CodingPath()) const;
 
     friend bool operator==(const AnyCodableValue &a, const AnyCodableValue &b) { return equal(a.m_value, b.m_value); }
@@ -116,9 +118,9 @@ private:
 template<>
 struct JsonCodec<AnyCodableValue>
 {
-    static AnyCodableValue decode(const QJsonValue &value, const CodingPath &path)
+    static AnyCodableValue decode(const JsonView &value, const CodingPath &path)
     {
-        return AnyCodableValue::fromJsonValue(value, path);
+        return AnyCodableValue::fromJson(value, path);
     }
     static QJsonValue encode(const AnyCodableValue &value, const CodingPath &path)
     {

@@ -49,7 +49,7 @@ struct JiraComment
     {
         using Value = std::optional<ADFDocument>;
         static constexpr bool decodesAbsence = true;
-        static Value decode(const QJsonValue &value, const CodingPath &path)
+        static Value decode(const JsonView &value, const CodingPath &path)
         {
             if (!value.isObject())
                 return std::nullopt;
@@ -71,7 +71,7 @@ struct JiraComment
     {
         using Value = std::optional<QString>;
         static constexpr bool decodesAbsence = true;
-        static Value decode(const QJsonValue &value, const CodingPath &)
+        static Value decode(const JsonView &value, const CodingPath &)
         {
             if (!value.isString())
                 return std::nullopt;

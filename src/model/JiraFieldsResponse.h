@@ -15,7 +15,7 @@ struct JiraFieldsResponse
 template<>
 struct JsonCodec<JiraFieldsResponse>
 {
-    static JiraFieldsResponse decode(const QJsonValue &value, const CodingPath &path)
+    static JiraFieldsResponse decode(const JsonView &value, const CodingPath &path)
     {
         return JiraFieldsResponse{JsonCodec<QList<JiraField>>::decode(value, path)};
     }

@@ -110,21 +110,21 @@ bool operator==(const JiraIssue &a, const JiraIssue &b)
     return textEquals(x.id, y.id) && textEquals(x.key, y.key) && jsonEquals(x.self, y.self) && x.fields == y.fields;
 }
 
-JiraIssue JsonCodec<JiraIssue>::decode(const QJsonValue &value, const CodingPath &path)
+JiraIssue JsonCodec<JiraIssue>::decode(const JsonView &value, const CodingPath &path)
 {
     if (!value.isObject())
         JsonErrors::typeMismatch(value, "Dictionary", path);
-    const QJsonObject object = value.toObject();
+    const JsonObjectView object = value.toObject();
 
     QString id = requiredString(object, kId, path);
     QString key = requiredString(object, kKey, path);
     std::optional<QString> self;
-    const QJsonValue selfValue = object.value(kSelf);
+    const JsonView selfValue = object.value(kSelf);
     if (!selfValue.isUndefined() && !selfValue.isNull())
         self = JsonCodec<QString>::decode(selfValue, CodingPath(path, kSelf));
 
     const CodingPath fieldsPath(path, kFields);
-    const QJsonValue fieldsValue = object.value(kFields);
+    const JsonView fieldsValue = object.value(kFields);
     if (fieldsValue.isUndefined())
         JsonErrors::keyNotFound(fieldsPath);
     return JiraIssue(std::move(id), std::move(key), std::move(self),

@@ -65,7 +65,7 @@ private:
 template<>
 struct JsonCodec<JiraIssue>
 {
-    static JiraIssue decode(const QJsonValue &value, const CodingPath &path);
+    static JiraIssue decode(const JsonView &value, const CodingPath &path);
     static QJsonValue encode(const JiraIssue &issue, const CodingPath &path);
     static bool equal(const JiraIssue &a, const JiraIssue &b) { return a == b; }
 };

@@ -2,6 +2,11 @@
 
 #include "model/CardFieldDisplay.h"
 
+#include <QVarLengthArray>
+
+#include <cstring>
+#include <utility>
+
 namespace {
 
 const QLatin1String kSummary("summary");
@@ -9,15 +14,6 @@ const QLatin1String kDescription("description");
 
 // A typed field: absent when the key is missing or null; otherwise it must
 // decode as its type, and a failure fails the whole issue.
-template<class T>
-void readTyped(std::optional<T> &out, const QJsonObject &object, QLatin1String key, const CodingPath &parent)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return;
-    out = JsonCodec<T>::decode(value, CodingPath(parent, key));
-}
-
 template<class T>
 void writeTyped(const std::optional<T> &field, QJsonObject &object, QLatin1String key, const CodingPath &parent)
 {
@@ -27,9 +23,8 @@ void writeTyped(const std::optional<T> &field, QJsonObject &object, QLatin1Strin
 
 // The description: a document; else non-empty text wrapped into one
 // paragraph; else absent. Never fails.
-std::optional<ADFDocument> readDescription(const QJsonObject &object, const CodingPath &parent)
+std::optional<ADFDocument> readDescription(const JsonView &value, const CodingPath &parent)
 {
-    const QJsonValue value = object.value(kDescription);
     if (value.isObject()) {
         try {
             return JsonCodec<ADFDocument>::decode(value, CodingPath(parent, kDescription));
@@ -118,62 +113,121 @@ bool operator==(const JiraIssueFields &a, const JiraIssueFields &b)
         && additionalFieldsEqual(a.additionalFields, b.additionalFields);
 }
 
-JiraIssueFields JsonCodec<JiraIssueFields>::decode(const QJsonValue &value, const CodingPath &path)
+namespace {
+
+// The typed members, in the order they are read (and so the order their
+// errors are found in).
+enum TypedKey : int {
+    Description, Summary, Status, Issuetype, Priority, Assignee, Reporter, Creator, Project, Created, Updated,
+    Duedate, Resolutiondate, Resolution, Labels, FixVersions, Components, Attachment, Comment, Subtasks,
+    Parent, Issuelinks, Watches, Votes, Worklog, Timetracking, Sprint, Epic, StoryPoints, TypedKeyCount
+};
+
+constexpr QLatin1String typedKeyNames[TypedKeyCount] = {
+    QLatin1String("description"), QLatin1String("summary"), QLatin1String("status"),
+    QLatin1String("issuetype"), QLatin1String("priority"), QLatin1String("assignee"),
+    QLatin1String("reporter"), QLatin1String("creator"), QLatin1String("project"),
+    QLatin1String("created"), QLatin1String("updated"), QLatin1String("duedate"),
+    QLatin1String("resolutiondate"), QLatin1String("resolution"), QLatin1String("labels"),
+    QLatin1String("fixVersions"), QLatin1String("components"), QLatin1String("attachment"),
+    QLatin1String("comment"), QLatin1String("subtasks"), QLatin1String("parent"),
+    QLatin1String("issuelinks"), QLatin1String("watches"), QLatin1String("votes"),
+    QLatin1String("worklog"), QLatin1String("timetracking"), QLatin1String("sprint"),
+    QLatin1String("epic"), QLatin1String("storyPoints"),
+};
+
+int typedKeyOf(QByteArrayView key)
+{
+    for (int i = 0; i < TypedKeyCount; ++i) {
+        const QLatin1String name = typedKeyNames[i];
+        if (name.size() == key.size() && std::memcmp(name.data(), key.data(), size_t(key.size())) == 0)
+            return i;
+    }
+    return -1;
+}
+
+template<class T>
+void readTyped(std::optional<T> &out, const JsonView *members, TypedKey key, const CodingPath &parent)
+{
+    const JsonView &value = members[key];
+    if (value.isUndefined() || value.isNull())
+        return;
+    out = JsonCodec<T>::decode(value, CodingPath(parent, typedKeyNames[key]));
+}
+
+// Whether a member that is not typed is kept among the additional fields.
+bool keptAsAdditional(const QString &key)
+{
+    return !CardFieldDisplay::excludedFieldIds().contains(key) && !CardFieldDisplay::standardFieldIds().contains(key);
+}
+
+} // namespace
+
+JiraIssueFields JsonCodec<JiraIssueFields>::decode(const JsonView &value, const CodingPath &path)
 {
     if (!value.isObject())
         JsonErrors::typeMismatch(value, "Dictionary", path);
-    const QJsonObject object = value.toObject();
+    const JsonObjectView object = value.toObject();
     JiraIssueFields fields;
 
-    fields.description = readDescription(object, path);
+    // One pass over the members: the typed ones by name (a repeated key means
+    // its last value); every one not excluded is also an additional field.
+    JsonView typed[TypedKeyCount];
+    QVarLengthArray<std::pair<QString, JsonView>, 64> members;
+    object.forEachWrittenRaw([&](QByteArrayView keyBytes, const QString &keyText, const JsonView &member) {
+        const int typedKey = keyText.isNull() ? typedKeyOf(keyBytes) : typedKeyOf(QByteArrayView(keyText.toUtf8()));
+        if (typedKey >= 0)
+            typed[typedKey] = member;
+        members.append({keyText.isNull() ? JsonObjectView::keyText(keyBytes) : keyText, member});
+    });
 
-    const QJsonValue summary = object.value(kSummary);
-    if (summary.isUndefined())
+    fields.description = readDescription(typed[Description], path);
+
+    if (typed[Summary].isUndefined())
         JsonErrors::keyNotFound(CodingPath(path, kSummary));
-    fields.summary = JsonCodec<QString>::decode(summary, CodingPath(path, kSummary));
+    fields.summary = JsonCodec<QString>::decode(typed[Summary], CodingPath(path, kSummary));
 
-    readTyped(fields.status, object, QLatin1String("status"), path);
-    readTyped(fields.issuetype, object, QLatin1String("issuetype"), path);
-    readTyped(fields.priority, object, QLatin1String("priority"), path);
-    readTyped(fields.assignee, object, QLatin1String("assignee"), path);
-    readTyped(fields.reporter, object, QLatin1String("reporter"), path);
-    readTyped(fields.creator, object, QLatin1String("creator"), path);
-    readTyped(fields.project, object, QLatin1String("project"), path);
-    readTyped(fields.created, object, QLatin1String("created"), path);
-    readTyped(fields.updated, object, QLatin1String("updated"), path);
-    readTyped(fields.duedate, object, QLatin1String("duedate"), path);
-    readTyped(fields.resolutiondate, object, QLatin1String("resolutiondate"), path);
-    readTyped(fields.resolution, object, QLatin1String("resolution"), path);
-    readTyped(fields.labels, object, QLatin1String("labels"), path);
-    readTyped(fields.fixVersions, object, QLatin1String("fixVersions"), path);
-    readTyped(fields.components, object, QLatin1String("components"), path);
-    readTyped(fields.attachment, object, QLatin1String("attachment"), path);
-    readTyped(fields.comment, object, QLatin1String("comment"), path);
-    readTyped(fields.subtasks, object, QLatin1String("subtasks"), path);
-    readTyped(fields.parent, object, QLatin1String("parent"), path);
-    readTyped(fields.issuelinks, object, QLatin1String("issuelinks"), path);
-    readTyped(fields.watches, object, QLatin1String("watches"), path);
-    readTyped(fields.votes, object, QLatin1String("votes"), path);
-    readTyped(fields.worklog, object, QLatin1String("worklog"), path);
-    readTyped(fields.timetracking, object, QLatin1String("timetracking"), path);
-    readTyped(fields.sprint, object, QLatin1String("sprint"), path);
-    readTyped(fields.epic, object, QLatin1String("epic"), path);
-    readTyped(fields.storyPoints, object, QLatin1String("storyPoints"), path);
+    readTyped(fields.status, typed, Status, path);
+    readTyped(fields.issuetype, typed, Issuetype, path);
+    readTyped(fields.priority, typed, Priority, path);
+    readTyped(fields.assignee, typed, Assignee, path);
+    readTyped(fields.reporter, typed, Reporter, path);
+    readTyped(fields.creator, typed, Creator, path);
+    readTyped(fields.project, typed, Project, path);
+    readTyped(fields.created, typed, Created, path);
+    readTyped(fields.updated, typed, Updated, path);
+    readTyped(fields.duedate, typed, Duedate, path);
+    readTyped(fields.resolutiondate, typed, Resolutiondate, path);
+    readTyped(fields.resolution, typed, Resolution, path);
+    readTyped(fields.labels, typed, Labels, path);
+    readTyped(fields.fixVersions, typed, FixVersions, path);
+    readTyped(fields.components, typed, Components, path);
+    readTyped(fields.attachment, typed, Attachment, path);
+    readTyped(fields.comment, typed, Comment, path);
+    readTyped(fields.subtasks, typed, Subtasks, path);
+    readTyped(fields.parent, typed, Parent, path);
+    readTyped(fields.issuelinks, typed, Issuelinks, path);
+    readTyped(fields.watches, typed, Watches, path);
+    readTyped(fields.votes, typed, Votes, path);
+    readTyped(fields.worklog, typed, Worklog, path);
+    readTyped(fields.timetracking, typed, Timetracking, path);
+    readTyped(fields.sprint, typed, Sprint, path);
+    readTyped(fields.epic, typed, Epic, path);
+    readTyped(fields.storyPoints, typed, StoryPoints, path);
 
-    const QSet<QString> &excluded = CardFieldDisplay::excludedFieldIds();
-    const QSet<QString> &standard = CardFieldDisplay::standardFieldIds();
-    fields.additionalFields.reserve(object.size());
-    for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
-        const QJsonValue member = it.value();
-        if (member.isNull() || member.isUndefined())
+    fields.additionalFields.reserve(members.size());
+    for (const auto &[key, member] : members) {
+        if (!keptAsAdditional(key))
             continue;
-        const QString key = it.key();
-        if (excluded.contains(key) || standard.contains(key))
+        if (member.isNull() || member.isUndefined()) {
+            fields.additionalFields.remove(key); // a later null replaces an earlier value
             continue;
+        }
         try {
-            fields.additionalFields.insert(key, AnyCodableValue::fromJsonValue(member, CodingPath(path, key)));
+            fields.additionalFields.insert(key, AnyCodableValue::fromJson(member, CodingPath(path, key)));
         } catch (const DecodingError &) {
             // An untyped field that cannot be read is dropped; it never fails the issue.
+            fields.additionalFields.remove(key);
         }
     }
     fields.additionalFields.squeeze();

@@ -101,7 +101,7 @@ struct JiraIssueFields
 template<>
 struct JsonCodec<JiraIssueFields>
 {
-    static JiraIssueFields decode(const QJsonValue &value, const CodingPath &path);
+    static JiraIssueFields decode(const JsonView &value, const CodingPath &path);
     static QJsonValue encode(const JiraIssueFields &fields, const CodingPath &path);
     static bool equal(const JiraIssueFields &a, const JiraIssueFields &b) { return a == b; }
 };

@@ -32,7 +32,7 @@ struct JiraProjectsResponse
 template<>
 struct JsonCodec<JiraProjectsResponse> : JsonRecordCodec<JiraProjectsResponse>
 {
-    static JiraProjectsResponse decode(const QJsonValue &value, const CodingPath &path)
+    static JiraProjectsResponse decode(const JsonView &value, const CodingPath &path)
     {
         if (value.isObject())
             return JsonRecordCodec<JiraProjectsResponse>::decode(value, path);

@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QVarLengthArray>
 
+#include <cstring>
+#include <vector>
+
 // ---------------------------------------------------------------------------
 // Errors
 // ---------------------------------------------------------------------------
@@ -71,7 +74,7 @@ QString CodingPath::toString() const
 
 namespace JsonErrors {
 
-QString describe(const QJsonValue &value)
+QString describe(const JsonView &value)
 {
     switch (value.type()) {
     case QJsonValue::Null:
@@ -79,7 +82,7 @@ QString describe(const QJsonValue &value)
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double:
-        if (const auto n = jsonInteger(value))
+        if (const auto n = value.integer())
             return QString::number(*n);
         return QString::number(value.toDouble(), 'g', 17);
     case QJsonValue::String:
@@ -94,7 +97,7 @@ QString describe(const QJsonValue &value)
     return QStringLiteral("nothing");
 }
 
-static QString kindOf(const QJsonValue &value)
+static QString kindOf(const JsonView &value)
 {
     switch (value.type()) {
     case QJsonValue::Bool:
@@ -115,7 +118,7 @@ static QString kindOf(const QJsonValue &value)
     return QStringLiteral("nothing");
 }
 
-void typeMismatch(const QJsonValue &found, const char *expected, const CodingPath &path)
+void typeMismatch(const JsonView &found, const char *expected, const CodingPath &path)
 {
     if (found.isNull() || found.isUndefined()) {
         throw DecodingError(DecodingError::Kind::ValueNotFound, path.toString(),
@@ -198,12 +201,12 @@ std::optional<qint64> jsonInteger(const QJsonValue &value)
     return std::nullopt;
 }
 
-QString TextOrIntegerCodec::decode(const QJsonValue &value, const CodingPath &path)
+QString TextOrIntegerCodec::decode(const JsonView &value, const CodingPath &path)
 {
     if (value.isString())
         return value.toString();
     if (value.isDouble()) {
-        if (const auto n = jsonInteger(value))
+        if (const auto n = value.integer())
             return QString::number(*n);
         JsonErrors::dataCorrupted(path, QStringLiteral("Parsed JSON number <%1> is not a whole number.")
                                             .arg(JsonErrors::describe(value)));
@@ -214,7 +217,62 @@ QString TextOrIntegerCodec::decode(const QJsonValue &value, const CodingPath &pa
 struct JsonTextInterner::Table
 {
     QSet<QString> texts;
+
+    // Texts by their UTF-8 bytes (which live as long as the decode): open
+    // addressing, a power-of-two number of entries, at most half of them used.
+    struct Slot
+    {
+        size_t hash = 0;
+        const char *bytes = nullptr;
+        qsizetype size = -1; // -1: empty slot
+        QString text;
+    };
+    std::vector<Slot> entries;
+    qsizetype used = 0;
+
+    QString internUtf8(QByteArrayView utf8);
+    void grow();
 };
+
+void JsonTextInterner::Table::grow()
+{
+    std::vector<Slot> old = std::move(entries);
+    entries.assign(old.empty() ? 1024 : old.size() * 2, Slot());
+    const size_t mask = entries.size() - 1;
+    for (Slot &slot : old) {
+        if (slot.size < 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (entries[i].size >= 0)
+            i = (i + 1) & mask;
+        entries[i] = std::move(slot);
+    }
+}
+
+QString JsonTextInterner::Table::internUtf8(QByteArrayView utf8)
+{
+    if (2 * (used + 1) > qsizetype(entries.size()))
+        grow();
+    const size_t hash = qHashBits(utf8.data(), size_t(utf8.size()), 0);
+    const size_t mask = entries.size() - 1;
+    size_t i = hash & mask;
+    for (;;) {
+        Slot &slot = entries[i];
+        if (slot.size < 0)
+            break;
+        if (slot.hash == hash && slot.size == utf8.size()
+            && std::memcmp(slot.bytes, utf8.data(), size_t(utf8.size())) == 0)
+            return slot.text;
+        i = (i + 1) & mask;
+    }
+    Slot &slot = entries[i];
+    slot.hash = hash;
+    slot.bytes = utf8.data();
+    slot.size = utf8.size();
+    slot.text = QString::fromUtf8(utf8);
+    ++used;
+    return slot.text;
+}
 
 namespace {
 thread_local JsonTextInterner::Table *currentTextTable = nullptr;
@@ -246,6 +304,14 @@ QString JsonTextInterner::intern(QString text)
         return *it;
     table->texts.insert(text);
     return text;
+}
+
+QString JsonTextInterner::internUtf8(QByteArrayView utf8)
+{
+    Table *table = currentTextTable;
+    if (!table || utf8.isEmpty()) // empty text costs nothing to convert
+        return QString::fromUtf8(utf8);
+    return table->internUtf8(utf8);
 }
 
 // ---------------------------------------------------------------------------

@@ -63,7 +63,7 @@
 //
 // A codec is a struct with
 //     using Value = <member type, or its inner type for a std::optional member>;
-//     static Value decode(const QJsonValue &value, const CodingPath &path);
+//     static Value decode(const JsonView &value, const CodingPath &path);
 //     static QJsonValue encode(const Value &value, const CodingPath &path);
 // and optionally
 //     static bool equal(const Value &a, const Value &b);       // else the default equality
@@ -90,6 +90,8 @@
 //     const auto users = decodeJson<QList<JiraUser>>(replyBytes);   // bare array reply
 //     QByteArray body = encodeJson(request);                       // throws EncodingError
 //     QJsonValue v = encodeJsonValue(request);
+
+#include "model/JsonView.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -190,11 +192,11 @@ private:
 
 namespace JsonErrors {
 // Throws ValueNotFound when `found` is null, else TypeMismatch.
-[[noreturn]] void typeMismatch(const QJsonValue &found, const char *expected, const CodingPath &path);
+[[noreturn]] void typeMismatch(const JsonView &found, const char *expected, const CodingPath &path);
 [[noreturn]] void keyNotFound(const CodingPath &path);
 [[noreturn]] void dataCorrupted(const CodingPath &path, const QString &description);
 [[noreturn]] void invalidValue(const CodingPath &path, const QString &description);
-QString describe(const QJsonValue &value);
+QString describe(const JsonView &value);
 } // namespace JsonErrors
 
 // ---------------------------------------------------------------------------
@@ -210,6 +212,10 @@ size_t textHash(const QString &text, size_t seed = 0);
 // The integer value of a JSON number, exactly as written, when it is whole and
 // fits qint64 (never goes through toDouble()). Absent for anything else.
 std::optional<qint64> jsonInteger(const QJsonValue &value);
+inline std::optional<qint64> jsonInteger(const JsonView &value)
+{
+    return value.integer();
+}
 
 // ---------------------------------------------------------------------------
 // Codecs
@@ -265,6 +271,9 @@ public:
 
     // The shared copy of `text` in the current decode, or `text` itself.
     static QString intern(QString text);
+    // The shared text of these UTF-8 bytes in the current decode, converted
+    // the first time they occur.
+    static QString internUtf8(QByteArrayView utf8);
 
     struct Table;
 
@@ -275,11 +284,11 @@ private:
 template<>
 struct JsonCodec<QString>
 {
-    static QString decode(const QJsonValue &value, const CodingPath &path)
+    static QString decode(const JsonView &value, const CodingPath &path)
     {
         if (!value.isString())
             JsonErrors::typeMismatch(value, "String", path);
-        return JsonTextInterner::intern(value.toString());
+        return value.toString(); // shared through the interner
     }
     static QJsonValue encode(const QString &value, const CodingPath &) { return value; }
     static bool equal(const QString &a, const QString &b) { return textEquals(a, b); }
@@ -288,7 +297,7 @@ struct JsonCodec<QString>
 template<>
 struct JsonCodec<bool>
 {
-    static bool decode(const QJsonValue &value, const CodingPath &path)
+    static bool decode(const JsonView &value, const CodingPath &path)
     {
         if (!value.isBool())
             JsonErrors::typeMismatch(value, "Bool", path);
@@ -301,7 +310,7 @@ struct JsonCodec<bool>
 template<>
 struct JsonCodec<qint64>
 {
-    static qint64 decode(const QJsonValue &value, const CodingPath &path)
+    static qint64 decode(const JsonView &value, const CodingPath &path)
     {
         if (!value.isDouble())
             JsonErrors::typeMismatch(value, "Int64", path);
@@ -317,7 +326,7 @@ struct JsonCodec<qint64>
 template<>
 struct JsonCodec<int>
 {
-    static int decode(const QJsonValue &value, const CodingPath &path)
+    static int decode(const JsonView &value, const CodingPath &path)
     {
         const qint64 n = JsonCodec<qint64>::decode(value, path);
         if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
@@ -331,7 +340,7 @@ struct JsonCodec<int>
 template<>
 struct JsonCodec<double>
 {
-    static double decode(const QJsonValue &value, const CodingPath &path)
+    static double decode(const JsonView &value, const CodingPath &path)
     {
         if (!value.isDouble())
             JsonErrors::typeMismatch(value, "Double", path);
@@ -351,11 +360,11 @@ struct JsonCodec<double>
 
 namespace JsonSequence {
 template<class List, class Element>
-List decode(const QJsonValue &value, const CodingPath &path)
+List decode(const JsonView &value, const CodingPath &path)
 {
     if (!value.isArray())
         JsonErrors::typeMismatch(value, "Array", path);
-    const QJsonArray array = value.toArray();
+    const JsonArrayView array = value.toArray();
     List out;
     out.reserve(array.size());
     qsizetype index = 0;
@@ -393,7 +402,7 @@ bool equal(const List &a, const List &b)
 template<class E>
 struct JsonCodec<QList<E>>
 {
-    static QList<E> decode(const QJsonValue &value, const CodingPath &path)
+    static QList<E> decode(const JsonView &value, const CodingPath &path)
     {
         return JsonSequence::decode<QList<E>, E>(value, path);
     }
@@ -413,7 +422,7 @@ struct JsonCodec<QList<E>>
 template<class E>
 struct JsonCodec<std::vector<E>>
 {
-    static std::vector<E> decode(const QJsonValue &value, const CodingPath &path)
+    static std::vector<E> decode(const JsonView &value, const CodingPath &path)
     {
         return JsonSequence::decode<std::vector<E>, E>(value, path);
     }
@@ -431,11 +440,11 @@ struct JsonCodec<std::vector<E>>
 template<class E>
 struct JsonCodec<QMap<QString, E>>
 {
-    static QMap<QString, E> decode(const QJsonValue &value, const CodingPath &path)
+    static QMap<QString, E> decode(const JsonView &value, const CodingPath &path)
     {
         if (!value.isObject())
             JsonErrors::typeMismatch(value, "Dictionary", path);
-        const QJsonObject object = value.toObject();
+        const JsonObjectView object = value.toObject();
         QMap<QString, E> out;
         for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
             const QString key = it.key();
@@ -493,7 +502,7 @@ template<class Member>
 struct DefaultJsonCodec
 {
     using Value = Member;
-    static Value decode(const QJsonValue &value, const CodingPath &path)
+    static Value decode(const JsonView &value, const CodingPath &path)
     {
         return JsonCodec<Value>::decode(value, path);
     }
@@ -521,9 +530,9 @@ struct JsonField
     static constexpr bool optional = IsStdOptional<Member>::value;
     static constexpr bool cheap = isCheapJsonType<Member>;
 
-    void decodeInto(Record &record, const QJsonObject &object, const CodingPath &parent) const
+    void decodeInto(Record &record, const JsonObjectView &object, const CodingPath &parent) const
     {
-        const QJsonValue value = object.value(key);
+        const JsonView value = object.value(key);
         const CodingPath path(parent, key);
         if constexpr (JsonCodecDecodesAbsence<Codec>) {
             record.*member = Codec::decode(value, path);
@@ -585,11 +594,11 @@ constexpr auto jsonField(const char *key, Member Record::*member)
 template<JsonRecord T>
 struct JsonRecordCodec
 {
-    static T decode(const QJsonValue &value, const CodingPath &path)
+    static T decode(const JsonView &value, const CodingPath &path)
     {
         if (!value.isObject())
             JsonErrors::typeMismatch(value, "Dictionary", path);
-        const QJsonObject object = value.toObject();
+        const JsonObjectView object = value.toObject();
         T record;
         std::apply([&](const auto &...field) { (field.decodeInto(record, object, path), ...); },
                    T::jsonFields());
@@ -629,7 +638,7 @@ struct JsonCodec<T> : JsonRecordCodec<T>
 struct TextOrIntegerCodec
 {
     using Value = QString;
-    static QString decode(const QJsonValue &value, const CodingPath &path);
+    static QString decode(const JsonView &value, const CodingPath &path);
     static QJsonValue encode(const QString &value, const CodingPath &) { return value; }
 };
 
@@ -650,13 +659,18 @@ T decodeJson(const QJsonValue &value)
 {
     const JsonTextInterner interner;
     const CodingPath root;
-    return JsonCodec<T>::decode(value, root);
+    return JsonCodec<T>::decode(JsonView(value), root);
 }
 
+// Reads the records straight from the parsed text (see JsonView.h); the same
+// values and errors as decoding JsonDocumentIO::parse(json).
 template<class T>
 T decodeJson(const QByteArray &json)
 {
-    return decodeJson<T>(JsonDocumentIO::parse(json));
+    const JsonParsedDocument document(json);
+    const JsonTextInterner interner;
+    const CodingPath root;
+    return JsonCodec<T>::decode(document.root(), root);
 }
 
 template<class T>

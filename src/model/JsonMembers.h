@@ -13,8 +13,8 @@
 namespace JsonMembers {
 
 // A member that must be present and a string.
-QString requiredString(const QJsonObject &object, QLatin1String key, const CodingPath &parent);
+QString requiredString(const JsonObjectView &object, QLatin1String key, const CodingPath &parent);
 // A member that may be absent or null; otherwise it must be a string.
-std::optional<QString> optionalString(const QJsonObject &object, QLatin1String key, const CodingPath &parent);
+std::optional<QString> optionalString(const JsonObjectView &object, QLatin1String key, const CodingPath &parent);
 
 } // namespace JsonMembers

@@ -29,7 +29,7 @@ std::optional<SwimlaneStrategy> swimlaneStrategyFromRawValue(const QString &raw)
     return std::nullopt;
 }
 
-SwimlaneStrategy JsonCodec<SwimlaneStrategy>::decode(const QJsonValue &value, const CodingPath &path)
+SwimlaneStrategy JsonCodec<SwimlaneStrategy>::decode(const JsonView &value, const CodingPath &path)
 {
     const QString raw = JsonCodec<QString>::decode(value, path);
     if (const auto strategy = swimlaneStrategyFromRawValue(raw))

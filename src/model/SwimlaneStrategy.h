@@ -37,7 +37,7 @@ inline size_t qHash(SwimlaneStrategy strategy, size_t seed = 0)
 template<>
 struct JsonCodec<SwimlaneStrategy>
 {
-    static SwimlaneStrategy decode(const QJsonValue &value, const CodingPath &path);
+    static SwimlaneStrategy decode(const JsonView &value, const CodingPath &path);
     static QJsonValue encode(SwimlaneStrategy value, const CodingPath &)
     {
         return swimlaneStrategyRawValue(value);

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-QString AllowedValue::IdCodec::decode(const QJsonValue &value, const CodingPath &path)
+QString AllowedValue::IdCodec::decode(const JsonView &value, const CodingPath &path)
 {
     if (value.isString())
         return value.toString();

@@ -16,7 +16,7 @@ struct AllowedValue
     {
         using Value = QString;
         static constexpr bool decodesAbsence = true;
-        static QString decode(const QJsonValue &value, const CodingPath &path);
+        static QString decode(const JsonView &value, const CodingPath &path);
         static QJsonValue encode(const QString &value, const CodingPath &) { return value; }
         static bool equal(const QString &a, const QString &b) { return textEquals(a, b); }
     };

@@ -1,7 +1,7 @@
 #include "services/ArchiveIssuesResponse.h"
 
 ArchiveIssuesResponse::ArchiveErrors
-ArchiveIssuesResponse::ErrorsCodec::decode(const QJsonValue &value, const CodingPath &path)
+ArchiveIssuesResponse::ErrorsCodec::decode(const JsonView &value, const CodingPath &path)
 {
     try {
         return ArchiveErrors{JsonCodec<QMap<QString, ArchiveErrors::Entry>>::decode(value, path)};

@@ -37,7 +37,7 @@ struct ArchiveIssuesResponse
     struct ErrorsCodec
     {
         using Value = ArchiveErrors;
-        static ArchiveErrors decode(const QJsonValue &value, const CodingPath &path);
+        static ArchiveErrors decode(const JsonView &value, const CodingPath &path);
         static QJsonValue encode(const ArchiveErrors &value, const CodingPath &path);
     };
 

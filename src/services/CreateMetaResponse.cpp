@@ -4,9 +4,9 @@
 #include <QJsonObject>
 
 namespace {
-std::optional<qint64> optionalInteger(const QJsonObject &object, QLatin1String key, const CodingPath &parent)
+std::optional<qint64> optionalInteger(const JsonObjectView &object, QLatin1String key, const CodingPath &parent)
 {
-    const QJsonValue value = object.value(key);
+    const JsonView value = object.value(key);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     const CodingPath path(parent, key);
@@ -14,15 +14,15 @@ std::optional<qint64> optionalInteger(const QJsonObject &object, QLatin1String k
 }
 } // namespace
 
-CreateMetaResponse JsonCodec<CreateMetaResponse>::decode(const QJsonValue &value, const CodingPath &path)
+CreateMetaResponse JsonCodec<CreateMetaResponse>::decode(const JsonView &value, const CodingPath &path)
 {
     if (!value.isObject())
         JsonErrors::typeMismatch(value, "Dictionary", path);
-    const QJsonObject object = value.toObject();
+    const JsonObjectView object = value.toObject();
 
     // Every element must decode, also one that is dropped for want of a key.
     const QLatin1String fieldsKey("fields");
-    const QJsonValue fieldsValue = object.value(fieldsKey);
+    const JsonView fieldsValue = object.value(fieldsKey);
     const CodingPath fieldsPath(path, fieldsKey);
     if (fieldsValue.isUndefined())
         JsonErrors::keyNotFound(fieldsPath);

@@ -33,7 +33,7 @@ struct CreateMetaResponse
 template<>
 struct JsonCodec<CreateMetaResponse>
 {
-    static CreateMetaResponse decode(const QJsonValue &value, const CodingPath &path);
+    static CreateMetaResponse decode(const JsonView &value, const CodingPath &path);
     static QJsonValue encode(const CreateMetaResponse &value, const CodingPath &path);
     static bool equal(const CreateMetaResponse &a, const CreateMetaResponse &b) { return a == b; }
 };

@@ -1,0 +1,576 @@
+#include "model/JsonView.h"
+
+#include "model/JsonCodec.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// The tape
+// ---------------------------------------------------------------------------
+//
+// Each word holds a type tag in its top byte and a 56-bit payload:
+//   '{' '[': low 32 bits of the payload: the index just after the matching
+//            '}' or ']'; the members or elements follow the opening word
+//   '"'    : offset into the string buffer (a 32-bit length, the bytes, a NUL)
+//   'l' 'u' 'd': the int64, uint64 or double bits are the next word
+//   'n' 't' 'f': null, true, false
+
+namespace {
+
+constexpr std::uint64_t payloadMask = 0x00FFFFFFFFFFFFFFull;
+
+inline char tagAt(const JsonTape *tape, std::uint32_t index) noexcept
+{
+    return char(tape->words[index] >> 56);
+}
+
+inline std::uint64_t payloadAt(const JsonTape *tape, std::uint32_t index) noexcept
+{
+    return tape->words[index] & payloadMask;
+}
+
+// The index of the value after the one at `index`.
+inline std::uint32_t after(const JsonTape *tape, std::uint32_t index) noexcept
+{
+    switch (tagAt(tape, index)) {
+    case '{':
+    case '[':
+        return std::uint32_t(payloadAt(tape, index));
+    case 'l':
+    case 'u':
+    case 'd':
+        return index + 2;
+    default:
+        return index + 1;
+    }
+}
+
+inline QByteArrayView stringAt(const JsonTape *tape, std::uint32_t index) noexcept
+{
+    const std::uint8_t *p = tape->strings + payloadAt(tape, index);
+    std::uint32_t length;
+    std::memcpy(&length, p, sizeof length);
+    return QByteArrayView(reinterpret_cast<const char *>(p + sizeof length), qsizetype(length));
+}
+
+template<class T>
+inline T nextWord(const JsonTape *tape, std::uint32_t index) noexcept
+{
+    T value;
+    std::memcpy(&value, &tape->words[index + 1], sizeof value);
+    return value;
+}
+
+// How the JSON reader stores a number it read as a double: as the integer
+// when the value is whole and within qint64, else as the double.
+inline std::optional<qint64> wholeValue(double d) noexcept
+{
+    constexpr double supremum = 9223372036854775808.0; // 2^63
+    if (!std::isfinite(d) || d < -supremum || d >= supremum)
+        return std::nullopt;
+    const qint64 n = qint64(d);
+    if (double(n) != d)
+        return std::nullopt;
+    return n;
+}
+
+// Byte order of UTF-8 is code point order, the order the JSON reader keeps
+// object keys in.
+inline bool keyLess(QByteArrayView a, QByteArrayView b) noexcept
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const int c = n ? std::memcmp(a.data(), b.data(), size_t(n)) : 0;
+    return c < 0 || (c == 0 && a.size() < b.size());
+}
+
+inline bool sameBytes(QByteArrayView a, QByteArrayView b) noexcept
+{
+    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+}
+
+QJsonValue toQt(const JsonTape *tape, std::uint32_t index);
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// JsonView
+// ---------------------------------------------------------------------------
+
+QJsonValue::Type JsonView::type() const noexcept
+{
+    if (!m_tape)
+        return m_qt ? m_qt->type() : QJsonValue::Undefined;
+    if (m_index == 0)
+        return QJsonValue::Undefined;
+    switch (tag()) {
+    case 'n':
+        return QJsonValue::Null;
+    case 't':
+    case 'f':
+        return QJsonValue::Bool;
+    case 'l':
+    case 'u':
+    case 'd':
+        return QJsonValue::Double;
+    case '"':
+        return QJsonValue::String;
+    case '[':
+        return QJsonValue::Array;
+    case '{':
+        return QJsonValue::Object;
+    default:
+        return QJsonValue::Undefined;
+    }
+}
+
+bool JsonView::toBool(bool defaultValue) const noexcept
+{
+    if (!m_tape)
+        return m_qt ? m_qt->toBool(defaultValue) : defaultValue;
+    if (m_index == 0)
+        return defaultValue;
+    const char t = tag();
+    return t == 't' ? true : t == 'f' ? false : defaultValue;
+}
+
+double JsonView::toDouble(double defaultValue) const noexcept
+{
+    if (!m_tape)
+        return m_qt ? m_qt->toDouble(defaultValue) : defaultValue;
+    if (m_index == 0)
+        return defaultValue;
+    switch (tag()) {
+    case 'l':
+        return double(nextWord<std::int64_t>(m_tape, m_index));
+    case 'u':
+        return double(nextWord<std::uint64_t>(m_tape, m_index));
+    case 'd': {
+        const double d = nextWord<double>(m_tape, m_index);
+        if (const auto n = wholeValue(d))
+            return double(*n); // -0.0 reads as the integer 0
+        return d;
+    }
+    default:
+        return defaultValue;
+    }
+}
+
+std::optional<qint64> JsonView::integer() const noexcept
+{
+    if (!m_tape)
+        return m_qt ? jsonInteger(*m_qt) : std::nullopt;
+    if (m_index == 0)
+        return std::nullopt;
+    switch (tag()) {
+    case 'l':
+        return qint64(nextWord<std::int64_t>(m_tape, m_index));
+    case 'd':
+        return wholeValue(nextWord<double>(m_tape, m_index));
+    default:
+        return std::nullopt; // 'u' is 2^63 or more
+    }
+}
+
+QString JsonView::toString() const
+{
+    if (!m_tape)
+        return m_qt && m_qt->isString() ? JsonTextInterner::intern(m_qt->toString()) : QString();
+    if (m_index == 0 || tag() != '"')
+        return QString();
+    return JsonTextInterner::internUtf8(stringAt(m_tape, m_index));
+}
+
+JsonObjectView JsonView::toObject() const
+{
+    if (!m_tape)
+        return m_qt && m_qt->isObject() ? JsonObjectView(m_qt->toObject()) : JsonObjectView();
+    if (m_index == 0 || tag() != '{')
+        return JsonObjectView();
+    return JsonObjectView(m_tape, m_index);
+}
+
+JsonArrayView JsonView::toArray() const
+{
+    if (!m_tape)
+        return m_qt && m_qt->isArray() ? JsonArrayView(m_qt->toArray()) : JsonArrayView();
+    if (m_index == 0 || tag() != '[')
+        return JsonArrayView();
+    return JsonArrayView(m_tape, m_index);
+}
+
+QJsonValue JsonView::toQJsonValue() const
+{
+    if (!m_tape)
+        return m_qt ? *m_qt : QJsonValue(QJsonValue::Undefined);
+    if (m_index == 0)
+        return QJsonValue(QJsonValue::Undefined);
+    return toQt(m_tape, m_index);
+}
+
+namespace {
+
+QJsonValue toQt(const JsonTape *tape, std::uint32_t index)
+{
+    const JsonView view(tape, index);
+    switch (tagAt(tape, index)) {
+    case 'n':
+        return QJsonValue(QJsonValue::Null);
+    case 't':
+        return true;
+    case 'f':
+        return false;
+    case 'l':
+    case 'u':
+    case 'd':
+        if (const auto n = view.integer())
+            return QJsonValue(*n);
+        return view.toDouble();
+    case '"':
+        return view.toString();
+    case '[':
+        return view.toArray().toQJsonArray();
+    case '{':
+        return view.toObject().toQJsonObject();
+    default:
+        return QJsonValue(QJsonValue::Undefined);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// JsonObjectView
+// ---------------------------------------------------------------------------
+
+JsonObjectView::JsonObjectView(const JsonTape *tape, std::uint32_t index) : m_tape(tape)
+{
+    const std::uint32_t end = std::uint32_t(payloadAt(tape, index)) - 1; // the '}'
+    const std::uint32_t count = std::uint32_t(payloadAt(tape, index) >> 32) & 0xFFFFFFu;
+    if (count < 0xFFFFFFu)
+        m_members.reserve(count);
+    for (std::uint32_t i = index + 1; i < end;) {
+        const std::uint32_t value = i + 1;
+        m_members.append(Member{i, value});
+        i = after(tape, value);
+    }
+}
+
+QByteArrayView JsonObjectView::keyBytes(const Member &m) const noexcept
+{
+    return stringAt(m_tape, m.key);
+}
+
+QString JsonObjectView::keyText(const Member &m) const
+{
+    return JsonTextInterner::internUtf8(keyBytes(m));
+}
+
+QString JsonObjectView::keyText(QByteArrayView utf8)
+{
+    return JsonTextInterner::internUtf8(utf8);
+}
+
+void JsonObjectView::sortMembers() const
+{
+    if (m_sorted)
+        return;
+    m_sorted = true;
+    std::stable_sort(m_members.begin(), m_members.end(), [this](const Member &a, const Member &b) {
+        return keyLess(keyBytes(a), keyBytes(b));
+    });
+    // A repeated key means its last value (the last of equal keys after a
+    // stable sort).
+    qsizetype out = 0;
+    for (qsizetype i = 0; i < m_members.size(); ++i) {
+        if (i + 1 < m_members.size() && sameBytes(keyBytes(m_members[i]), keyBytes(m_members[i + 1])))
+            continue;
+        m_members[out++] = m_members[i];
+    }
+    m_members.resize(out);
+}
+
+const JsonObjectView::Member *JsonObjectView::findLast(QByteArrayView key) const
+{
+    if (!m_sorted && m_members.size() <= 16) {
+        for (qsizetype i = m_members.size() - 1; i >= 0; --i) {
+            if (sameBytes(keyBytes(m_members[i]), key))
+                return &m_members[i];
+        }
+        return nullptr;
+    }
+    sortMembers();
+    const auto it = std::lower_bound(m_members.cbegin(), m_members.cend(), key,
+                                     [this](const Member &m, QByteArrayView k) { return keyLess(keyBytes(m), k); });
+    if (it != m_members.cend() && sameBytes(keyBytes(*it), key))
+        return &*it;
+    return nullptr;
+}
+
+JsonView JsonObjectView::value(QLatin1String key) const
+{
+    if (m_qt)
+        return JsonView(m_qt->value(key));
+    if (!m_tape)
+        return JsonView();
+    for (const char c : key) {
+        if (uchar(c) >= 0x80)
+            return value(QString(key));
+    }
+    const Member *m = findLast(QByteArrayView(key.data(), key.size()));
+    return m ? JsonView(m_tape, m->value) : JsonView(m_tape, 0);
+}
+
+JsonView JsonObjectView::value(const QString &key) const
+{
+    if (m_qt)
+        return JsonView(m_qt->value(key));
+    if (!m_tape)
+        return JsonView();
+    const QByteArray utf8 = key.toUtf8();
+    const Member *m = findLast(QByteArrayView(utf8));
+    return m ? JsonView(m_tape, m->value) : JsonView(m_tape, 0);
+}
+
+qsizetype JsonObjectView::size() const
+{
+    if (m_qt)
+        return m_qt->size();
+    sortMembers();
+    return m_members.size();
+}
+
+QString JsonObjectView::const_iterator::key() const
+{
+    if (m_owner->m_qt)
+        return JsonTextInterner::intern(m_qtIt.key());
+    return m_owner->keyText(m_owner->m_members[m_pos]);
+}
+
+JsonView JsonObjectView::const_iterator::value() const
+{
+    if (m_owner->m_qt)
+        return JsonView(m_qtIt.value());
+    return JsonView(m_owner->m_tape, m_owner->m_members[m_pos].value);
+}
+
+JsonObjectView::const_iterator JsonObjectView::constBegin() const
+{
+    const_iterator it;
+    it.m_owner = this;
+    if (m_qt)
+        it.m_qtIt = m_qt->constBegin();
+    else
+        sortMembers();
+    return it;
+}
+
+JsonObjectView::const_iterator JsonObjectView::constEnd() const
+{
+    const_iterator it;
+    it.m_owner = this;
+    if (m_qt) {
+        it.m_qtIt = m_qt->constEnd();
+    } else {
+        sortMembers();
+        it.m_pos = m_members.size();
+    }
+    return it;
+}
+
+QJsonObject JsonObjectView::toQJsonObject() const
+{
+    if (m_qt)
+        return *m_qt;
+    QJsonObject out;
+    for (auto it = constBegin(), end = constEnd(); it != end; ++it)
+        out.insert(it.key(), it.value().toQJsonValue());
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// JsonArrayView
+// ---------------------------------------------------------------------------
+
+qsizetype JsonArrayView::size() const noexcept
+{
+    if (m_qt)
+        return m_qt->size();
+    if (!m_tape)
+        return 0;
+    const std::uint32_t count = std::uint32_t(payloadAt(m_tape, m_index) >> 32) & 0xFFFFFFu;
+    if (count < 0xFFFFFFu)
+        return count;
+    qsizetype n = 0;
+    for (auto it = constBegin(), end = constEnd(); it != end; ++it)
+        ++n;
+    return n;
+}
+
+bool JsonArrayView::isEmpty() const noexcept
+{
+    if (m_qt)
+        return m_qt->isEmpty();
+    if (!m_tape)
+        return true;
+    return std::uint32_t(payloadAt(m_tape, m_index)) == m_index + 2;
+}
+
+JsonView JsonArrayView::at(qsizetype index) const
+{
+    if (m_qt)
+        return JsonView(m_qt->at(index));
+    if (!m_tape || index < 0)
+        return JsonView();
+    qsizetype i = 0;
+    for (auto it = constBegin(), end = constEnd(); it != end; ++it, ++i) {
+        if (i == index)
+            return *it;
+    }
+    return JsonView();
+}
+
+JsonArrayView::const_iterator &JsonArrayView::const_iterator::operator++() noexcept
+{
+    if (m_tape)
+        m_pos = after(m_tape, m_pos);
+    else
+        ++m_qtPos;
+    return *this;
+}
+
+JsonArrayView::const_iterator JsonArrayView::constBegin() const noexcept
+{
+    const_iterator it;
+    if (m_qt) {
+        it.m_qtArray = &*m_qt;
+    } else if (m_tape) {
+        it.m_tape = m_tape;
+        it.m_pos = m_index + 1;
+    } else {
+        it.m_tape = nullptr;
+        static const QJsonArray empty;
+        it.m_qtArray = &empty;
+    }
+    return it;
+}
+
+JsonArrayView::const_iterator JsonArrayView::constEnd() const noexcept
+{
+    const_iterator it = constBegin();
+    if (m_qt || !m_tape)
+        it.m_qtPos = m_qt ? m_qt->size() : 0;
+    else
+        it.m_pos = std::uint32_t(payloadAt(m_tape, m_index)) - 1; // the ']'
+    return it;
+}
+
+QJsonArray JsonArrayView::toQJsonArray() const
+{
+    if (m_qt)
+        return *m_qt;
+    QJsonArray out;
+    for (auto it = constBegin(), end = constEnd(); it != end; ++it)
+        out.append((*it).toQJsonValue());
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// JsonParsedDocument
+// ---------------------------------------------------------------------------
+
+namespace {
+// Deeper documents are left to Qt's reader, which then decides (it refuses
+// nesting beyond its own limit).
+constexpr size_t fastReaderMaxDepth = 512;
+// A reader keeps its buffers for the next document unless they grew past this.
+constexpr size_t keptCapacity = size_t(16) << 20;
+} // namespace
+
+struct JsonParsedDocument::Reader
+{
+    simdjson::dom::parser parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
+    std::unique_ptr<char[]> padded;
+    size_t paddedCapacity = 0;
+    bool busy = false;
+
+    Reader()
+    {
+        // Without room the parse below fails, and Qt's reader takes over.
+        const simdjson::error_code error = parser.allocate(0, fastReaderMaxDepth);
+        Q_UNUSED(error);
+    }
+};
+
+namespace {
+thread_local std::unique_ptr<JsonParsedDocument::Reader> threadReader;
+}
+
+JsonParsedDocument::JsonParsedDocument(const QByteArray &json)
+{
+    if (!threadReader)
+        threadReader = std::make_unique<Reader>();
+    if (threadReader->busy) {
+        m_reader = new Reader;
+        m_ownsReader = true;
+    } else {
+        m_reader = threadReader.get();
+    }
+    m_reader->busy = true;
+
+    const size_t length = size_t(json.size());
+    const char *input = json.constData();
+    if (size_t(json.capacity()) < length + simdjson::SIMDJSON_PADDING) {
+        if (m_reader->paddedCapacity < length + simdjson::SIMDJSON_PADDING) {
+            m_reader->paddedCapacity = length + simdjson::SIMDJSON_PADDING + length / 4;
+            m_reader->padded.reset(new char[m_reader->paddedCapacity]);
+        }
+        std::memcpy(m_reader->padded.get(), json.constData(), length);
+        std::memset(m_reader->padded.get() + length, 0, simdjson::SIMDJSON_PADDING);
+        input = m_reader->padded.get();
+    }
+    simdjson::dom::element root;
+    const simdjson::error_code error = m_reader->parser.parse(input, length, false).get(root);
+    if (!error) {
+        m_tape.words = m_reader->parser.doc.tape.get();
+        m_tape.strings = m_reader->parser.doc.string_buf.get();
+        return;
+    }
+    // Text the fast reader refuses: Qt's reader reads it, or says why it is
+    // not JSON.
+    m_reader->busy = false;
+    if (m_ownsReader) {
+        delete m_reader;
+        m_reader = nullptr;
+        m_ownsReader = false;
+    }
+    m_reader = nullptr;
+    m_qt = JsonDocumentIO::parse(json);
+}
+
+JsonParsedDocument::~JsonParsedDocument()
+{
+    if (!m_reader)
+        return;
+    m_reader->busy = false;
+    if (m_ownsReader) {
+        delete m_reader;
+    } else if (m_reader->parser.capacity() > keptCapacity) {
+        threadReader.reset(); // a very large page: do not keep its buffers
+    } else if (m_reader->paddedCapacity > keptCapacity) {
+        m_reader->padded.reset();
+        m_reader->paddedCapacity = 0;
+    }
+}
+
+JsonView JsonParsedDocument::root() const
+{
+    if (m_qt)
+        return JsonView(*m_qt);
+    return JsonView(&m_tape, 1);
+}
