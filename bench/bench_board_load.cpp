@@ -16,6 +16,20 @@
 // include the sandbox's own work of serving the pages on the same thread.
 // For comparison it also times decodeJson of the same 40 page bodies alone.
 //
+// Then the decoding figures, each line with the min and median of its runs:
+//   Decode CPU   decodeJson of the 40 pages on one thread, next to the same
+//                pages read by Qt's reader and decoded from its QJsonValue;
+//   P1           decodeJson of a page of the real shape, next to
+//                QJsonDocument::fromJson of it alone: a page of 50 issues made
+//                from the real-Jira issue sample (each with its own ids, key,
+//                summary, texts, dates and one of 9 people: the variety of a
+//                real page), and the real agile page sample as it is;
+//   Memory       heap bytes held per decoded issue next to the issue's JSON
+//                (the real-shape page, and the 2,000 generated issues), and
+//                the peak RSS of the whole run next to the board's JSON.
+// The samples are read from the shared sample folder at run time; the P1
+// lines are left out when it is missing.
+//
 // How to run it (an optimised build without sanitizers, from the repository root):
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_BUILD_TESTS=OFF -DTAVOLIN_BUILD_BENCH=ON && cmake --build build-bench --target bench_board_load && build-bench/bench/bench_board_load
 // An optional argument sets the number of measured rounds (default 9).
@@ -31,7 +45,9 @@
 #include "services/BoardService.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,6 +62,8 @@
 #include <QUrlQuery>
 
 #include <QCoro/QCoroTask>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <exception>
@@ -337,6 +355,177 @@ qsizetype decodePages(const QList<QByteArray> &bodies)
     return issues;
 }
 
+// --- decoding figures ----------------------------------------------------------
+
+struct Figures
+{
+    double min = 0;
+    double median = 0;
+};
+
+Figures figuresOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return {values.front(), n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0};
+}
+
+template<class F>
+Figures timeRuns(int runs, F &&f)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return figuresOf(std::move(ms));
+}
+
+QString minMedian(const Figures &f)
+{
+    return QStringLiteral("%1 ms (min %2)").arg(f.median, 0, 'f', 2).arg(f.min, 0, 'f', 2);
+}
+
+size_t heapInUse()
+{
+    return size_t(mallinfo2().uordblks);
+}
+
+double peakRssMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+QByteArray sampleBytes(const QString &name)
+{
+    QFile file(QDir(QStringLiteral(TAVOLIN_SAMPLES_DIR)).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One of the real issue's values made into issue number n of a page: its own
+// ids, key, addresses, summary, texts, dates and custom-field text; people
+// drawn from a pool of 9; statuses, types, priorities, the project and
+// versions shared as on a real page.
+QJsonValue variedValue(const QJsonValue &value, const QString &key, int n)
+{
+    static const QSet<QString> shared{"status", "issuetype", "priority", "project", "resolution",
+                                      "fixVersions", "versions", "components", "issuerestriction"};
+    static const QSet<QString> own{"id", "key", "self", "summary", "text", "created", "updated", "lastViewed",
+                                   "statuscategorychangedate", "href", "url"};
+    if (shared.contains(key))
+        return value;
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        if (object.contains(QLatin1String("accountId"))) {
+            const QString person = QStringLiteral("-p%1").arg(n % 9);
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                if (it.value().isString() && it.key() != QLatin1String("accountType") && it.key() != QLatin1String("timeZone"))
+                    it.value() = it.value().toString() + person;
+            }
+            return object;
+        }
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = variedValue(it.value(), it.key(), n);
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i)
+            array[i] = variedValue(array.at(i), key, n);
+        return array;
+    }
+    if (value.isString() && (own.contains(key) || key.startsWith(QLatin1String("customfield_"))))
+        return value.toString() + QStringLiteral(" %1").arg(n);
+    return value;
+}
+
+// A page of 50 issues made from the real-Jira issue sample; empty without it.
+// `issueBytes` gets the compact JSON size of one issue, on average.
+QByteArray realShapePage(double *issueBytes)
+{
+    const QByteArray sample = sampleBytes(QStringLiteral("issue_with_adf_description.json"));
+    if (sample.isEmpty())
+        return QByteArray();
+    const QJsonObject issue = QJsonDocument::fromJson(sample).object();
+    constexpr int count = 50;
+    QByteArray body = R"({"expand":"schema,names","startAt":0,"maxResults":50,"total":50,"issues":[)";
+    qint64 bytes = 0;
+    for (int n = 0; n < count; ++n) {
+        const QByteArray one =
+            QJsonDocument(variedValue(issue, QString(), n).toObject()).toJson(QJsonDocument::Compact);
+        bytes += one.size();
+        if (n)
+            body += ',';
+        body += one;
+    }
+    body += "]}";
+    *issueBytes = double(bytes) / count;
+    return body;
+}
+
+// Heap bytes held per issue by the decoded pages (the reader warmed up first).
+double heldPerIssue(const QList<QByteArray> &pages)
+{
+    for (const QByteArray &page : pages)
+        (void)decodeJson<AgileBoardIssuesResponse>(page);
+    const size_t before = heapInUse();
+    std::vector<AgileBoardIssuesResponse> kept;
+    kept.reserve(size_t(pages.size()));
+    qsizetype issues = 0;
+    for (const QByteArray &page : pages) {
+        kept.push_back(decodeJson<AgileBoardIssuesResponse>(page));
+        issues += kept.back().issues.size();
+    }
+    const size_t after = heapInUse();
+    return issues ? double(after > before ? after - before : 0) / double(issues) : 0;
+}
+
+void decodingFigures(QTextStream &out, const QList<QByteArray> &bodies, qint64 boardBytes, int rounds)
+{
+    const Figures direct = timeRuns(rounds, [&] { decodePages(bodies); });
+    const Figures throughQt = timeRuns(rounds, [&] {
+        for (const QByteArray &body : bodies)
+            (void)decodeJson<AgileBoardIssuesResponse>(JsonDocumentIO::parse(body));
+    });
+    out << "Decode CPU: 40 pages on one thread " << minMedian(direct) << ", through Qt's reader "
+        << minMedian(throughQt) << ", ratio " << QString::number(direct.median / throughQt.median, 'f', 2) << "\n";
+
+    double realIssueBytes = 0;
+    const QByteArray realShape = realShapePage(&realIssueBytes);
+    const QByteArray realPage = sampleBytes(QStringLiteral("agile_board_issues_page.json"));
+    const int p1Runs = std::max(rounds, 15);
+    const auto p1 = [&](const char *name, const QByteArray &page) {
+        if (page.isEmpty())
+            return;
+        const Figures decode = timeRuns(p1Runs, [&] { (void)decodeJson<AgileBoardIssuesResponse>(page); });
+        const Figures parse = timeRuns(p1Runs, [&] { (void)QJsonDocument::fromJson(page); });
+        out << name << ": decodeJson " << minMedian(decode) << ", QJsonDocument::fromJson alone "
+            << minMedian(parse) << ", ratio " << QString::number(decode.median / parse.median, 'f', 2) << "\n";
+    };
+    p1("P1 real-shape page (50 varied issues from the real-Jira issue)", realShape);
+    p1("P1 real agile page sample", realPage);
+
+    if (!realShape.isEmpty()) {
+        const double held = heldPerIssue({realShape});
+        out << "Memory held per decoded issue, real-shape page: " << qint64(held) << " bytes, JSON "
+            << qint64(realIssueBytes) << " bytes, ratio " << QString::number(held / realIssueBytes, 'f', 2) << "\n";
+    }
+    const double held = heldPerIssue(bodies);
+    const double json = double(boardBytes) / issueCount;
+    out << "Memory held per decoded issue, 2,000-issue board: " << qint64(held) << " bytes, JSON " << qint64(json)
+        << " bytes, ratio " << QString::number(held / json, 'f', 2) << "\n";
+    out.flush();
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -392,6 +581,7 @@ int run(int rounds)
     QCoro::Task<BoardLoad> warming = loadBoard(&service);
     const BoardLoad first = runTask(std::move(warming));
     checkLoad(first);
+    const double loadPeakRss = peakRssMegabytes(); // the generated board, the sandbox and one load
     const QString issuePath = sitePath(sandbox, QStringLiteral("agile/1.0/board/%1/issue").arg(boardId));
     QList<QUrl> pages;
     for (const RecordedRequest &request : sandbox.requestLog()) {
@@ -496,6 +686,11 @@ int run(int rounds)
     p2("P2 loopback", 0, rounds);
     p2("P2 network-like", 150, std::min(rounds, 3));
     *delayMs = 0;
+
+    decodingFigures(out, bodies, board->bytes, rounds);
+    const double rss = loadPeakRss;
+    out << "Memory peak RSS of the 2,000-issue load: " << QString::number(rss, 'f', 1) << " MB, board JSON "
+        << QString::number(megabytes, 'f', 1) << " MB, ratio " << QString::number(rss / megabytes, 'f', 2) << "\n";
     out.flush();
     return 0;
 }
