@@ -1,190 +1,249 @@
 #include "model/AnyCodableValue.h"
 
+#include <QAtomicInt>
 #include <QCborArray>
 #include <QCborMap>
+#include <QJsonArray>
+#include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
-AnyCodableValue::AnyCodableValue(const QList<AnyCodableValue> &elements)
+struct AnyCodableValue::Container
 {
-    QCborArray array;
-    for (const AnyCodableValue &element : elements)
-        array.append(element.m_value);
-    m_value = QCborValue(std::move(array));
+    QAtomicInt ref{1};
+    QList<QString> keys; // objects only: sorted, each once
+    QList<AnyCodableValue> values;
+};
+
+// --- lifetime -----------------------------------------------------------------------
+
+AnyCodableValue::AnyCodableValue(const AnyCodableValue &other) noexcept
+    : m_text(other.m_text), m_int(0), m_type(other.m_type)
+{
+    std::memcpy(static_cast<void *>(&m_int), &other.m_int, sizeof m_int);
+    if (container())
+        m_container->ref.ref();
 }
 
-AnyCodableValue::AnyCodableValue(const QMap<QString, AnyCodableValue> &members)
+AnyCodableValue::AnyCodableValue(AnyCodableValue &&other) noexcept
+    : m_text(std::move(other.m_text)), m_int(0), m_type(other.m_type)
 {
-    QCborMap map;
-    for (auto it = members.constBegin(); it != members.constEnd(); ++it)
-        map.insert(it.key(), it.value().m_value);
-    m_value = QCborValue(std::move(map));
+    std::memcpy(static_cast<void *>(&m_int), &other.m_int, sizeof m_int);
+    other.m_type = Type::Null;
+    other.m_int = 0;
+}
+
+AnyCodableValue &AnyCodableValue::operator=(const AnyCodableValue &other) noexcept
+{
+    if (this != &other) {
+        AnyCodableValue copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+AnyCodableValue &AnyCodableValue::operator=(AnyCodableValue &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_text = std::move(other.m_text);
+        m_type = other.m_type;
+        std::memcpy(static_cast<void *>(&m_int), &other.m_int, sizeof m_int);
+        other.m_type = Type::Null;
+        other.m_int = 0;
+    }
+    return *this;
+}
+
+AnyCodableValue::~AnyCodableValue()
+{
+    release();
+}
+
+void AnyCodableValue::release() noexcept
+{
+    if (const Container *c = container()) {
+        if (!m_container->ref.deref())
+            delete c;
+    }
+    m_type = Type::Null;
+    m_int = 0;
+}
+
+AnyCodableValue AnyCodableValue::fromContainer(Type type, Container *container) noexcept
+{
+    AnyCodableValue value;
+    value.m_type = type;
+    value.m_container = container;
+    return value;
+}
+
+// --- building -----------------------------------------------------------------------
+
+namespace {
+
+// An object's container: members sorted by key, the last of equal keys kept.
+AnyCodableValue::Container *objectContainer(std::vector<std::pair<QString, AnyCodableValue>> members)
+{
+    const auto byKey = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (!std::is_sorted(members.begin(), members.end(), byKey))
+        std::stable_sort(members.begin(), members.end(), byKey);
+    auto *c = new AnyCodableValue::Container;
+    c->keys.reserve(qsizetype(members.size()));
+    c->values.reserve(qsizetype(members.size()));
+    for (auto &member : members) {
+        if (!c->keys.isEmpty() && c->keys.constLast() == member.first) {
+            c->values.last() = std::move(member.second); // a repeated key: its last value
+            continue;
+        }
+        c->keys.append(std::move(member.first));
+        c->values.append(std::move(member.second));
+    }
+    return c;
+}
+
+} // namespace
+
+AnyCodableValue::AnyCodableValue(const QList<AnyCodableValue> &elements) : m_int(0)
+{
+    auto *c = new Container;
+    c->values = elements;
+    m_type = Type::Array;
+    m_container = c;
+}
+
+AnyCodableValue::AnyCodableValue(const QMap<QString, AnyCodableValue> &members) : m_int(0)
+{
+    auto *c = new Container;
+    c->keys.reserve(members.size());
+    c->values.reserve(members.size());
+    for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+        c->keys.append(it.key());
+        c->values.append(it.value());
+    }
+    m_type = Type::Object;
+    m_container = c;
 }
 
 AnyCodableValue AnyCodableValue::array(std::initializer_list<AnyCodableValue> elements)
 {
-    QCborArray array;
-    for (const AnyCodableValue &element : elements)
-        array.append(element.m_value);
-    return AnyCodableValue(QCborValue(std::move(array)));
+    auto *c = new Container;
+    c->values = QList<AnyCodableValue>(elements);
+    return fromContainer(Type::Array, c);
 }
 
 AnyCodableValue AnyCodableValue::object(std::initializer_list<std::pair<QString, AnyCodableValue>> members)
 {
-    QCborMap map;
-    for (const auto &member : members) {
-        Q_ASSERT_X(!map.contains(member.first), "AnyCodableValue::object", "repeated key");
-        map.insert(member.first, member.second.m_value);
-    }
-    return AnyCodableValue(QCborValue(std::move(map)));
+    std::vector<std::pair<QString, AnyCodableValue>> list(members.begin(), members.end());
+    Container *c = objectContainer(std::move(list));
+    Q_ASSERT_X(c->keys.size() == qsizetype(members.size()), "AnyCodableValue::object", "repeated key");
+    return fromContainer(Type::Object, c);
 }
 
-AnyCodableValue::Type AnyCodableValue::typeOf(const QCborValue &value) noexcept
-{
-    switch (value.type()) {
-    case QCborValue::False:
-    case QCborValue::True:
-        return Type::Bool;
-    case QCborValue::Integer:
-        return Type::Int;
-    case QCborValue::Double:
-        return Type::Double;
-    case QCborValue::String:
-        return Type::String;
-    case QCborValue::Array:
-        return Type::Array;
-    case QCborValue::Map:
-        return Type::Object;
-    default:
-        return Type::Null;
-    }
-}
-
-AnyCodableValue::Type AnyCodableValue::type() const noexcept
-{
-    return typeOf(m_value);
-}
+// --- reading ------------------------------------------------------------------------
 
 QList<AnyCodableValue> AnyCodableValue::toArray() const
 {
-    QList<AnyCodableValue> out;
-    if (!m_value.isArray())
-        return out;
-    const QCborArray array = m_value.toArray();
-    out.reserve(array.size());
-    for (const QCborValue &element : array)
-        out.append(AnyCodableValue(element));
-    return out;
+    return isArray() ? m_container->values : QList<AnyCodableValue>();
 }
 
 QMap<QString, AnyCodableValue> AnyCodableValue::toObject() const
 {
     QMap<QString, AnyCodableValue> out;
-    if (!m_value.isMap())
+    if (!isObject())
         return out;
-    const QCborMap map = m_value.toMap();
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        out.insert(it.key().toString(), AnyCodableValue(it.value()));
+    for (qsizetype i = 0; i < m_container->keys.size(); ++i)
+        out.insert(m_container->keys.at(i), m_container->values.at(i));
     return out;
 }
 
 qsizetype AnyCodableValue::size() const
 {
-    if (m_value.isArray())
-        return m_value.toArray().size();
-    if (m_value.isMap())
-        return m_value.toMap().size();
-    return 0;
+    const Container *c = container();
+    return c ? c->values.size() : 0;
 }
 
 AnyCodableValue AnyCodableValue::at(qsizetype index) const
 {
-    if (!m_value.isArray())
+    if (!isArray() || index < 0 || index >= m_container->values.size())
         return AnyCodableValue();
-    const QCborArray array = m_value.toArray();
-    if (index < 0 || index >= array.size())
-        return AnyCodableValue();
-    return AnyCodableValue(array.at(index));
+    return m_container->values.at(index);
 }
 
 QStringList AnyCodableValue::keys() const
 {
-    QStringList out;
-    if (!m_value.isMap())
-        return out;
-    const QCborMap map = m_value.toMap();
-    out.reserve(map.size());
-    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-        out.append(it.key().toString());
-    return out;
+    return isObject() ? QStringList(m_container->keys) : QStringList();
 }
 
 std::optional<AnyCodableValue> AnyCodableValue::member(const QString &key) const
 {
-    if (!m_value.isMap())
+    if (!isObject())
         return std::nullopt;
-    const QCborMap map = m_value.toMap();
-    auto it = map.constFind(key);
-    if (it != map.constEnd())
-        return AnyCodableValue(it.value());
+    const QList<QString> &keys = m_container->keys;
+    const auto it = std::lower_bound(keys.cbegin(), keys.cend(), key);
+    if (it != keys.cend() && *it == key)
+        return m_container->values.at(it - keys.cbegin());
     // A key spelled in another canonically equivalent form.
-    for (it = map.constBegin(); it != map.constEnd(); ++it) {
-        if (textEquals(it.key().toString(), key))
-            return AnyCodableValue(it.value());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (textEquals(keys.at(i), key))
+            return m_container->values.at(i);
     }
     return std::nullopt;
+}
+
+// --- JSON ---------------------------------------------------------------------------
+
+AnyCodableValue AnyCodableValue::fromCbor(const QCborValue &value)
+{
+    switch (value.type()) {
+    case QCborValue::False:
+        return false;
+    case QCborValue::True:
+        return true;
+    case QCborValue::Integer:
+        return value.toInteger();
+    case QCborValue::Double:
+        return value.toDouble();
+    case QCborValue::String:
+        return JsonTextInterner::intern(value.toString());
+    case QCborValue::Array: {
+        const QCborArray array = value.toArray();
+        auto *c = new Container;
+        c->values.reserve(array.size());
+        for (const QCborValue &element : array)
+            c->values.append(fromCbor(element));
+        return fromContainer(Type::Array, c);
+    }
+    case QCborValue::Map: {
+        const QCborMap map = value.toMap();
+        std::vector<std::pair<QString, AnyCodableValue>> members;
+        members.reserve(size_t(map.size()));
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            members.emplace_back(JsonTextInterner::intern(it.key().toString()), fromCbor(it.value()));
+        return fromContainer(Type::Object, objectContainer(std::move(members)));
+    }
+    default:
+        return AnyCodableValue();
+    }
 }
 
 AnyCodableValue AnyCodableValue::fromJsonValue(const QJsonValue &value, const CodingPath &path)
 {
     // The JSON reader stores every whole number within the qint64 range as an
-    // integer (3.0 and 1e3 included) and every other number as a double, and
-    // the conversion below keeps that distinction and shares the containers.
+    // integer (3.0 and 1e3 included) and every other number as a double; a
+    // value built in code keeps the case it was built with.
     if (value.isUndefined())
         JsonErrors::dataCorrupted(path, QStringLiteral("Unable to decode AnyCodableValue"));
     if (value.isDouble()) {
         if (const auto n = jsonInteger(value))
-            return AnyCodableValue(QCborValue(*n));
-        return AnyCodableValue(QCborValue(value.toDouble()));
+            return *n;
+        return value.toDouble();
     }
-    return AnyCodableValue(QCborValue::fromJsonValue(value));
+    return fromCbor(QCborValue::fromJsonValue(value));
 }
-
-namespace {
-// A parsed value as the JSON reader's conversion gives it: whole numbers
-// within qint64 as integers, object members in key order.
-QCborValue cborOf(const JsonView &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        return QCborValue(value.toBool());
-    case QJsonValue::Double:
-        if (const auto n = value.integer())
-            return QCborValue(*n);
-        return QCborValue(value.toDouble());
-    case QJsonValue::String:
-        return QCborValue(value.toString());
-    case QJsonValue::Array: {
-        QCborArray array;
-        for (const JsonView &element : value.toArray())
-            array.append(cborOf(element));
-        return QCborValue(std::move(array));
-    }
-    case QJsonValue::Object: {
-        QCborMap map;
-        const JsonObjectView object = value.toObject();
-        for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it)
-            map.insert(it.key(), cborOf(it.value()));
-        return QCborValue(std::move(map));
-    }
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QCborValue(QCborValue::Null);
-}
-} // namespace
 
 AnyCodableValue AnyCodableValue::fromJson(const JsonView &value, const CodingPath &path)
 {
@@ -192,72 +251,116 @@ AnyCodableValue AnyCodableValue::fromJson(const JsonView &value, const CodingPat
         return fromJsonValue(*qt, path);
     if (value.isUndefined())
         JsonErrors::dataCorrupted(path, QStringLiteral("Unable to decode AnyCodableValue"));
-    return AnyCodableValue(cborOf(value));
+    switch (value.type()) {
+    case QJsonValue::Array: {
+        const JsonArrayView array = value.toArray();
+        auto *c = new Container;
+        c->values.reserve(array.size());
+        for (const JsonView &element : array)
+            c->values.append(fromJson(element, path));
+        return fromContainer(Type::Array, c);
+    }
+    case QJsonValue::Object: {
+        const JsonObjectView object = value.toObject();
+        auto *c = new Container;
+        const qsizetype n = object.size(); // each key once, in code point order
+        c->keys.reserve(n);
+        c->values.reserve(n);
+        bool sorted = true;
+        for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
+            QString key = it.key();
+            if (sorted && !c->keys.isEmpty() && !(c->keys.constLast() < key))
+                sorted = false; // code point order differs from UTF-16 order here
+            c->keys.append(std::move(key));
+            c->values.append(fromJson(it.value(), path));
+        }
+        if (!sorted) {
+            std::vector<std::pair<QString, AnyCodableValue>> members;
+            for (qsizetype i = 0; i < c->keys.size(); ++i)
+                members.emplace_back(c->keys.at(i), c->values.at(i));
+            delete c;
+            return fromContainer(Type::Object, objectContainer(std::move(members)));
+        }
+        return fromContainer(Type::Object, c);
+    }
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double:
+        if (const auto n = value.integer())
+            return *n;
+        return value.toDouble();
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        break;
+    }
+    return AnyCodableValue();
 }
 
-void AnyCodableValue::checkEncodable(const QCborValue &value, const CodingPath &path)
+QJsonValue AnyCodableValue::toJson(const AnyCodableValue &value, const CodingPath &path)
 {
-    switch (value.type()) {
-    case QCborValue::Double: {
-        const double d = value.toDouble();
-        if (!std::isfinite(d)) {
+    switch (value.m_type) {
+    case Type::Null:
+        return QJsonValue(QJsonValue::Null);
+    case Type::Bool:
+        return value.m_bool;
+    case Type::Int:
+        return QJsonValue(value.m_int);
+    case Type::Double:
+        if (!std::isfinite(value.m_double)) {
             JsonErrors::invalidValue(path, QStringLiteral("Unable to encode %1 directly in JSON.")
-                                               .arg(std::isnan(d) ? QStringLiteral("Double.nan")
-                                                                  : QStringLiteral("Double.infinity")));
+                                               .arg(std::isnan(value.m_double) ? QStringLiteral("Double.nan")
+                                                                               : QStringLiteral("Double.infinity")));
         }
-        break;
+        return value.m_double;
+    case Type::String:
+        return value.m_text;
+    case Type::Array: {
+        QJsonArray array;
+        const QList<AnyCodableValue> &values = value.m_container->values;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            array.append(toJson(values.at(i), CodingPath(path, i)));
+        return array;
     }
-    case QCborValue::Array: {
-        const QCborArray array = value.toArray();
-        for (qsizetype i = 0; i < array.size(); ++i)
-            checkEncodable(array.at(i), CodingPath(path, i));
-        break;
+    case Type::Object: {
+        QJsonObject object;
+        const Container &c = *value.m_container;
+        for (qsizetype i = 0; i < c.keys.size(); ++i)
+            object.insert(c.keys.at(i), toJson(c.values.at(i), CodingPath(path, c.keys.at(i))));
+        return object;
     }
-    case QCborValue::Map: {
-        const QCborMap map = value.toMap();
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-            const QString key = it.key().toString();
-            checkEncodable(it.value(), CodingPath(path, key));
-        }
-        break;
     }
-    default:
-        break;
-    }
+    return QJsonValue(QJsonValue::Null);
 }
 
 QJsonValue AnyCodableValue::toJsonValue(const CodingPath &path) const
 {
-    checkEncodable(m_value, path);
-    return m_value.toJsonValue();
+    return toJson(*this, path);
 }
 
-namespace {
-QString textOf(const QCborValue &value)
-{
-    return value.toString();
-}
-} // namespace
+// --- equality and hashing -----------------------------------------------------------
 
-bool AnyCodableValue::equal(const QCborValue &a, const QCborValue &b)
+bool AnyCodableValue::equal(const AnyCodableValue &a, const AnyCodableValue &b)
 {
-    const Type ta = typeOf(a);
-    if (ta != typeOf(b))
+    if (a.m_type != b.m_type)
         return false;
-    switch (ta) {
+    switch (a.m_type) {
     case Type::Null:
         return true;
     case Type::Bool:
-        return a.isTrue() == b.isTrue();
+        return a.m_bool == b.m_bool;
     case Type::Int:
-        return a.toInteger() == b.toInteger();
+        return a.m_int == b.m_int;
     case Type::Double:
-        return a.toDouble() == b.toDouble();
+        return a.m_double == b.m_double;
     case Type::String:
-        return textEquals(textOf(a), textOf(b));
+        return textEquals(a.m_text, b.m_text);
     case Type::Array: {
-        const QCborArray x = a.toArray();
-        const QCborArray y = b.toArray();
+        if (a.m_container == b.m_container)
+            return true;
+        const QList<AnyCodableValue> &x = a.m_container->values;
+        const QList<AnyCodableValue> &y = b.m_container->values;
         if (x.size() != y.size())
             return false;
         for (qsizetype i = 0; i < x.size(); ++i) {
@@ -267,32 +370,23 @@ bool AnyCodableValue::equal(const QCborValue &a, const QCborValue &b)
         return true;
     }
     case Type::Object: {
-        const QCborMap x = a.toMap();
-        const QCborMap y = b.toMap();
-        if (x.size() != y.size())
+        if (a.m_container == b.m_container)
+            return true;
+        const Container &x = *a.m_container;
+        const Container &y = *b.m_container;
+        if (x.keys.size() != y.keys.size())
             return false;
-        // Maps read from JSON keep their keys sorted, so equal objects usually
-        // line up member by member; anything else is looked up by key.
-        auto iy = y.constBegin();
-        bool aligned = true;
-        for (auto ix = x.constBegin(); ix != x.constEnd(); ++ix, ++iy) {
-            if (!aligned || ix.key() != iy.key()) {
-                aligned = false;
-                const QString key = ix.key().toString();
-                auto found = y.constFind(key);
-                if (found == y.constEnd()) {
-                    for (found = y.constBegin(); found != y.constEnd(); ++found) {
-                        if (textEquals(found.key().toString(), key))
-                            break;
-                    }
-                    if (found == y.constEnd())
-                        return false;
-                }
-                if (!equal(ix.value(), found.value()))
+        // Keys are sorted, so equal objects usually line up member by member;
+        // anything else is looked up by key.
+        for (qsizetype i = 0; i < x.keys.size(); ++i) {
+            if (x.keys.at(i) == y.keys.at(i)) {
+                if (!equal(x.values.at(i), y.values.at(i)))
                     return false;
-            } else if (!equal(ix.value(), iy.value())) {
-                return false;
+                continue;
             }
+            const std::optional<AnyCodableValue> found = b.member(x.keys.at(i));
+            if (!found || !equal(x.values.at(i), *found))
+                return false;
         }
         return true;
     }
@@ -300,21 +394,21 @@ bool AnyCodableValue::equal(const QCborValue &a, const QCborValue &b)
     return false;
 }
 
-void AnyCodableValue::feed(ValueHasher &hasher, const QCborValue &value)
+void AnyCodableValue::feed(ValueHasher &hasher, const AnyCodableValue &value)
 {
-    const Type t = typeOf(value);
+    const Type t = value.m_type;
     hasher.addWord(quint64(t));
     switch (t) {
     case Type::Null:
         break;
     case Type::Bool:
-        hasher.addByte(value.isTrue() ? 1 : 0);
+        hasher.addByte(value.m_bool ? 1 : 0);
         break;
     case Type::Int:
-        hasher.addWord(quint64(value.toInteger()));
+        hasher.addWord(quint64(value.m_int));
         break;
     case Type::Double: {
-        const double d = value.toDouble();
+        const double d = value.m_double;
         quint64 bits = 0;
         if (d != 0.0) // 0.0 and -0.0 both feed 0; NaN patterns feed as they are
             std::memcpy(&bits, &d, sizeof bits);
@@ -322,22 +416,22 @@ void AnyCodableValue::feed(ValueHasher &hasher, const QCborValue &value)
         break;
     }
     case Type::String:
-        hasher.addText(textOf(value));
+        hasher.addText(value.m_text);
         break;
     case Type::Array: {
-        const QCborArray array = value.toArray();
-        hasher.addWord(quint64(array.size()));
-        for (const QCborValue &element : array)
+        const QList<AnyCodableValue> &values = value.m_container->values;
+        hasher.addWord(quint64(values.size()));
+        for (const AnyCodableValue &element : values)
             feed(hasher, element);
         break;
     }
     case Type::Object: {
-        const QCborMap map = value.toMap();
+        const Container &c = *value.m_container;
         quint64 combined = 0;
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        for (qsizetype i = 0; i < c.keys.size(); ++i) {
             ValueHasher member = hasher;
-            member.addText(it.key().toString());
-            feed(member, it.value());
+            member.addText(c.keys.at(i));
+            feed(member, c.values.at(i));
             combined ^= quint64(member.finalize());
         }
         hasher.addWord(combined);

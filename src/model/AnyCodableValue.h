@@ -4,6 +4,7 @@
 #include "model/ValueHasher.h"
 
 #include <QCborValue>
+#include <QStringList>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
@@ -28,28 +29,34 @@
 // NaN equals nothing), text under canonical equivalence (NFC), arrays in
 // order, objects whatever their member order. qHash() agrees with it.
 //
-// The value is immutable and implicitly shared: decoding shares the parsed
-// document's containers, so copies and decoding are cheap.
+// The value is immutable and implicitly shared: copies share their text and
+// containers, and decoding shares text with the rest of the decoded reply.
 class AnyCodableValue
 {
 public:
     // The discriminators are fixed: hashing feeds them first.
     enum class Type { Null = 0, Bool = 1, Int = 2, Double = 3, String = 4, Array = 5, Object = 6 };
 
-    AnyCodableValue() noexcept = default; // null
-    AnyCodableValue(std::nullptr_t) noexcept {}
-    AnyCodableValue(bool value) : m_value(value) {}
+    AnyCodableValue() noexcept : m_int(0) {} // null
+    AnyCodableValue(std::nullptr_t) noexcept : m_int(0) {}
+    AnyCodableValue(bool value) noexcept : m_bool(value), m_type(Type::Bool) {}
     template<std::integral I>
         requires(!std::same_as<I, bool> && (std::signed_integral<I> || sizeof(I) < sizeof(qint64)))
-    AnyCodableValue(I value) : m_value(qint64(value))
+    AnyCodableValue(I value) noexcept : m_int(qint64(value)), m_type(Type::Int)
     {
     }
-    AnyCodableValue(double value) : m_value(value) {}
-    AnyCodableValue(const QString &value) : m_value(value) {}
-    AnyCodableValue(const char *utf8) : m_value(QString::fromUtf8(utf8)) {}
-    AnyCodableValue(const char16_t *text) : m_value(QString::fromUtf16(text)) {}
+    AnyCodableValue(double value) noexcept : m_double(value), m_type(Type::Double) {}
+    AnyCodableValue(const QString &value) : m_text(value), m_int(0), m_type(Type::String) {}
+    AnyCodableValue(const char *utf8) : AnyCodableValue(QString::fromUtf8(utf8)) {}
+    AnyCodableValue(const char16_t *text) : AnyCodableValue(QString::fromUtf16(text)) {}
     AnyCodableValue(const QList<AnyCodableValue> &elements);
     AnyCodableValue(const QMap<QString, AnyCodableValue> &members);
+
+    AnyCodableValue(const AnyCodableValue &other) noexcept;
+    AnyCodableValue(AnyCodableValue &&other) noexcept;
+    AnyCodableValue &operator=(const AnyCodableValue &other) noexcept;
+    AnyCodableValue &operator=(AnyCodableValue &&other) noexcept;
+    ~AnyCodableValue();
 
     // Literals: AnyCodableValue::array({1, "a", nullptr}),
     // AnyCodableValue::object({{"key", 1}, {"other", true}}). Object keys must
@@ -57,21 +64,24 @@ public:
     static AnyCodableValue array(std::initializer_list<AnyCodableValue> elements);
     static AnyCodableValue object(std::initializer_list<std::pair<QString, AnyCodableValue>> members);
 
-    Type type() const noexcept;
-    bool isNull() const noexcept { return type() == Type::Null; }
-    bool isBool() const noexcept { return m_value.isBool(); }
-    bool isInt() const noexcept { return m_value.isInteger(); }
-    bool isDouble() const noexcept { return m_value.isDouble(); }
-    bool isString() const noexcept { return m_value.isString(); }
-    bool isArray() const noexcept { return m_value.isArray(); }
-    bool isObject() const noexcept { return m_value.isMap(); }
+    Type type() const noexcept { return m_type; }
+    bool isNull() const noexcept { return m_type == Type::Null; }
+    bool isBool() const noexcept { return m_type == Type::Bool; }
+    bool isInt() const noexcept { return m_type == Type::Int; }
+    bool isDouble() const noexcept { return m_type == Type::Double; }
+    bool isString() const noexcept { return m_type == Type::String; }
+    bool isArray() const noexcept { return m_type == Type::Array; }
+    bool isObject() const noexcept { return m_type == Type::Object; }
 
     // Payloads; each answers the default for another case.
-    bool toBool(bool defaultValue = false) const { return m_value.toBool(defaultValue); }
-    qint64 toInt(qint64 defaultValue = 0) const { return m_value.toInteger(defaultValue); }
+    bool toBool(bool defaultValue = false) const noexcept { return isBool() ? m_bool : defaultValue; }
+    qint64 toInt(qint64 defaultValue = 0) const noexcept { return isInt() ? m_int : defaultValue; }
     // The Double payload; an Int converts to double.
-    double toDouble(double defaultValue = 0) const { return m_value.toDouble(defaultValue); }
-    QString toString() const { return m_value.toString(); }
+    double toDouble(double defaultValue = 0) const noexcept
+    {
+        return isDouble() ? m_double : isInt() ? double(m_int) : defaultValue;
+    }
+    QString toString() const { return isString() ? m_text : QString(); }
     QList<AnyCodableValue> toArray() const;
     QMap<QString, AnyCodableValue> toObject() const;
 
@@ -95,8 +105,8 @@ public:
     static AnyCodableValue fromJson(const JsonView &value, const CodingPath &path = CodingPath());
     QJsonValue toJsonValue(const CodingPath &path = CodingPath()) const;
 
-    friend bool operator==(const AnyCodableValue &a, const AnyCodableValue &b) { return equal(a.m_value, b.m_value); }
-    void hash(ValueHasher &hasher) const { feed(hasher, m_value); }
+    friend bool operator==(const AnyCodableValue &a, const AnyCodableValue &b) { return equal(a, b); }
+    void hash(ValueHasher &hasher) const { feed(hasher, *this); }
     friend size_t qHash(const AnyCodableValue &value, size_t seed = 0)
     {
         ValueHasher hasher(seed);
@@ -104,15 +114,28 @@ public:
         return hasher.finalize();
     }
 
-private:
-    explicit AnyCodableValue(QCborValue value) : m_value(std::move(value)) {}
-    static Type typeOf(const QCborValue &value) noexcept;
-    static bool equal(const QCborValue &a, const QCborValue &b);
-    static void feed(ValueHasher &hasher, const QCborValue &value);
-    static void checkEncodable(const QCborValue &value, const CodingPath &path);
+    // The elements of an array, or the members of an object (keys sorted,
+    // each once), shared by copies.
+    struct Container;
 
-    // Only Null, True/False, Integer, Double, String, Array and Map occur.
-    QCborValue m_value{QCborValue::Null};
+private:
+    static AnyCodableValue fromContainer(Type type, Container *container) noexcept;
+    static AnyCodableValue fromCbor(const QCborValue &value);
+    static bool equal(const AnyCodableValue &a, const AnyCodableValue &b);
+    static void feed(ValueHasher &hasher, const AnyCodableValue &value);
+    static QJsonValue toJson(const AnyCodableValue &value, const CodingPath &path);
+    const Container *container() const noexcept { return isArray() || isObject() ? m_container : nullptr; }
+    void release() noexcept;
+
+    // Text is shared with the decoded document's other copies of it.
+    QString m_text;
+    union {
+        bool m_bool;
+        qint64 m_int;
+        double m_double;
+        Container *m_container; // Array, Object
+    };
+    Type m_type = Type::Null;
 };
 
 template<>
