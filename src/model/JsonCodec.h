@@ -65,6 +65,9 @@
 //     using Value = <member type, or its inner type for a std::optional member>;
 //     static Value decode(const JsonView &value, const CodingPath &path);
 //     static QJsonValue encode(const Value &value, const CodingPath &path);
+// JsonView (JsonView.h) reads the parsed reply in place and answers like a
+// QJsonValue (isString(), toObject().value(key), ...); a decode() written
+// against const QJsonValue & still works, through a slower conversion.
 // and optionally
 //     static bool equal(const Value &a, const Value &b);       // else the default equality
 //     static constexpr bool decodesAbsence = true;  // decode() is also called for a
@@ -82,8 +85,11 @@
 // IssueCommentContainer, ParentIssue, IssueLink, IssueWatches, IssueVotes,
 // WorklogContainer, TimeTracking, EpicLink); JiraIssueFields aliases them.
 //
-// Within one decodeJson() call equal texts share one QString (JsonTextInterner),
-// which keeps a decoded page small; records are plain values either way.
+// decodeJson(bytes) reads the text with simdjson and decodes the records
+// straight from its parse (JsonParsedDocument); text it refuses goes to Qt's
+// reader, so values and errors are the same either way. Within one
+// decodeJson() call equal texts share one QString (JsonTextInterner), converted
+// from UTF-8 once, which keeps a decoded page small.
 //
 // Calling it:
 //     const auto user = decodeJson<JiraUser>(replyBytes);          // throws DecodingError
