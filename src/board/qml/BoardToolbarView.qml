@@ -67,8 +67,8 @@ Rectangle {
 
     RowLayout {
         id: layout
-        anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 8 }
-        spacing: 12
+        anchors { fill: parent; leftMargin: 12; rightMargin: 12; topMargin: 8; bottomMargin: 8 }
+        spacing: 8
 
         ToolButton {
             id: groupButton
@@ -216,7 +216,12 @@ Rectangle {
             }
         }
 
+        // The search box gives up width first when the board area is narrow
+        // (a detail panel open beside it), so the refresh and settings
+        // buttons stay in view.
         Rectangle {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 90
             Layout.maximumWidth: 250
             Layout.preferredWidth: 250
             implicitHeight: searchRow.implicitHeight + 16

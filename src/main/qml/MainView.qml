@@ -96,6 +96,8 @@ Item {
                 ColumnLayout {
                     objectName: "boardArea"
                     spacing: 0
+                    // Nothing of the board draws under the panel beside it.
+                    clip: true
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     // 500 points, unless the open panel (never narrower
