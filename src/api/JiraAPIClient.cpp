@@ -1,6 +1,5 @@
 #include "api/JiraAPIClient.h"
 
-#include "api/JiraErrorResponse.h"
 #include "api/MultipartFormData.h"
 #include "api/ApiLogging.h"
 
@@ -12,12 +11,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QStringDecoder>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 
-#include <charconv>
-#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -37,58 +32,6 @@ bool isLoopbackHost(const QString &host)
 int defaultPort(const QUrl &url)
 {
     return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
-// The body as text when it is valid UTF-8.
-std::optional<QString> bodyText(const QByteArray &body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-// The first `count` user-perceived characters of `text`.
-QString firstCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (seen < count) {
-        if (finder.toNextBoundary() < 0)
-            return text;
-        ++seen;
-    }
-    return text.left(finder.position());
-}
-
-QString cutBody(const QByteArray &body, int count)
-{
-    const std::optional<QString> text = bodyText(body);
-    return text ? firstCharacters(*text, count) : QStringLiteral("unknown");
-}
-
-std::optional<QString> errorMessageOf(const QByteArray &body)
-{
-    if (const std::optional<JiraErrorResponse> response = JiraErrorResponse::decode(body))
-        return response->message();
-    return std::nullopt;
-}
-
-QString urlText(const QUrl &url)
-{
-    return url.isEmpty() ? QStringLiteral("unknown") : url.toString(QUrl::FullyEncoded);
-}
-
-// The last path component of the URL (the query is not part of it), decoded.
-QString lastPathComponent(const QUrl &url)
-{
-    if (url.isEmpty())
-        return QStringLiteral("Resource");
-    const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (segments.isEmpty())
-        return QStringLiteral("/");
-    return QUrl::fromPercentEncoding(segments.last().toUtf8());
 }
 
 struct DeleteLater
@@ -328,161 +271,6 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         qCDebug(lcNetworking, "Response status: %ld, body size: %ld bytes", static_cast<long>(result.statusCode),
                 static_cast<long>(result.body.size()));
     co_return result;
-}
-
-APIError JiraAPIClient::errorForStatus(const RawReply &reply)
-{
-    const int status = reply.statusCode;
-    const auto longStatus = static_cast<long>(status);
-    if (status == 401) {
-        const std::optional<QString> message = errorMessageOf(reply.body);
-        qCWarning(lcNetworking, "Unauthorized request (401): %s - %s", qUtf8Printable(urlText(reply.url)),
-                  qUtf8Printable(message.value_or(QStringLiteral("no details"))));
-        qCDebug(lcNetworking, "401 response body: %s",
-                qUtf8Printable(bodyText(reply.body).value_or(QStringLiteral("unknown"))));
-        return APIError::unauthorized();
-    }
-    if (status == 403) {
-        qCWarning(lcNetworking, "Forbidden request (403): %s", qUtf8Printable(urlText(reply.url)));
-        const std::optional<QString> message = errorMessageOf(reply.body);
-        qCDebug(lcNetworking, "403 response body: %s", qUtf8Printable(message.value_or(QStringLiteral("unknown"))));
-        return APIError::httpError(403, message);
-    }
-    if (status == 404) {
-        qCWarning(lcNetworking, "Not found (404): %s", qUtf8Printable(urlText(reply.url)));
-        return APIError::notFound(lastPathComponent(reply.url));
-    }
-    if (status == 429) {
-        const std::optional<double> retryAfter =
-            reply.retryAfter ? parseRetryAfter(*reply.retryAfter) : std::optional<double>();
-        qCWarning(lcNetworking, "Rate limited, retry after: %f seconds", retryAfter.value_or(0.0));
-        return APIError::rateLimited(retryAfter);
-    }
-    const std::optional<QString> message = errorMessageOf(reply.body);
-    if (status >= 500 && status <= 599) {
-        qCWarning(lcNetworking, "Server error %ld: %s", longStatus,
-                  qUtf8Printable(message.value_or(QStringLiteral("unknown"))));
-        qCDebug(lcNetworking, "Server error response body: %s", qUtf8Printable(cutBody(reply.body, 500)));
-        return APIError::serverError(status, message);
-    }
-    qCWarning(lcNetworking, "HTTP error %ld: %s", longStatus, qUtf8Printable(message.value_or(QStringLiteral("unknown"))));
-    qCDebug(lcNetworking, "HTTP error response body: %s", qUtf8Printable(cutBody(reply.body, 500)));
-    return APIError::httpError(status, message);
-}
-
-APIError JiraAPIClient::decodingFailure(const QByteArray &body, const QString &description, std::exception_ptr error)
-{
-    qCWarning(lcNetworking, "Decoding error: %s", qUtf8Printable(description));
-    if (const std::optional<QString> text = bodyText(body))
-        qCDebug(lcNetworking, "Response body: %s", qUtf8Printable(firstCharacters(*text, 1000)));
-    return APIError::decodingError(description, std::move(error));
-}
-
-APIError JiraAPIClient::clientGone()
-{
-    return APIError::networkError(QStringLiteral("The request was cancelled."),
-                                  QNetworkReply::OperationCanceledError);
-}
-
-std::optional<double> JiraAPIClient::retryDelaySeconds(const APIError &error, int attempt, const QByteArray &verb)
-{
-    if (attempt < 0 || attempt >= maxRetries)
-        return std::nullopt;
-    // A POST (create issue, add comment) is not idempotent: send it again only
-    // when the server cannot have acted on it.
-    const bool resendable = verb != "POST";
-    const double n = attempt;
-    switch (error.kind()) {
-    case APIError::Kind::RateLimited:
-        if (const std::optional<double> retryAfter = error.retryAfter(); retryAfter && !std::isnan(*retryAfter))
-            return *retryAfter;
-        return 2.0 * (n + 1);
-    case APIError::Kind::TokenRefreshFailed:
-    case APIError::Kind::Unauthorized:
-        return 1.0;
-    case APIError::Kind::NetworkError:
-        if (!resendable && !error.failedBeforeSending())
-            return std::nullopt;
-        return n + 1;
-    case APIError::Kind::ServerError:
-        if (!resendable)
-            return std::nullopt;
-        return n + 1;
-    default:
-        return std::nullopt;
-    }
-}
-
-std::chrono::milliseconds JiraAPIClient::boundedPause(double seconds)
-{
-    if (std::isnan(seconds) || seconds <= 0)
-        return std::chrono::milliseconds(0);
-    const double limit = static_cast<double>(maxRetryPause.count()) / 1000.0;
-    if (seconds >= limit)
-        return maxRetryPause;
-    return std::chrono::milliseconds(std::llround(seconds * 1000.0));
-}
-
-std::optional<std::chrono::milliseconds> JiraAPIClient::prepareRetry(const APIError &error, const QByteArray &verb,
-                                                                     int attempt) const
-{
-    const std::optional<double> seconds = retryDelaySeconds(error, attempt, verb);
-    if (!seconds)
-        return std::nullopt;
-    const long retryNumber = attempt + 1;
-    const long limit = maxRetries;
-    switch (error.kind()) {
-    case APIError::Kind::RateLimited:
-        qCInfo(lcNetworking, "Rate limited, retrying after %f seconds (attempt %ld/%ld)", *seconds, retryNumber, limit);
-        break;
-    case APIError::Kind::NetworkError:
-    case APIError::Kind::ServerError:
-        qCInfo(lcNetworking, "Transient error, retrying after %f seconds (attempt %ld/%ld)", *seconds, retryNumber,
-               limit);
-        break;
-    default:
-        break;
-    }
-    return boundedPause(*seconds);
-}
-
-std::optional<double> JiraAPIClient::parseRetryAfter(const QByteArray &value)
-{
-    if (value.isEmpty())
-        return std::nullopt;
-    const char *begin = value.constData();
-    const char *end = begin + value.size();
-    bool negative = false;
-    if (*begin == '+' || *begin == '-') {
-        negative = *begin == '-';
-        ++begin;
-    }
-    if (begin == end || *begin == '+' || *begin == '-')
-        return std::nullopt;
-
-    std::chars_format format = std::chars_format::general;
-    if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
-        begin += 2;
-        format = std::chars_format::hex;
-        if (*begin == '+' || *begin == '-')
-            return std::nullopt;
-    }
-    // from_chars skips no blanks; any blank, sign or stray character fails.
-    double parsed = 0;
-    const std::from_chars_result result = std::from_chars(begin, end, parsed, format);
-    if (result.ptr != end)
-        return std::nullopt;
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large gives infinity, too small gives zero, as strtod would.
-        const QByteArray text(begin, end - begin);
-        const qsizetype exponentAt = format == std::chars_format::hex ? text.indexOf('p') : text.toLower().indexOf('e');
-        const qsizetype pAt = format == std::chars_format::hex ? text.toLower().indexOf('p') : exponentAt;
-        const bool tiny = pAt >= 0 && text.mid(pAt + 1).startsWith('-');
-        parsed = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    } else if (result.ec != std::errc()) {
-        return std::nullopt;
-    }
-    return negative ? -parsed : parsed;
 }
 
 QString JiraAPIClient::mimeType(const QString &fileName)
