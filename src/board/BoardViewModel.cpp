@@ -344,7 +344,8 @@ QCoro::Task<void> BoardViewModel::refresh()
         co_return;
     }
     QPointer<BoardViewModel> self(this);
-    co_await loadBoard(*boardId);
+    auto load = loadBoard(*boardId);
+    co_await load;
     if (!self)
         co_return;
     if (m_onDidRefresh)

@@ -171,7 +171,8 @@ void BoardViewModel::requestTransitions(const QString &key)
 QCoro::Task<void> BoardViewModel::runRequestTransitions(QString key)
 {
     QPointer<BoardViewModel> self(this);
-    const QList<JiraTransition> transitions = co_await loadTransitions(key);
+    auto load = loadTransitions(key);
+    const QList<JiraTransition> transitions = co_await load;
     if (!self)
         co_return;
     m_menuTransitions.insert(key, transitions);
