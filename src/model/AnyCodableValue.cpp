@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -245,19 +246,60 @@ AnyCodableValue AnyCodableValue::fromJsonValue(const QJsonValue &value, const Co
     return fromCbor(QCborValue::fromJsonValue(value));
 }
 
+namespace {
+// Values already read from the document being decoded on this thread, by
+// content: equal custom-field values (the same people, options, progress)
+// share one copy across the issues of a page.
+struct SharedValues
+{
+    std::uint64_t serial = 0;
+    std::unordered_multimap<size_t, std::pair<JsonView, AnyCodableValue>> byContent;
+};
+thread_local SharedValues sharedValues;
+} // namespace
+
+void AnyCodableValue::forgetSharedValues(std::uint64_t documentSerial)
+{
+    SharedValues &shared = sharedValues;
+    if (shared.serial == documentSerial) {
+        shared.byContent.clear();
+        shared.serial = 0;
+    }
+}
+
 AnyCodableValue AnyCodableValue::fromJson(const JsonView &value, const CodingPath &path)
 {
     if (const QJsonValue *qt = value.qtValue())
         return fromJsonValue(*qt, path);
     if (value.isUndefined())
         JsonErrors::dataCorrupted(path, QStringLiteral("Unable to decode AnyCodableValue"));
+    if (!value.isArray() && !value.isObject())
+        return fromTape(value);
+    SharedValues &shared = sharedValues;
+    if (shared.serial != value.documentSerial()) {
+        shared.byContent.clear();
+        shared.serial = value.documentSerial();
+    }
+    const size_t hash = value.contentHash();
+    const auto [first, last] = shared.byContent.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.first.sameContent(value))
+            return it->second.second;
+    }
+    AnyCodableValue read = fromTape(value);
+    shared.byContent.emplace(hash, std::make_pair(value, read));
+    return read;
+}
+
+AnyCodableValue AnyCodableValue::fromTape(const JsonView &value)
+{
     switch (value.type()) {
     case QJsonValue::Array: {
         const JsonArrayView array = value.toArray();
         auto *c = new Container;
         c->values.reserve(array.size());
         for (const JsonView &element : array)
-            c->values.append(fromJson(element, path));
+            c->values.append(fromTape(element));
         return fromContainer(Type::Array, c);
     }
     case QJsonValue::Object: {
@@ -272,7 +314,7 @@ AnyCodableValue AnyCodableValue::fromJson(const JsonView &value, const CodingPat
             if (sorted && !c->keys.isEmpty() && !(c->keys.constLast() < key))
                 sorted = false; // code point order differs from UTF-16 order here
             c->keys.append(std::move(key));
-            c->values.append(fromJson(it.value(), path));
+            c->values.append(fromTape(it.value()));
         }
         if (!sorted) {
             std::vector<std::pair<QString, AnyCodableValue>> members;

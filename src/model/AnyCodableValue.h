@@ -101,8 +101,12 @@ public:
     // document; an undefined value fails. toJsonValue() throws EncodingError
     // for a double that is NaN or infinite (it has no JSON form).
     static AnyCodableValue fromJsonValue(const QJsonValue &value, const CodingPath &path = CodingPath());
-    // The same from a value being decoded.
+    // The same from a value being decoded. Equal arrays and objects of one
+    // parsed document share one copy.
     static AnyCodableValue fromJson(const JsonView &value, const CodingPath &path = CodingPath());
+    // Lets go of the copies shared within the parsed document with this serial
+    // (called when the document ends).
+    static void forgetSharedValues(std::uint64_t documentSerial);
     QJsonValue toJsonValue(const CodingPath &path = CodingPath()) const;
 
     friend bool operator==(const AnyCodableValue &a, const AnyCodableValue &b) { return equal(a, b); }
@@ -121,6 +125,7 @@ public:
 private:
     static AnyCodableValue fromContainer(Type type, Container *container) noexcept;
     static AnyCodableValue fromCbor(const QCborValue &value);
+    static AnyCodableValue fromTape(const JsonView &value);
     static bool equal(const AnyCodableValue &a, const AnyCodableValue &b);
     static void feed(ValueHasher &hasher, const AnyCodableValue &value);
     static QJsonValue toJson(const AnyCodableValue &value, const CodingPath &path);

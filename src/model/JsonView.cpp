@@ -1,5 +1,6 @@
 #include "model/JsonView.h"
 
+#include "model/AnyCodableValue.h"
 #include "model/JsonCodec.h"
 
 #include <simdjson.h>
@@ -211,6 +212,69 @@ QJsonValue JsonView::toQJsonValue() const
     if (m_index == 0)
         return QJsonValue(QJsonValue::Undefined);
     return toQt(m_tape, m_index);
+}
+
+size_t JsonView::contentHash() const noexcept
+{
+    if (!m_tape || m_index == 0)
+        return 0;
+    size_t h = 0x9E3779B97F4A7C15ull;
+    const auto mix = [&h](std::uint64_t x) { h = (h ^ x) * 0x100000001B3ull; };
+    const std::uint32_t end = after(m_tape, m_index);
+    for (std::uint32_t i = m_index; i < end;) {
+        const char t = tagAt(m_tape, i);
+        mix(std::uint64_t(uchar(t)));
+        switch (t) {
+        case '"': {
+            const QByteArrayView bytes = stringAt(m_tape, i);
+            mix(qHashBits(bytes.data(), size_t(bytes.size()), 0));
+            ++i;
+            break;
+        }
+        case 'l':
+        case 'u':
+        case 'd':
+            mix(m_tape->words[i + 1]);
+            i += 2;
+            break;
+        default: // brackets (their payloads are places), null, true, false
+            ++i;
+            break;
+        }
+    }
+    return h;
+}
+
+bool JsonView::sameContent(const JsonView &other) const noexcept
+{
+    if (!m_tape || !other.m_tape || m_index == 0 || other.m_index == 0)
+        return false;
+    const std::uint32_t end = after(m_tape, m_index);
+    if (end - m_index != after(other.m_tape, other.m_index) - other.m_index)
+        return false;
+    for (std::uint32_t i = m_index, j = other.m_index; i < end;) {
+        const char t = tagAt(m_tape, i);
+        if (t != tagAt(other.m_tape, j))
+            return false;
+        switch (t) {
+        case '"':
+            if (!sameBytes(stringAt(m_tape, i), stringAt(other.m_tape, j)))
+                return false;
+            ++i, ++j;
+            break;
+        case 'l':
+        case 'u':
+        case 'd':
+            if (m_tape->words[i + 1] != other.m_tape->words[j + 1])
+                return false;
+            i += 2, j += 2;
+            break;
+        default:
+            ++i, ++j;
+            break;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -534,6 +598,8 @@ JsonParsedDocument::JsonParsedDocument(const QByteArray &json)
         std::memset(m_reader->padded.get() + length, 0, simdjson::SIMDJSON_PADDING);
         input = m_reader->padded.get();
     }
+    thread_local std::uint64_t serial = 0;
+    m_tape.serial = ++serial;
     simdjson::dom::element root;
     const simdjson::error_code error = m_reader->parser.parse(input, length, false).get(root);
     if (!error) {
@@ -557,6 +623,7 @@ JsonParsedDocument::~JsonParsedDocument()
 {
     if (!m_reader)
         return;
+    AnyCodableValue::forgetSharedValues(m_tape.serial);
     m_reader->busy = false;
     if (m_ownsReader) {
         delete m_reader;

@@ -35,6 +35,7 @@ struct JsonTape
 {
     const std::uint64_t *words = nullptr;
     const std::uint8_t *strings = nullptr;
+    std::uint64_t serial = 0; // tells the documents parsed on a thread apart
 };
 
 class JsonObjectView;
@@ -67,6 +68,12 @@ public:
     JsonObjectView toObject() const;
     JsonArrayView toArray() const;
     QJsonValue toQJsonValue() const;
+    // Values of a parsed tape (0 and false otherwise): the document's serial,
+    // a hash of the value's content, and whether two values hold the same
+    // content (whatever their place in the document).
+    std::uint64_t documentSerial() const noexcept { return m_tape ? m_tape->serial : 0; }
+    size_t contentHash() const noexcept;
+    bool sameContent(const JsonView &other) const noexcept;
     // The QJsonValue this view reads, when it reads one (not a parsed tape).
     const QJsonValue *qtValue() const noexcept { return m_tape ? nullptr : (m_qt ? &*m_qt : nullptr); }
 
