@@ -2,11 +2,8 @@
 
 #include "HttpConnection.h"
 
-#include <QHostAddress>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -33,30 +30,17 @@ SandboxMediaHost::~SandboxMediaHost() = default;
 
 bool SandboxMediaHost::start(quint16 port)
 {
-    if (m_server && m_server->isListening())
-        return true;
-    if (!m_server) {
-        m_server = new QTcpServer(this);
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server->nextPendingConnection())
-                new HttpConnection(socket, [this](const RecordedRequest &request) { return dispatch(request); }, this);
-        });
-    }
-    return m_server->listen(QHostAddress::LocalHost, port);
+    return m_listener.listen(port);
 }
 
 quint16 SandboxMediaHost::port() const
 {
-    return m_server ? m_server->serverPort() : 0;
+    return m_listener.port();
 }
 
 QUrl SandboxMediaHost::baseUrl() const
 {
-    QUrl url;
-    url.setScheme(u"http"_s);
-    url.setHost(u"127.0.0.1"_s);
-    url.setPort(port());
-    return url;
+    return m_listener.baseUrl();
 }
 
 QUrl SandboxMediaHost::publish(const SandboxMediaFile &file, const QString &client)

@@ -17,6 +17,7 @@
 // must decide for itself what goes along when it follows the redirect.
 // requestLog() shows what clients really sent here.
 
+#include "LoopbackListener.h"
 #include "RecordedRequest.h"
 #include "SandboxMediaFile.h"
 #include "ScriptedReply.h"
@@ -30,7 +31,6 @@
 
 #include <chrono>
 
-class QTcpServer;
 
 class SandboxMediaHost : public QObject
 {
@@ -64,7 +64,7 @@ private:
     ScriptedReply dispatch(const RecordedRequest &request);
     void dropExpiredTickets();
 
-    QTcpServer *m_server = nullptr;
+    LoopbackListener m_listener{[this](const RecordedRequest &request) { return dispatch(request); }};
     QHash<QString, Ticket> m_tickets; // by ticket text
     QList<RecordedRequest> m_log;
     std::chrono::milliseconds m_ticketLifetime{std::chrono::minutes(2)};

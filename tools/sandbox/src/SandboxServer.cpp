@@ -3,13 +3,10 @@
 #include "HttpConnection.h"
 
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QJsonObject>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace {
 
@@ -61,32 +58,17 @@ SandboxServer::~SandboxServer() = default;
 
 bool SandboxServer::start(quint16 port, quint16 mediaPort)
 {
-    if (m_server && m_server->isListening())
-        return true;
-    if (!m_media.start(mediaPort))
-        return false;
-    if (!m_server) {
-        m_server = new QTcpServer(this);
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server->nextPendingConnection())
-                new HttpConnection(socket, [this](const RecordedRequest &request) { return dispatch(request); }, this);
-        });
-    }
-    return m_server->listen(QHostAddress::LocalHost, port);
+    return m_media.start(mediaPort) && m_listener.listen(port);
 }
 
 quint16 SandboxServer::port() const
 {
-    return m_server ? m_server->serverPort() : 0;
+    return m_listener.port();
 }
 
 QUrl SandboxServer::baseUrl() const
 {
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(QStringLiteral("127.0.0.1"));
-    url.setPort(port());
-    return url;
+    return m_listener.baseUrl();
 }
 
 QString SandboxServer::cloudId() const

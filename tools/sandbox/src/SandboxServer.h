@@ -62,6 +62,7 @@
 // OAuth client: "sandbox-client" / "sandbox-secret" unless setClientCredentials() says otherwise.
 
 #include "JiraSite.h"
+#include "LoopbackListener.h"
 #include "RecordedRequest.h"
 #include "SandboxAuthServer.h"
 #include "SandboxFault.h"
@@ -79,7 +80,6 @@
 #include <memory>
 #include <vector>
 
-class QTcpServer;
 
 class SandboxServer : public QObject
 {
@@ -151,7 +151,7 @@ private:
     ScriptedReply controlFaults(const RecordedRequest &request);
     void saveTokens() const;
 
-    QTcpServer *m_server = nullptr;
+    LoopbackListener m_listener{[this](const RecordedRequest &request) { return dispatch(request); }};
     SandboxAuthServer m_auth;
     SandboxMediaHost m_media;
     std::vector<std::unique_ptr<JiraSite>> m_sites;
