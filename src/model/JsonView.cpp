@@ -345,9 +345,20 @@ void JsonObjectView::sortMembers() const
     if (m_sorted)
         return;
     m_sorted = true;
-    std::stable_sort(m_members.begin(), m_members.end(), [this](const Member &a, const Member &b) {
-        return keyLess(keyBytes(a), keyBytes(b));
-    });
+    const auto less = [this](const Member &a, const Member &b) { return keyLess(keyBytes(a), keyBytes(b)); };
+    if (m_members.size() <= 16) {
+        // Most objects are small: a stable insertion sort, without the buffer
+        // std::stable_sort allocates.
+        for (qsizetype i = 1; i < m_members.size(); ++i) {
+            const Member m = m_members[i];
+            qsizetype j = i;
+            for (; j > 0 && less(m, m_members[j - 1]); --j)
+                m_members[j] = m_members[j - 1];
+            m_members[j] = m;
+        }
+    } else {
+        std::stable_sort(m_members.begin(), m_members.end(), less);
+    }
     // A repeated key means its last value (the last of equal keys after a
     // stable sort).
     qsizetype out = 0;

@@ -140,7 +140,8 @@ public:
     const_iterator end() const { return constEnd(); }
 
     // Every member in the order written, repeated keys included (the later
-    // one is meant): f(key, value). Cheaper than iterating in key order.
+    // one is meant), or in key order once the object was iterated or searched
+    // in key order: f(key, value). Cheaper than iterating in key order.
     template<class F>
     void forEachWritten(F &&f) const
     {
