@@ -11,13 +11,13 @@ Button {
     id: root
     required property string dateText   // "yyyy-MM-dd"
     // What the button shows; by default the date in the user's short format.
-    property string displayText: {
-        const date = root.parsed(root.dateText)
-        return date ? date.toLocaleDateString(Qt.locale(), Locale.ShortFormat) : root.dateText
-    }
+    property string displayText: root.chosenDate ? root.chosenDate.toLocaleDateString(Qt.locale(), Locale.ShortFormat)
+                                                 : root.dateText
     signal datePicked(string dateText)
 
-    readonly property date shown: root.parsed(root.dateText) ?? new Date()
+    // The chosen date, or null; the grid opens on it, else on today.
+    readonly property var chosenDate: root.parsed(root.dateText)
+    readonly property date shown: root.chosenDate ?? new Date()
     property int viewYear: shown.getFullYear()
     property int viewMonth: shown.getMonth()
 
