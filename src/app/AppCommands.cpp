@@ -13,6 +13,10 @@ void AppCommands::update(bool &field, bool value)
 void AppCommands::setAuthenticated(bool authenticated)
 {
     update(m_authenticated, authenticated);
+    // The sheet goes with the signed-in screen; the next sign-in starts
+    // without one, so that "New Issue" opens it again.
+    if (!authenticated)
+        setShowCreateIssueSheet(false);
 }
 
 void AppCommands::setProjectSelected(bool selected)

@@ -94,6 +94,7 @@ void AppState::syncMainViewModel()
     // The main screen still shows it until the route changes, which happens
     // right after this; it is deleted only once that screen has gone.
     MainViewModel *retired = m_mainViewModel;
+    retired->retire();
     m_mainViewModel = nullptr;
     emit mainViewModelChanged();
     QMetaObject::invokeMethod(retired, [retired] { retired->deleteLater(); }, Qt::QueuedConnection);

@@ -1,13 +1,19 @@
 #include "app/ScreenshotDriver.h"
 
+#include "app/AppCommands.h"
 #include "app/AppLogging.h"
 #include "app/AppState.h"
 #include "auth/OAuthManager.h"
 #include "board/BoardViewModel.h"
+#include "create/CreateIssueViewModel.h"
+#include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTextStream>
 
 #include <cstdio>
@@ -53,6 +59,38 @@ bool issueOpen(ScreenshotDriver::Context &context, const QString &key)
     return detail && detail->hasIssue() && !detail->isLoadingIssue() && !detail->isLoadingComments();
 }
 
+QQuickWindow *windowNamed(const QString &objectName)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == objectName)
+            return qobject_cast<QQuickWindow *>(window);
+    }
+    return nullptr;
+}
+
+// The settings window open on the tab at `index`.
+bool settingsTab(ScreenshotDriver::Context &context, int index)
+{
+    if (!boardLoaded(context))
+        return false;
+    QQuickWindow *settings = windowNamed(QStringLiteral("settingsWindow"));
+    if (!settings)
+        return false;
+    if (!settings->isVisible()) {
+        settings->setPosition(0, 0);
+        settings->show();
+        return false;
+    }
+    QObject *tabBar = settings->contentItem()->findChild<QObject *>(QStringLiteral("settingsTabBar"));
+    if (!tabBar)
+        return false;
+    if (tabBar->property("currentIndex").toInt() != index) {
+        tabBar->setProperty("currentIndex", index);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
@@ -70,6 +108,41 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
         {QStringLiteral("main-window"), [](Context &context) { return boardLoaded(context); }},
         // An issue with a rich description, comments and attachments open beside the board.
         {QStringLiteral("detail-panel"), [](Context &context) { return issueOpen(context, QStringLiteral("HBR-4")); }},
+        // The description of an open issue in the rich-text editor.
+        {QStringLiteral("description"),
+         [](Context &context) {
+             if (!issueOpen(context, QStringLiteral("HBR-4")))
+                 return false;
+             IssueDetailViewModel *detail = context.appState->mainViewModel()->detail();
+             if (detail->editingFieldName() == QLatin1String("description"))
+                 return true;
+             QQuickWindow *main = windowNamed(QStringLiteral("mainWindow"));
+             auto *controller = main ? main->contentItem()->findChild<IssueDetailController *>() : nullptr;
+             if (controller)
+                 controller->beginEditing(QStringLiteral("description"));
+             return false;
+         }},
+        // "New Issue": the create sheet with the project's issue types loaded.
+        {QStringLiteral("create-issue"),
+         [](Context &context) {
+             if (!boardLoaded(context) || !context.commands)
+                 return false;
+             if (!context.commands->showCreateIssueSheet()) {
+                 context.commands->requestNewIssue();
+                 return false;
+             }
+             QQuickWindow *sheet = windowNamed(QStringLiteral("createIssueSheet"));
+             if (!sheet || !sheet->isVisible())
+                 return false;
+             sheet->setPosition(0, 0);
+             CreateIssueViewModel *create = context.appState->mainViewModel()->createIssue();
+             return create && create->hasMetadata();
+         }},
+        {QStringLiteral("settings-account"), [](Context &context) { return settingsTab(context, 0); }},
+        {QStringLiteral("settings-card-appearance"), [](Context &context) { return settingsTab(context, 1); }},
+        {QStringLiteral("settings-filters"), [](Context &context) { return settingsTab(context, 2); }},
+        {QStringLiteral("settings-board"), [](Context &context) { return settingsTab(context, 3); }},
+        {QStringLiteral("settings-refresh"), [](Context &context) { return settingsTab(context, 4); }},
     };
     return table;
 }
@@ -80,8 +153,8 @@ QString ScreenshotDriver::requestedState()
 }
 
 ScreenshotDriver::ScreenshotDriver(const QString &state, AppState *appState, OAuthManager *authManager,
-                                   QObject *parent)
-    : QObject(parent), m_state(state), m_appState(appState), m_authManager(authManager)
+                                   AppCommands *commands, QObject *parent)
+    : QObject(parent), m_state(state), m_appState(appState), m_authManager(authManager), m_commands(commands)
 {
     if (!states().contains(state))
         qCWarning(lcUi, "Unknown screenshot state %s", qUtf8Printable(state));
@@ -112,7 +185,7 @@ void ScreenshotDriver::tick()
     const auto step = states().constFind(m_state);
     if (step == states().constEnd())
         return;
-    Context context{m_appState, m_ticks};
+    Context context{m_appState, m_commands, m_ticks};
     if (!(*step)(context)) {
         m_settledTicks = 0;
         return;

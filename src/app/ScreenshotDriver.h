@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class AppCommands;
 class AppState;
 class OAuthManager;
 
@@ -27,11 +28,13 @@ public:
     struct Context
     {
         AppState *appState;
+        AppCommands *commands;
         int ticks; // calls so far for this state
     };
     using Step = std::function<bool(Context &)>;
 
-    ScreenshotDriver(const QString &state, AppState *appState, OAuthManager *authManager, QObject *parent = nullptr);
+    ScreenshotDriver(const QString &state, AppState *appState, OAuthManager *authManager, AppCommands *commands,
+                     QObject *parent = nullptr);
 
     // The state named by TAVOLIN_SCREENSHOT_STATE, or "" (no driver).
     static QString requestedState();
@@ -43,6 +46,7 @@ private:
     QString m_state;
     QPointer<AppState> m_appState;
     QPointer<OAuthManager> m_authManager;
+    QPointer<AppCommands> m_commands;
     QTimer m_timer;
     int m_ticks = 0;
     int m_settledTicks = 0;

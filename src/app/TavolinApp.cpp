@@ -10,6 +10,7 @@
 #include "app/HttpAnalyticsClient.h"
 #include "app/AppLogging.h"
 #include "app/PreferencesStore.h"
+#include "app/QmlModuleCheck.h"
 #include "app/SoftwareUpdater.h"
 #include "app/WindowStateManager.h"
 #include "auth/CloudSiteManager.h"
@@ -20,6 +21,8 @@
 
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QTextStream>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
@@ -122,9 +125,11 @@ bool TavolinApp::start()
         {QStringLiteral("commands"), QVariant::fromValue<QObject *>(m_commands)},
         {QStringLiteral("updater"), QVariant::fromValue<QObject *>(m_updater)},
     });
+    if (const QStringList missing = QmlModuleCheck::missingModules(*m_engine); !missing.isEmpty())
+        return showStartProblem(QmlModuleCheck::problemText(missing));
     m_engine->load(QUrl(mainWindowUrl));
     if (const QString shot = ScreenshotDriver::requestedState(); !shot.isEmpty())
-        new ScreenshotDriver(shot, m_appState, m_authManager, this);
+        new ScreenshotDriver(shot, m_appState, m_authManager, m_commands, this);
     const QList<QObject *> roots = m_engine->rootObjects();
     m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_mainWindow)
@@ -138,6 +143,34 @@ bool TavolinApp::start()
             if (visible)
                 mainWindowShown();
         }, Qt::SingleShotConnection);
+    // The signed-in content replaces the sign-in screen: the checks and the
+    // frame restore run again for it.
+    connect(m_router, &ContentRouter::routeChanged, this, [this] {
+        if (m_router->route() == QLatin1String("main") && m_mainWindow && m_mainWindow->isVisible())
+            mainWindowShown();
+    });
+    return true;
+}
+
+bool TavolinApp::showStartProblem(const QString &text)
+{
+    QTextStream(stderr) << text << Qt::endl;
+    // A window of plain Qt Quick, which is there whenever this program runs.
+    QQmlComponent component(m_engine.get());
+    component.setData(QByteArrayLiteral("import QtQuick\n"
+                                        "Window {\n"
+                                        "    property string problem\n"
+                                        "    title: \"Tavolin\"; width: 560; height: 160; visible: true\n"
+                                        "    Text {\n"
+                                        "        anchors.fill: parent; anchors.margins: 24\n"
+                                        "        text: parent.problem; textFormat: Text.PlainText; wrapMode: Text.Wrap\n"
+                                        "    }\n"
+                                        "}\n"),
+                      QUrl(QStringLiteral("qrc:/tavolin-start-problem.qml")));
+    QObject *window = component.createWithInitialProperties({{QStringLiteral("problem"), text}});
+    if (!window)
+        return false;
+    window->setParent(this);
     return true;
 }
 

@@ -45,7 +45,9 @@ public:
     TavolinApp(Options options, QObject *parent = nullptr);
     ~TavolinApp() override;
 
-    // Loads the main window. False when the QML could not be loaded.
+    // Loads the main window. When a QML module the app needs is not
+    // installed, shows a window saying so instead (mainWindow() stays null).
+    // False when no window could be shown.
     bool start();
 
     // A URL opened from outside, as the raw text it came as. Only
@@ -75,6 +77,7 @@ private:
     OAuthManager *makeAuthManager();
     void wireCommands();
     void mainWindowShown();
+    bool showStartProblem(const QString &text);
     void restoreWindowFrame();
 
     Options m_options;

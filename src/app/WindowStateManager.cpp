@@ -1,6 +1,5 @@
 #include "app/WindowStateManager.h"
 
-#include "core/AppIdentity.h"
 #include "app/AppLogging.h"
 #include "app/PreferencesStore.h"
 
@@ -135,8 +134,9 @@ bool WindowStateManager::isFrameVisible(const QRect &frame) const
 
 void WindowStateManager::observeWindow(QWindow *window)
 {
-    if (!window)
+    if (!window || m_observed.contains(window))
         return;
+    m_observed.append(window);
     const QPointer<WindowStateManager> self(this);
     const QPointer<QWindow> observed(window);
     auto save = [self, observed] {
@@ -157,9 +157,6 @@ void WindowStateManager::observeWindow(QWindow *window)
 bool WindowStateManager::restoreFrame(QWindow *window)
 {
     if (!window)
-        return false;
-    const QString title = window->title();
-    if (!title.isEmpty() && title != QLatin1String(AppIdentity::displayName))
         return false;
     bool applied = false;
     if (const std::optional<QRect> frame = loadFrame(window->minimumSize())) {

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -51,13 +52,14 @@ public:
     void saveFrame(const QRect &frame);
     bool isFrameVisible(const QRect &frame) const;
 
-    // From now on saves the window's frame after each move and resize.
+    // From now on saves the window's frame after each move and resize
+    // (observing a window twice changes nothing).
     // The save runs from the event loop and reads the frame at that moment.
     void observeWindow(QWindow *window);
 
-    // The delayed restore of the main window: applies the saved frame when
-    // the window's title is empty or the app's name, then observes the
-    // window. A window titled otherwise is left alone and not observed.
+    // The delayed restore of the main window: applies the saved frame, then
+    // observes the window (once, however often it is restored). The window
+    // is the app's main window whatever its title (it follows the board).
     // Returns whether a frame was applied.
     bool restoreFrame(QWindow *window);
 
@@ -65,4 +67,5 @@ private:
     PreferencesStore *m_store;
     ScreenAreas m_screenAreas;
     bool m_positionsSupported = true;
+    QList<QPointer<QWindow>> m_observed;
 };

@@ -272,6 +272,12 @@ void BoardViewModel::setHiddenFilters(const QStringList &issueTypeIds, const QSt
 
 // --- Loading ------------------------------------------------------------------
 
+void BoardViewModel::abandonLoads()
+{
+    ++m_loadGeneration;
+    setIsLoading(false);
+}
+
 QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
 {
     const quint64 generation = ++m_loadGeneration;

@@ -168,6 +168,8 @@ public:
     // Loads the selected board again, then calls onDidRefresh.
     QCoro::Task<void> refresh();
     Q_INVOKABLE void startRefresh();
+    // The loads under way drop their results, failures included.
+    void abandonLoads();
     Q_INVOKABLE void applyColumnOrder();
     void updateIssue(const JiraIssue &issue);
     Q_INVOKABLE void removeIssue(const QString &key);

@@ -261,6 +261,13 @@ void MainViewModel::stop()
     m_autoRefresh->setActive(false);
 }
 
+void MainViewModel::retire()
+{
+    stop();
+    m_board->abandonLoads();
+    m_releases->abandonLoads();
+}
+
 void MainViewModel::chooseProject(const QString &projectKey)
 {
     if (projectKey.isEmpty())

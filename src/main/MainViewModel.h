@@ -158,6 +158,9 @@ public:
     Q_INVOKABLE void start();
     // The window hides: the auto-refresh timer stops; running loads go on.
     Q_INVOKABLE void stop();
+    // The session ended: the timer stops and the loads under way end
+    // without a word (their failures are the sign-out's, not the user's).
+    void retire();
     Q_INVOKABLE void chooseProject(const QString &projectKey);
     Q_INVOKABLE void chooseBoard(qint64 boardId);
     // "Select a project..." chosen: no project (written through), nothing loaded.

@@ -184,9 +184,15 @@ QVariantList ReleaseViewModel::versionEntries() const
 
 // --- Operations -----------------------------------------------------------------
 
+void ReleaseViewModel::abandonLoads()
+{
+    ++m_loadGeneration;
+}
+
 QCoro::Task<void> ReleaseViewModel::loadVersions(QString projectKey)
 {
     const QPointer<ReleaseViewModel> self(this);
+    const quint64 generation = m_loadGeneration;
     setIsLoadingVersions(true);
     setVersionsError(std::nullopt);
     QList<JiraFixVersion> reply;
@@ -197,8 +203,8 @@ QCoro::Task<void> ReleaseViewModel::loadVersions(QString projectKey)
     } catch (const std::exception &error) {
         failure = describe(error);
     }
-    if (!self || m_projectKey != projectKey)
-        co_return; // another project by now: dropped
+    if (!self || m_projectKey != projectKey || generation != m_loadGeneration)
+        co_return; // another project by now, or abandoned: dropped
     if (failure) {
         qCCritical(lcReleaseViewModel, "Failed to load releases: %s", qUtf8Printable(*failure));
         setVersionsError(failure);
@@ -225,6 +231,7 @@ QCoro::Task<void> ReleaseViewModel::loadIssues()
         co_return;
     }
     const QString versionId = *m_selectedVersionId;
+    const quint64 generation = m_loadGeneration;
     if (m_loadedVersionId != versionId)
         setIssues({});
     setIsLoadingIssues(true);
@@ -240,8 +247,8 @@ QCoro::Task<void> ReleaseViewModel::loadIssues()
     } catch (const std::exception &error) {
         failure = describe(error);
     }
-    if (!self || m_selectedVersionId != versionId)
-        co_return; // another version by now: dropped
+    if (!self || m_selectedVersionId != versionId || generation != m_loadGeneration)
+        co_return; // another version by now, or abandoned: dropped
     if (failure) {
         qCCritical(lcReleaseViewModel, "Failed to load release issues: %s", qUtf8Printable(*failure));
         setIssuesError(failure);
@@ -287,17 +294,18 @@ void ReleaseViewModel::removeIssue(const QString &key)
 QCoro::Task<void> ReleaseViewModel::reloadIssue(QString key)
 {
     const QPointer<ReleaseViewModel> self(this);
+    const quint64 generation = m_loadGeneration;
     if (std::none_of(m_issues.cbegin(), m_issues.cend(), [&](const JiraIssue &issue) { return issue.key() == key; }))
         co_return;
     try {
         auto fetch = m_issueService->fetchIssue(key);
         const JiraIssue issue = co_await fetch;
-        if (!self)
+        if (!self || generation != m_loadGeneration)
             co_return;
         if (m_loadedVersionId)
             setIssues(applyIssueUpdate(issue, m_issues, *m_loadedVersionId));
     } catch (const std::exception &error) {
-        if (self)
+        if (self && generation == self->m_loadGeneration)
             qCCritical(lcReleaseViewModel, "Failed to reload %s: %s", qUtf8Printable(key),
                        qUtf8Printable(describe(error)));
     }

@@ -54,6 +54,8 @@ class ReleaseViewModel : public QObject
     Q_PROPERTY(bool isOverdue READ isOverdue NOTIFY summaryChanged)
 
 public:
+    // The loads under way drop their results, failures included.
+    void abandonLoads();
     using Clock = std::function<QDateTime()>;
 
     ReleaseViewModel(AbstractProjectService *projectService, AbstractIssueService *issueService,
@@ -148,6 +150,7 @@ private:
     std::optional<QString> m_versionsError;
     std::optional<QString> m_issuesError;
     std::optional<QString> m_projectKey;
+    quint64 m_loadGeneration = 0;
     std::optional<QString> m_loadedVersionId;
     bool m_showingLoaded = false;
     QList<BoardColumn> m_columns;

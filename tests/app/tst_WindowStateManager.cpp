@@ -149,19 +149,19 @@ private slots:
         QCOMPARE(stored.value("x").toDouble(), double(window.geometry().x()));
     }
 
-    void restoreAppliesTheSavedFrameOnlyToTheAppWindow_data()
+    // The main window is titled after the board once signed in: the frame is
+    // restored and saved whatever the title.
+    void restoreAppliesTheSavedFrameWhateverTheTitle_data()
     {
         QTest::addColumn<QString>("title");
-        QTest::addColumn<bool>("applied");
-        QTest::newRow("empty title") << QString() << true;
-        QTest::newRow("app name") << QStringLiteral("Tavolin") << true;
-        QTest::newRow("project title") << QStringLiteral("ABC — Board") << false;
+        QTest::newRow("empty title") << QString();
+        QTest::newRow("app name") << QStringLiteral("Tavolin");
+        QTest::newRow("project title") << QStringLiteral("ABC — Board");
     }
 
-    void restoreAppliesTheSavedFrameOnlyToTheAppWindow()
+    void restoreAppliesTheSavedFrameWhateverTheTitle()
     {
         QFETCH(QString, title);
-        QFETCH(bool, applied);
         WindowStateManager manager(m_store.get());
         manager.setScreenAreas([] { return QList<QRect>{QRect(0, 0, 1920, 1080)}; });
         manager.saveFrame(QRect(120, 130, 800, 600));
@@ -171,14 +171,13 @@ private slots:
         window.setGeometry(10, 10, 400, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(manager.restoreFrame(&window), applied);
-        QCOMPARE(window.geometry(), applied ? QRect(120, 130, 800, 600) : QRect(10, 10, 400, 300));
-
-        // A window that was not restored is not observed either.
+        QVERIFY(manager.restoreFrame(&window));
+        QCOMPARE(window.geometry(), QRect(120, 130, 800, 600));
+        // Restored again (the signed-in content replaced the sign-in screen):
+        // still one observer, and resizes are saved.
+        QVERIFY(manager.restoreFrame(&window));
         window.resize(500, 350);
-        QTest::qWait(50);
-        const double savedWidth = m_store->value(QStringLiteral("windowFrame")).toObject().value("width").toDouble();
-        QCOMPARE(savedWidth, applied ? 500.0 : 800.0);
+        QTRY_COMPARE(m_store->value(QStringLiteral("windowFrame")).toObject().value("width").toDouble(), 500.0);
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QmlWarningRecorder.h"
+
 #include <QQmlEngine>
 #include <QStringList>
 #include <QVariantMap>
@@ -27,6 +29,7 @@ public:
 private:
     std::unique_ptr<QQmlEngine> m_engine;
     QStringList m_warnings;
+    QmlWarningRecorder m_recorder;
 };
 
 #define QML_LOAD_CLEAN(loader, object, path, properties)                              \

@@ -10,6 +10,7 @@ import Tavolin
 // `dismissed` (the main window then drops the view model).
 Window {
     id: sheet
+    objectName: "createIssueSheet"
 
     required property CreateIssueViewModel viewModel
 

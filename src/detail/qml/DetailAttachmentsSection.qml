@@ -89,6 +89,7 @@ ColumnLayout {
     }
     FileDialog {
         id: fileDialog
+        objectName: "addFilesDialog"
         title: qsTr("Choose files to attach")
         fileMode: FileDialog.OpenFiles
         onAccepted: root.controller.addFiles(selectedFiles)

@@ -1,0 +1,315 @@
+// The real window, driven as a user drives it: mouse clicks and keys on the
+// app's own MainWindow signed in to the sandbox site. Every path fails on
+// any QML warning printed on the way.
+#include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WebEngineTestMain.h"
+
+#include "app/AppCommands.h"
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "app/WindowStateManager.h"
+#include "board/BoardViewModel.h"
+#include "detail/IssueDetailViewModel.h"
+#include "main/MainViewModel.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int loadTimeoutMs = 30000;
+
+QQuickItem *visibleItem(QObject *root, const QString &objectName)
+{
+    for (QObject *object : allObjects(root)) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && item->objectName() == objectName && item->isVisible() && item->width() > 0)
+            return item;
+    }
+    return nullptr;
+}
+
+// The visible item of a popup, a menu or a list whose text is `text`.
+QQuickItem *visibleItemWithText(QObject *root, const QString &text, const char *className = nullptr)
+{
+    for (QObject *object : allObjects(root)) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (!item || !item->isVisible() || item->width() <= 0 || (className && !item->inherits(className)))
+            continue;
+        if (item->property("text").toString() == text)
+            return item;
+    }
+    return nullptr;
+}
+
+void click(QQuickItem *item)
+{
+    QVERIFY(item);
+    QQuickWindow *window = item->window();
+    QVERIFY(window);
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, center.toPoint());
+}
+
+// Qt 6.4 has no keyClicks for a QWindow.
+void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+QQuickWindow *visibleWindowTitled(const QString &title)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->title() == title)
+            return qobject_cast<QQuickWindow *>(window);
+    }
+    return nullptr;
+}
+
+// Chooses `text` in the combo box `pickerName` by opening it and clicking the entry.
+void choose(QQuickWindow *window, const QString &pickerName, const QString &text)
+{
+    QQuickItem *picker = visibleItem(window->contentItem(), pickerName);
+    QVERIFY2(picker, qPrintable(pickerName));
+    click(picker);
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY((entry = visibleItemWithText(window->contentItem(), text, "QQuickAbstractButton")));
+    click(entry);
+}
+
+// The first card of the board shown on screen whose key is not `except`.
+QQuickItem *visibleCard(QQuickWindow *window, const QString &except = QString())
+{
+    const QRectF shown(0, 0, window->width(), window->height());
+    for (QObject *object : allObjects(window->contentItem())) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (!item || !item->objectName().startsWith(QLatin1String("card-")) || !item->isVisible()
+            || item->objectName() == QLatin1String("card-") + except)
+            continue;
+        const QRectF place = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (place.width() > 0 && shown.contains(place.center()))
+            return item;
+    }
+    return nullptr;
+}
+
+// Load failures logged while it lives.
+QStringList s_loadFailures;
+QtMessageHandler s_previousHandler = nullptr;
+
+struct LoadFailureRecorder
+{
+    LoadFailureRecorder()
+    {
+        s_loadFailures.clear();
+        s_previousHandler = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
+                                                      const QString &message) {
+            if (type >= QtWarningMsg && message.startsWith(QLatin1String("Failed to")))
+                s_loadFailures.append(message);
+            s_previousHandler(type, context, message);
+        });
+    }
+    ~LoadFailureRecorder() { qInstallMessageHandler(s_previousHandler); }
+};
+
+} // namespace
+
+class UserPathsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aUserWorksThroughTheRealWindow()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start());
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MainViewModel *hub = app.appState()->mainViewModel();
+        QVERIFY(hub);
+
+        // The project and the board, chosen in the sidebar.
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("projectPicker")), loadTimeoutMs);
+        choose(window, QStringLiteral("projectPicker"), QStringLiteral("Harbor (HBR)"));
+        QTRY_COMPARE_WITH_TIMEOUT(hub->selectedProjectKey(), std::optional<QString>(QStringLiteral("HBR")),
+                                  loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!hub->isLoadingBoards() && !hub->boards().isEmpty(), loadTimeoutMs);
+        if (hub->selectedBoardId() != std::optional<qint64>(1))
+            choose(window, QStringLiteral("boardPicker"), QStringLiteral("HBR board"));
+        QTRY_COMPARE_WITH_TIMEOUT(hub->selectedBoardId(), std::optional<qint64>(1), loadTimeoutMs);
+        BoardViewModel *board = hub->board();
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading() && board->totalIssueCount() > 0, loadTimeoutMs);
+
+        // A card opens in the panel; the board refreshes; another card opens.
+        QQuickItem *first = nullptr;
+        QTRY_VERIFY((first = visibleCard(window)));
+        const QString firstKey = first->objectName().mid(5);
+        click(first);
+        QTRY_COMPARE(board->selectedIssueKey(), firstKey);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->hasIssue() && !hub->detail()->isLoadingIssue(), loadTimeoutMs);
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading(), loadTimeoutMs);
+        QQuickItem *second = nullptr;
+        QTRY_VERIFY((second = visibleCard(window, firstKey)));
+        const QString secondKey = second->objectName().mid(5);
+        click(second);
+        QTRY_COMPARE(board->selectedIssueKey(), secondKey);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == secondKey && !hub->detail()->isLoadingIssue(),
+                                 loadTimeoutMs);
+
+        // The description's pencil opens the editor.
+        QQuickItem *pencil = nullptr;
+        QTRY_VERIFY((pencil = visibleItem(window->contentItem(), QStringLiteral("editDescriptionButton"))));
+        click(pencil);
+        QTRY_COMPARE(hub->detail()->editingFieldName(), QStringLiteral("description"));
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("descriptionEditor")));
+        QTest::keyClick(window, Qt::Key_Escape);
+
+        // Add Files: the dialog appears; a file is handed over as the dialog would.
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("some notes\n");
+        }
+        QQuickItem *addFiles = nullptr;
+        QTRY_VERIFY((addFiles = visibleItem(window->contentItem(), QStringLiteral("addFilesButton"))));
+        click(addFiles);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = findByName(window->contentItem(), QStringLiteral("addFilesDialog")))
+                    && dialog->property("visible").toBool());
+        QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QTRY_COMPARE(hub->detail()->property("pendingAttachmentCount").toInt(), 1);
+
+        // New Issue with Ctrl+N: the sheet; creating puts the issue on the board.
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QQuickWindow *sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QQuickItem *summary = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((summary = visibleItem(sheet->contentItem(), QStringLiteral("summaryField"))),
+                                 loadTimeoutMs);
+        click(summary);
+        typeText(sheet, QStringLiteral("Made through the real window"));
+        QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
+        QVERIFY(create);
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
+        const int issuesBefore = board->totalIssueCount();
+        click(create);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowTitled(QStringLiteral("Create Issue")), loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(board->totalIssueCount(), issuesBefore + 1, loadTimeoutMs);
+        QVERIFY(!app.commands()->showCreateIssueSheet());
+
+        // New Issue from the File menu; Cancel closes it.
+        QQuickItem *fileMenu = nullptr;
+        QTRY_VERIFY((fileMenu = visibleItemWithText(window->contentItem(), QStringLiteral("&File"))));
+        click(fileMenu);
+        QQuickItem *newIssue = nullptr;
+        QTRY_VERIFY((newIssue = visibleItemWithText(window->contentItem(), QStringLiteral("New Issue"),
+                                                    "QQuickMenuItem")));
+        click(newIssue);
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY((cancel = visibleItem(sheet->contentItem(), QStringLiteral("cancelButton"))));
+        click(cancel);
+        QTRY_VERIFY(!visibleWindowTitled(QStringLiteral("Create Issue")));
+        QTRY_VERIFY(!app.commands()->showCreateIssueSheet());
+
+        // Sign out with the sheet open; the sign-in screen has no old notice.
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleWindowTitled(QStringLiteral("Create Issue")), loadTimeoutMs);
+        app.authManager()->logout();
+        QTRY_VERIFY(!visibleWindowTitled(QStringLiteral("Create Issue")));
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("loginView")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("startupNotice")));
+
+        // Sign in again (the sandbox's sign-in needs no browser); New Issue opens again.
+        QQuickItem *connect = nullptr;
+        QTRY_VERIFY((connect = visibleItem(window->contentItem(), QStringLiteral("connectButton"))));
+        click(connect);
+        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel(), loadTimeoutMs);
+        hub = app.appState()->mainViewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(hub->board()->totalIssueCount() > 0, loadTimeoutMs);
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
+        sheet->close();
+        QTRY_VERIFY(!app.commands()->showCreateIssueSheet());
+
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // Started signed in, the window takes its saved frame and saves the next one.
+    void theFrameIsRestoredAndSavedWhenStartingSignedIn()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        const QJsonObject frame{{QStringLiteral("x"), 40.0},
+                                {QStringLiteral("y"), 50.0},
+                                {QStringLiteral("width"), 1100.0},
+                                {QStringLiteral("height"), 750.0}};
+        QVERIFY(signedIn.start({{QString::fromLatin1(WindowStateManager::frameKey), frame},
+                                {QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}},
+                               2000));
+        // The offscreen screen is smaller than the window's minimum size.
+        signedIn.app->windowStateManager()->setScreenAreas([] { return QList<QRect>{QRect(0, 0, 1920, 1080)}; });
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The title follows the board before the restore runs.
+        QTRY_VERIFY_WITH_TIMEOUT(window->title() != QLatin1String("Tavolin"), 1900);
+        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), QRect(40, 50, 1100, 750), 5000);
+        window->resize(1000, 700);
+        QTRY_COMPARE(PreferencesStore(signedIn.preferencesPath())
+                         .value(QString::fromLatin1(WindowStateManager::frameKey))
+                         .toObject()
+                         .value(QStringLiteral("width"))
+                         .toDouble(),
+                     1000.0);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // When the server ends the session, the app signs out, says so once,
+    // and nothing more is sent.
+    void nothingIsSentOnceTheSessionHasEnded()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
+                                     && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
+                                 loadTimeoutMs);
+        int requestsAtSignOut = -1;
+        QObject::connect(app.authManager(), &OAuthManager::authStateChanged, &app, [&] {
+            if (requestsAtSignOut < 0 && app.authManager()->stateKind() != AuthStateKind::Authenticated)
+                requestsAtSignOut = int(signedIn.sandbox.requestLog().size());
+        });
+        LoadFailureRecorder failures;
+        signedIn.sandbox.revokeAllTokens();
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("loginView")), loadTimeoutMs);
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("startupNotice")));
+        QTest::qWait(1500);
+        QCOMPARE(int(signedIn.sandbox.requestLog().size()), requestsAtSignOut);
+        // The loads the sign-out cut short are not failures to report.
+        QVERIFY2(s_loadFailures.isEmpty(), qPrintable(s_loadFailures.join(QLatin1Char('\n'))));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(UserPathsTest)
+#include "tst_UserPaths.moc"

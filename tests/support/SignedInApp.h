@@ -1,0 +1,53 @@
+#pragma once
+
+#include "SandboxServer.h"
+#include "app/PreferencesStore.h"
+#include "app/TavolinApp.h"
+#include "auth/OAuthManager.h"
+#include "auth/TokenStore.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The real application (its composition root and MainWindow), signed in to
+// a sandbox site with a stored session, as a user finds it at the second
+// start. Preferences go to a file of their own; `preferences` are written
+// there before the app starts.
+struct SignedInApp
+{
+    SandboxServer sandbox;
+    QTemporaryDir dir;
+    std::unique_ptr<TavolinApp> app;
+
+    QString preferencesPath() const { return dir.filePath(QStringLiteral("preferences.json")); }
+
+    bool start(const QJsonObject &preferences = {}, int frameRestoreDelayMs = 500)
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        QDir(data).removeRecursively();
+        if (!sandbox.start() || !dir.isValid())
+            return false;
+        qputenv("TAVOLIN_GATEWAY_URL", sandbox.baseUrl().toString().toUtf8());
+        qputenv("TAVOLIN_AUTH_URL", sandbox.baseUrl().toString().toUtf8());
+        qputenv("TAVOLIN_OAUTH_CLIENT_ID", sandbox.clientId().toUtf8());
+        qputenv("TAVOLIN_OAUTH_CLIENT_SECRET", sandbox.clientSecret().toUtf8());
+        {
+            TokenStore writer(data + QStringLiteral("/io.tavolin.Tavolin"));
+            writer.saveScopeHash(OAuthManager::scopeString());
+            writer.saveTokens(sandbox.issueAccessToken(), QStringLiteral("refresh-1"), 3600);
+            writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
+        }
+        {
+            PreferencesStore store(preferencesPath());
+            for (auto it = preferences.constBegin(); it != preferences.constEnd(); ++it)
+                store.setValue(it.key(), it.value());
+        }
+        app = std::make_unique<TavolinApp>(TavolinApp::Options{preferencesPath(), frameRestoreDelayMs});
+        return app->start() && app->mainWindow();
+    }
+};
