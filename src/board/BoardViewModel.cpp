@@ -275,11 +275,14 @@ void BoardViewModel::setHiddenFilters(const QStringList &issueTypeIds, const QSt
 void BoardViewModel::abandonLoads()
 {
     ++m_loadGeneration;
+    m_abandoned = true;
     setIsLoading(false);
 }
 
 QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
 {
+    if (m_abandoned)
+        co_return;
     const quint64 generation = ++m_loadGeneration;
     QPointer<BoardViewModel> self(this);
     AbstractBoardService *service = m_boardService;
@@ -344,6 +347,8 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
 
 QCoro::Task<void> BoardViewModel::refresh()
 {
+    if (m_abandoned)
+        co_return;
     const std::optional<qint64> boardId = m_preferences ? m_preferences->selectedBoardId() : std::nullopt;
     if (!boardId) {
         qCCritical(lcBoardViewModel, "No board selected to refresh");

@@ -168,7 +168,8 @@ public:
     // Loads the selected board again, then calls onDidRefresh.
     QCoro::Task<void> refresh();
     Q_INVOKABLE void startRefresh();
-    // The loads under way drop their results, failures included.
+    // The session has ended: the loads under way drop their results,
+    // failures included, and no other load starts.
     void abandonLoads();
     Q_INVOKABLE void applyColumnOrder();
     void updateIssue(const JiraIssue &issue);
@@ -341,5 +342,6 @@ private:
 
     QList<JiraField> m_fieldDefinitions;
     quint64 m_loadGeneration = 0;
+    bool m_abandoned = false;
     QHash<QString, QList<JiraTransition>> m_menuTransitions;
 };

@@ -263,6 +263,7 @@ void MainViewModel::stop()
 
 void MainViewModel::retire()
 {
+    m_retired = true;
     stop();
     m_board->abandonLoads();
     m_releases->abandonLoads();

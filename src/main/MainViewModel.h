@@ -221,6 +221,7 @@ private:
     QList<AgileBoard> m_boards;
     QList<JiraUser> m_assignableUsers;
     QHash<QString, JiraField> m_fieldDefinitions;
+    bool m_retired = false;
     bool m_isLoadingProjects = false;
     bool m_isLoadingBoards = false;
     bool m_isLoadingUsers = false;

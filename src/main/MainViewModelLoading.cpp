@@ -198,6 +198,8 @@ void MainViewModel::propagateTransition(const QString &key)
 
 void MainViewModel::afterBoardRefresh()
 {
+    if (m_retired)
+        return;
     const QPointer<MainViewModel> self(this);
     const QPointer<ReleaseViewModel> releases(m_releases);
     const QPointer<IssueDetailViewModel> detail(m_detail);

@@ -187,10 +187,13 @@ QVariantList ReleaseViewModel::versionEntries() const
 void ReleaseViewModel::abandonLoads()
 {
     ++m_loadGeneration;
+    m_abandoned = true;
 }
 
 QCoro::Task<void> ReleaseViewModel::loadVersions(QString projectKey)
 {
+    if (m_abandoned)
+        co_return;
     const QPointer<ReleaseViewModel> self(this);
     const quint64 generation = m_loadGeneration;
     setIsLoadingVersions(true);
@@ -224,6 +227,8 @@ QCoro::Task<void> ReleaseViewModel::loadVersions(QString projectKey)
 
 QCoro::Task<void> ReleaseViewModel::loadIssues()
 {
+    if (m_abandoned)
+        co_return;
     const QPointer<ReleaseViewModel> self(this);
     if (!m_selectedVersionId) {
         setIssues({});
@@ -293,6 +298,8 @@ void ReleaseViewModel::removeIssue(const QString &key)
 
 QCoro::Task<void> ReleaseViewModel::reloadIssue(QString key)
 {
+    if (m_abandoned)
+        co_return;
     const QPointer<ReleaseViewModel> self(this);
     const quint64 generation = m_loadGeneration;
     if (std::none_of(m_issues.cbegin(), m_issues.cend(), [&](const JiraIssue &issue) { return issue.key() == key; }))

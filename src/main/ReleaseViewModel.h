@@ -54,7 +54,8 @@ class ReleaseViewModel : public QObject
     Q_PROPERTY(bool isOverdue READ isOverdue NOTIFY summaryChanged)
 
 public:
-    // The loads under way drop their results, failures included.
+    // The session has ended: the loads under way drop their results,
+    // failures included, and no other load starts.
     void abandonLoads();
     using Clock = std::function<QDateTime()>;
 
@@ -151,6 +152,7 @@ private:
     std::optional<QString> m_issuesError;
     std::optional<QString> m_projectKey;
     quint64 m_loadGeneration = 0;
+    bool m_abandoned = false;
     std::optional<QString> m_loadedVersionId;
     bool m_showingLoaded = false;
     QList<BoardColumn> m_columns;
