@@ -183,7 +183,7 @@ private slots:
         f.boardService.scriptLoad(makeConfiguration(QStringLiteral("To Do:1")), {makeIssue("A", "1")});
         QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(shown.root.get(), "refreshRetryButton")));
         QTRY_VERIFY(!banner->isVisible());
-        QTRY_COMPARE(itemsNamed(shown.root.get(), "card-").size(), 1);
+        QCOMPARE(f.board(), QStringLiteral("To Do: A"));
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 
