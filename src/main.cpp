@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/TavolinApp.h"
 #include "auth/OAuthCallback.h"
+#include "detail/PrivateTempFolder.h"
 #include "richtext/WebEngineSetup.h"
 
 #include <QCommandLineParser>
@@ -56,6 +57,11 @@ int main(int argc, char *argv[])
                 << Qt::endl;
         return 1;
     }
+
+    // Only now, as the one instance, clear what an earlier run left in the
+    // private folder: a second start must not delete files the running
+    // instance has open (a playing video, a file handed to another app).
+    PrivateTempFolder::instance().claim();
 
     TavolinApp tavolin;
     QObject::connect(&instance, &SingleInstance::urlReceived, &tavolin, [&tavolin](const QString &url) {

@@ -2,22 +2,21 @@
 
 #include "detail/DetailLogging.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-void sweepAtStartUp()
-{
-    PrivateTempFolder::instance().sweep();
-}
+// Held open with an exclusive lock by the process that owns the folder; the
+// system drops the lock when that process ends, however it ends.
+constexpr char lockFileName[] = ".owner";
 
 bool isSafeDirectory(const QByteArray &path)
 {
@@ -29,8 +28,6 @@ bool isSafeDirectory(const QByteArray &path)
 
 } // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(sweepAtStartUp)
-
 PrivateTempFolder &PrivateTempFolder::instance()
 {
     static PrivateTempFolder folder(QDir::tempPath() + QStringLiteral("/tavolin-") + QString::number(::getuid()));
@@ -40,6 +37,35 @@ PrivateTempFolder &PrivateTempFolder::instance()
 PrivateTempFolder::PrivateTempFolder(QString root)
     : m_root(std::move(root))
 {
+}
+
+PrivateTempFolder::~PrivateTempFolder()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+bool PrivateTempFolder::claim()
+{
+    if (m_lockFd >= 0)
+        return true;
+    if (!ensure())
+        return false;
+    const QByteArray path = QFile::encodeName(m_root + QLatin1Char('/') + QLatin1String(lockFileName));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        qCWarning(lcDetailUi, "Cannot open the lock of the private folder %s", path.constData());
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Another Tavolin (another session of this user) owns the folder.
+        qCInfo(lcDetailUi, "The private folder is in use by another instance; leaving it as it is");
+        ::close(fd);
+        return false;
+    }
+    m_lockFd = fd;
+    sweep();
+    return true;
 }
 
 bool PrivateTempFolder::ensure() const
@@ -63,6 +89,8 @@ void PrivateTempFolder::sweep() const
     QDir dir(m_root);
     const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
+        if (entry.fileName() == QLatin1String(lockFileName))
+            continue;
         if (entry.isDir() && !entry.isSymLink())
             QDir(entry.absoluteFilePath()).removeRecursively();
         else

@@ -9,14 +9,19 @@
 // can enter (0700) under the system's temporary directory, holding files
 // only the user can read (0600). Video copies live there while their
 // lightbox is open; other attachments are saved there to open them with the
-// default application. Whatever is left from an earlier run is swept away
-// at start-up.
+// default application. The one running instance claims the folder at
+// start-up and sweeps away what an earlier run left there; a second start
+// (the browser's sign-in hand-off, say) never touches it, since the running
+// instance may have those files open.
 class PrivateTempFolder
 {
 public:
     // The application's folder: "tavolin-<user id>" in the temporary directory.
     static PrivateTempFolder &instance();
     explicit PrivateTempFolder(QString root);
+    ~PrivateTempFolder();
+    PrivateTempFolder(const PrivateTempFolder &) = delete;
+    PrivateTempFolder &operator=(const PrivateTempFolder &) = delete;
 
     const QString &root() const { return m_root; }
 
@@ -24,7 +29,12 @@ public:
     // directory owned by the user (a link, another user's folder) and
     // narrows its permissions to 0700.
     bool ensure() const;
-    // Removes everything inside the folder.
+    // Takes the folder for this process (an exclusive lock held until the
+    // process ends) and then sweeps it. False, with nothing removed, when
+    // another process holds it or the folder cannot be made safe.
+    bool claim();
+    bool isClaimed() const { return m_lockFd >= 0; }
+    // Removes everything inside the folder but the claim's lock file.
     void sweep() const;
 
     // Writes `data` under the sanitised file name in a fresh subfolder;
@@ -44,4 +54,5 @@ private:
     static bool writeNew(const QString &path, const QByteArray &data);
 
     QString m_root;
+    int m_lockFd = -1;
 };

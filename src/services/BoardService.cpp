@@ -175,6 +175,10 @@ QCoro::Task<AgileBoardConfiguration> BoardService::fetchBoardConfiguration(qint6
                        qUtf8Printable(ServiceSupport::describe(error)));
             if (!self)
                 throw;
+            if (ServiceSupport::isTransient(error)) {
+                qCWarning(lcBoardService, "Board config not loaded: the failure is transient, no fallback");
+                throw;
+            }
             self->noteAgileFailure(error, "board config", generation);
         }
         if (configuration)
@@ -254,6 +258,13 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std
             // Superseded: no fallback for a load nobody waits for.
             if (!self || self->m_issueLoadGeneration != load || self->m_sessionGeneration != generation)
                 throw;
+            // A page that failed for a while says nothing about the agile
+            // API: a project-wide search would bring issues the board's
+            // filter leaves out.
+            if (ServiceSupport::isTransient(error)) {
+                qCWarning(lcBoardService, "Board issues not loaded: the failure is transient, no fallback");
+                throw;
+            }
             self->noteAgileFailure(error, "board issues", generation);
         }
         if (issues)

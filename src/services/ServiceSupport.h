@@ -41,4 +41,23 @@ inline bool isUnauthorized(const std::exception &error)
     return api && api->kind() == APIError::Kind::Unauthorized;
 }
 
+// A failure that says nothing about whether the site has the agile API: a
+// server error, a time-out or a cut reply (after the client's retries), or
+// the rate limit. A load that meets one has failed; falling back to the
+// platform API would show something else than the board.
+inline bool isTransient(const std::exception &error)
+{
+    const auto *api = dynamic_cast<const APIError *>(&error);
+    if (!api)
+        return false;
+    switch (api->kind()) {
+    case APIError::Kind::ServerError:
+    case APIError::Kind::NetworkError:
+    case APIError::Kind::RateLimited:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace ServiceSupport

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -18,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +49,33 @@ QVariantMap windowProperties(const TavolinApp &app)
             {"router", QVariant::fromValue<QObject *>(app.router())},
             {"commands", QVariant::fromValue<QObject *>(app.commands())},
             {"updater", QVariant::fromValue<QObject *>(app.updater())}};
+}
+
+// The environment of a real start with every folder of its own: `tmp` for
+// the private attachment folder, `runtime` for the single-instance socket.
+QProcessEnvironment appEnvironment(const QString &home, const SandboxServer &sandbox)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("TAVOLIN_GATEWAY_URL"), sandbox.baseUrl().toString());
+    env.insert(QStringLiteral("TAVOLIN_AUTH_URL"), sandbox.baseUrl().toString());
+    env.insert(QStringLiteral("TAVOLIN_OAUTH_CLIENT_ID"), sandbox.clientId());
+    env.insert(QStringLiteral("TAVOLIN_OAUTH_CLIENT_SECRET"), sandbox.clientSecret());
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    return env;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 } // namespace
@@ -236,6 +266,58 @@ private slots:
         QCOMPARE(errors.contains("Token still valid, no refresh needed"), storedSession);
         QVERIFY2(!errors.contains("Token refresh successful"), errors.constData());
         QVERIFY2(!errors.contains("Session expired"), errors.constData());
+    }
+
+    // The running instance sweeps what an earlier run left in its private
+    // folder; a second start (the browser handing back the sign-in) hands
+    // its URL over and leaves the files the running instance has open alone.
+    void secondStartLeavesTheRunningInstancesFilesAlone()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        for (const char *folder : {"tmp", "runtime"}) {
+            QVERIFY(QDir().mkpath(home.filePath(QLatin1String(folder))));
+            QFile::setPermissions(home.filePath(QLatin1String(folder)),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QString privateFolder = home.filePath(QStringLiteral("tmp/tavolin-%1").arg(::getuid()));
+        const QString leftover = privateFolder + QStringLiteral("/0d3e/old-report.pdf");
+        QVERIFY(writeFile(leftover, "from an earlier run"));
+        const QProcessEnvironment env = appEnvironment(home.path(), sandbox);
+
+        QProcess first;
+        first.setProcessEnvironment(env);
+        QByteArray firstErrors;
+        connect(&first, &QProcess::readyReadStandardError, this,
+                [&] { firstErrors += first.readAllStandardError(); });
+        first.start(QStringLiteral(TAVOLIN_APP_BINARY), {});
+        QVERIFY2(first.waitForStarted(10000), qPrintable(first.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(firstErrors.contains("Showing the login screen"), 60000);
+        QVERIFY2(!QFile::exists(leftover), firstErrors.constData());
+
+        // What the running instance has open: an attachment handed to
+        // another application, a video playing from its copy.
+        const QString handedOut = privateFolder + QStringLiteral("/7a1c/notes.txt");
+        const QString playing = privateFolder + QStringLiteral("/tavolin-6F1A2B3C-0000-4000-8000-000000000001.mp4");
+        QVERIFY(writeFile(handedOut, "open elsewhere"));
+        QVERIFY(writeFile(playing, "video"));
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(TAVOLIN_APP_BINARY), {QStringLiteral("tavolin://callback?code=abc&state=xyz")});
+        QVERIFY2(second.waitForStarted(10000), qPrintable(second.errorString()));
+        QSignalSpy secondFinished(&second, &QProcess::finished);
+        QVERIFY(secondFinished.wait(60000)); // the first instance must keep answering
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(second.readAllStandardOutput().contains("already running"));
+
+        QVERIFY(QFile::exists(handedOut));
+        QVERIFY(QFile::exists(playing));
+        QCOMPARE(first.state(), QProcess::Running);
+        first.terminate();
+        QVERIFY(first.waitForFinished(30000));
     }
 };
 

@@ -156,6 +156,37 @@ private slots:
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 
+    // A refresh that fails over a shown board keeps the board and says so
+    // in one line with "Retry"; a successful retry takes the line away.
+    void failedRefreshOverTheBoard()
+    {
+        BoardFixture f;
+        f.loadStandard();
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QQuickItem *banner = itemNamed(shown.root.get(), "refreshFailure");
+        QVERIFY(banner);
+        QVERIFY(!banner->isVisible());
+
+        f.boardService.configurationReplies.append({{}, QStringLiteral("Server error (500)"), nullptr});
+        QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error (500)");
+        await(f.viewModel->refresh());
+        QVERIFY(banner->isVisible());
+        QVERIFY(itemNamed(shown.root.get(), "boardState")->isVisible());
+        QCOMPARE(itemsNamed(shown.root.get(), "card-").size(), 5);
+        QCOMPARE(itemNamed(shown.root.get(), "refreshFailureText")->property("text").toString(),
+                 QStringLiteral("Failed to refresh the board, showing it as last loaded: Server error (500)"));
+        // The cards move down below the line rather than under it.
+        QVERIFY(itemNamed(shown.root.get(), "boardState")->y() >= banner->y() + banner->height());
+
+        f.boardService.scriptLoad(makeConfiguration(QStringLiteral("To Do:1")), {makeIssue("A", "1")});
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(shown.root.get(), "refreshRetryButton")));
+        QTRY_VERIFY(!banner->isVisible());
+        QCOMPARE(f.board(), QStringLiteral("To Do: A"));
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
     void limitBadgeAndCollapsedLane()
     {
         BoardFixture f;

@@ -42,6 +42,7 @@ private slots:
     void sanitizedNames_data();
     void sanitizedNames();
     void privateFolderAndFiles();
+    void onlyTheOwnerSweeps();
     void oneWindowPerKind();
     void videoCopyLivesWhileOpen();
 };
@@ -104,6 +105,42 @@ void tst_DetailLightboxes::privateFolderAndFiles()
 
     folder.sweep();
     QVERIFY(QDir(folder.root()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
+void tst_DetailLightboxes::onlyTheOwnerSweeps()
+{
+    // Two claims on one folder stand for two instances of the app.
+    QTemporaryDir base;
+    const QString root = base.path() + QStringLiteral("/private");
+    PrivateTempFolder earlier(root);
+    const auto leftover = earlier.writeFile(QStringLiteral("old.txt"), "left over");
+    QVERIFY(leftover);
+
+    PrivateTempFolder owner(root);
+    QVERIFY(owner.claim());
+    QVERIFY(owner.isClaimed());
+    QVERIFY(!QFile::exists(*leftover));
+    const auto open = owner.writeVideo(QStringLiteral("clip.mp4"), "playing");
+    QVERIFY(open);
+
+    // Another instance finds the folder taken and removes nothing.
+    PrivateTempFolder other(root);
+    QVERIFY(!other.claim());
+    QVERIFY(!other.isClaimed());
+    QVERIFY(QFile::exists(*open));
+
+    // Sweeping keeps the owner's lock: the folder stays taken.
+    owner.sweep();
+    QVERIFY(!QFile::exists(*open));
+    QVERIFY(!other.claim());
+
+    // Once the owner is gone, the next instance takes the folder over.
+    {
+        PrivateTempFolder gone(base.path() + QStringLiteral("/second"));
+        QVERIFY(gone.claim());
+    }
+    PrivateTempFolder next(base.path() + QStringLiteral("/second"));
+    QVERIFY(next.claim());
 }
 
 void tst_DetailLightboxes::oneWindowPerKind()

@@ -26,6 +26,15 @@ private slots:
         QTest::newRow("lower-case method, wildcard") << "get /ex/jira/*/rest/api/3/myself=drop-mid-body*1"
                                                      << "GET /ex/jira/*/rest/api/3/myself=drop-mid-body*1";
         QTest::newRow("retry-after") << "POST /oauth/token=retry-after=30" << "POST /oauth/token=retry-after=30";
+        QTest::newRow("one page by its start")
+            << "GET /ex/jira/*/rest/agile/1.0/board/1/issue?startAt=50=500*4"
+            << "GET /ex/jira/*/rest/agile/1.0/board/1/issue?startAt=50=500*4";
+        QTest::newRow("two query items, encoded value")
+            << "GET /ex/jira/*/rest/api/3/search/jql?maxResults=50&jql=project%20%3D%20HBR=hang"
+            << "GET /ex/jira/*/rest/api/3/search/jql?maxResults=50&jql=project%20%3D%20HBR=hang";
+        QTest::newRow("query item with an empty value") << "GET /x?jql==503" << "GET /x?jql==503";
+        QTest::newRow("query without an item") << "GET /x?=503" << "";
+        QTest::newRow("query item without =") << "GET /x?startAt=503" << "";
         QTest::newRow("no path") << "POST=503" << "";
         QTest::newRow("unknown fault") << "POST /oauth/token=explode" << "";
         QTest::newRow("status out of range") << "POST /oauth/token=999" << "";
@@ -82,6 +91,35 @@ private slots:
                 QVERIFY(result.error != QNetworkReply::NoError); // the body broke off
         }
         QCOMPARE(client.send("DELETE", control, {}, {}, 0, {{"X-Sandbox-Control", "1"}}).status, 200);
+        QVERIFY(sandbox.faults().isEmpty());
+    }
+
+    // A fault with query items hits only the requests that carry them: one
+    // page of a paged load, the others answered as usual.
+    void queryItemsPickOnePage()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QNetworkAccessManager network;
+        SandboxTestClient client(&network);
+        const QUrl control = sandbox.baseUrl().resolved(QUrl(QStringLiteral("/sandbox/faults")));
+        QCOMPARE(client.send("POST", control, {},
+                             "GET /ex/jira/*/rest/agile/1.0/board/1/issue?startAt=20=502*2",
+                             0, {{"X-Sandbox-Control", "1"}}).status, 200);
+
+        const QByteArray token = sandbox.issueAccessToken().toUtf8();
+        const auto page = [&](const QString &query) {
+            QUrl url = sandbox.baseUrl();
+            url.setPath(QStringLiteral("/ex/jira/") + sandbox.cloudId() + QStringLiteral("/rest/agile/1.0/board/1/issue"));
+            url.setQuery(query);
+            return client.send("GET", url, token).status;
+        };
+        QCOMPARE(page(QStringLiteral("startAt=0&maxResults=20")), 200);
+        QCOMPARE(page(QStringLiteral("maxResults=20&startAt=20")), 502);
+        QCOMPARE(page(QStringLiteral("startAt=200&maxResults=20")), 200); // the whole value must match
+        QCOMPARE(page(QStringLiteral("maxResults=20")), 200);
+        QCOMPARE(page(QStringLiteral("startAt=20&maxResults=20")), 502);
+        QCOMPARE(page(QStringLiteral("startAt=20&maxResults=20")), 200); // used up
         QVERIFY(sandbox.faults().isEmpty());
     }
 

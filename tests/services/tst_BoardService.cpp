@@ -32,6 +32,8 @@ private slots:
     void agilePaging();
     void agileJqlPassedUnchanged();
     void agileFailureFallsBackToJql();
+    void transientFailuresFailTheLoad_data();
+    void transientFailuresFailTheLoad();
     void jqlPagingEndsOnRepeatedToken();
     void jqlQuotesAnOddProjectKey();
     void fallbackWithoutProjectKey();
@@ -223,9 +225,7 @@ void tst_BoardService::fallbackConfigurationFromStatuses()
                                             status("5", "E", ""), status("6", "B", "New"),
                                             status("7", "F", "DONE")}}}};
     service->setCurrentProjectKey(QStringLiteral("ABC"));
-    h->script("GET", "agile/1.0/board/7/configuration", ServiceHarness::json("{}", 500));
-    for (int i = 0; i < 3; ++i)
-        h->script("GET", "agile/1.0/board/7/configuration", ServiceHarness::json("{}", 500));
+    h->script("GET", "agile/1.0/board/7/configuration", ServiceHarness::json(R"({"errorMessages":["no"]})", 404));
     h->script("GET", "api/3/project/ABC/statuses", ServiceHarness::json(QJsonDocument(reply).toJson()));
     const auto configuration = await(service->fetchBoardConfiguration(7));
     QCOMPARE(configuration.id, qint64(7));
@@ -329,7 +329,7 @@ void tst_BoardService::agileFailureFallsBackToJql()
     h->sandbox.addRoute("GET", boardRoute(), [](const SandboxRequest &r) {
         const int startAt = r.query.queryItemValue("startAt").toInt();
         if (startAt > 0)
-            return ScriptedReply::json(QJsonObject{{"errorMessages", QJsonArray{"boom"}}}, 500);
+            return ScriptedReply::json(QJsonObject{{"errorMessages", QJsonArray{"no"}}}, 404);
         return ScriptedReply::json(QJsonObject{{"startAt", 0}, {"maxResults", 50}, {"total", 80},
                                                {"issues", ServiceHarness::issues(1, 50, "AGL")}});
     });
@@ -348,8 +348,8 @@ void tst_BoardService::agileFailureFallsBackToJql()
     QCOMPARE(issues.size(), 6);
     QCOMPARE(issues.first().key(), QStringLiteral("JQL-10"));
     QCOMPARE(issues.last().key(), QStringLiteral("JQL-22"));
-    // Page 2 failed four times (the retry routine), then the fallback.
-    QCOMPARE(h->requests("GET", "agile/1.0/board/9/issue").size(), 5);
+    // Page 2 was not there (not retried), then the fallback.
+    QCOMPARE(h->requests("GET", "agile/1.0/board/9/issue").size(), 2);
     QVERIFY(service->agileAPIAvailable());
 
     const auto searchesSent = h->requests("GET", "api/3/search/jql");
@@ -361,6 +361,77 @@ void tst_BoardService::agileFailureFallsBackToJql()
     QCOMPARE(JiraEndpoint::defaultSearchFields().size(), 24);
     QVERIFY(!first.hasQueryItem("nextPageToken"));
     QCOMPARE(searchesSent.at(1).query.queryItemValue("nextPageToken"), QStringLiteral("next-1"));
+}
+
+void tst_BoardService::transientFailuresFailTheLoad_data()
+{
+    // A fault set on the sandbox, as a person would on its command line;
+    // whether it hits the configuration or the issue pages; the error the
+    // caller gets.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("configuration");
+    QTest::addColumn<int>("kind");
+    const QString config = QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/5/configuration=");
+    const QString secondPage = QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/5/issue?startAt=50=");
+    QTest::newRow("configuration 500") << config + "500" << true << int(APIError::Kind::ServerError);
+    QTest::newRow("configuration cut") << config + "drop-mid-body" << true << int(APIError::Kind::NetworkError);
+    QTest::newRow("configuration rate limited") << config + "retry-after=0" << true << int(APIError::Kind::RateLimited);
+    QTest::newRow("second page 503") << secondPage + "503" << false << int(APIError::Kind::ServerError);
+    QTest::newRow("second page cut") << secondPage + "drop-mid-body" << false << int(APIError::Kind::NetworkError);
+}
+
+void tst_BoardService::transientFailuresFailTheLoad()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, configuration);
+    QFETCH(int, kind);
+    service->setCurrentProjectKey(QStringLiteral("HBR"));
+    h->sandbox.addRoute("GET", QStringLiteral("/ex/jira/{cloudId}/rest/agile/1.0/board/{boardId}/configuration"),
+                        [](const SandboxRequest &) {
+                            return ScriptedReply::json(QJsonObject{
+                                {"id", 5}, {"name", "Five"},
+                                {"columnConfig", QJsonObject{{"columns", QJsonArray{QJsonObject{
+                                                     {"name", "To Do"}, {"max", 3},
+                                                     {"statuses", QJsonArray{QJsonObject{{"id", "1"}}}}}}}}}});
+                        });
+    h->sandbox.addRoute("GET", boardRoute(), [](const SandboxRequest &r) {
+        const int startAt = r.query.queryItemValue("startAt").toInt();
+        return ScriptedReply::json(QJsonObject{{"startAt", startAt}, {"maxResults", 50}, {"total", 120},
+                                               {"issues", ServiceHarness::issues(startAt + 1, std::min(50, 120 - startAt))}});
+    });
+    QString error;
+    const std::optional<SandboxFault> parsed = SandboxFault::parse(fault, &error);
+    QVERIFY2(parsed, qPrintable(error));
+    h->sandbox.addFault(*parsed);
+
+    std::optional<APIError> failure;
+    if (configuration) {
+        const auto outcome = runTask(service->fetchBoardConfiguration(5));
+        QVERIFY(!outcome.value);
+        failure = outcome.errorAs<APIError>();
+    } else {
+        const auto outcome = runTask(service->fetchBoardIssues(5, QStringLiteral("status IN (1)")));
+        QVERIFY(!outcome.value);
+        failure = outcome.errorAs<APIError>();
+    }
+    QVERIFY(failure);
+    QCOMPARE(int(failure->kind()), kind);
+    // The client retried; nothing answered from the platform API.
+    const QString faulted = configuration ? QStringLiteral("agile/1.0/board/5/configuration") : QStringLiteral("agile/1.0/board/5/issue");
+    int hits = 0;
+    for (const RecordedRequest &r : h->requests("GET", faulted))
+        hits += configuration || r.query.queryItemValue("startAt") == QLatin1String("50");
+    QCOMPARE(hits, 1 + JiraAPIClient::maxRetries);
+    QVERIFY(h->requests("GET", "api/3/project/HBR/statuses").isEmpty());
+    QVERIFY(h->requests("GET", "api/3/search/jql").isEmpty());
+    QVERIFY(service->agileAPIAvailable());
+
+    // The next load tries the agile API again and gets the board.
+    h->sandbox.clearFaults();
+    if (configuration)
+        QCOMPARE(await(service->fetchBoardConfiguration(5)).columnConfig.columns.first().max, std::optional<qint64>(3));
+    else
+        QCOMPARE(await(service->fetchBoardIssues(5, std::nullopt)).size(), 120);
 }
 
 void tst_BoardService::jqlPagingEndsOnRepeatedToken()

@@ -25,8 +25,10 @@ int main(int argc, char *argv[])
                                                 QStringLiteral("OAuth client secret to accept."), QStringLiteral("SECRET"));
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
-        QStringLiteral("Answer matching requests with a fault: 'METHOD PATH=STATUS|hang|drop-mid-body|retry-after=S[*TIMES]' "
-                       "(\"*\" in PATH matches one segment; without *TIMES every request). Repeatable. At run time: "
+        QStringLiteral("Answer matching requests with a fault: 'METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body|retry-after=S[*TIMES]' "
+                       "(\"*\" in PATH matches one segment; query items must be in the request with those values, "
+                       "e.g. 'GET /ex/jira/*/rest/agile/1.0/board/1/issue?startAt=50=500' faults one page; "
+                       "without *TIMES every request). Repeatable. At run time: "
                        "curl -H 'X-Sandbox-Control: 1' --data 'FAULT' http://127.0.0.1:PORT/sandbox/faults "
                        "(DELETE to clear, GET to list)."),
         QStringLiteral("FAULT"));

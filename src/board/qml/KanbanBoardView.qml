@@ -74,10 +74,48 @@ Rectangle {
         onTapped: root.board.selectedIssueKey = ""
     }
 
+    // A reload that failed while a board is shown: the board stays as last
+    // loaded, with one line saying so and a way to try again.
+    Rectangle {
+        id: refreshFailure
+        objectName: "refreshFailure"
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+        visible: root.board.error !== ""
+                 && (root.board.canvasState === BoardViewModel.Board
+                     || root.board.canvasState === BoardViewModel.NoMatchingIssues)
+        height: visible ? refreshFailureRow.implicitHeight + 16 : 0
+        radius: Theme.radius
+        color: Theme.surface
+        border.color: Theme.danger
+        z: 5
+
+        RowLayout {
+            id: refreshFailureRow
+            anchors { fill: parent; leftMargin: 12; rightMargin: 8 }
+            spacing: 10
+            SvgIcon { name: "exclamationmark.triangle"; width: 16; height: 16; color: Theme.danger }
+            PlainLabel {
+                objectName: "refreshFailureText"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+                text: qsTr("Failed to refresh the board, showing it as last loaded: %1").arg(root.board.error)
+                color: Theme.text
+            }
+            Button {
+                objectName: "refreshRetryButton"
+                text: qsTr("Retry")
+                onClicked: root.board.startRefresh()
+            }
+        }
+    }
+
     Item {
         id: boardState
         objectName: "boardState"
-        anchors.fill: parent
+        anchors {
+            left: parent.left; right: parent.right; bottom: parent.bottom
+            top: refreshFailure.visible ? refreshFailure.bottom : parent.top
+        }
         visible: root.board.canvasState === BoardViewModel.Board
 
         ListView {

@@ -1,25 +1,34 @@
 #include "SandboxFault.h"
 
 #include <QJsonObject>
+#include <QUrl>
 #include <QRegularExpression>
 
 std::optional<SandboxFault> SandboxFault::parse(const QString &text, QString *error)
 {
     static const QRegularExpression shape(
-        QStringLiteral("^\\s*([A-Za-z]+)\\s+(/[^=\\s]*)=(\\d{3}|hang|drop-mid-body|retry-after=\\d{1,6})(?:\\*(\\d{1,6}))?\\s*$"));
+        QStringLiteral("^\\s*([A-Za-z]+)\\s+(/[^=?\\s]*)(?:\\?([^=&\\s]+=[^=&\\s]*(?:&[^=&\\s]+=[^=&\\s]*)*))?"
+                       "=(\\d{3}|hang|drop-mid-body|retry-after=\\d{1,6})(?:\\*(\\d{1,6}))?\\s*$"));
     const QRegularExpressionMatch match = shape.match(text);
     if (!match.hasMatch()) {
         if (error)
-            *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH=STATUS|hang|drop-mid-body|retry-after=S[*TIMES])")
+            *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body|retry-after=S[*TIMES])")
                          .arg(text.trimmed());
         return std::nullopt;
     }
     SandboxFault fault;
     fault.method = match.captured(1).toUpper().toLatin1();
     fault.segments = match.captured(2).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    fault.what = match.captured(3);
-    if (match.hasCaptured(4))
-        fault.remaining = match.captured(4).toInt();
+    if (match.hasCaptured(3)) {
+        for (const QString &item : match.captured(3).split(QLatin1Char('&'))) {
+            const qsizetype equals = item.indexOf(QLatin1Char('='));
+            fault.queryItems.append({QUrl::fromPercentEncoding(item.left(equals).toUtf8()),
+                                     QUrl::fromPercentEncoding(item.mid(equals + 1).toUtf8())});
+        }
+    }
+    fault.what = match.captured(4);
+    if (match.hasCaptured(5))
+        fault.remaining = match.captured(5).toInt();
     const int status = fault.what.toInt();
     if (fault.what.size() == 3 && (status < 100 || status > 599)) {
         if (error)
@@ -34,10 +43,14 @@ std::optional<SandboxFault> SandboxFault::parse(const QString &text, QString *er
     return fault;
 }
 
-bool SandboxFault::matches(const QByteArray &requestMethod, const QString &path) const
+bool SandboxFault::matches(const QByteArray &requestMethod, const QString &path, const QUrlQuery &query) const
 {
     if (requestMethod.toUpper() != method)
         return false;
+    for (const auto &[name, value] : queryItems) {
+        if (!query.hasQueryItem(name) || query.queryItemValue(name, QUrl::FullyDecoded) != value)
+            return false;
+    }
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.size() != segments.size())
         return false;
@@ -78,8 +91,13 @@ ScriptedReply SandboxFault::reply() const
 
 QString SandboxFault::describe() const
 {
-    QString text = QString::fromLatin1(method) + QLatin1String(" /") + segments.join(QLatin1Char('/'))
-                   + QLatin1Char('=') + what;
+    QString text = QString::fromLatin1(method) + QLatin1String(" /") + segments.join(QLatin1Char('/'));
+    for (qsizetype i = 0; i < queryItems.size(); ++i) {
+        text += QLatin1Char(i == 0 ? '?' : '&')
+                + QString::fromLatin1(QUrl::toPercentEncoding(queryItems.at(i).first)) + QLatin1Char('=')
+                + QString::fromLatin1(QUrl::toPercentEncoding(queryItems.at(i).second));
+    }
+    text += QLatin1Char('=') + what;
     if (remaining >= 0)
         text += QLatin1Char('*') + QString::number(remaining);
     return text;

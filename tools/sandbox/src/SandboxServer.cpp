@@ -290,7 +290,7 @@ ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
     if (request.path == QLatin1String("/sandbox/faults"))
         return controlFaults(request);
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
-        if (!it->matches(request.method, request.path))
+        if (!it->matches(request.method, request.path, request.query))
             continue;
         const ScriptedReply reply = it->reply();
         if (it->remaining > 0 && --it->remaining == 0)
