@@ -307,6 +307,22 @@ private slots:
         QCOMPARE(int(signedIn.sandbox.requestLog().size()), requestsAtSignOut);
         // The loads the sign-out cut short are not failures to report.
         QVERIFY2(s_loadFailures.isEmpty(), qPrintable(s_loadFailures.join(QLatin1Char('\n'))));
+
+        // Signed in again and then signed out by the user: the old notice is gone.
+        QQuickItem *connect = nullptr;
+        QTRY_VERIFY((connect = visibleItem(window->contentItem(), QStringLiteral("connectButton"))));
+        click(connect);
+        // The ended session took the site with it: the user chooses it again.
+        QQuickItem *site = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((site = visibleItem(window->contentItem(),
+                                                     QStringLiteral("siteRow_") + signedIn.sandbox.cloudId())),
+                                 loadTimeoutMs);
+        click(site);
+        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel(), loadTimeoutMs);
+        app.authManager()->logout();
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("loginView")));
+        QTest::qWait(200);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("startupNotice")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };
