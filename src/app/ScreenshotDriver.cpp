@@ -68,6 +68,19 @@ QQuickWindow *windowNamed(const QString &objectName)
     return nullptr;
 }
 
+// The item called `objectName` in the visual tree under `root`: the items a
+// Loader creates are not among its QObject children.
+QQuickItem *itemNamed(QQuickItem *root, const QString &objectName)
+{
+    if (root->objectName() == objectName)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = itemNamed(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
 // The settings window open on the tab at `index`.
 bool settingsTab(ScreenshotDriver::Context &context, int index)
 {
@@ -81,7 +94,7 @@ bool settingsTab(ScreenshotDriver::Context &context, int index)
         settings->show();
         return false;
     }
-    QObject *tabBar = settings->contentItem()->findChild<QObject *>(QStringLiteral("settingsTabBar"));
+    QQuickItem *tabBar = itemNamed(settings->contentItem(), QStringLiteral("settingsTabBar"));
     if (!tabBar)
         return false;
     if (tabBar->property("currentIndex").toInt() != index) {
