@@ -228,7 +228,7 @@ private slots:
         QVERIFY2(again.port() > 0, qPrintable(again.toString()));
         const SandboxResult read = client.send("GET", again, "kept-token");
         QCOMPARE(read.status, 200);
-        QCOMPARE(read.object()["fields"]["summary"].toString(), QStringLiteral("Kept by the state folder"));
+        QCOMPARE(read.object()["fields"].toObject()["summary"].toString(), QStringLiteral("Kept by the state folder"));
         second.kill();
         second.waitForFinished();
     }
