@@ -3,6 +3,8 @@
 #include "SandboxServer.h"
 #include "SandboxTestClient.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -223,6 +225,50 @@ private slots:
         QVERIFY(wrong.waitForFinished(10000));
         QCOMPARE(wrong.exitCode(), 2);
         QVERIFY(wrong.readAllStandardError().contains("Not a fault"));
+    }
+
+    // The executable keeps its state in --state-dir: a change made before it
+    // stops is there when it starts again, and a signed-in token still works.
+    void commandLineStateDir()
+    {
+        QTemporaryDir dir;
+        QFile tokens(dir.filePath(QStringLiteral("tokens.json")));
+        QVERIFY(tokens.open(QIODevice::WriteOnly));
+        tokens.write(QJsonDocument(QJsonObject{{"accessTokens",
+                                                QJsonObject{{"kept-token", QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate)}}}})
+                         .toJson());
+        tokens.close();
+        QNetworkAccessManager network;
+        SandboxTestClient client(&network);
+
+        auto startSandbox = [&](QProcess &process) {
+            process.start(QStringLiteral(TAVOLIN_SANDBOX_BINARY),
+                          {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state-dir"), dir.path()});
+            auto line = [&process] {
+                while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+                }
+                return QString::fromUtf8(process.readLine().trimmed());
+            };
+            const QUrl base(line());
+            const QString cloudId = line().section(QLatin1Char(' '), -1);
+            return base.resolved(QUrl(QStringLiteral("/ex/jira/") + cloudId + QStringLiteral("/rest/api/3/issue/ORB-3")));
+        };
+        QProcess first;
+        const QUrl issue = startSandbox(first);
+        QVERIFY2(issue.port() > 0, qPrintable(issue.toString()));
+        const QByteArray edit = R"({"fields":{"summary":"Kept by the state folder"}})";
+        QCOMPARE(client.send("PUT", issue, "kept-token", edit).status, 204);
+        first.kill();
+        first.waitForFinished();
+
+        QProcess second;
+        const QUrl again = startSandbox(second);
+        QVERIFY2(again.port() > 0, qPrintable(again.toString()));
+        const SandboxResult read = client.send("GET", again, "kept-token");
+        QCOMPARE(read.status, 200);
+        QCOMPARE(read.object()["fields"].toObject()["summary"].toString(), QStringLiteral("Kept by the state folder"));
+        second.kill();
+        second.waitForFinished();
     }
 };
 

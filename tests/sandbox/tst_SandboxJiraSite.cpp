@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -72,6 +74,48 @@ private:
             token = page.object()[QStringLiteral("nextPageToken")].toString();
         } while (!token.isEmpty());
         return keys;
+    }
+
+    // Stops the sandbox and starts another, on the given state folder if any.
+    bool restartSandbox(const QString &stateDir)
+    {
+        delete m_sandbox;
+        m_sandbox = new SandboxServer(this);
+        if (!stateDir.isEmpty() && !m_sandbox->setStateDir(stateDir, nullptr))
+            return false;
+        m_token = m_sandbox->issueAccessToken().toLatin1();
+        return m_sandbox->start();
+    }
+
+    SandboxResult createTask(const QString &summary)
+    {
+        return write("POST", QStringLiteral("api/3/issue"),
+                     {{QStringLiteral("fields"),
+                       QJsonObject{{QStringLiteral("project"), QJsonObject{{QStringLiteral("key"), QStringLiteral("HBR")}}},
+                                   {QStringLiteral("issuetype"), QJsonObject{{QStringLiteral("id"), QStringLiteral("10002")}}},
+                                   {QStringLiteral("summary"), summary}}}});
+    }
+
+    SandboxResult uploadNotes(const QString &key)
+    {
+        const QByteArray boundary = "Tavolin-Boundary-test";
+        const QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n"
+                                "Content-Type: text/plain\r\n\r\nfirst line\r\nsecond\r\n--" + boundary + "--\r\n";
+        return SandboxTestClient(m_network).send("POST", gateway(QStringLiteral("api/3/issue/") + key + QStringLiteral("/attachments")),
+                                                 m_token, body, 0,
+                                                 {{"Content-Type", "multipart/form-data; boundary=" + boundary},
+                                                  {"X-Atlassian-Token", "no-check"}});
+    }
+
+    static QJsonObject paragraphDocument(const QString &text)
+    {
+        return QJsonObject{{QStringLiteral("version"), 1},
+                           {QStringLiteral("type"), QStringLiteral("doc")},
+                           {QStringLiteral("content"),
+                            QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("paragraph")},
+                                                   {QStringLiteral("content"),
+                                                    QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                                                           {QStringLiteral("text"), text}}}}}}}};
     }
 
 private slots:
@@ -356,6 +400,124 @@ private slots:
         for (const QJsonValue &value : get(QStringLiteral("api/3/issue/HBR-6")).object()[QStringLiteral("fields")][QStringLiteral("attachment")].toArray())
             listed = listed || value[QStringLiteral("id")] == attachment[QStringLiteral("id")];
         QVERIFY(listed);
+    }
+
+    // With a state folder a restarted sandbox still holds every write, and
+    // new ids go on from where they were; without one it starts from the seed.
+    void writesSurviveARestartOnlyWithAStateDir_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept") << true;
+        QTest::newRow("forgotten") << false;
+    }
+
+    void writesSurviveARestartOnlyWithAStateDir()
+    {
+        QFETCH(bool, keep);
+        QTemporaryDir dir;
+        const QString stateDir = keep ? dir.path() : QString();
+        QVERIFY(restartSandbox(stateDir));
+        const QString seededSummary = get(QStringLiteral("api/3/issue/HBR-6")).object()[QStringLiteral("fields")][QStringLiteral("summary")].toString();
+        const int seededComments = get(QStringLiteral("api/3/issue/HBR-6/comment")).object()[QStringLiteral("total")].toInt();
+
+        QCOMPARE(write("PUT", QStringLiteral("api/3/issue/HBR-6"),
+                       {{QStringLiteral("fields"), QJsonObject{{QStringLiteral("summary"), QStringLiteral("Renamed before the restart")}}}})
+                     .status,
+                 204);
+        QCOMPARE(write("POST", QStringLiteral("api/3/issue/HBR-6/comment"), {{QStringLiteral("body"), paragraphDocument(QStringLiteral("Still here?"))}})
+                     .status,
+                 201);
+        const SandboxResult uploaded = uploadNotes(QStringLiteral("HBR-6"));
+        QCOMPARE(uploaded.status, 200);
+        const QString attachmentId = uploaded.array().first()[QStringLiteral("id")].toString();
+        const SandboxResult created = createTask(QStringLiteral("Made before the restart"));
+        QCOMPARE(created.status, 201);
+        const QString createdKey = created.object()[QStringLiteral("key")].toString();
+        const QStringList ranked = m_sandbox->site(m_sandbox->cloudId())->rankedKeys(QStringLiteral("HBR"));
+        QCOMPARE(write("PUT", QStringLiteral("agile/1.0/issue/rank"),
+                       {{QStringLiteral("issues"), QJsonArray{createdKey}}, {QStringLiteral("rankBeforeIssue"), ranked.first()}})
+                     .status,
+                 204);
+
+        QVERIFY(restartSandbox(stateDir));
+        const QJsonObject fields = get(QStringLiteral("api/3/issue/HBR-6")).object()[QStringLiteral("fields")].toObject();
+        QCOMPARE(fields[QStringLiteral("summary")].toString(), keep ? QStringLiteral("Renamed before the restart") : seededSummary);
+        QCOMPARE(get(QStringLiteral("api/3/issue/HBR-6/comment")).object()[QStringLiteral("total")].toInt(), seededComments + (keep ? 1 : 0));
+        const SandboxResult createdAfter = get(QStringLiteral("api/3/issue/") + createdKey);
+        QCOMPARE(createdAfter.status, keep ? 200 : 404);
+        QCOMPARE(m_sandbox->site(m_sandbox->cloudId())->rankedKeys(QStringLiteral("HBR")).first() == createdKey, keep);
+        QUrl content = gateway(QStringLiteral("api/3/attachment/content/") + attachmentId);
+        content.setQuery(QStringLiteral("redirect=false"));
+        const SandboxResult bytes = SandboxTestClient(m_network).send("GET", content, m_token);
+        QCOMPARE(bytes.status, keep ? 200 : 404);
+        if (keep)
+            QCOMPARE(bytes.body, QByteArrayLiteral("first line\r\nsecond"));
+        // New issues, comments and attachments never take an id a kept one holds.
+        const SandboxResult next = createTask(QStringLiteral("Made after the restart"));
+        QCOMPARE(next.status, 201);
+        QCOMPARE(next.object()[QStringLiteral("key")].toString() == createdKey, !keep);
+        QCOMPARE(uploadNotes(QStringLiteral("HBR-7")).array().first()[QStringLiteral("id")].toString() == attachmentId, !keep);
+    }
+
+    // A state saved from another seed is set aside; one that doesn't fit the
+    // seed is refused, and the site keeps its seed.
+    void foreignOrBrokenStateLeavesTheSeed_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("another seed") << QStringLiteral("seed") << true;
+        QTest::newRow("unknown project") << QStringLiteral("project") << false;
+        QTest::newRow("not JSON") << QStringLiteral("text") << false;
+    }
+
+    void foreignOrBrokenStateLeavesTheSeed()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        QVERIFY(restartSandbox(dir.path()));
+        auto summary = [this] {
+            return m_sandbox->site(m_sandbox->cloudId())->issueJson(QStringLiteral("HBR-6"))[QStringLiteral("fields")][QStringLiteral("summary")];
+        };
+        const QJsonValue seeded = summary();
+        QCOMPARE(write("PUT", QStringLiteral("api/3/issue/HBR-6"),
+                       {{QStringLiteral("fields"), QJsonObject{{QStringLiteral("summary"), QStringLiteral("Renamed")}}}})
+                     .status,
+                 204);
+
+        QFile file(dir.filePath(QStringLiteral("sites.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QVERIFY(saved.contains(QStringLiteral("sites")));
+        QByteArray damaged;
+        if (damage == QLatin1String("seed")) {
+            saved[QStringLiteral("seed")] = QStringLiteral("another");
+            damaged = QJsonDocument(saved).toJson();
+        } else if (damage == QLatin1String("project")) {
+            QJsonObject sites = saved[QStringLiteral("sites")].toObject();
+            QJsonObject site = sites[m_sandbox->cloudId()].toObject();
+            QJsonArray issues = site[QStringLiteral("issues")].toArray();
+            QJsonObject issue = issues.first().toObject();
+            issue[QStringLiteral("projectId")] = QStringLiteral("99999");
+            issues[0] = issue;
+            site[QStringLiteral("issues")] = issues;
+            sites[m_sandbox->cloudId()] = site;
+            saved[QStringLiteral("sites")] = sites;
+            damaged = QJsonDocument(saved).toJson();
+        } else {
+            damaged = "not a state";
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+
+        delete m_sandbox;
+        m_sandbox = new SandboxServer(this);
+        QString error;
+        QCOMPARE(m_sandbox->setStateDir(dir.path(), &error), accepted);
+        QCOMPARE(error.isEmpty(), accepted);
+        QCOMPARE(summary(), seeded);
     }
 };
 

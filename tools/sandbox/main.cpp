@@ -37,7 +37,14 @@ int main(int argc, char *argv[])
         QStringLiteral("Keep the issued tokens in FILE across restarts (by default a restart forgets them, "
                        "so a signed-in app sees its session expire)."),
         QStringLiteral("FILE"));
-    parser.addOptions({portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption});
+    const QCommandLineOption stateDirOption(
+        QStringLiteral("state-dir"),
+        QStringLiteral("Keep the issued tokens and the sites' state (edits, transitions, comments, uploads, new issues) "
+                       "in DIR across restarts, so a signed-in app stays signed in and sees its changes. Remove DIR "
+                       "to start again from the seed."),
+        QStringLiteral("DIR"));
+    parser.addOptions({portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption,
+                       stateDirOption});
     parser.process(app);
 
     bool ok = false;
@@ -71,6 +78,14 @@ int main(int argc, char *argv[])
         QString error;
         if (!server.setTokenFile(parser.value(keepTokensOption), &error)) {
             err << "Cannot read the token file " << parser.value(keepTokensOption) << ": " << error << Qt::endl;
+            return 2;
+        }
+    }
+    if (parser.isSet(stateDirOption)) {
+        QString error;
+        if (!server.setStateDir(parser.value(stateDirOption), &error)) {
+            err << "Cannot use the state folder " << parser.value(stateDirOption) << ": " << error
+                << " (remove it to start again from the seed)" << Qt::endl;
             return 2;
         }
     }

@@ -61,6 +61,12 @@ public:
     QStringList rankedKeys(const QString &projectKey) const;
     int issueCount() const { return int(m_issues.size()); }
 
+    // The state writes change (issues, comments, attachments, rank, next ids),
+    // for a sandbox that keeps it across restarts. restoreState() leaves the
+    // site as it is and answers false for a state that doesn't fit the seed.
+    QJsonObject saveState() const;
+    bool restoreState(const QJsonObject &state);
+
 private:
     struct Issue
     {

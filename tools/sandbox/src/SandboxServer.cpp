@@ -2,6 +2,8 @@
 
 #include "HttpConnection.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +39,22 @@ ScriptedReply jiraError(int status, const QString &message)
     return ScriptedReply::json(QJsonObject{{QStringLiteral("errorMessages"), QJsonArray{message}},
                                            {QStringLiteral("errors"), QJsonObject{}}},
                                status);
+}
+
+// Names the seed a saved state grew from: a state from another seed may
+// point at users, statuses or projects that no longer exist.
+QString seedFingerprint()
+{
+    static const QString fingerprint = [] {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const char *name : {":/sandbox/data/site.json", ":/sandbox/data/issues.json"}) {
+            QFile file(QString::fromLatin1(name));
+            if (file.open(QIODevice::ReadOnly))
+                hash.addData(file.readAll());
+        }
+        return QString::fromLatin1(hash.result().toHex());
+    }();
+    return fingerprint;
 }
 
 } // namespace
@@ -260,6 +278,66 @@ bool SandboxServer::setTokenFile(const QString &path, QString *error)
     return true;
 }
 
+bool SandboxServer::setStateDir(const QString &path, QString *error)
+{
+    if (!QDir().mkpath(path)) {
+        if (error)
+            *error = QStringLiteral("the folder can't be created");
+        return false;
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QDir dir(path);
+    if (!setTokenFile(dir.filePath(QStringLiteral("tokens.json")), error))
+        return false;
+    m_sitesFile = dir.filePath(QStringLiteral("sites.json"));
+    QFile file(m_sitesFile);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject()) {
+        if (error)
+            *error = QStringLiteral("%1 is not a sandbox state file").arg(m_sitesFile);
+        return false;
+    }
+    const QJsonObject saved = document.object();
+    if (saved.value(QStringLiteral("seed")).toString() != seedFingerprint()) {
+        qWarning("The sandbox state in %s was saved from another seed: the sites start from the seed.",
+                 qPrintable(m_sitesFile));
+        return true;
+    }
+    const QJsonObject sites = saved.value(QStringLiteral("sites")).toObject();
+    for (const auto &site : m_sites) {
+        if (sites.contains(site->cloudId()) && !site->restoreState(sites.value(site->cloudId()).toObject())) {
+            if (error)
+                *error = QStringLiteral("the saved state of site %1 does not fit the seed").arg(site->name());
+            return false;
+        }
+    }
+    return true;
+}
+
+void SandboxServer::saveSites() const
+{
+    QJsonObject sites;
+    for (const auto &site : m_sites)
+        sites.insert(site->cloudId(), site->saveState());
+    QSaveFile file(m_sitesFile);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning("Could not save the sandbox state to %s: %s", qPrintable(m_sitesFile), qPrintable(file.errorString()));
+        return;
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("seed"), seedFingerprint()}, {QStringLiteral("sites"), sites}})
+                   .toJson(QJsonDocument::Compact));
+    if (!file.commit())
+        qWarning("Could not save the sandbox state to %s: %s", qPrintable(m_sitesFile), qPrintable(file.errorString()));
+}
+
 void SandboxServer::saveTokens() const
 {
     QSaveFile file(m_tokenFile);
@@ -308,6 +386,13 @@ ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
         ScriptedReply reply = ScriptedReply::json(
             QJsonObject{{QStringLiteral("code"), 401}, {QStringLiteral("message"), QStringLiteral("Unauthorized")}}, 401);
         reply.addHeader("WWW-Authenticate", "Bearer realm=\"sandbox\", error=\"invalid_token\"");
+        return reply;
+    }
+    // Every write to a site goes through a method other than GET.
+    if (!m_sitesFile.isEmpty() && request.method != "GET" && request.method != "HEAD"
+        && request.path.startsWith(QLatin1String("/ex/jira/"))) {
+        const ScriptedReply reply = route(request);
+        saveSites();
         return reply;
     }
     return route(request);

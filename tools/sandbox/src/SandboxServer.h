@@ -133,6 +133,11 @@ public:
     // written after every token-endpoint answer). Without it a restarted
     // sandbox knows none of the tokens it handed out before.
     bool setTokenFile(const QString &path, QString *error);
+    // Keeps the tokens and every site's state (edits, transitions, ranks,
+    // comments, uploads, creates, deletes) in this folder across restarts:
+    // read now, written after every request that changes them. A state saved
+    // from another seed is set aside, and the sites start from the seed.
+    bool setStateDir(const QString &path, QString *error);
 
 private:
     struct Route
@@ -150,6 +155,7 @@ private:
     bool requiresBearer(const QString &path) const;
     ScriptedReply controlFaults(const RecordedRequest &request);
     void saveTokens() const;
+    void saveSites() const;
 
     LoopbackListener m_listener{[this](const RecordedRequest &request) { return dispatch(request); }};
     SandboxAuthServer m_auth;
@@ -161,4 +167,5 @@ private:
     QList<RecordedRequest> m_log;
     QList<SandboxFault> m_faults;
     QString m_tokenFile;
+    QString m_sitesFile;
 };
