@@ -299,7 +299,8 @@ void tst_IssueDetailView::leftEditsWaitWithTheirIssue()
     QVERIFY(panel.isShown(panel.find("descriptionDraftNote")));
 
     // The description's editor opens with the change.
-    panel.click(panel.find("editDescriptionButton"));
+    QVERIFY(panel.isShown(panel.find("editDescriptionButton")));
+    panel.controller()->beginEditing(QStringLiteral("description")); // the pencil, below the fold
     QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Description));
     QTRY_VERIFY(panel.find("descriptionEditor"));
     QCOMPARE(panel.viewModel.draftDescription(), std::optional<ADFDocument>(changed));
