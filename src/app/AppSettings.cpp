@@ -4,6 +4,7 @@
 #include "app/PreferencesStore.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QJsonValue>
 
 #include <algorithm>
@@ -31,6 +32,12 @@ QStringList sortedMembers(const QSet<QString> &set)
 
 AppSettings::AppSettings(PreferencesStore *store, QObject *parent) : QObject(parent), m_store(store)
 {
+    // A failed write may come from anyone sharing the store, before or after
+    // this object exists; the store remembers it.
+    m_store->setWriteListener([self = QPointer<AppSettings>(this)](bool) {
+        if (self)
+            emit self->storageProblemChanged();
+    });
     m_selectedProjectKey = m_store->stringValue(key(selectedProjectKeyKey));
     m_selectedBoardId = m_store->integerValue(key(selectedBoardIdKey));
     m_autoRefreshInterval = m_store->integerValue(key(autoRefreshIntervalKey)).value_or(m_autoRefreshInterval);
@@ -299,4 +306,13 @@ void AppSettings::setSelectedBoardIdValue(const QVariant &value)
         setSelectedBoardId(std::nullopt);
     else
         setSelectedBoardId(id);
+}
+
+QString AppSettings::storageProblem() const
+{
+    if (!m_store->writeFailed())
+        return QString();
+    return tr("Your preferences can't be saved to %1, so changes will be lost when you quit; "
+              "check that you can write to that folder.")
+        .arg(m_store->filePath());
 }

@@ -43,6 +43,9 @@ class AppSettings : public QObject
     Q_PROPERTY(qint64 doneColumnExpirationDays READ doneColumnExpirationDays WRITE setDoneColumnExpirationDays NOTIFY doneColumnExpirationDaysChanged)
     Q_PROPERTY(bool sidebarVisible READ sidebarVisible WRITE setSidebarVisible NOTIFY sidebarVisibleChanged)
     Q_PROPERTY(double detailPanelWidth READ detailPanelWidth WRITE setDetailPanelWidth NOTIFY detailPanelWidthChanged)
+    // One sentence naming the preferences file while it cannot be written
+    // (the preferences then last only until quit); empty otherwise.
+    Q_PROPERTY(QString storageProblem READ storageProblem NOTIFY storageProblemChanged)
     // For QML: the members sorted.
     Q_PROPERTY(QStringList hiddenIssueTypeIds READ hiddenIssueTypeIdsList WRITE setHiddenIssueTypeIdsList NOTIFY hiddenIssueTypeIdsChanged)
     Q_PROPERTY(QStringList hiddenStatusIds READ hiddenStatusIdsList WRITE setHiddenStatusIdsList NOTIFY hiddenStatusIdsChanged)
@@ -74,6 +77,7 @@ public:
     explicit AppSettings(PreferencesStore *store, QObject *parent = nullptr);
 
     PreferencesStore *store() const { return m_store; }
+    QString storageProblem() const;
 
     std::optional<QString> selectedProjectKey() const { return m_selectedProjectKey; }
     void setSelectedProjectKey(const std::optional<QString> &value);
@@ -150,6 +154,7 @@ signals:
     void hiddenIssueTypeIdsChanged();
     void hiddenStatusIdsChanged();
     void availableColumnNamesChanged();
+    void storageProblemChanged();
 
 private:
     PreferencesStore *m_store;

@@ -104,7 +104,10 @@ ApplicationWindow {
     }
 
     readonly property bool checkingSession: appState !== null && appState.checkingSession
-    readonly property string storageProblem: authManager !== null ? authManager.storageProblem : ""
+    // What cannot be kept on disk: the sign-in record, the preferences.
+    readonly property string storageProblem: [authManager !== null ? authManager.storageProblem : "",
+                                              appState !== null ? appState.settings.storageProblem : ""]
+        .filter(problem => problem.length > 0).join("\n")
 
     // Notices about the session itself, below whatever screen shows.
     footer: ColumnLayout {

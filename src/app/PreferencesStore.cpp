@@ -130,11 +130,21 @@ std::optional<QStringList> PreferencesStore::stringListValue(const QString &key)
     return list;
 }
 
-void PreferencesStore::write() const
+void PreferencesStore::setWriteFailed(bool failed)
+{
+    if (m_writeFailed == failed)
+        return;
+    m_writeFailed = failed;
+    if (m_writeListener)
+        m_writeListener(failed);
+}
+
+void PreferencesStore::write()
 {
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath())) {
-        qCWarning(lcSettings, "Could not create the preferences folder");
+        qCWarning(lcSettings, "Could not create the preferences folder %s", qPrintable(info.absolutePath()));
+        setWriteFailed(true);
         return;
     }
     QJsonObject out;
@@ -143,9 +153,14 @@ void PreferencesStore::write() const
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcSettings, "Could not write preferences: %s", qPrintable(file.errorString()));
+        setWriteFailed(true);
         return;
     }
     file.write(QJsonDocument(out).toJson(QJsonDocument::Indented));
-    if (!file.commit())
+    if (!file.commit()) {
         qCWarning(lcSettings, "Could not write preferences: %s", qPrintable(file.errorString()));
+        setWriteFailed(true);
+        return;
+    }
+    setWriteFailed(false);
 }

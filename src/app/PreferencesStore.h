@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The user's preferences: one JSON object in "preferences.json" in the
@@ -49,9 +50,17 @@ public:
 
     static std::optional<qint64> toInteger(const QJsonValue &value);
 
+    // Whether the last write failed (the values stay in memory for this
+    // run). The listener hears every change of that, with the new state.
+    bool writeFailed() const { return m_writeFailed; }
+    void setWriteListener(std::function<void(bool failed)> listener) { m_writeListener = std::move(listener); }
+
 private:
-    void write() const;
+    void write();
+    void setWriteFailed(bool failed);
 
     QString m_filePath;
     QJsonObject m_values;
+    bool m_writeFailed = false;
+    std::function<void(bool)> m_writeListener;
 };

@@ -163,6 +163,11 @@ public:
     bool canCreate() const;
 
     void setOnIssueCreated(std::function<void(const JiraIssue &)> handler) { m_onIssueCreated = std::move(handler); }
+    // The chosen files that could not be uploaded to the created issue, and
+    // the sentence that tells the user; read by the issue-created handler,
+    // which hands them on to where the issue is shown.
+    const QList<PendingAttachment> &failedUploads() const { return m_failedUploads; }
+    const QString &failedUploadMessage() const { return m_failedUploadMessage; }
 
     // --- Operations (never throw) ------------------------------------------
     QCoro::Task<void> loadIssueTypes();
@@ -329,6 +334,8 @@ private:
     quint64 m_metaLoadSerial = 0;
     quint64 m_userSearchSerial = 0;
     std::function<void(const JiraIssue &)> m_onIssueCreated;
+    QList<PendingAttachment> m_failedUploads;
+    QString m_failedUploadMessage;
     CreateFieldListModel *m_fieldsModel;
     PendingAttachmentListModel *m_pendingAttachments;
     ADFDocumentBinding *m_descriptionContent;

@@ -68,6 +68,8 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     }
     if (!attachments.isEmpty())
         qCDebug(lcCreateIssueViewModel, "Uploading %lld attachments", qlonglong(attachments.size()));
+    m_failedUploads.clear();
+    m_failedUploadMessage.clear();
     for (const PendingAttachment &attachment : attachments) {
         try {
             auto uploading = signedIn(m_services.attachments)
@@ -77,8 +79,13 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         } catch (const std::exception &e) {
             if (!self)
                 co_return std::nullopt;
+            const QString description = UserFacingError::describe(e);
             qCCritical(lcCreateIssueViewModel, "Failed to upload attachment '%s': %s",
-                       qUtf8Printable(attachment.filename), qUtf8Printable(UserFacingError::describe(e)));
+                       qUtf8Printable(attachment.filename), qUtf8Printable(description));
+            // The file is kept for the new issue, where Upload can be pressed again.
+            m_failedUploads.append(attachment);
+            m_failedUploadMessage = QStringLiteral("Failed to upload ") + attachment.filename
+                + QStringLiteral(": ") + description;
         }
         if (!self)
             co_return std::nullopt;

@@ -409,45 +409,29 @@ void IssueDetailViewModel::startEditing(EditingField field)
 {
     if (!m_issue)
         return;
+    // The draft of the field being left stays with this issue.
+    keepEditedDraft();
     setEditingField(field);
     setSaveError(std::nullopt);
-    const JiraIssueFields &fields = m_issue->fields();
+    if (hasDraft(field)) {
+        std::optional<FieldDraft> kept;
+        if (m_issueKey) {
+            auto drafts = m_keptDrafts.find(*m_issueKey);
+            if (drafts != m_keptDrafts.end() && drafts->contains(field)) {
+                kept = drafts->take(field);
+                emit keptDraftsChanged();
+            }
+        }
+        applyDraft(field, kept ? *kept : draftFromIssue(field));
+    }
     switch (field) {
-    case EditingField::Summary:
-        setDraftSummary(fields.summary);
-        break;
-    case EditingField::Description:
-        setDraftDescription(fields.description);
-        break;
     case EditingField::Assignee:
         if (m_assignableUsers.isEmpty())
             loadAssignableUsers();
         break;
-    case EditingField::Labels:
-        setDraftLabels(fields.labels.value_or(QList<QString>()));
-        setDraftLabelInput(QString());
-        break;
-    case EditingField::FixVersions: {
-        QStringList ids;
-        for (const JiraFixVersion &version : fields.fixVersions.value_or(QList<JiraFixVersion>()))
-            ids.append(version.id);
-        setSelectedVersionIds(ids);
+    case EditingField::FixVersions:
         if (m_availableVersions.isEmpty())
             loadVersions();
-        break;
-    }
-    case EditingField::StoryPoints:
-        setDraftStoryPoints(IssueFieldValues::storyPointsDraft(storyPoints()));
-        break;
-    case EditingField::DueDate:
-        if (fields.duedate) {
-            const std::optional<QDate> date = IssueFieldValues::parseDueDate(*fields.duedate);
-            setDraftDueDate(date.value_or(m_clock().date()));
-            setDraftHasDueDate(true);
-        } else {
-            setDraftDueDate(m_clock().date());
-            setDraftHasDueDate(false);
-        }
         break;
     case EditingField::Priority:
         if (m_availablePriorities.isEmpty())
@@ -462,5 +446,215 @@ void IssueDetailViewModel::startEditing(EditingField field)
         setIsLoadingTransitions(true);
         loadTransitions();
         break;
+    default:
+        break;
+    }
+}
+
+// --- Drafts kept per issue and field -------------------------------------------------
+
+bool IssueDetailViewModel::hasDraft(EditingField field)
+{
+    switch (field) {
+    case EditingField::Summary:
+    case EditingField::Description:
+    case EditingField::Labels:
+    case EditingField::FixVersions:
+    case EditingField::StoryPoints:
+    case EditingField::DueDate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+IssueDetailViewModel::FieldDraft IssueDetailViewModel::draftFromIssue(EditingField field) const
+{
+    FieldDraft draft;
+    if (!m_issue)
+        return draft;
+    const JiraIssueFields &fields = m_issue->fields();
+    switch (field) {
+    case EditingField::Summary:
+        draft.summary = fields.summary;
+        break;
+    case EditingField::Description:
+        draft.description = fields.description;
+        break;
+    case EditingField::Labels:
+        draft.labels = fields.labels.value_or(QList<QString>());
+        break;
+    case EditingField::FixVersions:
+        for (const JiraFixVersion &version : fields.fixVersions.value_or(QList<JiraFixVersion>()))
+            draft.versionIds.append(version.id);
+        break;
+    case EditingField::StoryPoints:
+        draft.storyPoints = IssueFieldValues::storyPointsDraft(storyPoints());
+        break;
+    case EditingField::DueDate: {
+        const std::optional<QDate> date =
+            fields.duedate ? IssueFieldValues::parseDueDate(*fields.duedate) : std::nullopt;
+        draft.dueDate = date.value_or(m_clock().date());
+        draft.hasDueDate = fields.duedate.has_value();
+        break;
+    }
+    default:
+        break;
+    }
+    return draft;
+}
+
+IssueDetailViewModel::FieldDraft IssueDetailViewModel::currentDraft(EditingField field) const
+{
+    FieldDraft draft;
+    switch (field) {
+    case EditingField::Summary:
+        draft.summary = m_draftSummary;
+        break;
+    case EditingField::Description:
+        draft.description = m_draftDescription;
+        break;
+    case EditingField::Labels:
+        draft.labels = m_draftLabels;
+        draft.labelInput = m_draftLabelInput;
+        break;
+    case EditingField::FixVersions:
+        draft.versionIds = m_selectedVersionIds;
+        break;
+    case EditingField::StoryPoints:
+        draft.storyPoints = m_draftStoryPoints;
+        break;
+    case EditingField::DueDate:
+        draft.dueDate = m_draftDueDate;
+        draft.hasDueDate = m_draftHasDueDate;
+        break;
+    default:
+        break;
+    }
+    return draft;
+}
+
+void IssueDetailViewModel::applyDraft(EditingField field, const FieldDraft &draft)
+{
+    switch (field) {
+    case EditingField::Summary:
+        setDraftSummary(draft.summary);
+        break;
+    case EditingField::Description:
+        setDraftDescription(draft.description);
+        break;
+    case EditingField::Labels:
+        setDraftLabels(draft.labels);
+        setDraftLabelInput(draft.labelInput);
+        break;
+    case EditingField::FixVersions:
+        setSelectedVersionIds(draft.versionIds);
+        break;
+    case EditingField::StoryPoints:
+        setDraftStoryPoints(draft.storyPoints);
+        break;
+    case EditingField::DueDate:
+        setDraftDueDate(draft.dueDate);
+        setDraftHasDueDate(draft.hasDueDate);
+        break;
+    default:
+        break;
+    }
+}
+
+void IssueDetailViewModel::keepEditedDraft()
+{
+    if (!m_issueKey || !m_issue || !m_editingField || !hasDraft(*m_editingField))
+        return;
+    const EditingField field = *m_editingField;
+    const FieldDraft draft = currentDraft(field);
+    QMap<EditingField, FieldDraft> &drafts = m_keptDrafts[*m_issueKey];
+    if (draft != draftFromIssue(field))
+        drafts.insert(field, draft);
+    else
+        drafts.remove(field);
+    if (drafts.isEmpty())
+        m_keptDrafts.remove(*m_issueKey);
+    emit keptDraftsChanged();
+}
+
+void IssueDetailViewModel::keepOpenIssueWork()
+{
+    if (!m_issueKey)
+        return;
+    const QString key = *m_issueKey;
+    keepEditedDraft();
+    const bool draftKept = m_editingField && m_keptDrafts.value(key).contains(*m_editingField);
+    // Left before a resumed edit was taken up (the issue was still loading):
+    // the resume stays.
+    if (m_editingField && hasDraft(*m_editingField) && (draftKept || m_saveError))
+        m_resumeField.insert(key, *m_editingField);
+    else if (m_issue)
+        m_resumeField.remove(key);
+    if (m_saveError)
+        m_keptSaveErrors.insert(key, *m_saveError);
+    else
+        m_keptSaveErrors.remove(key);
+    if (!m_pendingAttachments.isEmpty())
+        m_keptPending.insert(key, m_pendingAttachments);
+    else
+        m_keptPending.remove(key);
+}
+
+void IssueDetailViewModel::restoreKeptWork(const QString &key)
+{
+    const QString error = m_keptSaveErrors.take(key);
+    setSaveError(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+    setPendingAttachments(m_keptPending.take(key));
+    emit keptDraftsChanged();
+}
+
+void IssueDetailViewModel::resumeEditing(const QString &key)
+{
+    if (!isOpen(key) || !m_issue || m_editingField || !m_resumeField.contains(key))
+        return;
+    const EditingField field = m_resumeField.take(key);
+    setEditingField(field);
+    auto drafts = m_keptDrafts.find(key);
+    if (drafts != m_keptDrafts.end() && drafts->contains(field)) {
+        applyDraft(field, drafts->take(field));
+        emit keptDraftsChanged();
+    } else {
+        applyDraft(field, draftFromIssue(field));
+    }
+    if (field == EditingField::FixVersions && m_availableVersions.isEmpty())
+        loadVersions();
+}
+
+void IssueDetailViewModel::reportSaveError(const QString &key, const QString &message)
+{
+    if (isOpen(key))
+        setSaveError(message);
+    else
+        m_keptSaveErrors.insert(key, message);
+}
+
+QStringList IssueDetailViewModel::keptDraftFields() const
+{
+    QStringList names;
+    if (!m_issueKey)
+        return names;
+    const QMap<EditingField, FieldDraft> drafts = m_keptDrafts.value(*m_issueKey);
+    for (auto it = drafts.cbegin(); it != drafts.cend(); ++it)
+        names.append(editingFieldName(it.key()));
+    return names;
+}
+
+void IssueDetailViewModel::keepFailedUploads(const QString &key, const QList<PendingAttachment> &files,
+                                             const QString &message)
+{
+    if (files.isEmpty())
+        return;
+    if (isOpen(key)) {
+        setPendingAttachments(m_pendingAttachments + files);
+        setSaveError(message);
+    } else {
+        m_keptPending[key] += files;
+        m_keptSaveErrors.insert(key, message);
     }
 }

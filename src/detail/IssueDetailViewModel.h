@@ -18,7 +18,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,13 @@ class AnalyticsClient;
 // (cached for the life of the object), the files waiting for upload, and the
 // flags and messages the panel displays. One instance serves every issue the
 // user opens.
+//
+// Work in progress belongs to its issue: a changed draft that the user leaves
+// without saving or cancelling (by editing another field or opening another
+// issue) is kept for that issue and field and comes back when they edit it
+// again; the field being edited when the user left an issue with a kept
+// draft or a save error opens again when they come back. Save errors and
+// files waiting for upload are likewise kept with their issue.
 //
 // Operations never throw: outcomes land in the properties (`error` for the
 // issue fetch and comment posts, `saveError` for edits). Replies that arrive
@@ -95,6 +104,7 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(QVariantList pendingAttachments READ pendingAttachmentsData NOTIFY pendingAttachmentsChanged)
     Q_PROPERTY(int pendingAttachmentCount READ pendingAttachmentCount NOTIFY pendingAttachmentsChanged)
     Q_PROPERTY(bool isUploadingAttachments READ isUploadingAttachments NOTIFY isUploadingAttachmentsChanged)
+    Q_PROPERTY(QStringList keptDraftFields READ keptDraftFields NOTIFY keptDraftsChanged)
     Q_PROPERTY(bool isPerformingDestructiveAction READ isPerformingDestructiveAction NOTIFY isPerformingDestructiveActionChanged)
 
 public:
@@ -189,6 +199,13 @@ public:
     const QList<PendingAttachment> &pendingAttachments() const { return m_pendingAttachments; }
     // Always notifies (the list of files is replaced through the picker).
     void setPendingAttachments(const QList<PendingAttachment> &files);
+    // Files that could not be uploaded to the issue with this key (by the
+    // create sheet, say) join that issue's pending list, with the message
+    // for its banner, so that Upload can be pressed again there.
+    void keepFailedUploads(const QString &key, const QList<PendingAttachment> &files, const QString &message);
+    // Fields of the open issue (by editingField name) holding a draft kept
+    // from an earlier edit.
+    QStringList keptDraftFields() const;
     bool isUploadingAttachments() const { return m_isUploadingAttachments; }
     bool isPerformingDestructiveAction() const { return m_isPerformingDestructiveAction; }
 
@@ -289,8 +306,41 @@ signals:
     void pendingAttachmentsChanged();
     void isUploadingAttachmentsChanged();
     void isPerformingDestructiveActionChanged();
+    void keptDraftsChanged();
 
 private:
+    // The values one field's editor works on; only the members of that
+    // field are filled.
+    struct FieldDraft
+    {
+        QString summary;
+        std::optional<ADFDocument> description;
+        QStringList labels;
+        QString labelInput;
+        QStringList versionIds;
+        QString storyPoints;
+        QDate dueDate;
+        bool hasDueDate = false;
+        friend bool operator==(const FieldDraft &, const FieldDraft &) = default;
+    };
+    static bool hasDraft(EditingField field);
+    FieldDraft draftFromIssue(EditingField field) const;
+    FieldDraft currentDraft(EditingField field) const;
+    void applyDraft(EditingField field, const FieldDraft &draft);
+    // Keeps the draft of the field in edit mode when it differs from the
+    // issue (forgets a kept one that does not).
+    void keepEditedDraft();
+    // Leaves the open issue: keeps its edit, error and pending files.
+    void keepOpenIssueWork();
+    // Takes up what was kept for the issue just opened.
+    void restoreKeptWork(const QString &key);
+    // Enters edit mode again for the field left with a kept draft or error.
+    void resumeEditing(const QString &key);
+    // A failure on the issue with this key: the banner when it is open,
+    // otherwise kept until it is.
+    void reportSaveError(const QString &key, const QString &message);
+    static std::optional<EditingField> fieldOfKey(const QString &fieldKey, const std::optional<QString> &storyPointsKey);
+
     void setIssue(const std::optional<JiraIssue> &issue);
     void setComments(const QList<JiraComment> &comments);
     void setIsLoadingIssue(bool value);
@@ -317,10 +367,13 @@ private:
     void sendEvent(AnalyticsEvent event, const QVariantMap &properties = {});
     QCoro::Task<void> fetchIssueAndComments(QString key);
     // The one-field update of the issue with this key.
-    QCoro::Task<void> saveFieldOn(QString key, QString fieldKey, AnyCodableValue value);
-    // After a save or status change on `key`: ends its editing, fetches it
-    // again, tells the owner of the saved issue and clears isSaving.
-    QCoro::Task<void> finishSave(QString key);
+    // `field` is the editor the value came from, when known.
+    QCoro::Task<void> saveFieldOn(QString key, QString fieldKey, AnyCodableValue value,
+                                  std::optional<EditingField> field);
+    // After a save or status change on `key`: ends the editing of `field`
+    // (of any field when not known) and forgets its kept draft, fetches the
+    // issue again, tells the owner of the saved issue and clears isSaving.
+    QCoro::Task<void> finishSave(QString key, std::optional<EditingField> field);
     QCoro::Task<bool> runRemoval(bool archive);
 
     AbstractIssueService *m_issueService;
@@ -370,6 +423,13 @@ private:
     QList<PendingAttachment> m_pendingAttachments;
     bool m_isUploadingAttachments = false;
     bool m_isPerformingDestructiveAction = false;
+
+    // Per issue key: drafts left unsaved, the field to resume editing, the
+    // save error and the files waiting for upload.
+    QHash<QString, QMap<EditingField, FieldDraft>> m_keptDrafts;
+    QHash<QString, EditingField> m_resumeField;
+    QHash<QString, QString> m_keptSaveErrors;
+    QHash<QString, QList<PendingAttachment>> m_keptPending;
 
     quint64 m_userSearchGeneration = 0;
     quint64 m_commentsGeneration = 0;

@@ -30,11 +30,32 @@ QCoro::Task<void> IssueDetailViewModel::saveField(QString fieldKey, AnyCodableVa
 {
     if (!m_issueKey)
         co_return;
-    auto task = saveFieldOn(*m_issueKey, fieldKey, value);
+    auto task = saveFieldOn(*m_issueKey, fieldKey, value, fieldOfKey(fieldKey, storyPointsKey()));
     co_await task;
 }
 
-QCoro::Task<void> IssueDetailViewModel::saveFieldOn(QString key, QString fieldKey, AnyCodableValue value)
+std::optional<IssueDetailViewModel::EditingField>
+IssueDetailViewModel::fieldOfKey(const QString &fieldKey, const std::optional<QString> &storyPointsKey)
+{
+    static const QHash<QString, EditingField> fields{
+        {QStringLiteral("summary"), EditingField::Summary},
+        {QStringLiteral("description"), EditingField::Description},
+        {QStringLiteral("assignee"), EditingField::Assignee},
+        {QStringLiteral("labels"), EditingField::Labels},
+        {QStringLiteral("fixVersions"), EditingField::FixVersions},
+        {QStringLiteral("duedate"), EditingField::DueDate},
+        {QStringLiteral("priority"), EditingField::Priority},
+        {QStringLiteral("issuetype"), EditingField::IssueType},
+    };
+    if (const auto it = fields.constFind(fieldKey); it != fields.cend())
+        return *it;
+    if (storyPointsKey && *storyPointsKey == fieldKey)
+        return EditingField::StoryPoints;
+    return std::nullopt;
+}
+
+QCoro::Task<void> IssueDetailViewModel::saveFieldOn(QString key, QString fieldKey, AnyCodableValue value,
+                                                    std::optional<EditingField> field)
 {
     QPointer<IssueDetailViewModel> self(this);
     AbstractIssueService *service = m_issueService;
@@ -51,20 +72,30 @@ QCoro::Task<void> IssueDetailViewModel::saveFieldOn(QString key, QString fieldKe
     if (!saved.succeeded()) {
         qCCritical(lcIssueDetailViewModel, "Failed to save field %s on %s: %s", qUtf8Printable(fieldKey),
                    qUtf8Printable(key), qUtf8Printable(saved.failure));
-        setSaveError(QStringLiteral("Failed to save: ") + saved.failure);
+        reportSaveError(key, QStringLiteral("Failed to save: ") + saved.failure);
         setIsSaving(false);
         co_return;
     }
 
     sendEvent(AnalyticsEvent::FieldEdited, {{QStringLiteral("field"), fieldKey}});
-    auto finishing = finishSave(key);
+    auto finishing = finishSave(key, field);
     co_await finishing;
 }
 
-QCoro::Task<void> IssueDetailViewModel::finishSave(QString key)
+QCoro::Task<void> IssueDetailViewModel::finishSave(QString key, std::optional<EditingField> field)
 {
     QPointer<IssueDetailViewModel> self(this);
-    if (isOpen(key))
+    // The saved value is the issue's now: a draft of it kept meanwhile (the
+    // user went on to another field or issue during the save) is done with.
+    // Another field the user went on to edit stays in edit mode.
+    if (field) {
+        auto kept = m_keptDrafts.find(key);
+        if (kept != m_keptDrafts.end() && kept->remove(*field) > 0)
+            emit keptDraftsChanged();
+        if (const auto resume = m_resumeField.constFind(key); resume != m_resumeField.cend() && *resume == *field)
+            m_resumeField.erase(resume);
+    }
+    if (isOpen(key) && (!field || m_editingField == field))
         setEditingField(std::nullopt);
     auto refetch = refreshIssue(key);
     const std::optional<JiraIssue> fetched = co_await refetch;
@@ -200,14 +231,14 @@ QCoro::Task<void> IssueDetailViewModel::changeStatus(JiraTransition transition)
     if (!changed.succeeded()) {
         qCCritical(lcIssueDetailViewModel, "Failed to change status of %s: %s", qUtf8Printable(key),
                    qUtf8Printable(changed.failure));
-        setSaveError(QStringLiteral("Failed to change status: ") + changed.failure);
+        reportSaveError(key, QStringLiteral("Failed to change status: ") + changed.failure);
         setIsSaving(false);
         co_return;
     }
     qCInfo(lcIssueDetailViewModel, "Changed status of %s to '%s'", qUtf8Printable(key),
            qUtf8Printable(transition.to.name));
     sendEvent(AnalyticsEvent::StatusChanged, {{QStringLiteral("source"), QStringLiteral("detail_panel")}});
-    auto finishing = finishSave(key);
+    auto finishing = finishSave(key, EditingField::Status);
     co_await finishing;
 }
 
@@ -253,11 +284,11 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
         if (archive) {
             qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key),
                        qUtf8Printable(removed.failure));
-            setSaveError(QStringLiteral("Failed to archive issue: ") + removed.failure);
+            reportSaveError(key, QStringLiteral("Failed to archive issue: ") + removed.failure);
         } else {
             qCCritical(lcIssueDetailViewModel, "Failed to delete issue %s: %s", qUtf8Printable(key),
                        qUtf8Printable(removed.failure));
-            setSaveError(QStringLiteral("Failed to delete issue: ") + removed.failure);
+            reportSaveError(key, QStringLiteral("Failed to delete issue: ") + removed.failure);
         }
         setIsPerformingDestructiveAction(false);
         co_return false;
@@ -292,6 +323,7 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
     setPendingAttachments({});
 
     int uploaded = 0;
+    QList<PendingAttachment> failed;
     for (const PendingAttachment &file : files) {
         auto uploading = attempt<JiraAttachment>(
             [service, key, file] { return service->uploadAttachment(key, file.filename, file.data, file.mimeType); });
@@ -300,10 +332,20 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
             co_return;
         if (!sent.succeeded()) {
             qCCritical(lcIssueDetailViewModel, "Failed to upload attachment: %s", qUtf8Printable(sent.failure));
-            setSaveError(QStringLiteral("Failed to upload ") + file.filename + QStringLiteral(": ") + sent.failure);
+            failed.append(file);
+            reportSaveError(key, QStringLiteral("Failed to upload ") + file.filename + QStringLiteral(": ")
+                                     + sent.failure);
         } else {
             ++uploaded;
         }
+    }
+    // A file that did not go up stays pending (ahead of any chosen since), so
+    // that Upload can be pressed again; it stays with the issue it was for.
+    if (!failed.isEmpty()) {
+        if (isOpen(key))
+            setPendingAttachments(failed + m_pendingAttachments);
+        else
+            m_keptPending[key] = failed + m_keptPending.value(key);
     }
     setIsUploadingAttachments(false);
     if (uploaded > 0)

@@ -21,16 +21,25 @@ QCoro::Task<void> IssueDetailViewModel::loadIssue(QString key)
         qCDebug(lcIssueDetailViewModel, "Issue %s already loaded", qUtf8Printable(key));
         co_return;
     }
+    // What the user was doing on the issue they leave stays with it.
+    keepOpenIssueWork();
+    setEditingField(std::nullopt);
     setIssueKey(key);
     setIssue(std::nullopt);
     setComments({});
     setIsLoadingIssue(true);
     setError(std::nullopt);
-    setEditingField(std::nullopt);
+    restoreKeptWork(key);
     setAvailableTransitions({});
     sendEvent(AnalyticsEvent::IssueOpened);
-    auto both = fetchIssueAndComments(key);
-    co_await both;
+    QPointer<IssueDetailViewModel> self(this);
+    auto issueTask = refreshIssue(key);
+    auto commentsTask = loadComments(key);
+    co_await issueTask;
+    if (!self)
+        co_return;
+    resumeEditing(key);
+    co_await commentsTask;
 }
 
 QCoro::Task<void> IssueDetailViewModel::reload()

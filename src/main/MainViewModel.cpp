@@ -326,6 +326,10 @@ bool MainViewModel::openCreateIssue()
     m_createIssue->setOnIssueCreated([self](const JiraIssue &issue) {
         if (!self)
             return;
+        // Files that did not go up wait in the new issue's panel.
+        if (self->m_createIssue)
+            self->m_detail->keepFailedUploads(issue.key(), self->m_createIssue->failedUploads(),
+                                              self->m_createIssue->failedUploadMessage());
         self->selectIssue(issue.key());
         self->refreshBoard();
     });

@@ -281,6 +281,32 @@ private slots:
         QCOMPARE(fileContents(path()).value("autoRefreshEnabled"), QJsonValue(false));
     }
 
+    // A store that cannot write says so through the settings, also for a
+    // failure before the settings existed, until a write works again.
+    void unwritablePreferencesAreNamed()
+    {
+        const QString blocker = path("blocker");
+        writeFile(blocker, "a file where the folder should be");
+        const QString unwritable = blocker + QStringLiteral("/config/preferences.json");
+        PreferencesStore store(unwritable);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Could not create the preferences folder")));
+        store.setValue(QStringLiteral("analytics.anonymousId"), QStringLiteral("early"));
+        AppSettings settings(&store);
+        QVERIFY2(settings.storageProblem().contains(unwritable), qPrintable(settings.storageProblem()));
+        QSignalSpy changed(&settings, &AppSettings::storageProblemChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Could not create the preferences folder")));
+        settings.setSidebarVisible(false);
+        QCOMPARE(changed.count(), 0); // still the same problem
+        QCOMPARE(settings.sidebarVisible(), false);
+
+        QVERIFY(QFile::remove(blocker));
+        settings.setSidebarVisible(true);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(settings.storageProblem(), QString());
+        QCOMPARE(fileContents(unwritable).value("ui.sidebarVisible"), QJsonValue(true));
+        QCOMPARE(fileContents(unwritable).value("analytics.anonymousId"), QJsonValue("early"));
+    }
+
     void qmlFacingPropertiesMapNothingToNull()
     {
         PreferencesStore store(path());

@@ -280,6 +280,38 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // Preferences that cannot be written are named in one sentence below the
+    // window (beside the sign-in record's) until a write works again.
+    void preferencesThatCannotBeWrittenAreNamed()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(700); // the frame restore has run
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("storageProblemText")));
+
+        // The folder becomes a file: nothing can be written under it.
+        const QString folder = signedIn.dir.path();
+        QVERIFY(QDir(folder).removeRecursively());
+        {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        window->resize(1000, 700); // the frame is a preference too
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("storageProblemText")));
+        const QString sentence =
+            visibleItem(window->contentItem(), QStringLiteral("storageProblemText"))->property("text").toString();
+        QVERIFY2(sentence.contains(signedIn.preferencesPath()), qPrintable(sentence));
+
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        window->resize(1050, 720);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("storageProblemText")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // When the server ends the session, the app signs out, says so once,
     // and nothing more is sent.
     void nothingIsSentOnceTheSessionHasEnded()

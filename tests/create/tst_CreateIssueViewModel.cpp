@@ -260,6 +260,10 @@ private slots:
         QCOMPARE(f.vm->isSubmitting(), false);
         QCOMPARE(f.vm->error(), std::nullopt);
         QCOMPARE(f.vm->pendingAttachmentsModel()->count(), 3);
+        // The file that did not go up is handed on with its sentence.
+        QCOMPARE(f.vm->failedUploads().size(), 1);
+        QCOMPARE(f.vm->failedUploads().first().filename, QString("b.pdf"));
+        QVERIFY(f.vm->failedUploadMessage().startsWith("Failed to upload b.pdf: "));
         // Defaults and the reporter went out with the request.
         const QJsonObject sent = f.sentFields();
         QCOMPARE(sent.value("customfield_10030").toObject().value("id").toString(), QString("10101"));

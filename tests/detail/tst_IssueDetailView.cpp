@@ -11,6 +11,7 @@
 
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
+#include "richtext/ADFDocumentBinding.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -132,6 +133,7 @@ private slots:
     void doubleClickStartsEditing();
     void richTextDescriptionAndComments();
     void saveAndCancelWaitForTheSave();
+    void leftEditsWaitWithTheirIssue();
     void assigneePicker();
     void deleteAndArchiveDialogs();
     void cardSettingsHideRows();
@@ -251,6 +253,58 @@ void tst_IssueDetailView::saveAndCancelWaitForTheSave()
     gate->release();
     QTRY_VERIFY(!panel.viewModel.isSaving());
     QCOMPARE(panel.issues.updateBodies, QStringList{QStringLiteral(R"(PRJ-1 {"fields":{"summary":"Renamed"}})")});
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+void tst_IssueDetailView::leftEditsWaitWithTheirIssue()
+{
+    Panel panel;
+    panel.issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2"), QStringLiteral("Second")));
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+
+    // The description is changed in its editor, then the summary is
+    // double-clicked: the editor closes, the change waits.
+    panel.controller()->beginEditing(QStringLiteral("description"));
+    QTRY_VERIFY(panel.find("descriptionEditor"));
+    const ADFDocument changed = richText(QStringLiteral("Changed steps"));
+    panel.viewModel.descriptionDraft()->setDocument(changed); // as the editor writes its edits
+    QQuickItem *summary = panel.find("summaryText");
+    QTRY_VERIFY(panel.isShown(summary) && summary->height() > 0);
+    panel.click(summary, 2);
+    QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QTRY_VERIFY(!panel.find("descriptionEditor"));
+    QTRY_VERIFY(panel.isShown(panel.find("descriptionDraftNote")));
+    QCOMPARE(renderedText(panel.find("descriptionRead")), QStringLiteral("Steps to reproduce now"));
+
+    // A summary save fails; another card is chosen: its panel shows no
+    // banner and no editor. Back on the first issue, both return.
+    QVERIFY(panel.find("summaryEditor"));
+    panel.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    panel.issues.updateHolds.append({{}, QStringLiteral("Field 'summary' cannot be set.")});
+    panel.controller()->save(QStringLiteral("summary"));
+    QTRY_VERIFY(panel.isShown(panel.find("saveErrorBanner")));
+    panel.root->setProperty("issueKey", QStringLiteral("PRJ-2"));
+    QTRY_VERIFY(panel.viewModel.issue() && panel.viewModel.issue()->key() == QStringLiteral("PRJ-2"));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    QVERIFY(!panel.isShown(panel.find("saveErrorBanner")));
+    QVERIFY(!panel.isShown(panel.find("summaryEditor")));
+    QVERIFY(!panel.isShown(panel.find("descriptionDraftNote")));
+
+    panel.root->setProperty("issueKey", QStringLiteral("PRJ-1"));
+    QTRY_VERIFY(panel.viewModel.issue() && panel.viewModel.issue()->key() == QStringLiteral("PRJ-1"));
+    QTRY_VERIFY(panel.isShown(panel.find("saveErrorBanner")));
+    QTRY_VERIFY(panel.isShown(panel.find("summaryEditor")));
+    QCOMPARE(panel.find("summaryEditor")->property("text").toString(), QStringLiteral("Renamed"));
+    QVERIFY(panel.isShown(panel.find("descriptionDraftNote")));
+
+    // The description's editor opens with the change.
+    QVERIFY(panel.isShown(panel.find("editDescriptionButton")));
+    panel.controller()->beginEditing(QStringLiteral("description")); // the pencil, below the fold
+    QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Description));
+    QTRY_VERIFY(panel.find("descriptionEditor"));
+    QCOMPARE(panel.viewModel.draftDescription(), std::optional<ADFDocument>(changed));
+    QVERIFY(panel.isShown(panel.find("summaryField")->findChild<QQuickItem *>(QStringLiteral("draftNote"))));
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
 

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 using Field = IssueDetailViewModel::EditingField;
 
 namespace {
@@ -98,6 +100,8 @@ private slots:
     void storyPoints();
     void storyPointsReadBackFromTheSiteField();
     void failedSaveKeepsEditModeAndReportsRefetchedIssue();
+    void draftsStayWithTheirIssueAndField();
+    void saveErrorsAndPendingFilesStayWithTheirIssue();
     void statusAndTypeChanges();
     void deleteAndArchiveCallBackBeforeTheFlagDrops();
     void uploadsGoOnAfterAFailure();
@@ -140,7 +144,8 @@ void tst_IssueDetailViewModel::loadIssueSkipsTheLoadedKeyAndResets()
     QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
     QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("typed"));
 
-    // Another key: the per-issue state resets, the save error and drafts stay.
+    // Another key: the per-issue state resets; the save error stays with
+    // the issue it happened on.
     f.viewModel.setEditingField(Field::Status);
     f.issues.transitionReplies.append({{makeTransition(QStringLiteral("11"), QStringLiteral("4"))}, {}, {}});
     f.viewModel.startEditing(Field::Status);
@@ -151,8 +156,7 @@ void tst_IssueDetailViewModel::loadIssueSkipsTheLoadedKeyAndResets()
     QCOMPARE(f.viewModel.editingField(), std::nullopt);
     QVERIFY(f.viewModel.availableTransitions().isEmpty());
     QCOMPARE(f.viewModel.comments().first().id, QStringLiteral("2"));
-    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Earlier failure")));
-    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("typed"));
+    QCOMPARE(f.viewModel.saveError(), std::nullopt);
     QCOMPARE(eventNames(f.analytics), (QStringList{QStringLiteral("issue_opened"), QStringLiteral("issue_opened")}));
 
     // A key whose load failed loads again in full, event included.
@@ -162,6 +166,7 @@ void tst_IssueDetailViewModel::loadIssueSkipsTheLoadedKeyAndResets()
     f.open(QStringLiteral("PRJ-1"));
     QVERIFY(f.viewModel.issue());
     QCOMPARE(f.analytics.events.size(), 4);
+    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Earlier failure")));
 }
 
 void tst_IssueDetailViewModel::loadFailuresKeepTheirOwnSide()
@@ -588,6 +593,156 @@ void tst_IssueDetailViewModel::failedSaveKeepsEditModeAndReportsRefetchedIssue()
     QVERIFY(g.viewModel.saveError().has_value());
 }
 
+void tst_IssueDetailViewModel::draftsStayWithTheirIssueAndField()
+{
+    Fixture f;
+    f.open(QStringLiteral("PRJ-1"));
+    f.viewModel.startEditing(Field::Description);
+    f.viewModel.setDraftDescriptionText(QStringLiteral("Steps to reproduce"));
+    // A double click on the summary while the description is changed.
+    f.viewModel.startEditing(Field::Summary);
+    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(f.viewModel.keptDraftFields(), QStringList{QStringLiteral("description")});
+    f.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    f.viewModel.startEditing(Field::Description);
+    QCOMPARE(f.viewModel.draftDescriptionText(), QStringLiteral("Steps to reproduce"));
+    QCOMPARE(f.viewModel.keptDraftFields(), QStringList{QStringLiteral("summary")});
+    f.viewModel.startEditing(Field::Summary);
+    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Renamed"));
+
+    // Every field with a draft keeps it; an unchanged one keeps nothing.
+    struct Case
+    {
+        Field field;
+        std::function<void()> change;
+        std::function<bool()> changed;
+    };
+    const QList<Case> cases{
+        {Field::Labels,
+         [&] {
+             f.viewModel.setDraftLabels({QStringLiteral("ui")});
+             f.viewModel.setDraftLabelInput(QStringLiteral("half"));
+         },
+         [&] { return f.viewModel.draftLabels() == QStringList{QStringLiteral("ui")}
+                      && f.viewModel.draftLabelInput() == QStringLiteral("half"); }},
+        {Field::FixVersions, [&] { f.viewModel.setSelectedVersionIds({QStringLiteral("10")}); },
+         [&] { return f.viewModel.selectedVersionIds() == QStringList{QStringLiteral("10")}; }},
+        {Field::StoryPoints, [&] { f.viewModel.setDraftStoryPoints(QStringLiteral("5")); },
+         [&] { return f.viewModel.draftStoryPoints() == QStringLiteral("5"); }},
+        {Field::DueDate,
+         [&] {
+             f.viewModel.setDraftHasDueDate(true);
+             f.viewModel.setDraftDueDate(QDate(2024, 7, 1));
+         },
+         [&] { return f.viewModel.draftHasDueDate() && f.viewModel.draftDueDate() == QDate(2024, 7, 1); }},
+    };
+    for (const Case &c : cases) {
+        const QString name = IssueDetailViewModel::editingFieldName(c.field);
+        f.viewModel.startEditing(c.field);
+        QVERIFY2(!c.changed(), qPrintable(name));
+        f.viewModel.startEditing(Field::Priority); // unchanged: nothing kept
+        QVERIFY2(!f.viewModel.keptDraftFields().contains(name), qPrintable(name));
+        f.viewModel.startEditing(c.field);
+        c.change();
+        f.viewModel.startEditing(Field::Priority);
+        QVERIFY2(f.viewModel.keptDraftFields().contains(name), qPrintable(name));
+        f.viewModel.startEditing(c.field);
+        QVERIFY2(c.changed(), qPrintable(name));
+        // Cancel throws the draft away.
+        f.viewModel.setEditingField(std::nullopt);
+        f.viewModel.startEditing(c.field);
+        QVERIFY2(!c.changed(), qPrintable(name));
+    }
+
+    // Another issue shows none of them; coming back, the summary (in edit
+    // mode when the user left) opens again with its draft, and the
+    // description's draft waits for its editor.
+    f.viewModel.startEditing(Field::Description);
+    QCOMPARE(f.viewModel.draftDescriptionText(), QStringLiteral("Steps to reproduce"));
+    f.viewModel.startEditing(Field::Summary);
+    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Renamed"));
+    f.open(QStringLiteral("PRJ-2"));
+    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    QVERIFY(f.viewModel.keptDraftFields().isEmpty());
+    f.viewModel.startEditing(Field::Summary);
+    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Second"));
+    f.viewModel.setEditingField(std::nullopt);
+    f.open(QStringLiteral("PRJ-1"));
+    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Renamed"));
+    QCOMPARE(f.viewModel.keptDraftFields(), QStringList{QStringLiteral("description")});
+
+    // Saving the summary leaves the description editor the user went on to
+    // open while the save ran, and forgets the saved draft.
+    const GatePtr update = makeGate();
+    f.issues.updateHolds.append({update, {}});
+    auto save = f.viewModel.saveSummary();
+    f.viewModel.startEditing(Field::Description);
+    QCOMPARE(f.viewModel.keptDraftFields(), QStringList{QStringLiteral("summary")});
+    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().summary = QStringLiteral("Renamed");
+    update->release();
+    await(std::move(save));
+    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Description));
+    QCOMPARE(f.viewModel.draftDescriptionText(), QStringLiteral("Steps to reproduce"));
+    QVERIFY(f.viewModel.keptDraftFields().isEmpty());
+}
+
+void tst_IssueDetailViewModel::saveErrorsAndPendingFilesStayWithTheirIssue()
+{
+    const QString refused = QStringLiteral("Failed to save: Field 'summary' cannot be set.");
+    // A save that failed before the user chose another card.
+    Fixture f;
+    f.open(QStringLiteral("PRJ-1"));
+    f.viewModel.startEditing(Field::Summary);
+    f.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    f.issues.updateHolds.append({{}, QStringLiteral("Field 'summary' cannot be set.")});
+    await(f.viewModel.saveSummary());
+    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(refused));
+    f.open(QStringLiteral("PRJ-2"));
+    QCOMPARE(f.viewModel.saveError(), std::nullopt);
+    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    f.open(QStringLiteral("PRJ-1"));
+    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(refused));
+    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Renamed"));
+
+    // A save that fails after the user chose another card.
+    Fixture g;
+    g.open(QStringLiteral("PRJ-1"));
+    g.viewModel.startEditing(Field::Summary);
+    g.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    const GatePtr update = makeGate();
+    g.issues.updateHolds.append({update, QStringLiteral("Field 'summary' cannot be set.")});
+    auto save = g.viewModel.saveSummary();
+    g.open(QStringLiteral("PRJ-2"));
+    update->release();
+    await(std::move(save));
+    QCOMPARE(g.viewModel.saveError(), std::nullopt);
+    QVERIFY(!g.viewModel.isSaving());
+    g.open(QStringLiteral("PRJ-1"));
+    QCOMPARE(g.viewModel.saveError(), std::optional<QString>(refused));
+    QCOMPARE(g.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(g.viewModel.draftSummary(), QStringLiteral("Renamed"));
+
+    // Files chosen for one issue wait there; files another part of the app
+    // could not upload join their issue's list with the banner.
+    const PendingAttachment chosen{QUuid::createUuid(), QStringLiteral("a.png"), QByteArray("a"), std::nullopt, std::nullopt};
+    const PendingAttachment handed{QUuid::createUuid(), QStringLiteral("b.pdf"), QByteArray("b"), std::nullopt, std::nullopt};
+    g.viewModel.setPendingAttachments({chosen});
+    g.viewModel.keepFailedUploads(QStringLiteral("PRJ-2"), {handed}, QStringLiteral("Failed to upload b.pdf: Upload refused"));
+    QCOMPARE(g.viewModel.pendingAttachments().size(), 1);
+    g.open(QStringLiteral("PRJ-2"));
+    QCOMPARE(g.viewModel.pendingAttachments().size(), 1);
+    QCOMPARE(g.viewModel.pendingAttachments().first().filename, QStringLiteral("b.pdf"));
+    QCOMPARE(g.viewModel.saveError(), std::optional<QString>(QStringLiteral("Failed to upload b.pdf: Upload refused")));
+    await(g.viewModel.uploadPendingAttachments());
+    QCOMPARE(g.attachments.calls, QStringList{QStringLiteral("PRJ-2 b.pdf")});
+    QVERIFY(g.viewModel.pendingAttachments().isEmpty());
+    g.open(QStringLiteral("PRJ-1"));
+    QCOMPARE(g.viewModel.pendingAttachments().size(), 1);
+    QCOMPARE(g.viewModel.pendingAttachments().first().filename, QStringLiteral("a.png"));
+}
+
 void tst_IssueDetailViewModel::statusAndTypeChanges()
 {
     Fixture f;
@@ -657,16 +812,23 @@ void tst_IssueDetailViewModel::uploadsGoOnAfterAFailure()
     QCOMPARE(f.attachments.calls, (QStringList{QStringLiteral("PRJ-1 a.png"), QStringLiteral("PRJ-1 b.pdf"), QStringLiteral("PRJ-1 c.txt")}));
     QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Failed to upload b.pdf: Upload refused")));
     QCOMPARE(eventNames(f.analytics).last(), QStringLiteral("attachments_uploaded count=2"));
-    QVERIFY(f.viewModel.pendingAttachments().isEmpty());
+    // The file that failed stays pending, so Upload can be pressed again.
+    QCOMPARE(f.viewModel.pendingAttachments().size(), 1);
+    QCOMPARE(f.viewModel.pendingAttachments().first().id, files.at(1).id);
     QVERIFY(!f.viewModel.isUploadingAttachments());
     QCOMPARE(f.issues.fetchCalls.size(), 2);
     QVERIFY(f.updated.isEmpty());
 
     // Every file failing: no event, the issue still fetched again.
-    f.viewModel.setPendingAttachments({files.at(1)});
     await(f.viewModel.uploadPendingAttachments());
     QCOMPARE(f.analytics.events.size(), 2);
     QCOMPARE(f.issues.fetchCalls.size(), 3);
+    QCOMPARE(f.viewModel.pendingAttachments().size(), 1);
+    // Pressed again once the server takes it: gone from the list.
+    f.attachments.failing.clear();
+    await(f.viewModel.uploadPendingAttachments());
+    QVERIFY(f.viewModel.pendingAttachments().isEmpty());
+    QCOMPARE(eventNames(f.analytics).last(), QStringLiteral("attachments_uploaded count=1"));
 }
 
 void tst_IssueDetailViewModel::lateUserSearchNeverReplacesANewerOne()

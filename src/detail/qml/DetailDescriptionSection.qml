@@ -22,6 +22,14 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Label { text: qsTr("Description"); font.bold: true; color: Theme.text }
+            Label {
+                objectName: "descriptionDraftNote"
+                visible: !root.editing && root.viewModel.keptDraftFields.indexOf("description") >= 0
+                text: qsTr("Unsaved changes")
+                font.pixelSize: 11
+                font.italic: true
+                color: Theme.secondaryText
+            }
             Item { Layout.fillWidth: true }
             ToolButton {
                 objectName: "editDescriptionButton"

@@ -131,6 +131,7 @@ ColumnLayout {
         Layout.fillWidth: true
         label: qsTr("Labels")
         isEditing: root.viewModel.editingField === "labels"
+        hasDraft: root.viewModel.keptDraftFields.indexOf("labels") >= 0
         isSaving: root.viewModel.isSaving
         onBeginEditRequested: root.controller.beginEditing("labels")
         onSaveRequested: root.controller.save("labels")
@@ -184,6 +185,7 @@ ColumnLayout {
         Layout.fillWidth: true
         label: qsTr("Fix Versions")
         isEditing: root.viewModel.editingField === "fixVersions"
+        hasDraft: root.viewModel.keptDraftFields.indexOf("fixVersions") >= 0
         isSaving: root.viewModel.isSaving
         onBeginEditRequested: root.controller.beginEditing("fixVersions")
         onSaveRequested: root.controller.save("fixVersions")
@@ -239,6 +241,7 @@ ColumnLayout {
         Layout.fillWidth: true
         label: qsTr("Story Points")
         isEditing: root.viewModel.editingField === "storyPoints"
+        hasDraft: root.viewModel.keptDraftFields.indexOf("storyPoints") >= 0
         isSaving: root.viewModel.isSaving
         onBeginEditRequested: root.controller.beginEditing("storyPoints")
         onSaveRequested: root.controller.save("storyPoints")
@@ -270,6 +273,7 @@ ColumnLayout {
         Layout.fillWidth: true
         label: qsTr("Due Date")
         isEditing: root.viewModel.editingField === "dueDate"
+        hasDraft: root.viewModel.keptDraftFields.indexOf("dueDate") >= 0
         isSaving: root.viewModel.isSaving
         onBeginEditRequested: root.controller.beginEditing("dueDate")
         onSaveRequested: root.controller.save("dueDate")

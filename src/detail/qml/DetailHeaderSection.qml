@@ -112,6 +112,7 @@ ColumnLayout {
         Layout.fillWidth: true
         label: qsTr("Summary")
         isEditing: root.viewModel.editingField === "summary"
+        hasDraft: root.viewModel.keptDraftFields.indexOf("summary") >= 0
         isSaving: root.viewModel.isSaving
         onBeginEditRequested: root.controller.beginEditing("summary")
         onSaveRequested: root.controller.save("summary")

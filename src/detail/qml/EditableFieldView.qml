@@ -11,6 +11,9 @@ ColumnLayout {
     required property string label
     required property bool isEditing
     required property bool isSaving
+    // A draft of this field is kept from an earlier edit (it comes back
+    // with the editor).
+    property bool hasDraft: false
     property Component readContent
     property Component editContent
     signal beginEditRequested()
@@ -19,10 +22,21 @@ ColumnLayout {
 
     spacing: isEditing ? 8 : 4
 
-    Label {
-        text: root.label
-        font.pixelSize: 11
-        color: Theme.secondaryText
+    RowLayout {
+        spacing: 6
+        Label {
+            text: root.label
+            font.pixelSize: 11
+            color: Theme.secondaryText
+        }
+        Label {
+            objectName: "draftNote"
+            visible: root.hasDraft && !root.isEditing
+            text: qsTr("Unsaved changes")
+            font.pixelSize: 11
+            font.italic: true
+            color: Theme.secondaryText
+        }
     }
     Item {
         visible: !root.isEditing
