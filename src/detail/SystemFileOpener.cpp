@@ -2,45 +2,67 @@
 
 #include "detail/DetailLogging.h"
 
-#include <QCoroProcess>
+#include <QCoro/QCoroFuture>
 #include <QDesktopServices>
+#include <QFuture>
 #include <QProcess>
+#include <QPromise>
 #include <QStandardPaths>
 
 #include <memory>
 
-QStringList SystemFileOpener::command()
+namespace {
+
+// The desktop's opener; empty where there is none (QDesktopServices is asked then).
+QString openerProgram()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty())
-        return {opener};
+        return opener;
 #endif
     return {};
 }
 
+} // namespace
+
 QCoro::Task<bool> SystemFileOpener::open(QUrl file)
 {
-    const QStringList program = command();
-    if (program.isEmpty())
+    const QString name = openerProgram();
+    if (name.isEmpty())
         co_return QDesktopServices::openUrl(file);
-    // The opener may wait for the application it starts, so it is not ended
-    // when the caller goes away; it is deleted once it has finished.
-    auto process = std::make_unique<QProcess>();
+
+    // The opener may wait for the application it starts, so nobody ends it
+    // early: it has no parent and deletes itself once it has finished.
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> result = promise->future();
+    auto *process = new QProcess;
+    const QString path = file.toLocalFile();
+    auto settle = [promise, process](bool opened) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(opened);
+        promise->finish();
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [settle, name, path](int exitCode, QProcess::ExitStatus status) {
+                         const bool opened = status == QProcess::NormalExit && exitCode == 0;
+                         if (!opened)
+                             qCWarning(lcDetailUi, "%s could not open %s (exit code %d)", qUtf8Printable(name),
+                                       qUtf8Printable(path), exitCode);
+                         settle(opened);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [settle, process, name](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        qCWarning(lcDetailUi, "Could not start %s: %s", qUtf8Printable(name), qUtf8Printable(process->errorString()));
+        settle(false);
+    });
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(program.first(), program.mid(1) << file.toLocalFile());
-    auto started = qCoro(*process).waitForStarted(-1);
-    if (!co_await started) {
-        qCWarning(lcDetailUi, "Could not start %s: %s", qUtf8Printable(program.first()),
-                  qUtf8Printable(process->errorString()));
-        co_return false;
-    }
-    auto finished = qCoro(*process).waitForFinished(-1);
-    co_await finished;
-    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    if (!opened)
-        qCWarning(lcDetailUi, "%s could not open %s (exit code %d)", qUtf8Printable(program.first()),
-                  qUtf8Printable(file.toLocalFile()), process->exitCode());
+    process->start(name, {path});
+    const bool opened = co_await result;
     co_return opened;
 }

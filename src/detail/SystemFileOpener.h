@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QCoroTask>
-#include <QStringList>
+#include <QCoro/QCoroTask>
 #include <QUrl>
 
 // Opens a local file in the application the desktop has set up for its type,
@@ -11,8 +10,5 @@
 class SystemFileOpener
 {
 public:
-    // The opener program and its arguments before the file; empty when the
-    // desktop has none (QDesktopServices is asked then).
-    static QStringList command();
     static QCoro::Task<bool> open(QUrl file);
 };

@@ -410,11 +410,13 @@ void tst_IssueDetailController::fileAttachmentOpensInTheDesktopApplication()
     const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
 
     Fixture f;
-    JiraIssue issue = *f.viewModel.issue();
+    JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-2"));
     issue.mutableFields().attachment
         = QList<JiraAttachment>{makeDetailAttachment(QStringLiteral("10"), QStringLiteral("report.pdf"),
                                                      QStringLiteral("application/pdf"))};
-    f.viewModel.setIssue(issue);
+    f.issues.issues.insert(issue.key(), issue);
+    f.controller.setIssueKey(issue.key());
+    QTRY_COMPARE(f.viewModel.attachments().size(), 1);
     f.controller.setDownloader([](QUrl) -> QCoro::Task<QByteArray> { co_return QByteArrayLiteral("%PDF-1.4\n"); });
     QSignalSpy errors(&f.controller, &IssueDetailController::openErrorChanged);
     f.controller.openAttachment(QStringLiteral("10"));
