@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using Field = IssueDetailViewModel::EditingField;
