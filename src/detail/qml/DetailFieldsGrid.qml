@@ -301,6 +301,8 @@ ColumnLayout {
                 text: qsTr("Set Date")
                 onClicked: root.controller.setDueDate()
             }
+            // Keeps the clear button beside the date.
+            Item { Layout.fillWidth: true }
         }
     }
 
