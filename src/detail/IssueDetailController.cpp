@@ -6,6 +6,7 @@
 #include "detail/IssueDetailViewModel.h"
 #include "detail/IssueFieldValues.h"
 #include "detail/LightboxPresenter.h"
+#include "detail/SystemFileOpener.h"
 #include "services/DetachedTask.h"
 
 #include <QClipboard>
@@ -27,7 +28,7 @@ QCoro::Task<void> discardBool(QCoro::Task<bool> task)
 IssueDetailController::IssueDetailController(QObject *parent)
     : QObject(parent),
       m_urlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
-      m_fileOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
+      m_fileOpener(&SystemFileOpener::open),
       m_clipboardWriter([](const QString &text) {
           if (QClipboard *clipboard = QGuiApplication::clipboard()) {
               clipboard->clear();
@@ -104,7 +105,7 @@ void IssueDetailController::setUrlOpener(UrlOpener opener)
     m_urlOpener = std::move(opener);
 }
 
-void IssueDetailController::setFileOpener(UrlOpener opener)
+void IssueDetailController::setFileOpener(FileOpener opener)
 {
     m_fileOpener = std::move(opener);
 }

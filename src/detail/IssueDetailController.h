@@ -58,6 +58,8 @@ class IssueDetailController : public QObject
 public:
     using Downloader = std::function<QCoro::Task<QByteArray>(QUrl)>;
     using UrlOpener = std::function<bool(const QUrl &)>;
+    // Opens a local file; the result tells whether an application took it.
+    using FileOpener = std::function<QCoro::Task<bool>(QUrl)>;
     using TextWriter = std::function<void(const QString &)>;
 
     explicit IssueDetailController(QObject *parent = nullptr);
@@ -78,7 +80,7 @@ public:
     // pasteboard go; how long "Copied" stays.
     void setDownloader(Downloader downloader);
     void setUrlOpener(UrlOpener opener);
-    void setFileOpener(UrlOpener opener);
+    void setFileOpener(FileOpener opener);
     void setClipboardWriter(TextWriter writer);
     void setCopiedDurationMs(int ms);
 
@@ -178,7 +180,7 @@ private:
     QPointer<LightboxPresenter> m_lightboxes;
     Downloader m_downloader;
     UrlOpener m_urlOpener;
-    UrlOpener m_fileOpener;
+    FileOpener m_fileOpener;
     TextWriter m_clipboardWriter;
     int m_copiedDurationMs = 3000;
 

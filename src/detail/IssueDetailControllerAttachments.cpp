@@ -135,6 +135,12 @@ QCoro::Task<void> IssueDetailController::openFile(JiraAttachment attachment)
         setOpenError(tr("Could not open %1: the file could not be saved.").arg(attachment.filename));
         co_return;
     }
-    if (!m_fileOpener(QUrl::fromLocalFile(*path)))
-        setOpenError(tr("No application is set up to open %1.").arg(attachment.filename));
+    auto opening = m_fileOpener(QUrl::fromLocalFile(*path));
+    const bool opened = co_await opening;
+    if (!self)
+        co_return;
+    if (!opened)
+        setOpenError(tr("No application on this computer opens %1. Install one for this type of file, "
+                        "then click the attachment again.")
+                         .arg(attachment.filename));
 }

@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -309,6 +310,56 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         window->resize(1050, 720);
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("storageProblemText")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A file attachment that no application on the computer opens: the
+    // panel says so in a sentence (the desktop's opener starts, then fails).
+    void aFileNoApplicationOpensIsReported()
+    {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        {
+            QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+            QVERIFY(opener.open(QIODevice::WriteOnly));
+            opener.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+            opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
+                                     && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
+                                 loadTimeoutMs);
+        MainViewModel *hub = app.appState()->mainViewModel();
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-HBR-4"))));
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == QLatin1String("HBR-4") && !hub->detail()->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY((tile = visibleItemWithText(window->contentItem(), QStringLiteral("design-hbr-4.pdf"))));
+        // Scrolled into the panel's view, as the user would.
+        for (QQuickItem *item = tile->parentItem(); item; item = item->parentItem()) {
+            if (item->inherits("QQuickFlickable")) {
+                const QPointF at = tile->mapToItem(item, QPointF(0, 0));
+                item->setProperty("contentY", item->property("contentY").toReal() + at.y() - 100);
+                break;
+            }
+        }
+        click(tile);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItemWithText(window->contentItem(),
+                                                     QStringLiteral("No application on this computer opens "
+                                                                    "design-hbr-4.pdf. Install one for this type "
+                                                                    "of file, then click the attachment again.")),
+                                 loadTimeoutMs);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

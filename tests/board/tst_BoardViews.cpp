@@ -322,6 +322,21 @@ private slots:
         QCOMPARE(itemNamed(toolbar, "moreUsers")->property("text").toString(), QStringLiteral("+2"));
         QMetaObject::invokeMethod(itemNamed(toolbar, "clearSelection"), "clicked");
         QVERIFY(f.viewModel->filterUserAccountIds().isEmpty());
+
+        // Escape closes the popover; a second click on the button closes it
+        // without opening it again (and asking for the users again).
+        auto *popup = toolbar->findChild<QObject *>(QStringLiteral("assigneePopup"));
+        QVERIFY(popup);
+        QTest::keyClick(&shown.window, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "assigneeButton")));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QCOMPARE(loadRequests.count(), 2);
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "assigneeButton")));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(loadRequests.count(), 2);
+        QMetaObject::invokeMethod(popup, "open");
+        QTRY_VERIFY(popup->property("opened").toBool());
         toolbar->setProperty("assignableUsers", QVariantList());
         QTRY_VERIFY(itemNamed(toolbar, "noUsers")->isVisible());
 

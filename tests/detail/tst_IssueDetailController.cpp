@@ -1,6 +1,7 @@
 // The panel's handler logic and helpers: status and file colours, file
 // symbols, relative and absolute dates, the reply draft, the browse address,
-// labels, the composer, the "Copied" indicator and the picker handlers.
+// labels, the composer, the "Copied" indicator, the picker handlers and
+// opening a file attachment in the desktop's application.
 #include "support/TaskRunner.h"
 #include "DetailTestFakes.h"
 
@@ -11,6 +12,10 @@
 #include "detail/IssueFieldValues.h"
 
 #include <QtTest>
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using Field = IssueDetailViewModel::EditingField;
 
@@ -66,6 +71,8 @@ private slots:
     void pickersCloseBeforeTheySave();
     void storyPointsText_data();
     void storyPointsText();
+    void fileAttachmentOpensInTheDesktopApplication_data();
+    void fileAttachmentOpensInTheDesktopApplication();
 };
 
 void tst_IssueDetailController::statusColours_data()
@@ -368,6 +375,62 @@ void tst_IssueDetailController::storyPointsText()
     QFETCH(double, value);
     QFETCH(QString, text);
     QCOMPARE(IssueFieldValues::storyPointsDisplay(value), text);
+}
+
+void tst_IssueDetailController::fileAttachmentOpensInTheDesktopApplication_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    const QString noApplication = QStringLiteral(
+        "No application on this computer opens report.pdf. Install one for this type of file, then click the "
+        "attachment again.");
+    QTest::newRow("opened") << 0 << QString();
+    QTest::newRow("no method available") << 3 << noApplication;
+    QTest::newRow("the action failed") << 4 << noApplication;
+}
+
+// The desktop's opener is started for the downloaded copy and its exit status
+// decides: it is started even when no application takes the file.
+void tst_IssueDetailController::fileAttachmentOpensInTheDesktopApplication()
+{
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1\"\nexit %2\n")
+                         .arg(bin.filePath(QStringLiteral("opened.txt")))
+                         .arg(exitCode)
+                         .toUtf8());
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+    Fixture f;
+    JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-2"));
+    issue.mutableFields().attachment
+        = QList<JiraAttachment>{makeDetailAttachment(QStringLiteral("10"), QStringLiteral("report.pdf"),
+                                                     QStringLiteral("application/pdf"))};
+    f.issues.issues.insert(issue.key(), issue);
+    f.controller.setIssueKey(issue.key());
+    QTRY_COMPARE(f.viewModel.attachments().size(), 1);
+    f.controller.setDownloader([](QUrl) -> QCoro::Task<QByteArray> { co_return QByteArrayLiteral("%PDF-1.4\n"); });
+    QSignalSpy errors(&f.controller, &IssueDetailController::openErrorChanged);
+    f.controller.openAttachment(QStringLiteral("10"));
+    QTRY_VERIFY(QFile::exists(bin.filePath(QStringLiteral("opened.txt"))));
+    QFile opened(bin.filePath(QStringLiteral("opened.txt")));
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    QVERIFY(opened.readAll().trimmed().endsWith("report.pdf"));
+    if (error.isEmpty()) {
+        QTest::qWait(200);
+        QCOMPARE(f.controller.openError(), QString());
+    } else {
+        QTRY_COMPARE(f.controller.openError(), error);
+    }
 }
 
 QTEST_MAIN(tst_IssueDetailController)

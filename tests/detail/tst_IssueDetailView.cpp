@@ -1,8 +1,9 @@
 // The detail panel loaded headless over a view model with scripted
 // services: its four states, editing by double click only (the description
 // opens the rich-text editor), the description and comments drawn as rich
-// text, the Save and Cancel buttons while saving, the assignee picker, the
-// delete and archive dialogs, and the rows the card settings hide.
+// text, the Save and Cancel buttons while saving, the pickers, the delete and
+// archive dialogs, the rows the card settings hide, and the top bar that
+// stays in view while the content scrolls.
 #include "support/QmlViewLoader.h"
 #include "support/QuickItems.h"
 #include "support/TaskRunner.h"
@@ -134,9 +135,13 @@ private slots:
     void richTextDescriptionAndComments();
     void saveAndCancelWaitForTheSave();
     void leftEditsWaitWithTheirIssue();
+    void pencilOpensTheDescriptionEditor();
     void assigneePicker();
+    void pickerListsEndWithTheirLastRow();
+    void fieldEditorsShowTheirLabelOnce();
     void deleteAndArchiveDialogs();
     void cardSettingsHideRows();
+    void topBarStaysInViewAndTheComposerScrollsFullyIn();
 };
 
 void tst_IssueDetailView::fourStates()
@@ -300,11 +305,25 @@ void tst_IssueDetailView::leftEditsWaitWithTheirIssue()
 
     // The description's editor opens with the change.
     QVERIFY(panel.isShown(panel.find("editDescriptionButton")));
-    panel.controller()->beginEditing(QStringLiteral("description")); // the pencil, below the fold
+    panel.controller()->beginEditing(QStringLiteral("description"));
     QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Description));
     QTRY_VERIFY(panel.find("descriptionEditor"));
     QCOMPARE(panel.viewModel.draftDescription(), std::optional<ADFDocument>(changed));
     QVERIFY(panel.isShown(panel.find("summaryField")->findChild<QQuickItem *>(QStringLiteral("draftNote"))));
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+void tst_IssueDetailView::pencilOpensTheDescriptionEditor()
+{
+    Panel panel;
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    QQuickItem *pencil = panel.find("editDescriptionButton");
+    QVERIFY(pencil);
+    QTRY_VERIFY(pencil->isVisible() && pencil->width() > 0);
+    panel.click(pencil);
+    QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Description));
+    QTRY_VERIFY(panel.find("descriptionEditor"));
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
 
@@ -322,18 +341,100 @@ void tst_IssueDetailView::assigneePicker()
     QQuickItem *search = panel.find("assigneeSearch");
     QVERIFY(search);
     QTRY_VERIFY(search->isVisible());
-    // The text the picker opens with asks for no search.
+    // The text the picker opens with asks for no search; the field has the
+    // keys, so typing goes there at once.
     QCOMPARE(search->property("text").toString(), QStringLiteral("an"));
     QVERIFY(panel.users.searchCalls.isEmpty());
-    search->forceActiveFocus();
+    QTRY_VERIFY(search->hasActiveFocus());
     QTest::keyClick(&panel.window, Qt::Key_N);
     QTRY_COMPARE(panel.users.searchCalls, QStringList{QStringLiteral("ann")});
 
+    // Escape closes it; a second click on the button closes it too.
+    auto *popover = panel.find<QObject>("assigneePopover");
+    QVERIFY(popover);
+    QTest::keyClick(&panel.window, Qt::Key_Escape);
+    QTRY_VERIFY(!panel.controller()->showAssigneePopover());
+    QTRY_VERIFY(!popover->property("visible").toBool());
+    panel.click(button);
+    QTRY_VERIFY(popover->property("opened").toBool());
+    panel.click(button);
+    QVERIFY(!panel.controller()->showAssigneePopover());
+    QTRY_VERIFY(!popover->property("visible").toBool());
+
+    panel.click(button);
+    QTRY_VERIFY(popover->property("opened").toBool());
     QQuickItem *unassign = panel.find("unassignRow");
     QVERIFY(unassign);
     panel.click(unassign);
     QTRY_VERIFY(!panel.controller()->showAssigneePopover());
     QTRY_COMPARE(panel.issues.updateBodies, QStringList{QStringLiteral(R"(PRJ-1 {"fields":{"assignee":null}})")});
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+// A short list takes only the height of its rows, a long one scrolls in the
+// popover's largest size.
+void tst_IssueDetailView::pickerListsEndWithTheirLastRow()
+{
+    for (int count : {2, 30}) {
+        Panel panel;
+        for (int i = 1; i <= count; ++i) {
+            panel.projects.priorities.append(JiraPriority{QString::number(i), QStringLiteral("Priority %1").arg(i)});
+            JiraIssueType type;
+            type.id = QString::number(i);
+            type.name = QStringLiteral("Type %1").arg(i);
+            panel.projects.issueTypes.append(type);
+        }
+        QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+        QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+        for (const auto &[buttonName, popoverName, largest] :
+             {std::tuple{"priorityButton", "priorityPopover", 250.0}, {"issueTypeButton", "issueTypePopover", 260.0}}) {
+            panel.click(panel.find(buttonName));
+            auto *popover = panel.find<QObject>(popoverName);
+            QVERIFY(popover);
+            QTRY_VERIFY(popover->property("opened").toBool());
+            QQuickItem *list = nullptr;
+            for (QObject *object : allObjects(popover->property("contentItem").value<QQuickItem *>())) {
+                if (object->objectName() == QLatin1String("pickerList"))
+                    list = qobject_cast<QQuickItem *>(object);
+            }
+            QVERIFY(list);
+            QTRY_COMPARE(list->property("count").toInt(), count);
+            const qreal rows = list->property("contentHeight").toReal();
+            if (count == 2) {
+                QTRY_COMPARE(list->height(), rows);
+                QVERIFY(popover->property("height").toReal() < largest);
+            } else {
+                QTRY_COMPARE(popover->property("height").toReal(), largest);
+                QVERIFY(list->height() < rows);
+            }
+            QTest::keyClick(&panel.window, Qt::Key_Escape);
+            QTRY_VERIFY(!popover->property("visible").toBool());
+        }
+        QML_VERIFY_NO_WARNINGS(panel.loader);
+    }
+}
+
+// In edit mode a field's name stays above the editor, once.
+void tst_IssueDetailView::fieldEditorsShowTheirLabelOnce()
+{
+    Panel panel;
+    QVERIFY(panel.load(QStringLiteral("PRJ-1"), true));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    for (const auto &[fieldName, field, label] :
+         {std::tuple{"storyPointsField", Field::StoryPoints, QStringLiteral("Story Points")},
+          {"dueDateField", Field::DueDate, QStringLiteral("Due Date")}}) {
+        panel.viewModel.startEditing(field);
+        QQuickItem *row = panel.find(fieldName);
+        QVERIFY(row);
+        QTRY_VERIFY(row->findChild<QQuickItem *>(QStringLiteral("saveButton"))->isVisible());
+        int shown = 0;
+        for (QObject *object : allObjects(row)) {
+            auto *item = qobject_cast<QQuickItem *>(object);
+            if (item && item->isVisible() && item->inherits("QQuickText") && item->property("text") == label)
+                ++shown;
+        }
+        QCOMPARE(shown, 1);
+    }
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
 
@@ -387,6 +488,40 @@ void tst_IssueDetailView::cardSettingsHideRows()
         QVERIFY(panel.isShown(panel.find("assigneeButton")));
         QML_VERIFY_NO_WARNINGS(panel.loader);
     }
+}
+
+// Scrolled to the end, the actions and close buttons are still at the top
+// and "Add Comment" is whole inside the panel.
+void tst_IssueDetailView::topBarStaysInViewAndTheComposerScrollsFullyIn()
+{
+    Panel panel;
+    panel.window.resize(520, 500);
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    QTRY_COMPARE(panel.viewModel.commentCount(), 2);
+    auto *content = panel.find("issueContent");
+    QVERIFY(content);
+    auto *flickable = content->property("contentItem").value<QQuickItem *>();
+    QVERIFY(flickable && flickable->inherits("QQuickFlickable"));
+    QTRY_VERIFY(flickable->property("contentHeight").toReal() > flickable->height());
+    flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
+    QQuickItem *addComment = panel.find("addCommentButton");
+    QVERIFY(addComment);
+    QTRY_VERIFY(addComment->isVisible());
+    const QRectF button = addComment->mapRectToScene(QRectF(0, 0, addComment->width(), addComment->height()));
+    QVERIFY2(button.bottom() <= panel.item()->height() - 8,
+             qPrintable(QStringLiteral("button bottom %1 of %2").arg(button.bottom()).arg(panel.item()->height())));
+    for (const char *name : {"actionsButton", "closeButton"}) {
+        QQuickItem *topButton = panel.find(name);
+        QVERIFY(topButton && topButton->isVisible());
+        const QRectF place = topButton->mapRectToScene(QRectF(0, 0, topButton->width(), topButton->height()));
+        QVERIFY2(place.top() >= 0 && place.bottom() <= 60, name);
+    }
+    // The close button still answers there.
+    QSignalSpy closes(panel.root.get(), SIGNAL(closeRequested()));
+    panel.click(panel.find("closeButton"));
+    QCOMPARE(closes.count(), 1);
+    QML_VERIFY_NO_WARNINGS(panel.loader);
 }
 
 TAVOLIN_WEBENGINE_TEST_MAIN(tst_IssueDetailView)

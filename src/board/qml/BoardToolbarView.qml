@@ -144,6 +144,11 @@ Rectangle {
                 width: 220
                 height: 200 + (clearButton.visible ? clearButton.height + 1 : 0)
                 padding: 0
+                // Takes the keys, so Escape closes it. A press on the button
+                // leaves it open: the button's click closes it, instead of a
+                // close on the press and a reopen (and a new load) on the click.
+                focus: true
+                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
                 onOpened: root.loadUsersRequested()
 
                 ColumnLayout {

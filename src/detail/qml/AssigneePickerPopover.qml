@@ -27,7 +27,10 @@ Popup {
 
     padding: 0
     focus: true
+    // A press on the owner's button does not close it: the button's click
+    // does, so a second click closes the popover instead of reopening it.
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+    onOpened: search.forceActiveFocus()
     background: Rectangle {
         color: Theme.surface
         border.color: Theme.border

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavolin
 
-// The description: read as rich text (a double click anywhere on the
-// section, or the pencil, edits it) or edited in the rich-text editor.
+// The description: read as rich text (a double click on the text, or the
+// pencil, edits it) or edited in the rich-text editor.
 Item {
     id: root
     required property IssueDetailViewModel viewModel
@@ -62,6 +62,7 @@ Item {
         }
 
         ADFRendererView {
+            id: readView
             objectName: "descriptionRead"
             visible: !root.editing
             Layout.fillWidth: true
@@ -90,10 +91,14 @@ Item {
 
     // Above the text, so that a double click on selectable text or on a
     // tile reaches it too; it only watches (the text still selects, tiles
-    // still open).
+    // still open). It leaves the title row alone: over the pencil its tap
+    // handler would take the press, and the pencil's click would be lost.
     Item {
         objectName: "descriptionDoubleClickArea"
-        anchors.fill: parent
+        x: readView.x
+        y: readView.y
+        width: readView.width
+        height: readView.height
         visible: !root.editing
         TapHandler {
             onDoubleTapped: root.controller.beginEditing("description")

@@ -90,7 +90,12 @@ ColumnLayout {
                 objectName: "assigneeButton"
                 flat: true
                 leftPadding: 0
-                onClicked: root.controller.openAssigneePicker()
+                onClicked: {
+                    if (root.controller.showAssigneePopover)
+                        root.controller.showAssigneePopover = false
+                    else
+                        root.controller.openAssigneePicker()
+                }
                 contentItem: RowLayout {
                     spacing: 8
                     DetailAvatarView { user: root.issue.assignee; size: 24 }
@@ -252,9 +257,7 @@ ColumnLayout {
             font.italic: !hasValue
             color: hasValue ? Theme.text : Theme.tertiaryText
         }
-        editContent: ColumnLayout {
-            spacing: 4
-            Caption { text: qsTr("Story Points") }
+        editContent: RowLayout {
             TextField {
                 objectName: "storyPointsEditor"
                 placeholderText: qsTr("Points")
@@ -284,28 +287,26 @@ ColumnLayout {
             font.italic: !hasValue
             color: hasValue ? Theme.text : Theme.tertiaryText
         }
-        editContent: ColumnLayout {
-            spacing: 4
-            Caption { text: qsTr("Due Date") }
-            RowLayout {
-                DueDatePicker {
-                    visible: root.viewModel.draftHasDueDate
-                    dateText: root.viewModel.draftDueDateText
-                    onDatePicked: text => root.viewModel.draftDueDateText = text
-                }
-                ToolButton {
-                    visible: root.viewModel.draftHasDueDate
-                    ToolTip.text: qsTr("Clear date")
-                    ToolTip.visible: hovered
-                    onClicked: root.controller.clearDueDate()
-                    contentItem: SvgIcon { name: "xmark.circle"; color: Theme.secondaryText }
-                }
-                Button {
-                    visible: !root.viewModel.draftHasDueDate
-                    text: qsTr("Set Date")
-                    onClicked: root.controller.setDueDate()
-                }
+        editContent: RowLayout {
+            DueDatePicker {
+                visible: root.viewModel.draftHasDueDate
+                dateText: root.viewModel.draftDueDateText
+                onDatePicked: text => root.viewModel.draftDueDateText = text
             }
+            ToolButton {
+                visible: root.viewModel.draftHasDueDate
+                ToolTip.text: qsTr("Clear date")
+                ToolTip.visible: hovered
+                onClicked: root.controller.clearDueDate()
+                contentItem: SvgIcon { name: "xmark.circle"; color: Theme.secondaryText }
+            }
+            Button {
+                visible: !root.viewModel.draftHasDueDate
+                text: qsTr("Set Date")
+                onClicked: root.controller.setDueDate()
+            }
+            // Keeps the clear button beside the date.
+            Item { Layout.fillWidth: true }
         }
     }
 

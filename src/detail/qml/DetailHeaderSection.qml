@@ -38,7 +38,7 @@ ColumnLayout {
                 objectName: "issueTypePopover"
                 y: typeButton.height
                 width: 220
-                height: 260
+                maximumHeight: 260
                 title: qsTr("Issue Type")
                 emptyText: qsTr("No issue types available")
                 isLoading: root.viewModel.isLoadingIssueTypes
@@ -95,7 +95,7 @@ ColumnLayout {
                 y: priorityButton.height
                 x: priorityButton.width - width
                 width: 200
-                height: 250
+                maximumHeight: 250
                 title: qsTr("Priority")
                 isLoading: root.viewModel.isLoadingPriorities
                 items: root.viewModel.availablePriorities.map(p => ({ id: p.id, text: p.name }))
@@ -153,7 +153,7 @@ ColumnLayout {
             objectName: "statusPopover"
             y: badge.height + 4
             width: 220
-            height: 240
+            maximumHeight: 240
             title: qsTr("Status")
             emptyText: qsTr("No available transitions")
             isLoading: root.viewModel.isLoadingTransitions

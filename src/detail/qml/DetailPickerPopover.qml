@@ -14,7 +14,11 @@ Popup {
     required property string currentId
     required property bool isLoading
     property string emptyText: ""
+    // The most the popover grows to; a short list takes only its rows.
+    property real maximumHeight: 250
     signal chosen(string id)
+
+    height: Math.min(root.maximumHeight, root.implicitHeight)
 
     // Opened and closed by the owner's flag.
     required property bool shown
@@ -64,6 +68,7 @@ Popup {
             visible: !root.isLoading && root.items.length > 0
             clip: true
             model: root.isLoading ? [] : root.items
+            implicitHeight: contentHeight
             Layout.fillWidth: true
             Layout.fillHeight: true
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }

@@ -6,4 +6,7 @@ import Tavolin
 DatePickerButton {
     id: picker
     displayText: DetailText.dueDateText(picker.dateText)
+    // Room between the date and the button's frame.
+    leftPadding: 10
+    rightPadding: 10
 }

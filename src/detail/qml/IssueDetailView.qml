@@ -57,63 +57,70 @@ Rectangle {
         onRetryRequested: controller.retry()
     }
 
+    // Top bar: actions and close, outside the scrolling content so they
+    // stay in view.
+    RowLayout {
+        id: topBar
+        objectName: "topBar"
+        visible: root.panelState === "issue"
+        anchors { top: parent.top; left: parent.left; right: parent.right; topMargin: 12; leftMargin: 16; rightMargin: 16 }
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        ToolButton {
+            id: actionsButton
+            objectName: "actionsButton"
+            enabled: !root.viewModel.isPerformingDestructiveAction
+            ToolTip.text: qsTr("Issue actions")
+            ToolTip.visible: hovered
+            onClicked: actionsMenu.open()
+            contentItem: SvgIcon { name: "ellipsis"; color: Theme.secondaryText }
+            background: Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.surface }
+            Menu {
+                id: actionsMenu
+                objectName: "actionsMenu"
+                y: actionsButton.height
+                MenuItem {
+                    objectName: "openInBrowserItem"
+                    text: qsTr("Open in browser")
+                    onTriggered: controller.openInBrowser()
+                }
+                MenuSeparator {}
+                MenuItem {
+                    objectName: "archiveItem"
+                    text: qsTr("Archive")
+                    onTriggered: controller.showArchiveConfirmation = true
+                }
+                MenuItem {
+                    objectName: "deleteItem"
+                    text: qsTr("Delete")
+                    onTriggered: controller.showDeleteConfirmation = true
+                }
+            }
+        }
+        ToolButton {
+            objectName: "closeButton"
+            onClicked: root.closeRequested()
+            contentItem: SvgIcon { name: "xmark"; color: Theme.secondaryText }
+            background: Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.surface }
+        }
+    }
+
     ScrollView {
         id: scroll
         objectName: "issueContent"
-        anchors.fill: parent
+        anchors { top: topBar.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; topMargin: 8 }
         visible: root.panelState === "issue"
         contentWidth: availableWidth
+        // The content with its margins, so the last row scrolls fully into view.
+        contentHeight: content.implicitHeight + 8 + 16
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
 
         ColumnLayout {
+            id: content
             x: 16
-            y: 16
+            y: 8
             width: scroll.availableWidth - 32
             spacing: 16
-
-            // Top bar: actions and close.
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
-                Item { Layout.fillWidth: true }
-                ToolButton {
-                    id: actionsButton
-                    objectName: "actionsButton"
-                    enabled: !root.viewModel.isPerformingDestructiveAction
-                    ToolTip.text: qsTr("Issue actions")
-                    ToolTip.visible: hovered
-                    onClicked: actionsMenu.open()
-                    contentItem: SvgIcon { name: "ellipsis"; color: Theme.secondaryText }
-                    background: Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.surface }
-                    Menu {
-                        id: actionsMenu
-                        objectName: "actionsMenu"
-                        y: actionsButton.height
-                        MenuItem {
-                            objectName: "openInBrowserItem"
-                            text: qsTr("Open in browser")
-                            onTriggered: controller.openInBrowser()
-                        }
-                        MenuSeparator {}
-                        MenuItem {
-                            objectName: "archiveItem"
-                            text: qsTr("Archive")
-                            onTriggered: controller.showArchiveConfirmation = true
-                        }
-                        MenuItem {
-                            objectName: "deleteItem"
-                            text: qsTr("Delete")
-                            onTriggered: controller.showDeleteConfirmation = true
-                        }
-                    }
-                }
-                ToolButton {
-                    objectName: "closeButton"
-                    onClicked: root.closeRequested()
-                    contentItem: SvgIcon { name: "xmark"; color: Theme.secondaryText }
-                    background: Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.surface }
-                }
-            }
 
             // Save-error banner.
             Rectangle {
@@ -181,7 +188,6 @@ Rectangle {
             DetailCommentsSection {
                 Layout.fillWidth: true
                 documents: documents
-                Layout.bottomMargin: 16
                 viewModel: root.viewModel
                 controller: controller
             }
