@@ -35,7 +35,17 @@ int main(int argc, char *argv[])
         QStringLiteral("Keep the issued tokens in FILE across restarts (by default a restart forgets them, "
                        "so a signed-in app sees its session expire)."),
         QStringLiteral("FILE"));
-    parser.addOptions({portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption});
+    const QCommandLineOption hostileNamesOption(
+        QStringLiteral("hostile-names"),
+        QStringLiteral("Append markup to every name and summary the site serves (project, board, version, status, "
+                       "priority, issue type, user, field and option names): ")
+            + JiraSite::hostileMarkup());
+    const QCommandLineOption longTextOption(
+        QStringLiteral("long-text"),
+        QStringLiteral("Serve every name with at least 48 characters (an unbroken tail) and every summary and "
+                       "\"Customer reference\" value with 10,000 characters."));
+    parser.addOptions({portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption,
+                       hostileNamesOption, longTextOption});
     parser.process(app);
 
     bool ok = false;
@@ -65,6 +75,10 @@ int main(int argc, char *argv[])
         }
         server.addFault(*fault);
     }
+    if (parser.isSet(hostileNamesOption))
+        server.applyTextStress(JiraSite::TextStress::HostileMarkup);
+    if (parser.isSet(longTextOption))
+        server.applyTextStress(JiraSite::TextStress::LongText);
     if (parser.isSet(keepTokensOption)) {
         QString error;
         if (!server.setTokenFile(parser.value(keepTokensOption), &error)) {
