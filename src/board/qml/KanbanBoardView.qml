@@ -195,7 +195,7 @@ Rectangle {
         onCopyLinkRequested: (key) => root.copyLink(key)
     }
 
-    Dialog {
+    PlainDialog {
         id: moveAlert
         objectName: "moveAlert"
         title: qsTr("Cannot Move Issue")

@@ -188,7 +188,7 @@ Rectangle {
         }
     }
 
-    Dialog {
+    PlainDialog {
         id: deleteDialog
         objectName: "deleteDialog"
         anchors.centerIn: parent
@@ -216,7 +216,7 @@ Rectangle {
             }
         }
     }
-    Dialog {
+    PlainDialog {
         id: archiveDialog
         objectName: "archiveDialog"
         anchors.centerIn: parent
