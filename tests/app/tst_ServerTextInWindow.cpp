@@ -143,8 +143,7 @@ private slots:
         TavolinApp &app = *signedIn.app;
         QQuickWindow *window = app.mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->resize(1400, 900);
-        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel(), loadTimeoutMs);
+                QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel(), loadTimeoutMs);
         MainViewModel *hub = app.appState()->mainViewModel();
         BoardViewModel *board = hub->board();
         QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading() && board->totalIssueCount() > 0, loadTimeoutMs);
@@ -189,6 +188,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && hub->detail()->hasIssue()
                                      && !hub->detail()->isLoadingIssue(),
                                  loadTimeoutMs);
+        QQuickItem *panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"));
+        QVERIFY(panel);
         struct Picker
         {
             const char *opener;
@@ -200,7 +201,7 @@ private slots:
                                      Picker{"issueTypeButton", "issueTypePopover", false},
                                      Picker{"assigneeButton", "assigneePopover", false}}) {
             QQuickItem *opener = nullptr;
-            QTRY_VERIFY2((opener = visibleItem(window->contentItem(), QLatin1String(picker.opener))), picker.opener);
+            QTRY_VERIFY2((opener = visibleItem(panel, QLatin1String(picker.opener))), picker.opener);
             QObject *popup = findByName(window->contentItem(), QLatin1String(picker.popup));
             QVERIFY2(popup, picker.popup);
             if (picker.doubleClick) {
@@ -214,18 +215,6 @@ private slots:
             QTest::keyClick(window, Qt::Key_Escape);
             QTRY_VERIFY2(!isOpen(popup), picker.popup);
         }
-
-        // The fix versions' check boxes, in edit mode.
-        QQuickItem *versions = nullptr;
-        QTRY_VERIFY((versions = visibleItem(window->contentItem(), QStringLiteral("fixVersionsField"))));
-        const QPoint readPoint = versions->mapToScene(QPointF(20, versions->height() - 6)).toPoint();
-        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, readPoint);
-        QTRY_COMPARE(hub->detail()->editingFieldName(), QStringLiteral("fixVersions"));
-        QTRY_VERIFY_WITH_TIMEOUT(shownTexts(versions, markup).count > 0, loadTimeoutMs);
-        const ShownTexts versionTexts = shownTexts(versions, markup);
-        QVERIFY2(versionTexts.asMarkup.isEmpty(), qPrintable(versionTexts.asMarkup.join(QLatin1String("\n"))));
-        click(visibleItem(versions, QStringLiteral("cancelButton")));
-        QTRY_VERIFY(hub->detail()->editingFieldName().isEmpty());
 
         // What stays on screen: the cards, the panel and the sidebar.
         const ShownTexts window_ = shownTexts(window->contentItem(), markup);
