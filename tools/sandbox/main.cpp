@@ -43,8 +43,17 @@ int main(int argc, char *argv[])
                        "in DIR across restarts, so a signed-in app stays signed in and sees its changes. Remove DIR "
                        "to start again from the seed."),
         QStringLiteral("DIR"));
+    const QCommandLineOption hostileNamesOption(
+        QStringLiteral("hostile-names"),
+        QStringLiteral("Append markup to every name and summary the site serves (project, board, version, status, "
+                       "priority, issue type, user, field and option names): ")
+            + JiraSite::hostileMarkup());
+    const QCommandLineOption longTextOption(
+        QStringLiteral("long-text"),
+        QStringLiteral("Serve every name with at least 48 characters (an unbroken tail) and every summary and "
+                       "\"Customer reference\" value with 10,000 characters."));
     parser.addOptions({portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption,
-                       stateDirOption});
+                       stateDirOption, hostileNamesOption, longTextOption});
     parser.process(app);
 
     bool ok = false;
@@ -74,6 +83,10 @@ int main(int argc, char *argv[])
         }
         server.addFault(*fault);
     }
+    if (parser.isSet(hostileNamesOption))
+        server.applyTextStress(JiraSite::TextStress::HostileMarkup);
+    if (parser.isSet(longTextOption))
+        server.applyTextStress(JiraSite::TextStress::LongText);
     if (parser.isSet(keepTokensOption)) {
         QString error;
         if (!server.setTokenFile(parser.value(keepTokensOption), &error)) {

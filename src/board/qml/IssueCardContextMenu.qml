@@ -118,7 +118,7 @@ Menu {
         }
         Instantiator {
             model: root.isLoadingTransitions ? [] : root.transitions
-            delegate: MenuItem {
+            delegate: PlainMenuItem {
                 required property var modelData
                 text: modelData.toStatusName
                 onTriggered: root.board.changeStatusTo(root.issueKey, modelData.id)

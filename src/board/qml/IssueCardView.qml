@@ -161,7 +161,15 @@ Rectangle {
                     required property var modelData
                     spacing: 4
                     Layout.fillWidth: true
-                    PlainLabel { text: extraRow.modelData.name; font.pixelSize: root.px(10); color: Theme.secondaryText }
+                    // A long field name takes at most half the row and elides.
+                    PlainLabel {
+                        text: extraRow.modelData.name
+                        font.pixelSize: root.px(10)
+                        color: Theme.secondaryText
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: Math.min(implicitWidth, content.width / 2)
+                    }
                     PlainLabel { text: ":"; font.pixelSize: root.px(10); color: Theme.secondaryText }
                     PlainLabel {
                         visible: !extraRow.modelData.isFlag

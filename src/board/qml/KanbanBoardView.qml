@@ -233,7 +233,7 @@ Rectangle {
         onCopyLinkRequested: (key) => root.copyLink(key)
     }
 
-    Dialog {
+    PlainDialog {
         id: moveAlert
         objectName: "moveAlert"
         title: qsTr("Cannot Move Issue")

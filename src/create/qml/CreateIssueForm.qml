@@ -131,6 +131,7 @@ Item {
                 spacing: 6
                 CreateFieldLabel { title: qsTr("Priority"); isRequired: form.viewModel.priorityRequired }
                 CreateIconComboBox {
+                    objectName: "priorityPicker"
                     noneText: qsTr("None")
                     fallbackIcon: "flag"
                     entries: form.viewModel.priorityOptions

@@ -64,7 +64,7 @@ Item {
 
     Component {
         id: selectComponent
-        ComboBox {
+        PlainComboBox {
             objectName: "selectControl"
             textRole: "text"
             valueRole: "id"
@@ -105,7 +105,7 @@ Item {
                     id: addMenu
                     Repeater {
                         model: field.options.filter(option => !field.selectedOptionIds.includes(option.id))
-                        delegate: MenuItem {
+                        delegate: PlainMenuItem {
                             required property var modelData
                             text: modelData.text
                             onTriggered: field.optionsChosen(field.selectedOptionIds.concat([modelData.id]))

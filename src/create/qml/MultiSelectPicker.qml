@@ -68,7 +68,7 @@ ColumnLayout {
         spacing: 4
         Repeater {
             model: picker.options
-            delegate: CheckBox {
+            delegate: PlainCheckBox {
                 required property var modelData
                 Layout.fillWidth: true
                 text: modelData.text

@@ -17,9 +17,11 @@ Item {
 
     implicitWidth: 108
     implicitHeight: column.implicitHeight
-    ToolTip.text: attachment.filename
-    ToolTip.visible: hover.hovered
     HoverHandler { id: hover }
+    PlainToolTip {
+        text: root.attachment.filename ?? ""
+        visible: hover.hovered
+    }
     TapHandler { onTapped: root.openRequested(root.attachment.id) }
 
     ColumnLayout {

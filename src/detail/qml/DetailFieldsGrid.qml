@@ -37,13 +37,15 @@ ColumnLayout {
         signal removeRequested()
         implicitWidth: chipRow.implicitWidth + 16
         implicitHeight: chipRow.implicitHeight + 8
+        width: parent ? Math.min(implicitWidth, parent.width) : implicitWidth
         radius: 4
         color: Qt.rgba(tint.r, tint.g, tint.b, 0.15)
         RowLayout {
             id: chipRow
             anchors.centerIn: parent
+            width: Math.min(implicitWidth, chip.width - 16)
             spacing: 4
-            PlainLabel { text: chip.text; color: chip.tint; font.pixelSize: 11 }
+            PlainLabel { text: chip.text; color: chip.tint; font.pixelSize: 11; elide: Text.ElideRight; Layout.fillWidth: true }
             ToolButton {
                 visible: chip.removable
                 implicitWidth: 14
@@ -62,10 +64,13 @@ ColumnLayout {
         Caption { text: person.label }
         RowLayout {
             spacing: 8
+            Layout.fillWidth: true
             DetailAvatarView { user: person.user; size: 24 }
             PlainLabel {
                 text: person.user ? person.user.displayName : qsTr("Unassigned")
                 color: person.user ? Theme.text : Theme.secondaryText
+                elide: Text.ElideRight
+                Layout.fillWidth: true
             }
         }
     }
@@ -75,19 +80,24 @@ ColumnLayout {
         required property string value
         spacing: 4
         Caption { text: readOnly.label }
-        PlainLabel { text: readOnly.value; color: Theme.text }
+        PlainLabel { text: readOnly.value; color: Theme.text; elide: Text.ElideRight; Layout.fillWidth: true }
     }
 
-    // People.
+    // People: long names elide, each column at most its natural width.
     RowLayout {
         spacing: 24
+        Layout.fillWidth: true
         ColumnLayout {
             visible: root.showAssignee
             spacing: 4
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
             Caption { text: qsTr("Assignee") }
             Button {
                 id: assigneeButton
                 objectName: "assigneeButton"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
                 flat: true
                 leftPadding: 0
                 onClicked: {
@@ -103,6 +113,8 @@ ColumnLayout {
                         objectName: "assigneeName"
                         text: root.issue.assignee ? root.issue.assignee.displayName : qsTr("Unassigned")
                         color: root.issue.assignee ? Theme.text : Theme.secondaryText
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
                     }
                     SvgIcon { name: "chevron.down"; color: Theme.tertiaryText; implicitWidth: 10; implicitHeight: 10 }
                 }
@@ -126,6 +138,8 @@ ColumnLayout {
             visible: root.issue.reporter !== undefined
             label: qsTr("Reporter")
             user: root.issue.reporter
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
         }
     }
 
@@ -197,8 +211,9 @@ ColumnLayout {
         onCancelRequested: root.controller.cancelEditing()
         readContent: Item {
             implicitHeight: Math.max(versionRow.implicitHeight, noVersions.implicitHeight)
-            Row {
+            Flow {
                 id: versionRow
+                width: parent.width
                 spacing: 4
                 Repeater {
                     model: root.issue.fixVersions ?? []
@@ -223,7 +238,7 @@ ColumnLayout {
             Repeater {
                 model: root.viewModel.isLoadingVersions ? []
                     : root.viewModel.availableVersions.filter(v => !v.archived && !v.released)
-                delegate: CheckBox {
+                delegate: PlainCheckBox {
                     required property var modelData
                     text: modelData.name
                     checked: root.viewModel.selectedVersionIds.indexOf(modelData.id) >= 0
@@ -234,6 +249,7 @@ ColumnLayout {
     }
 
     ReadOnlyField {
+        Layout.fillWidth: true
         visible: root.issue.sprintName !== undefined
         label: qsTr("Sprint")
         value: root.issue.sprintName ?? ""

@@ -22,6 +22,9 @@ ColumnLayout {
         ToolButton {
             id: typeButton
             objectName: "issueTypeButton"
+            // Shrinks and elides a long type name rather than widen the panel.
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
             ToolTip.text: qsTr("Change issue type")
             ToolTip.visible: hovered
             onClicked: root.controller.openIssueTypePicker()
@@ -32,6 +35,8 @@ ColumnLayout {
                     text: root.issue.issueType ? root.issue.issueType.name : ""
                     color: Theme.secondaryText
                     font.pixelSize: 11
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
                 }
             }
             DetailPickerPopover {
@@ -82,6 +87,8 @@ ColumnLayout {
         ToolButton {
             id: priorityButton
             objectName: "priorityButton"
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
             ToolTip.text: qsTr("Change priority")
             ToolTip.visible: hovered
             onClicked: root.controller.openPriorityPicker()
@@ -89,6 +96,7 @@ ColumnLayout {
                 text: root.issue.priority ? root.issue.priority.name : qsTr("No priority")
                 color: Theme.secondaryText
                 font.pixelSize: 11
+                elide: Text.ElideRight
             }
             DetailPickerPopover {
                 objectName: "priorityPopover"
@@ -140,6 +148,7 @@ ColumnLayout {
     StatusBadgeView {
         id: badge
         objectName: "statusBadge"
+        Layout.maximumWidth: root.width
         visible: root.issue.status !== undefined
         name: root.issue.status ? root.issue.status.name : ""
         category: root.issue.status ? root.issue.status.category : ""

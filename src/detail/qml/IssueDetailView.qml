@@ -194,7 +194,7 @@ Rectangle {
         }
     }
 
-    Dialog {
+    PlainDialog {
         id: deleteDialog
         objectName: "deleteDialog"
         anchors.centerIn: parent
@@ -222,7 +222,7 @@ Rectangle {
             }
         }
     }
-    Dialog {
+    PlainDialog {
         id: archiveDialog
         objectName: "archiveDialog"
         anchors.centerIn: parent

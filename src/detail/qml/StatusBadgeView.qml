@@ -17,6 +17,8 @@ Rectangle {
     PlainLabel {
         id: label
         anchors.centerIn: parent
+        width: Math.min(implicitWidth, root.width - 20)
+        elide: Text.ElideRight
         text: root.name
         font.pixelSize: 11
         font.weight: Font.Medium

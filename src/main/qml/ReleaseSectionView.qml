@@ -49,7 +49,7 @@ ColumnLayout {
             color: Theme.secondaryText
         }
 
-        ComboBox {
+        PlainComboBox {
             id: versionPicker
             objectName: "versionPicker"
             visible: root.releases.hasVersions

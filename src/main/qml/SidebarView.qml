@@ -67,7 +67,7 @@ Rectangle {
                         text: qsTr("Loading projects...")
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    ComboBox {
+                    PlainComboBox {
                         id: projectPicker
                         objectName: "projectPicker"
                         visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.projects.length > 0
@@ -114,7 +114,7 @@ Rectangle {
                             color: Theme.secondaryText
                         }
                     }
-                    ComboBox {
+                    PlainComboBox {
                         id: boardPicker
                         objectName: "boardPicker"
                         visible: !root.mainViewModel.isLoadingBoards && !root.mainViewModel.isFallbackBoardList

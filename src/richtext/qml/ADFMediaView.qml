@@ -42,15 +42,6 @@ Item {
         }
     }
 
-    // A tooltip that never reads its text as markup.
-    component PlainToolTip: ToolTip {
-        id: tip
-        contentItem: PlainLabel {
-            text: tip.text
-            color: Theme.text
-        }
-    }
-
     Component {
         id: imageTile
         Item {

@@ -56,6 +56,15 @@ public:
     // A small HTML page standing in for the issue's browse address.
     ScriptedReply browsePage(const QString &key) const;
 
+    // Stress text for the views, applied to the seed before anything is
+    // served. HostileMarkup appends markup (bold, an image, a script link) to
+    // every name and summary, which a view must show literally. LongText
+    // makes every name at least 48 characters with an unbroken tail, every
+    // summary and the "Customer reference" text field 10,000 characters.
+    enum class TextStress { HostileMarkup, LongText };
+    static const QString &hostileMarkup();
+    void applyTextStress(TextStress stress);
+
     // Read access for tests that check a write reached the state.
     QJsonObject issueJson(const QString &idOrKey) const; // as GET issue renders it; empty when unknown
     QStringList rankedKeys(const QString &projectKey) const;

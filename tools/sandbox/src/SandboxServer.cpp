@@ -74,6 +74,12 @@ SandboxServer::SandboxServer(QObject *parent) : QObject(parent)
 
 SandboxServer::~SandboxServer() = default;
 
+void SandboxServer::applyTextStress(JiraSite::TextStress stress)
+{
+    for (const auto &site : m_sites)
+        site->applyTextStress(stress);
+}
+
 bool SandboxServer::start(quint16 port, quint16 mediaPort)
 {
     return m_media.start(mediaPort) && m_listener.listen(port);

@@ -129,6 +129,10 @@ public:
     void clearFaults();
     QList<SandboxFault> faults() const { return m_faults; }
 
+    // Stress text on every site (see JiraSite::applyTextStress); call before
+    // the client reads anything.
+    void applyTextStress(JiraSite::TextStress stress);
+
     // Keeps the issued tokens in this file across restarts (read now,
     // written after every token-endpoint answer). Without it a restarted
     // sandbox knows none of the tokens it handed out before.

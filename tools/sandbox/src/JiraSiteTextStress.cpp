@@ -1,0 +1,95 @@
+// The sandbox site: stress text for the views (markup in names, very long
+// names and summaries).
+
+#include "JiraSite.h"
+
+#include "JiraSiteSupport.h"
+
+using namespace Qt::StringLiterals;
+using namespace JiraSiteSupport;
+
+namespace {
+
+constexpr qsizetype kLongNameLength = 48;
+constexpr qsizetype kLongTextLength = 10000;
+const QString kCustomerReferenceField = u"customfield_10037"_s;
+
+QString longName(const QString &name)
+{
+    return name + u' ' + QString(std::max<qsizetype>(8, kLongNameLength - name.size() - 1), u'W');
+}
+
+// Starts with an unbroken run (nothing to wrap at), then words.
+QString longText(const QString &text)
+{
+    QString result = text + u' ' + QString(300, u'W');
+    while (result.size() < kLongTextLength)
+        result += u" wide words"_s;
+    result.truncate(kLongTextLength);
+    return result;
+}
+
+} // namespace
+
+const QString &JiraSite::hostileMarkup()
+{
+    static const QString markup = u"<b>x</b> <img src=x onerror=alert(1)> <a href=\"javascript:alert(1)\">y</a>"_s;
+    return markup;
+}
+
+void JiraSite::applyTextStress(TextStress stress)
+{
+    const bool hostile = stress == TextStress::HostileMarkup;
+    const auto name = [hostile](const QString &text) {
+        return hostile ? text + u' ' + hostileMarkup() : longName(text);
+    };
+    const auto rename = [&](QJsonObject &object, const QString &key) {
+        if (object.contains(key))
+            object.insert(key, name(object.value(key).toString()));
+    };
+    const auto renameAll = [&](QJsonArray array, const QString &key) {
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            QJsonObject object = array.at(i).toObject();
+            rename(object, key);
+            array.replace(i, object);
+        }
+        return array;
+    };
+
+    for (QJsonObject &category : m_categories)
+        rename(category, u"name"_s);
+    for (QJsonObject &status : m_statuses)
+        rename(status, u"name"_s);
+    for (QJsonObject &resolution : m_resolutions)
+        rename(resolution, u"name"_s);
+    for (QJsonObject &priority : m_priorities)
+        rename(priority, u"name"_s);
+    for (QJsonObject &type : m_issueTypes)
+        rename(type, u"name"_s);
+    for (QJsonObject &user : m_users)
+        rename(user, u"displayName"_s);
+    for (QJsonObject &field : m_fields) {
+        rename(field, u"name"_s);
+        if (field.contains(u"sandboxOptions"_s))
+            field.insert(u"sandboxOptions"_s, renameAll(field.value(u"sandboxOptions"_s).toArray(), u"value"_s));
+        m_fieldById.insert(field.value(u"id"_s).toString(), field);
+    }
+    for (QJsonObject &project : m_projects) {
+        rename(project, u"name"_s);
+        project.insert(u"versions"_s, renameAll(project.value(u"versions"_s).toArray(), u"name"_s));
+        project.insert(u"components"_s, renameAll(project.value(u"components"_s).toArray(), u"name"_s));
+    }
+    for (QJsonObject &board : m_boards) {
+        rename(board, u"name"_s);
+        board.insert(u"columns"_s, renameAll(board.value(u"columns"_s).toArray(), u"name"_s));
+    }
+    for (QJsonObject &sprint : m_sprints)
+        rename(sprint, u"name"_s);
+
+    for (Issue &issue : m_issues) {
+        const QString summary = issue.fields.value(u"summary"_s).toString();
+        issue.fields.insert(u"summary"_s, hostile ? summary + u' ' + hostileMarkup() : longText(summary));
+        issue.fields.insert(kCustomerReferenceField,
+                            hostile ? hostileMarkup() : longText(u"Customer reference"_s));
+    }
+}
