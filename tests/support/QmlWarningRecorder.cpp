@@ -15,7 +15,11 @@ bool comesFromQml(const QMessageLogContext &context, const QString &message)
     const QByteArray category(context.category ? context.category : "");
     return category == "qml" || category == "js" || category.startsWith("qt.qml")
            || message.contains(QLatin1String("qrc:/")) || message.contains(QLatin1String(".qml:"))
-           || message.startsWith(QLatin1String("QQmlComponent"));
+           || message.startsWith(QLatin1String("QQmlComponent"))
+           // A control that sets context properties on its delegates (MonthGrid's
+           // "pressed") met a delegate from a bound component: printed without
+           // a category or a file name.
+           || message.startsWith(QLatin1String("QQmlContext: Cannot set property on internal context"));
 }
 
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)

@@ -4,10 +4,10 @@
 
 // Records every QML warning or error printed while it lives: binding loops,
 // type and reference errors at run time, "Component is not ready", modules
-// that are not installed, console.warn. These go through Qt's message
-// handler, not only the engine's warnings() signal. Recorders may nest;
-// each collects what arrives while it lives. Messages still reach the
-// console.
+// that are not installed, console.warn, a context property refused on a
+// delegate's internal context. These go through Qt's message handler, not
+// only the engine's warnings() signal. Recorders may nest; each collects
+// what arrives while it lives. Messages still reach the console.
 class QmlWarningRecorder
 {
 public:

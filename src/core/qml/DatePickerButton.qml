@@ -1,4 +1,6 @@
-pragma ComponentBehavior: Bound
+// No "pragma ComponentBehavior: Bound" here: MonthGrid sets a "pressed"
+// context property on each of its cells, and a bound delegate is created in
+// this file's own context, which refuses it with a warning per cell.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
