@@ -516,11 +516,13 @@ private slots:
         QQuickItem *thumb = itemNamed(shown.root.get(), "scrollThumb");
         QQuickItem *track = itemNamed(shown.root.get(), "scrollTrack");
         QVERIFY(thumb && track && thumb->isVisible());
-        drag(&shown.window, centerOf(thumb), centerOf(thumb) + QPoint(1000, 0));
+        // Past the ends of the track (still inside the window).
+        const int trackY = centerOf(thumb).y();
+        drag(&shown.window, centerOf(thumb), QPoint(999, trackY));
         QTRY_COMPARE(columnEdges(6).right(), 1000.0 - 16);
         const qreal trackRight = track->mapToScene(QPointF(track->width(), 0)).x();
         QCOMPARE(thumb->mapToScene(QPointF(thumb->width(), 0)).x(), trackRight);
-        drag(&shown.window, centerOf(thumb), centerOf(thumb) - QPoint(1000, 0));
+        drag(&shown.window, centerOf(thumb), QPoint(1, trackY));
         QTRY_COMPARE(columnEdges(0).left(), 16.0);
         QCOMPARE(thumb->mapToScene(QPointF(0, 0)).x(), track->mapToScene(QPointF(0, 0)).x());
 
