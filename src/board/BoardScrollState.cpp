@@ -49,6 +49,14 @@ void BoardScrollState::setFlickable(QObject *flickable)
     emit flickableChanged();
 }
 
+void BoardScrollState::setContentStart(double value)
+{
+    if (!changed(m_contentStart, value))
+        return;
+    m_contentStart = value;
+    emit contentStartChanged();
+}
+
 double BoardScrollState::maxOffset(double contentWidth, double viewportWidth)
 {
     return std::max(0.0, contentWidth - viewportWidth);
@@ -108,7 +116,7 @@ void BoardScrollState::scrollTo(double x)
 {
     if (!m_flickable || std::isnan(x))
         return;
-    m_flickable->setProperty("contentX", clamp(x, m_contentWidth, m_viewportWidth));
+    m_flickable->setProperty("contentX", m_contentStart + clamp(x, m_contentWidth, m_viewportWidth));
 }
 
 void BoardScrollState::pageAt(double clickX, double trackWidth)

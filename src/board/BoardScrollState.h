@@ -6,7 +6,8 @@
 #include <QPointer>
 
 // The board's horizontal scroll position and widths, mirrored from the
-// board's list (offset = contentX, contentWidth, viewportWidth = width), and
+// board's list (offset = contentX − contentStart, contentWidth with the
+// paddings, viewportWidth = width), and
 // the arithmetic of the board's own drawn scroll bar: when it shows, the
 // thumb's width and position, paging by a click on the track and dragging
 // the thumb. Scrolling writes the list's contentX; the list's own change
@@ -20,6 +21,9 @@ class BoardScrollState : public QObject
     Q_PROPERTY(double viewportWidth READ viewportWidth WRITE setViewportWidth NOTIFY viewportWidthChanged)
     // The list whose contentX scrolling writes; none: scrolling does nothing.
     Q_PROPERTY(QObject *flickable READ flickable WRITE setFlickable NOTIFY flickableChanged)
+    // The list's contentX at offset 0: a list with a left margin starts
+    // showing that margin at contentX = originX − leftMargin.
+    Q_PROPERTY(double contentStart READ contentStart WRITE setContentStart NOTIFY contentStartChanged)
     Q_PROPERTY(bool barVisible READ barVisible NOTIFY geometryChanged)
 
 public:
@@ -33,6 +37,8 @@ public:
     void setViewportWidth(double value);
     QObject *flickable() const { return m_flickable; }
     void setFlickable(QObject *flickable);
+    double contentStart() const { return m_contentStart; }
+    void setContentStart(double value);
 
     double maxOffset() const { return maxOffset(m_contentWidth, m_viewportWidth); }
     bool barVisible() const { return barVisible(m_contentWidth, m_viewportWidth); }
@@ -66,11 +72,13 @@ signals:
     void contentWidthChanged();
     void viewportWidthChanged();
     void flickableChanged();
+    void contentStartChanged();
     void geometryChanged();
 
 private:
     double m_offset = 0;
     double m_contentWidth = 0;
     double m_viewportWidth = 0;
+    double m_contentStart = 0;
     QPointer<QObject> m_flickable;
 };

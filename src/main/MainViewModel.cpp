@@ -286,6 +286,13 @@ void MainViewModel::clearProjectSelection()
     setSelectedProjectKey(std::nullopt);
 }
 
+void MainViewModel::clearBoardSelection()
+{
+    setSelectedBoardId(std::nullopt);
+    // A board chosen afterwards loads, the one shown until now included.
+    m_requestedBoardId.reset();
+}
+
 void MainViewModel::requestAssignableUsers()
 {
     runDetached(loadAssignableUsersIfNeeded(), lcMainWindow);

@@ -165,6 +165,9 @@ public:
     Q_INVOKABLE void chooseBoard(qint64 boardId);
     // "Select a project..." chosen: no project (written through), nothing loaded.
     Q_INVOKABLE void clearProjectSelection();
+    // "Select a board..." chosen: no board (written through), nothing loaded;
+    // the board keeps showing what it shows until another board is chosen.
+    Q_INVOKABLE void clearBoardSelection();
     Q_INVOKABLE void requestAssignableUsers();
     // The "Refresh Board" command.
     Q_INVOKABLE void refreshBoard();

@@ -5,6 +5,7 @@
 // a column), the card menu, and a 2,000-card column that creates only the
 // cards on screen.
 #include "BoardFixture.h"
+#include "support/InputEvents.h"
 #include "support/QmlViewLoader.h"
 
 #include "board/BoardCard.h"
@@ -355,6 +356,51 @@ private slots:
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 
+    // Choosing the active grouping again keeps its mark; the assignee
+    // popover stays 220 × 200 with "Clear Selection" shown.
+    void toolbarGroupMarkAndPopoverSize()
+    {
+        BoardFixture f;
+        f.loadStandard();
+        f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Epic);
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/BoardToolbarView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}, QSize(1000, 400)));
+        QObject *toolbar = shown.root.get();
+        auto epicItem = [&] {
+            for (QQuickItem *item : allItems(shown.window.contentItem())) {
+                if (item->inherits("QQuickMenuItem") && item->isVisible() && item->property("text").toString() == QLatin1String("By Epic"))
+                    return item;
+            }
+            return static_cast<QQuickItem *>(nullptr);
+        };
+        QObject *menu = toolbar->findChild<QObject *>(QStringLiteral("groupMenu"));
+        QVERIFY(menu);
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "groupButton")));
+            QTRY_VERIFY(menu->property("opened").toBool());
+            QQuickItem *epic = epicItem();
+            QVERIFY(epic);
+            QVERIFY2(epic->property("checked").toBool(), "the active grouping has no mark");
+            QQuickItem *mark = itemNamed(epic, "groupCheckmark");
+            QVERIFY(mark && mark->isVisible());
+            QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(epic));
+            QTRY_VERIFY(!menu->property("visible").toBool());
+            QCOMPARE(f.viewModel->swimlaneStrategy(), SwimlaneStrategy::Epic);
+        }
+
+        toolbar->setProperty("assignableUsers", QVariantList{QVariantMap{{"accountId", "u1"}, {"displayName", "Ann"}, {"avatarUrl", ""}}});
+        f.viewModel->setFilterUserAccountIds({"u1"});
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "assigneeButton")));
+        QQuickItem *popup = nullptr;
+        QTRY_VERIFY((popup = itemNamed(shown.window.contentItem(), "clearSelection")) && popup->isVisible());
+        QObject *assigneePopup = toolbar->findChild<QObject *>(QStringLiteral("assigneePopup"));
+        QVERIFY(assigneePopup);
+        QCOMPARE(assigneePopup->property("width").toReal(), 220.0);
+        QCOMPARE(assigneePopup->property("height").toReal(), 200.0);
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
     void dragToAnotherColumn()
     {
         BoardFixture f;
@@ -446,6 +492,98 @@ private slots:
         QMetaObject::invokeMethod(shown.root->findChild<QObject *>(QStringLiteral("copyLink")), "triggered");
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://site.example/browse/D"));
         QMetaObject::invokeMethod(menu, "close");
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
+    // A click anywhere on the board that no card takes deselects: between
+    // the columns, and on the empty part of a column below its cards.
+    void clickOnTheEmptyBoardDeselects()
+    {
+        BoardFixture f;
+        f.loadStandard();
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QQuickItem *cardD = itemNamed(shown.root.get(), "card-D");
+        QVERIFY(cardD);
+        const QPoint belowD = cardD->mapToScene(QPointF(cardD->width() / 2, cardD->height() + 80)).toPoint();
+        const QPoint betweenColumns = cardD->mapToScene(QPointF(-12 - 6, cardD->height() + 80)).toPoint();
+        for (const QPoint empty : {belowD, betweenColumns}) {
+            QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(cardD));
+            QCOMPARE(f.viewModel->selectedIssueKey(), QStringLiteral("D"));
+            QTest::mouseClick(&shown.window, Qt::LeftButton, {}, empty);
+            QVERIFY2(f.viewModel->selectedIssueKey().isEmpty(),
+                     qPrintable(QStringLiteral("a click at %1, %2 keeps the selection").arg(empty.x()).arg(empty.y())));
+        }
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
+    // Seven columns in a window that shows about three: a sideways wheel,
+    // a touchpad swipe and Shift+wheel over the columns scroll the board;
+    // the bar reaches both paddings exactly; a card dragged to the right
+    // edge scrolls the board until it can be dropped on the last column.
+    void boardScrollsSideways()
+    {
+        BoardFixture f;
+        f.load(makeConfiguration(QStringLiteral("A:1|B:2|C:3|D:4|E:5|F:6|G:7")),
+               {makeIssue("K-1", "1"), makeIssue("K-2", "1"), makeIssue("K-3", "2")});
+        f.issueService.transitionReplies.append({{makeTransition("77", "7")}, {}, nullptr});
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}, QSize(1000, 600)));
+        QQuickItem *list = itemNamed(shown.root.get(), "columnsList");
+        QVERIFY(list);
+        auto columnEdges = [&](int index) {
+            QQuickItem *column = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, column), Q_ARG(int, index));
+            return column ? column->mapRectToScene(QRectF(0, 0, column->width(), column->height())) : QRectF();
+        };
+        auto contentX = [list] { return list->property("contentX").toReal(); };
+        QCOMPARE(columnEdges(0).left(), 16.0);
+
+        QQuickItem *card = itemNamed(shown.root.get(), "card-K-1");
+        const QPointF overColumn = card->mapToScene(QPointF(card->width() / 2, card->height() + 40));
+        qreal before = contentX();
+        sendWheel(&shown.window, overColumn, QPoint(0, -120)); // plain wheel: the column's own
+        QCOMPARE(contentX(), before);
+        sendWheel(&shown.window, overColumn, QPoint(-120, 0)); // a sideways wheel
+        QTRY_VERIFY(contentX() > before);
+        before = contentX();
+        sendWheel(&shown.window, overColumn, QPoint(), Qt::NoModifier, QPoint(-40, 3)); // a swipe
+        QTRY_VERIFY(contentX() > before);
+        before = contentX();
+        sendWheel(&shown.window, overColumn, QPoint(0, -120), Qt::ShiftModifier);
+        QTRY_VERIFY(contentX() > before);
+        before = contentX();
+        sendWheel(&shown.window, overColumn, QPoint(0, 120), Qt::ShiftModifier);
+        QTRY_VERIFY(contentX() < before);
+
+        // The bar: the thumb dragged past either end stops at the paddings.
+        QQuickItem *thumb = itemNamed(shown.root.get(), "scrollThumb");
+        QQuickItem *track = itemNamed(shown.root.get(), "scrollTrack");
+        QVERIFY(thumb && track && thumb->isVisible());
+        // Past the ends of the track (still inside the window).
+        const int trackY = centerOf(thumb).y();
+        drag(&shown.window, centerOf(thumb), QPoint(999, trackY));
+        QTRY_COMPARE(columnEdges(6).right(), 1000.0 - 16);
+        const qreal trackRight = track->mapToScene(QPointF(track->width(), 0)).x();
+        QCOMPARE(thumb->mapToScene(QPointF(thumb->width(), 0)).x(), trackRight);
+        drag(&shown.window, centerOf(thumb), QPoint(1, trackY));
+        QTRY_COMPARE(columnEdges(0).left(), 16.0);
+        QCOMPARE(thumb->mapToScene(QPointF(0, 0)).x(), track->mapToScene(QPointF(0, 0)).x());
+
+        // A card held at the right edge scrolls the board to its end.
+        const QPoint from = centerOf(card);
+        const QPoint edge(1000 - 8, from.y());
+        QTest::mousePress(&shown.window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 12; ++i)
+            QTest::mouseMove(&shown.window, from + (edge - from) * i / 12, 5);
+        QTRY_COMPARE(columnEdges(6).right(), 1000.0 - 16);
+        const QPoint lastColumn = columnEdges(6).center().toPoint();
+        QTest::mouseMove(&shown.window, lastColumn, 5);
+        QTest::mouseRelease(&shown.window, Qt::LeftButton, {}, lastColumn, 5);
+        QTRY_COMPARE(f.board().section(QStringLiteral(" | "), 6, 6), QStringLiteral("G: K-1"));
+        QCOMPARE(f.viewModel->draggingIssueKey(), QString());
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 

@@ -4,6 +4,8 @@
 #include "support/QmlViewLoader.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -69,6 +71,80 @@ private slots:
         QCOMPARE(edited.count(), 1); // already there: nothing new, input cleared
         QCOMPARE(input->property("text").toString(), QString());
         QML_VERIFY_NO_WARNINGS(loader);
+    }
+
+    // Typed into the real field, whose value comes back from its caller
+    // after each keystroke as the create form does it. "\b" is Backspace.
+    void numberFieldKeepsWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("value"); // invalid: no number
+        QTest::addColumn<bool>("problem");
+        QTest::newRow("five digits") << "en_US" << "12345" << "12345" << QVariant(12345.0) << false;
+        QTest::newRow("a decimal corrected") << "en_US" << "2.5\b7" << "2.7" << QVariant(2.7) << false;
+        QTest::newRow("not a number") << "en_US" << "12a" << "12a" << QVariant() << true;
+        QTest::newRow("typed and erased") << "en_US" << "12\b\b" << "" << QVariant() << false;
+        QTest::newRow("German decimal comma") << "de_DE" << "1,5" << "1,5" << QVariant(1.5) << false;
+        QTest::newRow("German, a point") << "de_DE" << "1.5" << "1.5" << QVariant() << true;
+    }
+
+    void numberFieldKeepsWhatIsTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(QVariant, value);
+        QFETCH(bool, problem);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, field, "create/qml/FieldFormView.qml", (QVariantMap{{"fieldType", "number"}}));
+        QVariant stored;
+        QObject *view = field.get();
+        QSignalSpy edits(view, SIGNAL(numberEdited(QVariant)));
+        QQuickWindow window;
+        window.resize(300, 80);
+        auto *item = qobject_cast<QQuickItem *>(view);
+        item->setParentItem(window.contentItem());
+        item->setWidth(300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *input = qobject_cast<QQuickItem *>(findNamed(view, "numberControl"));
+        QVERIFY(input);
+        input->forceActiveFocus();
+        for (const QChar key : keys) {
+            if (key == QLatin1Char('\b'))
+                QTest::keyClick(&window, Qt::Key_Backspace);
+            else
+                QTest::keyClick(&window, key.toLatin1());
+            // The caller stores what the field reports and hands it back.
+            if (!edits.isEmpty()) {
+                stored = edits.takeLast().at(0).value<QVariant>();
+                edits.clear();
+                view->setProperty("numberValue", stored);
+            }
+        }
+        QCOMPARE(input->property("text").toString(), text);
+        if (value.isValid())
+            QCOMPARE(stored.toDouble(), value.toDouble());
+        else
+            QVERIFY2(!stored.isValid() || stored.isNull(), qPrintable(stored.toString()));
+        auto problemShown = [view] {
+            QObject *label = findNamed(view, "numberProblem");
+            return label && label->property("visible").toBool();
+        };
+        QCOMPARE(problemShown(), problem);
+
+        // A value set from elsewhere (a default filled in) replaces the text.
+        view->setProperty("numberValue", 1234.5);
+        QCOMPARE(input->property("text").toString(), QLocale().toString(1234.5, 'f', 1).remove(QLocale().groupSeparator()));
+        QVERIFY(!problemShown());
+        QML_VERIFY_NO_WARNINGS(loader);
+        item->setParentItem(nullptr);
     }
 
     void checklistKeepsTheOrderOfChoosing()

@@ -3,6 +3,7 @@
 #include "create/CreateIssueViewModel.h"
 #include "create/CreateTestFakes.h"
 #include "create/CreateTestSupport.h"
+#include "support/InputEvents.h"
 #include "support/QmlViewLoader.h"
 #include "support/TaskRunner.h"
 #include "support/WebEngineTestMain.h"
@@ -248,6 +249,42 @@ private slots:
         QVERIFY(reporterSearch);
         QCOMPARE(reporterSearch->property("text").toString(), QString("bo"));
         QCOMPARE(s.users.assignableCalls.size(), 1);
+        QML_VERIFY_NO_WARNINGS(s.loader);
+    }
+
+    // At the sheet's minimum size the wheel brings the foot of the form,
+    // the attachments box with its button, fully into view with the
+    // form's 20-point padding below it.
+    void theFootOfTheFormScrollsIntoView()
+    {
+        Sheet s(fullFields);
+        QVERIFY(s.load());
+        QTRY_VERIFY(s.shown("formScroll"));
+        auto *window = qobject_cast<QQuickWindow *>(s.root.get());
+        window->resize(600, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem *scroll = s.item("formScroll");
+        auto *flickable = scroll->property("contentItem").value<QQuickItem *>();
+        QVERIFY(flickable);
+        // In the left padding: no control there takes the wheel itself.
+        const QPointF at = scroll->mapToScene(QPointF(8, scroll->height() / 2));
+        for (int turn = 0; turn < 80 && !flickable->property("atYEnd").toBool(); ++turn) {
+            const qreal before = flickable->property("contentY").toReal();
+            sendWheel(window, at, QPoint(0, -120));
+            QTRY_VERIFY2(flickable->property("contentY").toReal() > before,
+                         qPrintable(QStringLiteral("turn %1 does not scroll the form from %2 of %3")
+                                        .arg(turn).arg(before).arg(flickable->property("contentHeight").toReal())));
+        }
+        QVERIFY(flickable->property("atYEnd").toBool());
+        QTRY_VERIFY(!flickable->property("moving").toBool());
+        const qreal viewBottom = scroll->mapToScene(QPointF(0, scroll->height())).y();
+        for (const char *name : {"attachmentsSection", "addFilesButton"}) {
+            QQuickItem *item = s.item(name);
+            QVERIFY2(item && item->isVisible(), name);
+            const qreal bottom = item->mapToScene(QPointF(0, item->height())).y();
+            QVERIFY2(bottom <= viewBottom - 20 + 0.5,
+                     qPrintable(QStringLiteral("%1 ends at %2, the view at %3").arg(name).arg(bottom).arg(viewBottom)));
+        }
         QML_VERIFY_NO_WARNINGS(s.loader);
     }
 

@@ -1,6 +1,7 @@
 #include "app/AppCommands.h"
 #include "main/DetailPanelGeometry.h"
 #include "main/MainHubFixture.h"
+#include "support/InputEvents.h"
 #include "support/QmlViewLoader.h"
 #include "support/TaskRunner.h"
 
@@ -173,6 +174,64 @@ private slots:
         QQuickItem *slot = child(view.get(), "detailPanelSlot");
         QTRY_COMPARE(slot->width(), 380.0);
         QTRY_COMPARE(slot->mapToScene(QPointF(slot->width(), 0)).x(), 1200.0);
+        QML_VERIFY_NO_WARNINGS(loader);
+        item->setParentItem(nullptr);
+    }
+
+    // The pickers report a change only: choosing the project or the board
+    // already chosen keeps the board, its selected issue and the panel;
+    // "Select a board..." leaves no board chosen and loads nothing.
+    void sidebarPickersReportChangesOnly()
+    {
+        MainHubFixture h(QStringLiteral("WEB"), 7, false);
+        h.projects.projectReplies.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
+        h.boards.boardReplies.append({{makeBoard(7, "Web board"), makeBoard(8, "Ops board")}, {}, {}});
+        h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
+        h.boards.scriptLoad(makeConfiguration("Ops:1"), {makeIssue("WEB-1", "1")});
+        h.issues.issueReplies.append({makeIssue("WEB-1", "1"), {}, {}});
+
+        AppCommands commands;
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
+                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
+                                    {"commands", QVariant::fromValue(&commands)}}));
+        QQuickWindow window;
+        window.resize(1600, 800);
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1600, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(child(view.get(), "boardPicker")->isVisible());
+        QTRY_VERIFY(!h.hub->board()->columns().isEmpty());
+        h.hub->selectIssue(QStringLiteral("WEB-1"));
+        QTRY_VERIFY(child(view.get(), "detailPanelSlot")->isVisible());
+        const QStringList callsBefore = h.journal.calls;
+
+        QVERIFY(chooseComboEntry(child(view.get(), "projectPicker"), 1)); // Web Store (WEB)
+        QVERIFY(chooseComboEntry(child(view.get(), "boardPicker"), 1)); // Web board
+        QCoreApplication::processEvents();
+        QCOMPARE(h.hub->selectedBoardId(), std::optional<qint64>(7));
+        QCOMPARE(h.preferences.boardId, std::optional<qint64>(7));
+        QCOMPARE(h.hub->board()->selectedIssueKey(), QStringLiteral("WEB-1"));
+        QVERIFY(child(view.get(), "detailPanelSlot")->isVisible());
+        QCOMPARE(h.hub->windowTitle(), QStringLiteral("Web Store - Web board"));
+        QCOMPARE(h.journal.calls, callsBefore);
+
+        // "Select a board...": no board, stored as none; the board keeps its columns.
+        QVERIFY(chooseComboEntry(child(view.get(), "boardPicker"), 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(h.hub->selectedBoardId(), std::nullopt);
+        QCOMPARE(h.preferences.boardId, std::nullopt);
+        QCOMPARE(h.hub->windowTitle(), QStringLiteral("Web Store"));
+        QCOMPARE(child(view.get(), "boardPicker")->property("currentIndex").toInt(), 0);
+        QCOMPARE(h.journal.calls, callsBefore);
+        QVERIFY(!h.hub->board()->columns().isEmpty());
+
+        // A board chosen afterwards loads.
+        QVERIFY(chooseComboEntry(child(view.get(), "boardPicker"), 2)); // Ops board
+        QTRY_COMPARE(h.journal.count("configuration:8"), 1);
+        QCOMPARE(h.hub->selectedBoardId(), std::optional<qint64>(8));
         QML_VERIFY_NO_WARNINGS(loader);
         item->setParentItem(nullptr);
     }

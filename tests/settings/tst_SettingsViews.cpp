@@ -10,6 +10,7 @@
 #include "settings/CardFieldListModel.h"
 #include "settings/CardFieldPreferences.h"
 #include "support/FakeReplies.h"
+#include "support/InputEvents.h"
 #include "support/QmlViewLoader.h"
 #include "support/QuickItems.h"
 #include "support/TaskRunner.h"
@@ -195,6 +196,62 @@ private slots:
             QTest::qWait(300);
             QVERIFY(window.grabWindow().save(folder + QStringLiteral("/settings-%1.png").arg(names.at(i))));
         }
+        item->setParentItem(nullptr);
+    }
+
+    // Tabs that grow taller than the 450 × 550 window once a board has
+    // loaded (the window already open) scroll with the wheel, down to their
+    // last control.
+    void longTabsScrollToTheirLastControl_data()
+    {
+        QTest::addColumn<int>("tabIndex");
+        QTest::addColumn<QString>("lastControl");
+        QTest::newRow("Board, twelve columns") << 3 << QStringLiteral("preset_Extra Large");
+        QTest::newRow("Filters, many statuses") << 2 << QStringLiteral("statusSwitch_12");
+    }
+
+    void longTabsScrollToTheirLastControl()
+    {
+        QFETCH(int, tabIndex);
+        QFETCH(QString, lastControl);
+        FakeBoardService boardService;
+        FakeIssueService issueService;
+        TestPreferences boardPreferences;
+        BoardViewModel board(&boardService, &issueService, &boardPreferences);
+        AppFixture app;
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("settings/qml/SettingsView.qml"),
+                       (QVariantMap{{QStringLiteral("appState"), QVariant::fromValue(&app.state)},
+                                    {QStringLiteral("board"), QVariant::fromValue(&board)}}));
+        QQuickWindow window;
+        window.resize(450, 550);
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(450, 550));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        findByName(view.get(), QStringLiteral("settingsTabBar"))->setProperty("currentIndex", tabIndex);
+
+        // The board loads while the window is open.
+        boardService.scriptLoad(makeConfiguration(QStringLiteral("A:1,2,3|B:4,5,6|C:7,8,9|D:10,11,12")),
+                                {makeIssue(QStringLiteral("K-1"), QStringLiteral("1"))});
+        await(board.loadBoard(7));
+        app.settings.setAvailableColumnNames({"Backlog", "Ready", "Design", "In Progress", "Review", "Testing", "Staging",
+                                         "Released", "Verified", "Archived", "Blocked", "Done"});
+
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY((target = qobject_cast<QQuickItem *>(findByName(view.get(), lastControl))) && target->isVisible());
+        auto bottom = [target] { return target->mapToScene(QPointF(0, target->height())).y(); };
+        QTRY_VERIFY2(bottom() > 550, "the tab fits the window: nothing to scroll");
+        // Each turn moves the content up (with a short animation), until the
+        // last control is inside the window.
+        for (int turn = 0; turn < 30 && bottom() > 550; ++turn) {
+            const qreal before = bottom();
+            sendWheel(&window, QPointF(225, 300), QPoint(0, -120));
+            QTRY_VERIFY2(bottom() < before, qPrintable(QStringLiteral("turn %1 moved nothing from %2").arg(turn).arg(before)));
+        }
+        QVERIFY2(bottom() <= 550, qPrintable(QStringLiteral("last control ends at %1").arg(bottom())));
+        QML_VERIFY_NO_WARNINGS(loader);
         item->setParentItem(nullptr);
     }
 

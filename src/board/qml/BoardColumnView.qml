@@ -132,6 +132,10 @@ Rectangle {
                 leftMargin: 12
                 rightMargin: 12
                 boundsBehavior: Flickable.StopAtBounds
+                // A list whose cards all fit takes no press: a click on the
+                // column's empty part then reaches the board, which
+                // deselects (a flickable list would take the press).
+                interactive: contentHeight + topMargin + bottomMargin > height
                 model: root.cards
                 delegate: Item {
                     id: rowItem

@@ -67,8 +67,8 @@ Rectangle {
 
     RowLayout {
         id: layout
-        anchors { fill: parent; leftMargin: 12; rightMargin: 12; topMargin: 8; bottomMargin: 8 }
-        spacing: 8
+        anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 8 }
+        spacing: 12
 
         ToolButton {
             id: groupButton
@@ -81,11 +81,31 @@ Rectangle {
                 y: groupButton.height
                 Repeater {
                     model: root.groupOptions
+                    // Not checkable: a checkable item would toggle its own mark
+                    // off when the active grouping is chosen again. The mark
+                    // is drawn after the title.
                     delegate: MenuItem {
+                        id: groupItem
                         required property var modelData
+                        objectName: "groupOption_" + modelData.strategy
                         text: modelData.title
-                        checkable: true
                         checked: root.board.swimlaneStrategy === modelData.strategy
+                        contentItem: RowLayout {
+                            spacing: 8
+                            PlainLabel {
+                                text: groupItem.text
+                                color: Theme.text
+                                Layout.fillWidth: true
+                            }
+                            SvgIcon {
+                                objectName: "groupCheckmark"
+                                visible: groupItem.checked
+                                name: "checkmark"
+                                width: 12
+                                height: 12
+                                color: Theme.text
+                            }
+                        }
                         onTriggered: root.board.swimlaneStrategy = modelData.strategy
                     }
                 }
@@ -141,8 +161,9 @@ Rectangle {
                 id: userPopup
                 objectName: "assigneePopup"
                 y: assigneeButton.height + 4
+                // "Clear Selection" takes its room from the list.
                 width: 220
-                height: 200 + (clearButton.visible ? clearButton.height + 1 : 0)
+                height: 200
                 padding: 0
                 // Takes the keys, so Escape closes it. A press on the button
                 // leaves it open: the button's click closes it, instead of a

@@ -19,6 +19,9 @@ Rectangle {
     readonly property bool dragActive: dragPreview.Drag.active
     property real dragSceneX: 0
     property real dragSceneY: 0
+    // Flipped to move the preview by a hundredth of a point: the drag then
+    // looks again for the column under it after the board scrolled.
+    property bool dragNudge: false
 
     color: Theme.dark ? "#1a1b1e" : Qt.rgba(0.918, 0.933, 0.957, 1)
 
@@ -34,7 +37,7 @@ Rectangle {
         dragSceneX = sceneX
         dragSceneY = sceneY
         const p = dragLayer.mapFromItem(null, sceneX, sceneY)
-        dragPreview.x = p.x - dragPreview.width / 2
+        dragPreview.x = p.x - dragPreview.width / 2 + (dragNudge ? 0.01 : 0)
         dragPreview.y = p.y - dragPreview.height / 2
     }
     function endDrag() {
@@ -61,12 +64,42 @@ Rectangle {
             BoardPresentation.copyText(url)
     }
 
+    // Offset 0 is the start of the row with its left padding in view.
     BoardScrollState {
         id: scrollState
         flickable: columnsList
-        offset: columnsList.contentX - columnsList.originX
+        contentStart: columnsList.originX - columnsList.leftMargin
+        offset: columnsList.contentX - contentStart
         contentWidth: columnsList.contentWidth + columnsList.leftMargin + columnsList.rightMargin
         viewportWidth: columnsList.width
+    }
+
+    // While a card is dragged near the board's left or right edge, the
+    // board scrolls that way, faster the closer it is to the edge.
+    Timer {
+        objectName: "dragEdgeScroll"
+        interval: 16
+        repeat: true
+        running: root.dragActive && scrollState.barVisible
+        onTriggered: {
+            const p = columnsList.mapFromItem(null, root.dragSceneX, root.dragSceneY)
+            if (p.y < 0 || p.y > columnsList.height)
+                return
+            const edge = 48
+            let step = 0
+            if (p.x < edge)
+                step = -Math.ceil((edge - Math.max(0, p.x)) / 4)
+            else if (p.x > columnsList.width - edge)
+                step = Math.ceil((Math.min(columnsList.width, p.x) - (columnsList.width - edge)) / 4)
+            if (step === 0)
+                return
+            const before = scrollState.offset
+            scrollState.scrollTo(before + step)
+            if (scrollState.offset !== before) {
+                root.dragNudge = !root.dragNudge
+                root.moveDrag(root.dragSceneX, root.dragSceneY)
+            }
+        }
     }
 
     // A click on the board that no card or control takes clears the selection.
@@ -130,10 +163,37 @@ Rectangle {
             topMargin: 16
             bottomMargin: 16
             model: root.board.columnsModel
+            // Every column stays created: the column a card is dragged from
+            // must live on when the board scrolls it out of view, or the
+            // drag loses the mouse. A board has a handful of columns, each
+            // with its own virtualised list of cards.
+            cacheBuffer: 20000
             delegate: BoardColumnView {
                 height: columnsList.height - 32
                 board: root.board
                 canvas: root
+            }
+        }
+
+        // Sideways over the columns: a horizontal wheel or touchpad swipe,
+        // and Shift with the wheel. Everything else (clicks, plain vertical
+        // wheels for the columns' own lists) passes to what lies beneath.
+        MouseArea {
+            objectName: "sidewaysWheelArea"
+            anchors.fill: columnsList
+            acceptedButtons: Qt.NoButton
+            onWheel: (wheel) => {
+                const pixels = wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0
+                const dx = pixels ? wheel.pixelDelta.x : wheel.angleDelta.x / 2
+                const dy = pixels ? wheel.pixelDelta.y : wheel.angleDelta.y / 2
+                let sideways = 0
+                if (wheel.modifiers & Qt.ShiftModifier)
+                    sideways = dx !== 0 ? dx : dy
+                else if (Math.abs(dx) > Math.abs(dy))
+                    sideways = dx
+                wheel.accepted = sideways !== 0 && scrollState.barVisible
+                if (wheel.accepted)
+                    scrollState.wheel(sideways, 0)
             }
         }
 

@@ -43,6 +43,9 @@ Item {
         anchors.fill: parent
         visible: !form.viewModel.showsLoading
         contentWidth: availableWidth
+        // The form sits 20 points in from every edge: the scroll height
+        // counts both paddings, or the foot of the form stays out of reach.
+        contentHeight: sections.implicitHeight + 40
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
         ColumnLayout {
@@ -224,7 +227,6 @@ Item {
             Label {
                 objectName: "formError"
                 Layout.fillWidth: true
-                Layout.bottomMargin: 20
                 visible: form.viewModel.error !== ""
                 text: form.viewModel.error
                 textFormat: Text.PlainText

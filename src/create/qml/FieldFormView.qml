@@ -139,19 +139,71 @@ Item {
 
     Component {
         id: numberComponent
-        TextField {
-            objectName: "numberControl"
-            placeholderText: qsTr("Value")
-            text: field.numberValue === undefined || field.numberValue === null
-                  ? "" : Number(field.numberValue).toLocaleString(Qt.locale(), "f", -128)
-            onTextEdited: {
-                let number
-                try {
-                    number = Number.fromLocaleString(Qt.locale(), text.trim())
-                } catch (e) {
-                    number = undefined
+        ColumnLayout {
+            spacing: 2
+            TextField {
+                id: numberField
+                objectName: "numberControl"
+                Layout.fillWidth: true
+                placeholderText: qsTr("Value")
+                // What the typed text means: a number, null for an empty
+                // text, NaN for a text that is not a number in the user's
+                // locale. The text stays as typed; it is written anew only
+                // when the value changes from elsewhere (a default filled in).
+                property var typedNumber: null
+                readonly property bool unparsable: typeof typedNumber === "number" && isNaN(typedNumber)
+
+                function present(value) {
+                    return value !== undefined && value !== null && !isNaN(value)
                 }
-                field.numberEdited(number === undefined || isNaN(number) || text.trim() === "" ? undefined : number)
+                function showValue() {
+                    const value = field.numberValue
+                    typedNumber = present(value) ? Number(value) : null
+                    if (!present(value)) {
+                        text = ""
+                        return
+                    }
+                    // Shortest round-trip digits, without group separators.
+                    const locale = Qt.locale()
+                    text = Number(value).toLocaleString(locale, "f", -128).split(locale.groupSeparator).join("")
+                }
+                function parse(typed) {
+                    const trimmed = typed.trim()
+                    if (trimmed === "")
+                        return null
+                    try {
+                        return Number.fromLocaleString(Qt.locale(), trimmed)
+                    } catch (e) {
+                        return NaN
+                    }
+                }
+
+                Component.onCompleted: showValue()
+                Connections {
+                    target: field
+                    function onNumberValueChanged() {
+                        const value = field.numberValue
+                        const typed = numberField.typedNumber
+                        const same = numberField.present(value) ? typed === Number(value)
+                                                                : typed === null || numberField.unparsable
+                        if (!same)
+                            numberField.showValue()
+                    }
+                }
+                onTextEdited: {
+                    typedNumber = parse(text)
+                    field.numberEdited(typedNumber === null || isNaN(typedNumber) ? undefined : typedNumber)
+                }
+            }
+            Label {
+                objectName: "numberProblem"
+                Layout.fillWidth: true
+                visible: numberField.unparsable
+                text: qsTr("This is not a number. Type one like %1.").arg(Number(2.5).toLocaleString(Qt.locale(), "f", 1))
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.danger
+                font.pixelSize: 11
             }
         }
     }

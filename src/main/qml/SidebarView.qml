@@ -77,7 +77,11 @@ Rectangle {
                         textRole: "label"
                         valueRole: "key"
                         currentIndex: Math.max(0, root.indexIn(model, "key", root.mainViewModel.selectedProjectKey))
+                        // Only a change is reported: the project chosen again
+                        // keeps its board and everything loaded for it.
                         onActivated: {
+                            if (currentValue === root.mainViewModel.selectedProjectKey)
+                                return
                             if (currentValue === "")
                                 root.mainViewModel.clearProjectSelection()
                             else
@@ -125,8 +129,15 @@ Rectangle {
                         textRole: "name"
                         valueRole: "id"
                         currentIndex: Math.max(0, root.indexIn(model, "id", root.mainViewModel.selectedBoardId))
+                        // Only a change is reported: the board chosen again
+                        // stays as it is, with its selected issue and panel.
+                        // "Select a board..." leaves no board chosen.
                         onActivated: {
-                            if (currentValue !== null && currentValue !== undefined)
+                            const current = root.mainViewModel.selectedBoardId
+                            const none = currentValue === null || currentValue === undefined
+                            if (none)
+                                root.mainViewModel.clearBoardSelection()
+                            else if (currentValue !== current)
                                 root.mainViewModel.chooseBoard(currentValue)
                         }
                         delegate: ItemDelegate {

@@ -3,12 +3,16 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // A scrolling settings form: its sections stacked with the standard margins.
+// The layout is the scroll view's only content child, and the content height
+// is given outright (the layout plus 16 points above and below): with a
+// second child the scroll view works out no content size and cannot scroll.
 ScrollView {
     id: form
 
     default property alias sections: column.data
 
     contentWidth: availableWidth
+    contentHeight: column.implicitHeight + 32
     clip: true
 
     ColumnLayout {
@@ -18,6 +22,4 @@ ScrollView {
         y: 16
         spacing: 18
     }
-    // Room under the last section.
-    Item { implicitHeight: 16 }
 }
