@@ -190,8 +190,12 @@ private slots:
         QObject *dialog = nullptr;
         QTRY_VERIFY((dialog = findByName(window->contentItem(), QStringLiteral("addFilesDialog")))
                     && dialog->property("visible").toBool());
+        // Chosen as the desktop's dialog hands it over: the selection, then
+        // "accepted". (Qt's own fallback dialog would take its selection from
+        // its folder view on accept(), which has no files offscreen.)
         QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
-        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
         QTRY_COMPARE(hub->detail()->property("pendingAttachmentCount").toInt(), 1);
 
         // New Issue with Ctrl+N: the sheet; creating puts the issue on the board.
@@ -230,6 +234,10 @@ private slots:
         QTRY_VERIFY(!app.commands()->showCreateIssueSheet());
 
         // Sign out with the sheet open; the sign-in screen has no old notice.
+        // (The desktop gives the main window back its focus once the sheet
+        // has closed; the offscreen platform has to be asked.)
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindowTitled(QStringLiteral("Create Issue")), loadTimeoutMs);
         app.authManager()->logout();
@@ -237,13 +245,21 @@ private slots:
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("loginView")));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("startupNotice")));
 
-        // Sign in again (the sandbox's sign-in needs no browser); New Issue opens again.
+        // Sign in again (the sandbox's sign-in needs no browser) and choose
+        // the site; New Issue opens again.
         QQuickItem *connect = nullptr;
         QTRY_VERIFY((connect = visibleItem(window->contentItem(), QStringLiteral("connectButton"))));
         click(connect);
+        QQuickItem *site = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((site = visibleItem(window->contentItem(),
+                                                     QStringLiteral("siteRow_") + signedIn.sandbox.cloudId())),
+                                 loadTimeoutMs);
+        click(site);
         QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel(), loadTimeoutMs);
         hub = app.appState()->mainViewModel();
         QTRY_VERIFY_WITH_TIMEOUT(hub->board()->totalIssueCount() > 0, loadTimeoutMs);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
         sheet->close();
