@@ -173,6 +173,8 @@ Rectangle {
                         canvas: root.canvas
                         column: root
                         columnId: root.columnId
+                        insertionKey: root.insertionKey
+                        insertionBefore: root.insertionBefore
                         rowIndex: rowItem.index
                     }
                 }
