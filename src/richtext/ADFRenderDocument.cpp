@@ -10,7 +10,15 @@ ADFRenderDocument::ADFRenderDocument(std::optional<ADFDocument> document, QObjec
     rebuild();
 }
 
-ADFRenderDocument::~ADFRenderDocument() = default;
+ADFRenderDocument::~ADFRenderDocument()
+{
+    // Views that showed this document let go of it now and go by deferred
+    // deletion: the blocks they read go after them.
+    if (m_tree) {
+        m_tree->setParent(nullptr);
+        m_tree->deleteLater();
+    }
+}
 
 void ADFRenderDocument::setDocument(std::optional<ADFDocument> document)
 {

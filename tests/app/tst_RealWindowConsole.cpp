@@ -117,6 +117,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading(), loadTimeoutMs);
         settle();
 
+        // From a card whose comments (code, lists) are all shown to one with
+        // a code block: the comment rows and their documents go together.
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoadingComments() && detail->commentCount() > 0, loadTimeoutMs);
+        settle();
+        clickCard(window, QStringLiteral("HBR-2"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened(QStringLiteral("HBR-2")), loadTimeoutMs);
+        settle();
+
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };
