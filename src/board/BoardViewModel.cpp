@@ -19,6 +19,28 @@ namespace {
 
 constexpr int expiryTickMs = 60 * 1000;
 
+// The board's issues come from the agile API, which adds fields that an issue
+// fetched on its own (as the detail panel does after a save) lacks: the epic
+// link, the sprint and the flag. An updated issue keeps the board's values of
+// those it does not carry itself, so the card keeps its epic chip.
+JiraIssue withBoardAdditions(JiraIssue updated, const JiraIssue &onBoard)
+{
+    static const QStringList agileKeys{QStringLiteral("epic"), QStringLiteral("sprint"),
+                                       QStringLiteral("closedSprints"), QStringLiteral("flagged")};
+    const JiraIssueFields &board = onBoard.fields();
+    JiraIssueFields &merged = updated.mutableFields();
+    if (!merged.epic)
+        merged.epic = board.epic;
+    if (!merged.sprint)
+        merged.sprint = board.sprint;
+    for (const QString &key : agileKeys) {
+        const auto kept = board.additionalFields.constFind(key);
+        if (kept != board.additionalFields.cend() && !merged.additionalFields.contains(key))
+            merged.additionalFields.insert(key, *kept);
+    }
+    return updated;
+}
+
 } // namespace
 
 BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssueService *issueService,
@@ -418,11 +440,12 @@ void BoardViewModel::discoverStatuses(const QList<BoardColumn> &columns)
     qCDebug(lcBoardViewModel, "Discovered %lld statuses", qint64(m_discoveredStatuses.size()));
 }
 
-void BoardViewModel::updateIssue(const JiraIssue &issue)
+void BoardViewModel::updateIssue(const JiraIssue &saved)
 {
-    const auto [c, p] = locateIssue(m_columns, issue.key());
+    const auto [c, p] = locateIssue(m_columns, saved.key());
     if (c < 0)
         return;
+    const JiraIssue issue = withBoardAdditions(saved, m_columns.at(c).issues.at(p));
     m_facts.insert(issue.key(), BoardIssueFacts::of(issue));
     const auto &status = issue.fields().status;
     if (status && !m_columns.at(c).statusIds.contains(status->id)) {

@@ -132,12 +132,16 @@ void CommentListModel::setComments(const QList<JiraComment> &comments)
             rows.append(makeRow(comment));
         }
     }
-    for (Row &row : m_rows) {
+    QList<Row> dropped;
+    for (const Row &row : std::as_const(m_rows)) {
         if (row.document)
-            dropRow(row);
+            dropped.append(row);
     }
     m_rows = std::move(rows);
     endResetModel();
+    // Only once the views have released their delegates: those go first.
+    for (Row &row : dropped)
+        dropRow(row);
 }
 
 void CommentListModel::setAttachments(const QList<JiraAttachment> &attachments)

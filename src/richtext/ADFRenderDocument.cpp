@@ -1,5 +1,7 @@
 #include "richtext/ADFRenderDocument.h"
 
+#include <utility>
+
 ADFRenderDocument::ADFRenderDocument(QObject *parent) : QObject(parent) {}
 
 ADFRenderDocument::ADFRenderDocument(std::optional<ADFDocument> document, QObject *parent) : QObject(parent)
@@ -8,15 +10,29 @@ ADFRenderDocument::ADFRenderDocument(std::optional<ADFDocument> document, QObjec
     rebuild();
 }
 
-ADFRenderDocument::~ADFRenderDocument() = default;
+ADFRenderDocument::~ADFRenderDocument()
+{
+    // Views that showed this document let go of it now and go by deferred
+    // deletion: the blocks they read go after them.
+    if (m_tree) {
+        m_tree->setParent(nullptr);
+        m_tree->deleteLater();
+    }
+}
 
 void ADFRenderDocument::setDocument(std::optional<ADFDocument> document)
 {
     if (m_document == document)
         return;
     m_document = std::move(document);
+    QObject *previous = std::exchange(m_tree, nullptr);
     rebuild();
     emit documentChanged();
+    // The views have let go of the old blocks now (their delegates go before
+    // the blocks do); deleting them earlier would leave live bindings that
+    // read destroyed blocks.
+    if (previous)
+        previous->deleteLater();
 }
 
 QQmlListProperty<ADFBlock> ADFRenderDocument::blocks()
@@ -36,9 +52,6 @@ ADFBlock *ADFRenderDocument::blockAt(QQmlListProperty<ADFBlock> *list, qsizetype
 
 void ADFRenderDocument::rebuild()
 {
-    // Views may still hold the old blocks until they rebind.
-    if (m_tree)
-        m_tree->deleteLater();
     m_tree = new QObject(this);
     m_blocks.clear();
     m_truncated = false;

@@ -1,3 +1,4 @@
+#include "detail/DetailTestFakes.h"
 #include "main/MainHubFixture.h"
 #include "support/TaskRunner.h"
 
@@ -169,6 +170,62 @@ private slots:
         await(f.hub->reloadReleases(QStringLiteral("WEB")));
         f.hub->propagateIssueUpdate(edited);
         QCOMPARE(f.hub->releases()->issues().size(), 1);
+    }
+
+    // The board's issues carry what the agile API adds (the epic link, the
+    // sprint, the flag); the issue the detail panel fetches again after a save
+    // does not. The card keeps those and takes everything else from the save.
+    void aSavedIssueKeepsWhatTheBoardAdded()
+    {
+        DetailIssueService issues;
+        DetailCommentService comments;
+        DetailUserService users;
+        DetailAttachmentService attachments;
+        DetailProjectService projects;
+        CallJournal journal;
+        ScriptedBoardService boards{&journal};
+        TestMainPreferences preferences;
+        TestPreferences boardPreferences;
+        boardPreferences.boardId = 7;
+        MainViewModel::Dependencies dependencies;
+        dependencies.projectService = &projects;
+        dependencies.boardService = &boards;
+        dependencies.issueService = &issues;
+        dependencies.userService = &users;
+        dependencies.commentService = &comments;
+        dependencies.attachmentService = &attachments;
+        dependencies.preferences = &preferences;
+        dependencies.boardPreferences = &boardPreferences;
+        MainViewModel hub(dependencies);
+
+        JiraIssue onBoard = makeIssue(IssueSpec{"WEB-1", "1", QStringLiteral("Old summary")});
+        EpicLink epic;
+        epic.key = QStringLiteral("WEB-100");
+        epic.name = QStringLiteral("Checkout");
+        epic.color = EpicLink::EpicColor{QStringLiteral("color_4")};
+        onBoard.mutableFields().epic = epic;
+        onBoard.mutableFields().additionalFields.insert(QStringLiteral("flagged"), AnyCodableValue(true));
+        boards.scriptLoad(makeConfiguration(QStringLiteral("To Do:1|Done:2")), {onBoard});
+        await(hub.board()->loadBoard(7));
+
+        // The platform API's copy: the same issue without the agile additions.
+        issues.issues.insert(QStringLiteral("WEB-1"), makeIssue(IssueSpec{"WEB-1", "1", QStringLiteral("Old summary")}));
+        await(hub.detail()->loadIssue(QStringLiteral("WEB-1")));
+        JiraIssue saved = makeIssue(IssueSpec{"WEB-1", "2", QStringLiteral("New summary")});
+        issues.issues.insert(QStringLiteral("WEB-1"), saved);
+        await(hub.detail()->saveField(QStringLiteral("summary"), AnyCodableValue(QStringLiteral("New summary"))));
+
+        const QList<BoardColumn> columns = hub.board()->columns();
+        QVERIFY(columns.at(0).issues.isEmpty());
+        QCOMPARE(columns.at(1).issues.size(), 1);
+        const JiraIssueFields &shown = columns.at(1).issues.first().fields();
+        QCOMPARE(shown.summary, QStringLiteral("New summary"));
+        QCOMPARE(shown.epic, std::optional<EpicLink>(epic));
+        QCOMPARE(shown.additionalFields.value(QStringLiteral("flagged")), AnyCodableValue(true));
+        hub.board()->setSwimlaneStrategy(SwimlaneStrategy::Epic);
+        const QList<Swimlane> lanes = hub.board()->swimlanes(columns.at(1));
+        QCOMPARE(lanes.size(), 1);
+        QCOMPARE(lanes.first().id, QStringLiteral("WEB-100"));
     }
 
     void assignableUsersLoadOnlyWhenNeeded()

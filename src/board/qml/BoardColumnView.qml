@@ -177,6 +177,8 @@ Rectangle {
                         canvas: root.canvas
                         column: root
                         columnId: root.columnId
+                        insertionKey: root.insertionKey
+                        insertionBefore: root.insertionBefore
                         rowIndex: rowItem.index
                     }
                 }

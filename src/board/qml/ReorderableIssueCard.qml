@@ -12,13 +12,18 @@ Item {
     required property var display  // BoardCardDisplay
     required property BoardViewModel board
     required property Item canvas   // KanbanBoardView
+    // Called from handlers only: bindings never read it, since the column
+    // goes before the cards it holds when it is destroyed.
     required property Item column   // BoardColumnView
     required property string columnId
     required property int rowIndex
+    // The column's insertion line, as the column hands it down.
+    required property string insertionKey
+    required property bool insertionBefore
 
     readonly property string issueKey: card ? card.key : ""
-    readonly property bool lineAbove: column.insertionKey === issueKey && column.insertionBefore
-    readonly property bool lineBelow: column.insertionKey === issueKey && !column.insertionBefore
+    readonly property bool lineAbove: insertionKey === issueKey && insertionBefore
+    readonly property bool lineBelow: insertionKey === issueKey && !insertionBefore
 
     objectName: "card-" + issueKey
     implicitHeight: cardView.implicitHeight

@@ -75,6 +75,15 @@ Item {
         }
     }
 
+    // Child views are made with their container as parent, not by a Repeater:
+    // a Repeater whose parent goes hands its delegates to a later deferred
+    // deletion, so they would outlive the blocks they read. Blocks never
+    // change, so the views are made once.
+    function makeViews(container: Item, blocks: list<ADFBlock>, view: Component) {
+        for (let i = 0; i < blocks.length; ++i)
+            view.createObject(container, { modelData: blocks[i], index: i });
+    }
+
     // The child blocks, stacked.
     component ChildBlocks: Column {
         id: stack
@@ -82,11 +91,14 @@ Item {
         required property ADFMediaContext context
         spacing: 4
 
-        Repeater {
-            model: stack.parentBlock.children
-            delegate: Loader {
+        Component.onCompleted: root.makeViews(stack, stack.parentBlock.children, childView)
+
+        Component {
+            id: childView
+            Loader {
                 id: childLoader
                 required property ADFBlock modelData
+                required property int index
                 width: stack.width
                 // Loaded by URL: a view cannot name its own type.
                 Component.onCompleted: childLoader.setSource(Qt.resolvedUrl("ADFBlockView.qml"), {
@@ -179,9 +191,10 @@ Item {
             spacing: 4
             leftPadding: 8
             readonly property bool ordered: root.block.layout === ADFBlock.OrderedList
-            Repeater {
-                model: root.block.children
-                delegate: Row {
+            Component.onCompleted: root.makeViews(listColumn, root.block.children, listEntry)
+            Component {
+                id: listEntry
+                Row {
                     id: item
                     required property ADFBlock modelData
                     required property int index
@@ -273,17 +286,14 @@ Item {
             // Every cell as tall as the tallest.
             readonly property real tallest: {
                 let height = 0;
-                for (let i = 0; i < cellRepeater.count; ++i) {
-                    const cell = cellRepeater.itemAt(i);
-                    if (cell)
-                        height = Math.max(height, cell.implicitHeight);
-                }
+                for (let i = 0; i < cells.children.length; ++i)
+                    height = Math.max(height, cells.children[i].implicitHeight);
                 return height;
             }
-            Repeater {
-                id: cellRepeater
-                model: root.block.children
-                delegate: Item {
+            Component.onCompleted: root.makeViews(cells, root.block.children, cellView)
+            Component {
+                id: cellView
+                Item {
                     id: cell
                     required property ADFBlock modelData
                     required property int index

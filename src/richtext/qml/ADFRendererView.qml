@@ -20,6 +20,38 @@ Item {
     implicitWidth: 400
     implicitHeight: root.showsPlaceholder ? placeholder.implicitHeight : blocks.implicitHeight
 
+    // A new document (or another build of it): the old views go first, then
+    // the document lets go of their blocks.
+    onDocumentChanged: root.rebuild()
+    Connections {
+        target: root.document
+        function onDocumentChanged() { root.rebuild(); }
+    }
+    Component.onCompleted: root.rebuild()
+
+    function rebuild() {
+        const old = [];
+        for (let i = 0; i < blockStack.children.length; ++i)
+            old.push(blockStack.children[i]);
+        for (const view of old) {
+            view.parent = null;
+            view.destroy();
+        }
+        if (root.document === null)
+            return;
+        const top = root.document.blocks;
+        for (let i = 0; i < top.length; ++i)
+            blockView.createObject(blockStack, { block: top[i] });
+    }
+
+    Component {
+        id: blockView
+        ADFBlockView {
+            mediaContext: root.mediaContext
+            width: blockStack.width
+        }
+    }
+
     PlainLabel {
         id: placeholder
         objectName: "adfNoDescription"
@@ -35,14 +67,14 @@ Item {
         width: root.width
         spacing: 8
 
-        Repeater {
-            model: root.document !== null ? root.document.blocks : []
-            delegate: ADFBlockView {
-                required property ADFBlock modelData
-                block: modelData
-                mediaContext: root.mediaContext
-                width: blocks.width
-            }
+        // The block views, made here rather than by a Repeater: a Repeater
+        // whose parent goes hands its delegates to a later deferred deletion,
+        // so they would outlive the blocks they read. Views made with a
+        // parent go with it.
+        Column {
+            id: blockStack
+            width: blocks.width
+            spacing: 8
         }
 
         PlainLabel {
