@@ -84,6 +84,35 @@ Rectangle {
                                 root.mainViewModel.chooseProject(currentValue)
                         }
                         Accessible.name: qsTr("Project")
+                        contentItem: RowLayout {
+                            spacing: 6
+                            ProjectAvatarView {
+                                objectName: "currentProjectAvatar"
+                                url: projectPicker.currentIndex >= 0 ? (projectPicker.model[projectPicker.currentIndex].avatarUrl ?? "") : ""
+                                Layout.leftMargin: 8
+                            }
+                            PlainLabel {
+                                text: projectPicker.displayText
+                                color: Theme.text
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                        }
+                        delegate: ItemDelegate {
+                            id: projectEntry
+                            required property var modelData
+                            required property int index
+                            width: projectPicker.width
+                            highlighted: projectPicker.highlightedIndex === index
+                            contentItem: RowLayout {
+                                spacing: 6
+                                ProjectAvatarView {
+                                    objectName: "projectAvatar_" + (projectEntry.modelData.key ?? "")
+                                    url: projectEntry.modelData.avatarUrl ?? ""
+                                }
+                                PlainLabel { text: projectEntry.modelData.label; Layout.fillWidth: true }
+                            }
+                        }
                     }
                     PlainLabel {
                         visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.projects.length === 0
