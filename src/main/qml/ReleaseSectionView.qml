@@ -89,6 +89,7 @@ ColumnLayout {
                 required property var modelData
                 required property int index
                 width: versionPicker.width
+                text: modelData.label
                 highlighted: versionPicker.highlightedIndex === index
                 contentItem: RowLayout {
                     spacing: 6
@@ -98,7 +99,7 @@ ColumnLayout {
                         Layout.preferredWidth: 14
                         Layout.preferredHeight: 14
                     }
-                    PlainLabel { text: versionEntry.modelData.label; Layout.fillWidth: true }
+                    PlainLabel { text: versionEntry.text; Layout.fillWidth: true }
                 }
             }
         }

@@ -103,6 +103,7 @@ Rectangle {
                             required property var modelData
                             required property int index
                             width: projectPicker.width
+                            text: modelData.label
                             highlighted: projectPicker.highlightedIndex === index
                             contentItem: RowLayout {
                                 spacing: 6
@@ -110,7 +111,7 @@ Rectangle {
                                     objectName: "projectAvatar_" + (projectEntry.modelData.key ?? "")
                                     url: projectEntry.modelData.avatarUrl ?? ""
                                 }
-                                PlainLabel { text: projectEntry.modelData.label; Layout.fillWidth: true }
+                                PlainLabel { text: projectEntry.text; Layout.fillWidth: true }
                             }
                         }
                     }
