@@ -14,6 +14,7 @@ struct BoardCardField
     Q_PROPERTY(Kind kind MEMBER kind CONSTANT)
     Q_PROPERTY(QString text MEMBER text CONSTANT)
     Q_PROPERTY(bool isFlag READ isFlag CONSTANT)
+    Q_PROPERTY(bool isUser READ isUser CONSTANT)
     Q_PROPERTY(bool flag MEMBER flag CONSTANT)
     Q_PROPERTY(QString avatarUrl MEMBER avatarUrl CONSTANT)
 
@@ -29,6 +30,7 @@ public:
     QString avatarUrl; // "" when there is none usable
 
     bool isFlag() const { return kind == Kind::Flag; }
+    bool isUser() const { return kind == Kind::User; }
 
     friend bool operator==(const BoardCardField &, const BoardCardField &) = default;
 };

@@ -36,6 +36,7 @@ QHash<int, QByteArray> BoardColumnModel::roleNames() const
         {LaneIdRole, "laneId"},
         {LaneNameRole, "laneName"},
         {LaneColorRole, "laneColor"},
+        {LaneHasColorRole, "laneHasColor"},
         {LaneIssueCountRole, "laneIssueCount"},
         {LaneCollapsedRole, "laneCollapsed"},
         {IssueKeyRole, "issueKey"},
@@ -72,6 +73,8 @@ QVariant BoardColumnModel::data(const QModelIndex &index, int role) const
         return row.laneName;
     case LaneColorRole:
         return row.laneColor.value_or(QString());
+    case LaneHasColorRole:
+        return row.laneColor.has_value();
     case LaneIssueCountRole:
         return row.laneIssueCount;
     case LaneCollapsedRole:

@@ -28,6 +28,7 @@ public:
         LaneIdRole,
         LaneNameRole,
         LaneColorRole, // epic colour key or empty
+        LaneHasColorRole, // the lane has a colour key (an empty one counts)
         LaneIssueCountRole,
         LaneCollapsedRole,
         IssueKeyRole,

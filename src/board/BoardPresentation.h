@@ -68,15 +68,11 @@ public:
 
     // QML face.
     Q_INVOKABLE LimitState limitStateOf(int count, const QVariant &minLimit, const QVariant &maxLimit) const;
-    Q_INVOKABLE QString colorNameOf(const QString &key) const;
+    // An empty key is a key (purple); only hasKey false means no colour.
+    Q_INVOKABLE QString colorNameOf(const QString &key, bool hasKey) const;
     Q_INVOKABLE QColor color(const QString &name, bool dark) const { return namedColor(name, dark); }
     Q_INVOKABLE QString dueText(const QString &text) const { return dueDateText(text); }
     Q_INVOKABLE DueTone dueTone(const QString &text) const { return dueDateTone(text, QDate::currentDate()); }
-    Q_INVOKABLE QString issueTypeSymbolName(const QString &typeName, bool hasType) const;
-    Q_INVOKABLE QString issueTypeSymbolColor(const QString &typeName, bool hasType) const;
-    Q_INVOKABLE QString prioritySymbolName(const QString &priorityName, bool hasPriority) const;
-    Q_INVOKABLE QString prioritySymbolColor(const QString &priorityName, bool hasPriority) const;
-    Q_INVOKABLE QString initialsOf(const QString &displayName) const { return initials(displayName); }
     Q_INVOKABLE QString payload(const QString &issueKey, const QString &issueId, const QString &columnId,
                                 const QString &statusId) const
     {

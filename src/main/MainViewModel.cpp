@@ -12,6 +12,7 @@
 #include "services/AbstractProjectService.h"
 #include "services/AbstractUserService.h"
 
+#include <QUrl>
 #include <QVariantMap>
 
 #include <exception>
@@ -160,8 +161,12 @@ QVariantList MainViewModel::projectEntries() const
     entries.reserve(m_projects.size());
     for (const JiraProject &project : m_projects) {
         QString avatar;
-        if (project.avatarUrls && project.avatarUrls->_24x24)
-            avatar = *project.avatarUrls->_24x24;
+        // Only an address that forms a valid URL gets a picture.
+        if (project.avatarUrls && project.avatarUrls->_24x24) {
+            const QUrl url(*project.avatarUrls->_24x24, QUrl::StrictMode);
+            if (url.isValid() && !url.scheme().isEmpty())
+                avatar = *project.avatarUrls->_24x24;
+        }
         entries.append(QVariantMap{
             {QStringLiteral("key"), project.key},
             {QStringLiteral("name"), project.name},

@@ -10,6 +10,7 @@ ReleaseRowsModel::Row ReleaseRowsModel::issueRow(const JiraIssue &issue)
     row.key = issue.key();
     row.name = fields.summary;
     if (fields.issuetype) {
+        row.hasType = true;
         row.typeName = fields.issuetype->name;
         row.typeIconUrl = fields.issuetype->iconUrl.value_or(QString());
     }
@@ -17,6 +18,7 @@ ReleaseRowsModel::Row ReleaseRowsModel::issueRow(const JiraIssue &issue)
         row.statusName = fields.status->name;
     row.done = ReleaseComputations::isDone(issue);
     if (fields.assignee) {
+        row.hasAssignee = true;
         row.assigneeName = fields.assignee->displayName;
         if (const auto &urls = fields.assignee->avatarUrls)
             row.assigneeAvatarUrl = urls->_48x48.value_or(urls->_32x32.value_or(urls->_24x24.value_or(urls->_16x16.value_or(QString()))));
@@ -76,6 +78,8 @@ QVariant ReleaseRowsModel::data(const QModelIndex &index, int role) const
     case AssigneeNameRole: return row.assigneeName;
     case AssigneeAvatarUrlRole: return row.assigneeAvatarUrl;
     case AccessibleNameRole: return row.accessibleName;
+    case HasTypeRole: return row.hasType;
+    case HasAssigneeRole: return row.hasAssignee;
     default: return {};
     }
 }
@@ -94,5 +98,7 @@ QHash<int, QByteArray> ReleaseRowsModel::roleNames() const
         {AssigneeNameRole, "assigneeName"},
         {AssigneeAvatarUrlRole, "assigneeAvatarUrl"},
         {AccessibleNameRole, "accessibleName"},
+        {HasTypeRole, "hasType"},
+        {HasAssigneeRole, "hasAssignee"},
     };
 }

@@ -29,6 +29,8 @@ public:
         AssigneeNameRole,            // "" when unassigned
         AssigneeAvatarUrlRole,
         AccessibleNameRole,          // issue: key, type, summary, status, assignee
+        HasTypeRole,
+        HasAssigneeRole,
     };
     Q_ENUM(Role)
 
@@ -38,10 +40,12 @@ public:
         QString name;
         int count = 0;
         QString key;
+        bool hasType = false;
         QString typeName;
         QString typeIconUrl;
         QString statusName;
         bool done = false;
+        bool hasAssignee = false;
         QString assigneeName;
         QString assigneeAvatarUrl;
         QString accessibleName;

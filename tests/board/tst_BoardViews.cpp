@@ -194,13 +194,14 @@ private slots:
         auto configuration = makeConfiguration(QStringLiteral("To Do:1|Done:3"));
         configuration.columnConfig.columns[0].max = 2;
         configuration.columnConfig.columns[1].min = 3;
+        // E2's colour key is empty: its lane still gets a (purple) dot.
         auto inEpic = [](const char *key, const char *status, const char *epicKey) {
             JiraIssue issue = makeIssue(key, status);
             EpicLink epic;
             epic.key = QString::fromLatin1(epicKey);
             epic.name = QStringLiteral("Epic ") + QString::fromLatin1(epicKey);
             EpicLink::EpicColor color;
-            color.key = QStringLiteral("ghx-label-3");
+            color.key = QLatin1String(epicKey) == QLatin1String("E2") ? QString() : QStringLiteral("ghx-label-3");
             epic.color = color;
             issue.mutableFields().epic = epic;
             return issue;
@@ -214,7 +215,16 @@ private slots:
         QCOMPARE(badges.size(), 2);
         QCOMPARE(badges.at(0)->property("limitState").toInt(), int(BoardPresentation::LimitState::Over));
         QCOMPARE(badges.at(1)->property("limitState").toInt(), int(BoardPresentation::LimitState::Under));
-        QCOMPARE(itemsNamed(shown.root.get(), "laneDot").size(), 3);
+        const QList<QQuickItem *> dots = itemsNamed(shown.root.get(), "laneDot");
+        QCOMPARE(dots.size(), 3);
+        QStringList dotColors;
+        for (QQuickItem *dot : dots)
+            dotColors << dot->property("color").value<QColor>().name();
+        dotColors.sort();
+        QStringList expected{BoardPresentation::namedColor("green", false).name(), BoardPresentation::namedColor("green", false).name(),
+                             BoardPresentation::namedColor("purple", false).name()};
+        expected.sort();
+        QCOMPARE(dotColors, expected);
 
         f.viewModel->toggleSwimlane(QStringLiteral("E1"));
         // Lane E1 keeps its headers in both columns, without cards; E2 shows C.

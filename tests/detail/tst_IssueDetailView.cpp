@@ -142,6 +142,7 @@ private slots:
     void deleteAndArchiveDialogs();
     void cardSettingsHideRows();
     void topBarStaysInViewAndTheComposerScrollsFullyIn();
+    void headerAndPickersShowIcons();
 };
 
 void tst_IssueDetailView::fourStates()
@@ -226,6 +227,15 @@ void tst_IssueDetailView::richTextDescriptionAndComments()
     QCOMPARE(renderedText(bodies.first()), QStringLiteral("Looks good to me now"));
     // A body that came as plain text shows as an empty comment.
     QVERIFY(!empties.first()->isVisible());
+    // Comment cards stand 12 points apart.
+    QQuickItem *firstRow = bodies.first()->parentItem();
+    while (firstRow && !firstRow->property("hasBody").isValid())
+        firstRow = firstRow->parentItem();
+    QQuickItem *secondRow = empties.first()->parentItem();
+    while (secondRow && !secondRow->property("hasBody").isValid())
+        secondRow = secondRow->parentItem();
+    QVERIFY(firstRow && secondRow);
+    QCOMPARE(secondRow->y() - (firstRow->y() + firstRow->height()), 12.0);
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
 
@@ -521,6 +531,75 @@ void tst_IssueDetailView::topBarStaysInViewAndTheComposerScrollsFullyIn()
     QSignalSpy closes(panel.root.get(), SIGNAL(closeRequested()));
     panel.click(panel.find("closeButton"));
     QCOMPARE(closes.count(), 1);
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+// Every visible item under a popup's content with that name.
+static QList<QQuickItem *> shownInPopup(QObject *popup, const QString &name)
+{
+    QList<QQuickItem *> found;
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    if (!content)
+        return found;
+    QList<QQuickItem *> pending{content};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == name && item->isVisible())
+            found.append(item);
+        pending.append(item->childItems());
+    }
+    return found;
+}
+
+void tst_IssueDetailView::headerAndPickersShowIcons()
+{
+    const QString picture = QStringLiteral("qrc:/qt/qml/Tavolin/resources/icons/tag.svg");
+    Panel panel;
+    JiraIssue issue = panel.issues.issues.value(QStringLiteral("PRJ-1"));
+    issue.mutableFields().issuetype->iconUrl = picture;
+    JiraPriority high;
+    high.id = QStringLiteral("2");
+    high.name = QStringLiteral("High");
+    high.iconUrl = picture;
+    issue.mutableFields().priority = high;
+    panel.issues.issues.insert(issue.key(), issue);
+    JiraPriority low;
+    low.id = QStringLiteral("4");
+    low.name = QStringLiteral("Low");
+    low.iconUrl = picture;
+    panel.projects.priorities = {high, low};
+    // Two transitions lead to the current status "3".
+    panel.issues.transitionReplies.append({{makeTransition(QStringLiteral("21"), QStringLiteral("3")),
+                                            makeTransition(QStringLiteral("22"), QStringLiteral("3")),
+                                            makeTransition(QStringLiteral("11"), QStringLiteral("4"))},
+                                           {},
+                                           {}});
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+
+    QQuickItem *typeIcon = panel.find("issueTypeIcon");
+    QVERIFY(panel.isShown(typeIcon));
+    QCOMPARE(typeIcon->property("iconUrl").toString(), picture);
+    QCOMPARE(typeIcon->width(), 20.0);
+    QQuickItem *priorityIcon = panel.find("priorityIcon");
+    QVERIFY(panel.isShown(priorityIcon));
+    QCOMPARE(priorityIcon->property("iconUrl").toString(), picture);
+    QCOMPARE(priorityIcon->width(), 16.0);
+
+    panel.controller()->openPriorityPicker();
+    QObject *priorityPopover = panel.find<QObject>("priorityPopover");
+    QVERIFY(priorityPopover);
+    QTRY_COMPARE(shownInPopup(priorityPopover, QStringLiteral("pickerIcon")).size(), 2);
+    for (QQuickItem *icon : shownInPopup(priorityPopover, QStringLiteral("pickerIcon")))
+        QCOMPARE(icon->property("iconUrl").toString(), picture);
+    QCOMPARE(shownInPopup(priorityPopover, QStringLiteral("pickerCheckmark")).size(), 1);
+    panel.controller()->setProperty("showPriorityPopover", false);
+
+    panel.controller()->openStatusPicker();
+    QObject *statusPopover = panel.find<QObject>("statusPopover");
+    QVERIFY(statusPopover);
+    QTRY_COMPARE(statusPopover->property("isLoading").toBool(), false);
+    QTRY_COMPARE(shownInPopup(statusPopover, QStringLiteral("pickerCheckmark")).size(), 2);
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QLoggingCategory>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -26,6 +27,28 @@ QList<QQuickItem *> descendants(QQuickItem *item)
         all.append(descendants(childItem));
     }
     return all;
+}
+
+// A bundled picture: it loads without a network, so the views show it.
+const QString kPicture = QStringLiteral("qrc:/qt/qml/Tavolin/resources/icons/tag.svg");
+
+QQuickItem *visibleWithName(QQuickItem *root, const QString &name, const char *key, const QString &value)
+{
+    for (QQuickItem *candidate : descendants(root))
+        if (candidate->objectName() == name && candidate->isVisible()
+            && (!key || candidate->property(key).toString() == value))
+            return candidate;
+    return nullptr;
+}
+
+// The row item of a release issue (the one that carries its key and summary).
+QQuickItem *releaseRow(QQuickItem *root, const QString &key)
+{
+    for (QQuickItem *candidate : descendants(root))
+        if (candidate->property("issueKey").toString() == key && candidate->isVisible()
+            && candidate->property("summary").isValid())
+            return candidate;
+    return nullptr;
 }
 
 } // namespace
@@ -232,6 +255,84 @@ private slots:
         QVERIFY(chooseComboEntry(child(view.get(), "boardPicker"), 2)); // Ops board
         QTRY_COMPARE(h.journal.count("configuration:8"), 1);
         QCOMPARE(h.hub->selectedBoardId(), std::optional<qint64>(8));
+        QML_VERIFY_NO_WARNINGS(loader);
+        item->setParentItem(nullptr);
+    }
+
+    // Issue type icons, assignee pictures (a placeholder when unassigned),
+    // the versions' tag symbol, the project's avatar and a capsule-shaped
+    // progress bar.
+    void sidebarShowsPictures()
+    {
+        MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
+        JiraProject project = makeProject("WEB", "Web Store");
+        JiraUser::AvatarUrls projectAvatar;
+        projectAvatar._24x24 = kPicture;
+        project.avatarUrls = projectAvatar;
+        h.projects.projectReplies.append({{project, makeProject("APP", "App")}, {}, {}});
+        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
+        h.projects.versionReplies.append({{makeVersion("100", "v1.0")}, {}, {}});
+        JiraIssue assigned = makeReleaseIssue("WEB-1", "1", "new");
+        JiraIssueType type;
+        type.id = QStringLiteral("10");
+        type.name = QStringLiteral("Bug");
+        type.iconUrl = kPicture;
+        assigned.mutableFields().issuetype = type;
+        JiraUser user;
+        user.accountId = QStringLiteral("u1");
+        user.displayName = QStringLiteral("Ada Lovelace");
+        JiraUser::AvatarUrls userAvatar;
+        userAvatar._48x48 = kPicture;
+        user.avatarUrls = userAvatar;
+        assigned.mutableFields().assignee = user;
+        h.issues.searchReplies.append({{assigned, makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
+
+        AppCommands commands;
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
+                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
+                                    {"commands", QVariant::fromValue(&commands)}}));
+        QQuickWindow window;
+        window.resize(1400, 800);
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1400, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(h.hub->releases()->isShowingLoadedVersion());
+
+        QQuickItem *first = releaseRow(item, QStringLiteral("WEB-1"));
+        QQuickItem *second = releaseRow(item, QStringLiteral("WEB-2"));
+        QVERIFY(first && second);
+        QQuickItem *typeIcon = visibleWithName(first, QStringLiteral("releaseTypeIcon"), "iconUrl", kPicture);
+        QVERIFY(typeIcon);
+        QCOMPARE(typeIcon->width(), 14.0);
+        QQuickItem *avatar = visibleWithName(first, QStringLiteral("releaseAvatar"), "avatarUrl", kPicture);
+        QVERIFY(avatar);
+        QTRY_VERIFY(avatar->property("loaded").toBool());
+        QCOMPARE(avatar->width(), 16.0);
+        QQuickItem *placeholder = visibleWithName(second, QStringLiteral("releaseAvatar"), nullptr, {});
+        QVERIFY2(placeholder, "an unassigned issue shows the person placeholder");
+        QCOMPARE(placeholder->property("hasUser").toBool(), false);
+
+        QVERIFY(visibleWithName(child(item, "versionPicker"), QStringLiteral("versionTagIcon"), "name", "tag"));
+        QQuickItem *projectPicture = visibleWithName(child(item, "projectPicker"), QStringLiteral("currentProjectAvatar"), "url", kPicture);
+        QVERIFY(projectPicture);
+        QCOMPARE(projectPicture->width(), 16.0);
+
+        // One done of two: the bar's ends are round, its middle is filled.
+        QQuickItem *bar = visibleWithName(item, QStringLiteral("progressFill"), nullptr, {});
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->width() > 50);
+        const auto grab = bar->grabToImage();
+        QVERIFY(grab);
+        QTRY_VERIFY(!grab->image().isNull());
+        const QImage picture = grab->image().convertToFormat(QImage::Format_ARGB32);
+        const int middle = picture.height() / 2;
+        QCOMPARE(qAlpha(picture.pixel(picture.width() / 4, middle)), 255);
+        QVERIFY2(qAlpha(picture.pixel(0, 0)) < 128, "the leading corner is cut round");
+        QVERIFY2(qAlpha(picture.pixel(picture.width() - 1, 0)) < 128, "the trailing corner is cut round");
         QML_VERIFY_NO_WARNINGS(loader);
         item->setParentItem(nullptr);
     }

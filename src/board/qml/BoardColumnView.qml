@@ -144,6 +144,7 @@ Rectangle {
                     required property string laneId
                     required property string laneName
                     required property string laneColor
+                    required property bool laneHasColor
                     required property int laneIssueCount
                     required property bool laneCollapsed
                     required property var card
@@ -161,6 +162,7 @@ Rectangle {
                         laneId: rowItem.laneId
                         laneName: rowItem.laneName
                         laneColor: rowItem.laneColor
+                        laneHasColor: rowItem.laneHasColor
                         laneIssueCount: rowItem.laneIssueCount
                         laneCollapsed: rowItem.laneCollapsed
                         s: root.s

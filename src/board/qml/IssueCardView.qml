@@ -171,6 +171,36 @@ Rectangle {
                         Layout.maximumWidth: Math.min(implicitWidth, content.width / 2)
                     }
                     PlainLabel { text: ":"; font.pixelSize: root.px(10); color: Theme.secondaryText }
+                    // A person's 14-point picture beside the name, gray until it
+                    // has loaded and when it fails.
+                    Rectangle {
+                        objectName: "cardFieldAvatar"
+                        visible: extraRow.modelData.isUser && extraRow.modelData.avatarUrl !== ""
+                        implicitWidth: 14
+                        implicitHeight: 14
+                        radius: 7
+                        color: fieldPicture.status === Image.Ready ? "transparent" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                        Image {
+                            id: fieldPicture
+                            anchors.fill: parent
+                            source: parent.visible ? extraRow.modelData.avatarUrl : ""
+                            sourceSize: Qt.size(28, 28)
+                            fillMode: Image.PreserveAspectCrop
+                            asynchronous: true
+                            visible: status === Image.Ready
+                        }
+                        // Rounds the square picture into a circle without a layer.
+                        Rectangle {
+                            visible: fieldPicture.status === Image.Ready
+                            anchors.centerIn: parent
+                            width: 21
+                            height: 21
+                            radius: 10.5
+                            color: "transparent"
+                            border.width: 3.5
+                            border.color: root.color
+                        }
+                    }
                     PlainLabel {
                         visible: !extraRow.modelData.isFlag
                         Layout.fillWidth: true

@@ -13,6 +13,9 @@ Item {
     required property string laneId
     required property string laneName
     required property string laneColor
+    // An empty colour key still has a dot (purple); only a lane without a
+    // key has none.
+    required property bool laneHasColor
     required property int laneIssueCount
     required property bool laneCollapsed
     property real s: 1
@@ -39,11 +42,11 @@ Item {
         }
         Rectangle {
             objectName: "laneDot"
-            visible: root.laneColor.length > 0
+            visible: root.laneHasColor
             width: 8
             height: 8
             radius: 4
-            color: BoardPresentation.color(BoardPresentation.colorNameOf(root.laneColor), Theme.dark)
+            color: BoardPresentation.color(BoardPresentation.colorNameOf(root.laneColor, root.laneHasColor), Theme.dark)
         }
         PlainLabel {
             Layout.fillWidth: true

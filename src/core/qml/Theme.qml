@@ -15,6 +15,8 @@ QtObject {
     readonly property color surface: dark ? "#2b2d31" : "#ffffff"
     readonly property color surfaceHover: dark ? "#34363c" : "#f0f2f5"
     readonly property color columnBackground: dark ? "#26272b" : "#eef0f3"
+    // Behind editable and code text (white in the light look).
+    readonly property color textBackground: dark ? "#1e1e1e" : "#ffffff"
     readonly property color border: dark ? "#3c3f45" : "#d8dbe0"
     readonly property color separator: dark ? "#35373c" : "#e1e4e8"
     readonly property color text: dark ? "#e6e7ea" : "#172b4d"

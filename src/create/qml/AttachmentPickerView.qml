@@ -42,12 +42,32 @@ ColumnLayout {
         objectName: "dropZone"
         Layout.fillWidth: true
         implicitHeight: dropRow.implicitHeight + 16
-        radius: 8
         color: picker.isDraggingOver ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1) : "transparent"
-        border.width: 2
-        border.color: picker.isDraggingOver
-                      ? Theme.accent
-                      : Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.3)
+
+        // The outline: 2 wide inside the edge, dashed 6 on and 3 off.
+        Canvas {
+            id: dropOutline
+            objectName: "dropZoneOutline"
+            anchors.fill: parent
+            readonly property color stroke: picker.isDraggingOver
+                                            ? Theme.accent
+                                            : Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.3)
+            readonly property var dashPattern: [3, 1.5] // in line widths: 6 and 3 points
+            onStrokeChanged: requestPaint()
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const context = getContext("2d")
+                context.reset()
+                context.clearRect(0, 0, width, height)
+                context.lineWidth = 2
+                context.strokeStyle = stroke
+                context.setLineDash(dashPattern)
+                context.beginPath()
+                context.roundedRect(1, 1, width - 2, height - 2, 7, 7)
+                context.stroke()
+            }
+        }
 
         RowLayout {
             id: dropRow

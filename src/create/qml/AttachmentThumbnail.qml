@@ -78,7 +78,8 @@ Item {
         x: tile.width / 2 + 32 - width / 2 + 4
         y: -4
         iconName: "xmark.circle.fill"
-        iconColor: Theme.danger
+        iconColor: PictureSymbols.color("red", Theme.dark)
+        iconBackdrop: "white"
         onClicked: tile.removeClicked()
     }
 }

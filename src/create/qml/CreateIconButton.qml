@@ -9,6 +9,8 @@ AbstractButton {
     property string iconName: ""
     property color iconColor: Theme.secondaryText
     property int iconSize: 16
+    // Fills the symbol's cut-out parts (the white of a white-on-red mark).
+    property color iconBackdrop: "transparent"
 
     implicitWidth: iconSize + 4
     implicitHeight: iconSize + 4
@@ -16,6 +18,15 @@ AbstractButton {
     opacity: enabled ? (hovered ? 0.8 : 1.0) : 0.4
 
     contentItem: Item {
+        Rectangle {
+            objectName: "iconBackdrop"
+            visible: button.iconBackdrop.a > 0
+            anchors.centerIn: parent
+            width: button.iconSize * 0.7
+            height: width
+            radius: width / 2
+            color: button.iconBackdrop
+        }
         SvgIcon {
             anchors.centerIn: parent
             width: button.iconSize

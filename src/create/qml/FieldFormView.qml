@@ -98,7 +98,10 @@ Item {
                 objectName: "addOptionButton"
                 flat: true
                 text: qsTr("Add")
-                icon.source: ""
+                icon.source: "qrc:/qt/qml/Tavolin/resources/icons/plus.circle.svg"
+                icon.color: Theme.accent
+                icon.width: 14
+                icon.height: 14
                 enabled: field.selectedOptionIds.length !== field.options.length
                 onClicked: addMenu.open()
                 Menu {

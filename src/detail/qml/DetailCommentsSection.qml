@@ -35,12 +35,19 @@ ColumnLayout {
         topPadding: 8
         bottomPadding: 8
     }
-    Repeater {
-        objectName: "commentRows"
-        model: root.documents.comments
-        delegate: CommentRowView {
-            Layout.fillWidth: true
-            onReplyRequested: id => root.controller.startReply(id)
+    ColumnLayout {
+        objectName: "commentList"
+        visible: commentRepeater.count > 0
+        spacing: 12
+        Layout.fillWidth: true
+        Repeater {
+            id: commentRepeater
+            objectName: "commentRows"
+            model: root.documents.comments
+            delegate: CommentRowView {
+                Layout.fillWidth: true
+                onReplyRequested: id => root.controller.startReply(id)
+            }
         }
     }
 

@@ -28,16 +28,12 @@ ColumnLayout {
             ToolTip.text: qsTr("Change issue type")
             ToolTip.visible: hovered
             onClicked: root.controller.openIssueTypePicker()
-            contentItem: RowLayout {
-                spacing: 4
-                SvgIcon { name: "doc"; color: Theme.accent; implicitWidth: 20; implicitHeight: 20 }
-                PlainLabel {
-                    text: root.issue.issueType ? root.issue.issueType.name : ""
-                    color: Theme.secondaryText
-                    font.pixelSize: 11
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                }
+            contentItem: IssueTypeIconView {
+                objectName: "issueTypeIcon"
+                hasType: root.issue.issueType !== undefined
+                typeName: root.issue.issueType ? root.issue.issueType.name : ""
+                iconUrl: root.issue.issueType ? (root.issue.issueType.iconUrl ?? "") : ""
+                size: 20
             }
             DetailPickerPopover {
                 objectName: "issueTypePopover"
@@ -47,7 +43,7 @@ ColumnLayout {
                 title: qsTr("Issue Type")
                 emptyText: qsTr("No issue types available")
                 isLoading: root.viewModel.isLoadingIssueTypes
-                items: root.viewModel.availableIssueTypes.map(t => ({ id: t.id, text: t.name }))
+                items: root.viewModel.availableIssueTypes.map(t => ({ id: t.id, text: t.name, picture: "issueType", iconUrl: t.iconUrl ?? "" }))
                 currentId: root.issue.issueType ? root.issue.issueType.id : ""
                 shown: root.controller.showIssueTypePopover
                 onClosed: root.controller.showIssueTypePopover = false
@@ -92,11 +88,12 @@ ColumnLayout {
             ToolTip.text: qsTr("Change priority")
             ToolTip.visible: hovered
             onClicked: root.controller.openPriorityPicker()
-            contentItem: PlainLabel {
-                text: root.issue.priority ? root.issue.priority.name : qsTr("No priority")
-                color: Theme.secondaryText
-                font.pixelSize: 11
-                elide: Text.ElideRight
+            contentItem: PriorityIconView {
+                objectName: "priorityIcon"
+                hasPriority: root.issue.priority !== undefined
+                priorityName: root.issue.priority ? root.issue.priority.name : ""
+                iconUrl: root.issue.priority ? (root.issue.priority.iconUrl ?? "") : ""
+                size: 16
             }
             DetailPickerPopover {
                 objectName: "priorityPopover"
@@ -106,7 +103,7 @@ ColumnLayout {
                 maximumHeight: 250
                 title: qsTr("Priority")
                 isLoading: root.viewModel.isLoadingPriorities
-                items: root.viewModel.availablePriorities.map(p => ({ id: p.id, text: p.name }))
+                items: root.viewModel.availablePriorities.map(p => ({ id: p.id, text: p.name, picture: "priority", iconUrl: p.iconUrl ?? "" }))
                 currentId: root.issue.priority ? root.issue.priority.id : ""
                 shown: root.controller.showPriorityPopover
                 onClosed: root.controller.showPriorityPopover = false
@@ -166,13 +163,9 @@ ColumnLayout {
             title: qsTr("Status")
             emptyText: qsTr("No available transitions")
             isLoading: root.viewModel.isLoadingTransitions
-            items: root.viewModel.availableTransitions.map(t => ({ id: t.id, text: t.to.name, dot: DetailText.statusColor(t.to.category) }))
-            currentId: {
-                // Rows are transitions; the one leading to the current status is ticked.
-                const current = root.issue.status ? root.issue.status.id : ""
-                const match = root.viewModel.availableTransitions.find(t => t.to.id === current)
-                return match ? match.id : ""
-            }
+            // Rows are transitions; every one leading to the current status is ticked.
+            items: root.viewModel.availableTransitions.map(t => ({ id: t.id, text: t.to.name, dot: DetailText.statusColor(t.to.category), checkId: t.to.id }))
+            currentId: root.issue.status ? root.issue.status.id : ""
             shown: root.controller.showStatusPopover
             onClosed: root.controller.showStatusPopover = false
             onChosen: id => root.controller.chooseTransition(id)

@@ -10,7 +10,10 @@ import Tavolin
 Popup {
     id: root
     required property string title
-    required property var items          // [{id, text, dot (colour name, optional)}]
+    // [{id, text, dot (colour name, optional), picture ("issueType" or
+    // "priority", optional), iconUrl (optional), checkId (optional: the id
+    // compared with currentId instead of id)}]
+    required property var items
     required property string currentId
     required property bool isLoading
     property string emptyText: ""
@@ -89,6 +92,22 @@ Popup {
                         radius: 4
                         color: DetailPalette.color(row.modelData.dot ?? "")
                     }
+                    IssueTypeIconView {
+                        objectName: "pickerIcon"
+                        visible: row.modelData.picture === "issueType"
+                        hasType: true
+                        typeName: row.modelData.text
+                        iconUrl: visible ? (row.modelData.iconUrl ?? "") : ""
+                        size: 16
+                    }
+                    PriorityIconView {
+                        objectName: "pickerIcon"
+                        visible: row.modelData.picture === "priority"
+                        hasPriority: true
+                        priorityName: row.modelData.text
+                        iconUrl: visible ? (row.modelData.iconUrl ?? "") : ""
+                        size: 16
+                    }
                     PlainLabel {
                         text: row.modelData.text
                         color: Theme.text
@@ -96,7 +115,8 @@ Popup {
                         Layout.fillWidth: true
                     }
                     SvgIcon {
-                        visible: row.modelData.id === root.currentId
+                        objectName: "pickerCheckmark"
+                        visible: root.currentId !== "" && (row.modelData.checkId ?? row.modelData.id) === root.currentId
                         name: "checkmark"
                         color: Theme.accent
                     }

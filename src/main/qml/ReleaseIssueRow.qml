@@ -3,15 +3,20 @@ import QtQuick
 import QtQuick.Layouts
 import Tavolin
 
-// One issue of the release list: type symbol, key, summary (two lines at
-// most) and the assignee's initials; dimmed when done. A click selects it.
+// One issue of the release list: the issue type's icon, key, summary (two
+// lines at most) and the assignee's picture (a person placeholder when
+// unassigned); dimmed when done. A click selects it.
 Rectangle {
     id: root
 
     required property string issueKey
     required property string summary
+    required property bool hasType
     required property string typeName
+    required property string typeIconUrl
+    required property bool hasAssignee
     required property string assigneeName
+    required property string assigneeAvatarUrl
     required property bool done
     required property bool selected
     required property string accessibleName
@@ -29,12 +34,13 @@ Rectangle {
         anchors.leftMargin: 4
         anchors.rightMargin: 4
         spacing: 6
-        SvgIcon {
-            name: "doc"
-            color: Theme.secondaryText
+        IssueTypeIconView {
+            objectName: "releaseTypeIcon"
+            hasType: root.hasType
+            typeName: root.typeName
+            iconUrl: root.typeIconUrl
+            size: 14
             opacity: root.done ? 0.6 : 1
-            Layout.preferredWidth: 14
-            Layout.preferredHeight: 14
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 2
         }
@@ -54,20 +60,16 @@ Rectangle {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
         }
-        Rectangle {
-            visible: root.assigneeName !== ""
+        AvatarView {
+            objectName: "releaseAvatar"
+            hasUser: root.hasAssignee
+            displayName: root.assigneeName
+            avatarUrl: root.assigneeAvatarUrl
+            size: 16
+            maskColor: root.color.a > 0 ? root.color : Theme.sidebarBackground
             opacity: root.done ? 0.6 : 1
-            width: 16
-            height: 16
-            radius: 8
-            color: Theme.statusNew
             Layout.alignment: Qt.AlignTop
-            PlainLabel {
-                anchors.centerIn: parent
-                text: root.assigneeName.split(" ").filter(p => p.length > 0).slice(0, 2).map(p => p[0]).join("")
-                font.pixelSize: 7
-                color: Theme.statusNewText
-            }
+            Layout.topMargin: 1
         }
     }
     MouseArea {

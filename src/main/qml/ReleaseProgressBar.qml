@@ -2,7 +2,9 @@ import QtQuick
 import Tavolin
 
 // Done (green), in progress (blue) and to do (gray) side by side, each as
-// wide as its share of the issues.
+// wide as its share of the issues, inside a capsule. The fill is painted
+// through a rounded clip: clipping an item to a rounded rectangle would keep
+// its children's corners square.
 Item {
     id: root
     required property int doneCount
@@ -13,16 +15,32 @@ Item {
     implicitHeight: 4
     Accessible.ignored: true
 
-    Rectangle {
+    Canvas {
+        id: fill
+        objectName: "progressFill"
         anchors.fill: parent
-        radius: height / 2
-        color: "transparent"
-        clip: true
-        Row {
-            anchors.fill: parent
-            Rectangle { width: root.unit * root.doneCount; height: root.height; color: Theme.success }
-            Rectangle { width: root.unit * root.inProgressCount; height: root.height; color: Theme.accent }
-            Rectangle { width: root.unit * root.toDoCount; height: root.height; color: Theme.tertiaryText; opacity: 0.4 }
+        readonly property var segments: [
+            { width: root.unit * root.doneCount, color: Theme.success, alpha: 1 },
+            { width: root.unit * root.inProgressCount, color: Theme.accent, alpha: 1 },
+            { width: root.unit * root.toDoCount, color: Theme.tertiaryText, alpha: 0.4 }
+        ]
+        onSegmentsChanged: requestPaint()
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onPaint: {
+            const context = getContext("2d")
+            context.reset()
+            context.clearRect(0, 0, width, height)
+            context.beginPath()
+            context.roundedRect(0, 0, width, height, height / 2, height / 2)
+            context.clip()
+            let x = 0
+            for (const segment of segments) {
+                context.globalAlpha = segment.alpha
+                context.fillStyle = segment.color
+                context.fillRect(x, 0, segment.width, height)
+                x += segment.width
+            }
         }
     }
 }

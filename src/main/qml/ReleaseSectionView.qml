@@ -67,6 +67,41 @@ ColumnLayout {
             onActivated: root.releases.chooseVersion(currentValue)
             Layout.fillWidth: true
             Accessible.name: qsTr("Release")
+            contentItem: RowLayout {
+                spacing: 6
+                SvgIcon {
+                    objectName: "versionTagIcon"
+                    name: "tag"
+                    color: Theme.secondaryText
+                    Layout.leftMargin: 8
+                    Layout.preferredWidth: 14
+                    Layout.preferredHeight: 14
+                }
+                PlainLabel {
+                    text: versionPicker.displayText
+                    color: Theme.text
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+            }
+            delegate: ItemDelegate {
+                id: versionEntry
+                required property var modelData
+                required property int index
+                width: versionPicker.width
+                text: modelData.label
+                highlighted: versionPicker.highlightedIndex === index
+                contentItem: RowLayout {
+                    spacing: 6
+                    SvgIcon {
+                        name: "tag"
+                        color: Theme.secondaryText
+                        Layout.preferredWidth: 14
+                        Layout.preferredHeight: 14
+                    }
+                    PlainLabel { text: versionEntry.text; Layout.fillWidth: true }
+                }
+            }
         }
 
         // The chosen version's content.
@@ -150,9 +185,13 @@ ColumnLayout {
                     required property string name
                     required property int count
                     required property string issueKey
+                    required property bool hasType
                     required property string issueTypeName
+                    required property string issueTypeIconUrl
                     required property bool done
+                    required property bool hasAssignee
                     required property string assigneeName
+                    required property string assigneeAvatarUrl
                     required property string accessibleName
                     spacing: 0
                     Layout.fillWidth: true
@@ -183,8 +222,12 @@ ColumnLayout {
                         visible: rowItem.kind === "issue"
                         issueKey: rowItem.issueKey
                         summary: rowItem.name
+                        hasType: rowItem.hasType
                         typeName: rowItem.issueTypeName
+                        typeIconUrl: rowItem.issueTypeIconUrl
+                        hasAssignee: rowItem.hasAssignee
                         assigneeName: rowItem.assigneeName
+                        assigneeAvatarUrl: rowItem.assigneeAvatarUrl
                         done: rowItem.done
                         selected: rowItem.issueKey === root.selectedIssueKey
                         accessibleName: rowItem.accessibleName

@@ -88,6 +88,36 @@ Rectangle {
                                 root.mainViewModel.chooseProject(currentValue)
                         }
                         Accessible.name: qsTr("Project")
+                        contentItem: RowLayout {
+                            spacing: 6
+                            ProjectAvatarView {
+                                objectName: "currentProjectAvatar"
+                                url: projectPicker.currentIndex >= 0 ? (projectPicker.model[projectPicker.currentIndex].avatarUrl ?? "") : ""
+                                Layout.leftMargin: 8
+                            }
+                            PlainLabel {
+                                text: projectPicker.displayText
+                                color: Theme.text
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                        }
+                        delegate: ItemDelegate {
+                            id: projectEntry
+                            required property var modelData
+                            required property int index
+                            width: projectPicker.width
+                            text: modelData.label
+                            highlighted: projectPicker.highlightedIndex === index
+                            contentItem: RowLayout {
+                                spacing: 6
+                                ProjectAvatarView {
+                                    objectName: "projectAvatar_" + (projectEntry.modelData.key ?? "")
+                                    url: projectEntry.modelData.avatarUrl ?? ""
+                                }
+                                PlainLabel { text: projectEntry.text; Layout.fillWidth: true }
+                            }
+                        }
                     }
                     PlainLabel {
                         visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.projects.length === 0
@@ -145,6 +175,7 @@ Rectangle {
                             required property var modelData
                             required property int index
                             width: boardPicker.width
+                            text: modelData.name
                             highlighted: boardPicker.highlightedIndex === index
                             contentItem: RowLayout {
                                 spacing: 6
@@ -155,7 +186,7 @@ Rectangle {
                                     implicitWidth: 14
                                     implicitHeight: 14
                                 }
-                                PlainLabel { text: boardEntry.modelData.name; Layout.fillWidth: true }
+                                PlainLabel { text: boardEntry.text; Layout.fillWidth: true }
                             }
                         }
                         Accessible.name: qsTr("Board")

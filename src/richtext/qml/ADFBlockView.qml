@@ -169,10 +169,11 @@ Item {
                 color: Theme.secondaryText
             }
             Rectangle {
+                objectName: "adfCodeBox"
                 width: parent.width
                 implicitHeight: code.implicitHeight + 24
-                radius: Theme.radius
-                color: Theme.columnBackground
+                radius: 6
+                color: Qt.rgba(Theme.textBackground.r, Theme.textBackground.g, Theme.textBackground.b, 0.5)
                 ADFTextView {
                     id: code
                     block: root.block

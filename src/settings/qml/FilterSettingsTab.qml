@@ -60,11 +60,12 @@ SettingsForm {
                 required property var modelData
                 Layout.fillWidth: true
                 spacing: 8
-                Image {
-                    source: typeRow.modelData.iconUrl || ""
-                    sourceSize: Qt.size(16, 16)
-                    Layout.preferredWidth: 16
-                    Layout.preferredHeight: 16
+                IssueTypeIconView {
+                    objectName: "issueTypeIcon_" + typeRow.modelData.id
+                    hasType: true
+                    typeName: typeRow.modelData.name ?? ""
+                    iconUrl: typeRow.modelData.iconUrl ?? ""
+                    size: 16
                 }
                 Label {
                     text: typeRow.modelData.name

@@ -2,13 +2,13 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tavolin
 
-// An issue type's icon from its address, or a drawn symbol chosen by the
-// type's name while it loads, when it fails and without an address.
+// A priority's icon from its address, or a drawn symbol chosen by the
+// priority's name while it loads, when it fails and without an address.
 Item {
     id: root
 
-    property bool hasType: false
-    property string typeName: ""
+    property bool hasPriority: false
+    property string priorityName: ""
     property string iconUrl: ""
     property real size: 14
 
@@ -22,8 +22,8 @@ Item {
         visible: picture.status !== Image.Ready
         width: root.size * 0.8
         height: width
-        name: BoardPresentation.issueTypeSymbolName(root.typeName, root.hasType)
-        color: BoardPresentation.color(BoardPresentation.issueTypeSymbolColor(root.typeName, root.hasType), Theme.dark)
+        name: PictureSymbols.prioritySymbolName(root.priorityName, root.hasPriority)
+        color: PictureSymbols.color(PictureSymbols.prioritySymbolColor(root.priorityName, root.hasPriority), Theme.dark)
     }
     Image {
         id: picture

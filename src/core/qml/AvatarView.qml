@@ -31,7 +31,7 @@ Item {
         PlainLabel {
             anchors.centerIn: parent
             visible: root.hasUser && root.displayName.length > 0
-            text: BoardPresentation.initialsOf(root.displayName)
+            text: PictureSymbols.initialsOf(root.displayName)
             font.pixelSize: Math.max(1, Math.round(root.size * 0.5))
             font.weight: Font.Medium
             color: Theme.secondaryText

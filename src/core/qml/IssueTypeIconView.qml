@@ -2,13 +2,13 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tavolin
 
-// A priority's icon from its address, or a drawn symbol chosen by the
-// priority's name while it loads, when it fails and without an address.
+// An issue type's icon from its address, or a drawn symbol chosen by the
+// type's name while it loads, when it fails and without an address.
 Item {
     id: root
 
-    property bool hasPriority: false
-    property string priorityName: ""
+    property bool hasType: false
+    property string typeName: ""
     property string iconUrl: ""
     property real size: 14
 
@@ -22,8 +22,8 @@ Item {
         visible: picture.status !== Image.Ready
         width: root.size * 0.8
         height: width
-        name: BoardPresentation.prioritySymbolName(root.priorityName, root.hasPriority)
-        color: BoardPresentation.color(BoardPresentation.prioritySymbolColor(root.priorityName, root.hasPriority), Theme.dark)
+        name: PictureSymbols.issueTypeSymbolName(root.typeName, root.hasType)
+        color: PictureSymbols.color(PictureSymbols.issueTypeSymbolColor(root.typeName, root.hasType), Theme.dark)
     }
     Image {
         id: picture
