@@ -13,6 +13,8 @@ Rectangle {
     required property string issueKey
     required property string siteUrl
     required property QtObject apiClient
+    // The user search behind mentions in the description editor.
+    required property AbstractUserService userService
     required property bool showAssignee
     required property bool showLabels
     required property bool showFixVersion
@@ -169,6 +171,7 @@ Rectangle {
                 documents: documents
                 viewModel: root.viewModel
                 controller: controller
+                userService: root.userService
             }
             Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
             DetailAttachmentsSection {
