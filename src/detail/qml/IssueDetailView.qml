@@ -34,6 +34,7 @@ Rectangle {
     LightboxPresenter {
         id: lightboxes
         apiClient: root.apiClient
+        parentWindow: root.Window.window
     }
     IssueDetailDocuments {
         id: documents
