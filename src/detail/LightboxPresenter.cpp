@@ -56,6 +56,14 @@ void LightboxPresenter::setApiClientObject(QObject *client)
     emit apiClientChanged();
 }
 
+void LightboxPresenter::setParentWindow(QWindow *window)
+{
+    if (m_parentWindow == window)
+        return;
+    m_parentWindow = window;
+    emit parentWindowChanged();
+}
+
 void LightboxPresenter::setEngine(QQmlEngine *engine)
 {
     m_engine = engine;
@@ -123,6 +131,9 @@ QQuickWindow *LightboxPresenter::open(const QString &file, const QVariantMap &pr
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    // Kept above the main window, as a floating panel of it.
+    if (m_parentWindow)
+        window->setTransientParent(m_parentWindow);
     return window;
 }
 

@@ -20,13 +20,16 @@ class QQmlEngine;
 // Opens image and video attachments large, each in a top-level window sized
 // from the screen's available area. There is one window per kind for the
 // whole process: a new image replaces the open image window, a video the
-// open video window; Escape or the window's close button closes it.
+// open video window; Escape or the window's close button closes it. The
+// windows stay above the window they were opened from.
 class LightboxPresenter : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
 
     Q_PROPERTY(QObject *apiClient READ apiClientObject WRITE setApiClientObject NOTIFY apiClientChanged)
+    // The window the lightboxes stay above (their transient parent).
+    Q_PROPERTY(QWindow *parentWindow READ parentWindow WRITE setParentWindow NOTIFY parentWindowChanged)
 
 public:
     using Downloader = std::function<QCoro::Task<QByteArray>(QUrl)>;
@@ -35,6 +38,8 @@ public:
 
     QObject *apiClientObject() const;
     void setApiClientObject(QObject *client);
+    QWindow *parentWindow() const { return m_parentWindow; }
+    void setParentWindow(QWindow *window);
     // Tests: the engine windows are made with (else the presenter's own),
     // the download and the folder of video copies.
     void setEngine(QQmlEngine *engine);
@@ -51,6 +56,7 @@ public:
 
 signals:
     void apiClientChanged();
+    void parentWindowChanged();
 
 private:
     QQuickWindow *open(const QString &file, const QVariantMap &properties);
@@ -58,6 +64,7 @@ private:
 
     QPointer<JiraAPIClient> m_apiClient;
     QPointer<QQmlEngine> m_engine;
+    QPointer<QWindow> m_parentWindow;
     Downloader m_downloader;
     const PrivateTempFolder *m_folder = nullptr;
     bool m_playback = true;

@@ -11,6 +11,7 @@
 #include "model/JiraField.h"
 #include "model/JiraProject.h"
 #include "model/JiraUser.h"
+#include "services/AbstractUserService.h"
 
 #include <QHash>
 #include <QList>
@@ -30,7 +31,6 @@ class AbstractFieldService;
 class AbstractIssueCreator;
 class AbstractIssueService;
 class AbstractProjectService;
-class AbstractUserService;
 class AnalyticsClient;
 class AutoRefreshController;
 class BoardPreferences;
@@ -55,6 +55,8 @@ class MainViewModel : public QObject
     Q_PROPERTY(ReleaseViewModel *releases READ releases CONSTANT)
     Q_PROPERTY(IssueDetailViewModel *detail READ detail CONSTANT)
     Q_PROPERTY(QObject *apiClient READ apiClient CONSTANT)
+    // The user search behind mentions in the detail panel's editors.
+    Q_PROPERTY(AbstractUserService *userService READ userService CONSTANT)
     Q_PROPERTY(QString siteUrl READ siteUrl CONSTANT)
     Q_PROPERTY(MainPreferences *preferences READ preferences CONSTANT)
     // "" when no project is selected.
@@ -106,6 +108,7 @@ public:
     ReleaseViewModel *releases() const { return m_releases; }
     IssueDetailViewModel *detail() const { return m_detail; }
     QObject *apiClient() const { return m_dependencies.apiClient; }
+    AbstractUserService *userService() const { return m_dependencies.userService; }
     QString siteUrl() const { return m_dependencies.siteUrl; }
     MainPreferences *preferences() const { return m_preferences; }
     AutoRefreshController *autoRefresh() const { return m_autoRefresh; }

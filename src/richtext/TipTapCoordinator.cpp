@@ -53,17 +53,11 @@ void TipTapCoordinator::setEditable(bool editable)
         sendEditable(editable);
 }
 
-QObject *TipTapCoordinator::userService() const
+void TipTapCoordinator::setUserService(AbstractUserService *service)
 {
-    return m_userService;
-}
-
-void TipTapCoordinator::setUserService(QObject *service)
-{
-    auto *users = qobject_cast<AbstractUserService *>(service);
-    if (m_userService == users)
+    if (m_userService == service)
         return;
-    m_userService = users;
+    m_userService = service;
     emit userServiceChanged();
 }
 

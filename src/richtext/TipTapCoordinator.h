@@ -4,6 +4,7 @@
 #include "richtext/ADFDocumentBinding.h"
 #include "richtext/MentionSuggestionController.h"
 #include "richtext/TipTapMessageHandler.h"
+#include "services/AbstractUserService.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -18,8 +19,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class AbstractUserService;
 
 // The bridge between one editor view and its editor page: it holds what the
 // page is known to hold, decides when a document is sent, held back or
@@ -45,8 +44,9 @@ class TipTapCoordinator : public QObject
     // Whether the page may be edited; sent when the page is ready and on
     // every change after that.
     Q_PROPERTY(bool editable READ editable WRITE setEditable NOTIFY editableChanged)
-    // The user search behind mentions (an AbstractUserService), or none.
-    Q_PROPERTY(QObject *userService READ userService WRITE setUserService NOTIFY userServiceChanged)
+    // The user search behind mentions, or none (every search then answers
+    // an empty list).
+    Q_PROPERTY(AbstractUserService *userService READ userService WRITE setUserService NOTIFY userServiceChanged)
     Q_PROPERTY(MentionSuggestionController *mentionPanel READ mentionPanel CONSTANT)
     // The one object the page may call: registered on the web channel as
     // "editorBridge".
@@ -70,8 +70,8 @@ public:
     void setContent(ADFDocumentBinding *content);
     bool editable() const noexcept { return m_editable; }
     void setEditable(bool editable);
-    QObject *userService() const;
-    void setUserService(QObject *service);
+    AbstractUserService *userService() const { return m_userService; }
+    void setUserService(AbstractUserService *service);
     MentionSuggestionController *mentionPanel() { return &m_mentionPanel; }
     TipTapMessageHandler *messageHandler() { return &m_messageHandler; }
     static QString keyScript();

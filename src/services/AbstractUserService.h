@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 #include <QCoro/QCoroTask>
 
@@ -12,6 +13,8 @@
 class AbstractUserService : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application state")
 public:
     using QObject::QObject;
     ~AbstractUserService() override = default;

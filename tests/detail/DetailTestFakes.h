@@ -141,6 +141,7 @@ public:
     QStringList assignableCalls;
     QHash<QString, GatePtr> searchGates; // by query
     QHash<QString, QString> searchErrors;
+    QHash<QString, QList<JiraUser>> searchResults; // by query; otherwise one "Found <query>"
     QStringList searchCalls;
 
     QCoro::Task<QList<JiraUser>> searchUsers(QString query) override
@@ -151,6 +152,8 @@ public:
             co_await gate->wait();
         if (searchErrors.contains(query))
             throw UserFacingError(searchErrors.value(query));
+        if (searchResults.contains(query))
+            co_return searchResults.value(query);
         JiraUser user;
         user.accountId = QStringLiteral("id-") + query.trimmed();
         user.displayName = QStringLiteral("Found ") + query.trimmed();

@@ -7,6 +7,7 @@
 
 #include "detail/LightboxPresenter.h"
 #include "detail/PrivateTempFolder.h"
+#include "support/QuickItems.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,7 +45,12 @@ private slots:
     void privateFolderAndFiles();
     void onlyTheOwnerSweeps();
     void oneWindowPerKind();
+    void closeControls();
     void videoCopyLivesWhileOpen();
+    void timeLabels_data();
+    void timeLabels();
+    void videoControlBar();
+    void videoWindowDrivesThePlayer();
 };
 
 void tst_DetailLightboxes::videoExtension_data()
@@ -153,12 +159,15 @@ void tst_DetailLightboxes::oneWindowPerKind()
     presenter.setFolder(&folder);
     presenter.setPlaybackEnabled(false);
     presenter.setDownloader([](QUrl) -> QCoro::Task<QByteArray> { co_return QByteArray("video"); });
+    QQuickWindow mainWindow;
+    presenter.setParentWindow(&mainWindow);
 
-    presenter.presentImage(makeDetailAttachment(QStringLiteral("1"), QStringLiteral("a.png"), QStringLiteral("image/png")));
+    presenter.presentImage(makeDetailAttachment(QStringLiteral("1"), QStringLiteral("<b>a</b>.png"), QStringLiteral("image/png")));
     QPointer<QQuickWindow> first = LightboxPresenter::imageWindow();
     QVERIFY(first);
-    QCOMPARE(first->title(), QStringLiteral("a.png"));
+    QCOMPARE(first->title(), QStringLiteral("<b>a</b>.png"));
     QVERIFY(first->isVisible());
+    QCOMPARE(first->transientParent(), &mainWindow); // stays above the main window
 
     presenter.presentImage(makeDetailAttachment(QStringLiteral("2"), QStringLiteral("b.png"), QStringLiteral("image/png")));
     QPointer<QQuickWindow> second = LightboxPresenter::imageWindow();
@@ -167,6 +176,8 @@ void tst_DetailLightboxes::oneWindowPerKind()
 
     presenter.presentVideo(makeDetailAttachment(QStringLiteral("3"), QStringLiteral("c.mp4"), QStringLiteral("video/mp4")));
     QVERIFY(LightboxPresenter::videoWindow());
+    QCOMPARE(LightboxPresenter::videoWindow()->title(), QStringLiteral("c.mp4"));
+    QCOMPARE(LightboxPresenter::videoWindow()->transientParent(), &mainWindow);
     QCOMPARE(LightboxPresenter::imageWindow(), second.data()); // a video leaves the image open
 
     // Escape closes the image window and empties its slot.
@@ -177,6 +188,143 @@ void tst_DetailLightboxes::oneWindowPerKind()
     QTRY_VERIFY(!LightboxPresenter::imageWindow());
     QVERIFY(LightboxPresenter::videoWindow());
     LightboxPresenter::videoWindow()->close();
+    QTRY_VERIFY(!LightboxPresenter::videoWindow());
+    QML_VERIFY_NO_WARNINGS(loader);
+}
+
+void tst_DetailLightboxes::closeControls()
+{
+    QmlViewLoader loader;
+    QTemporaryDir base;
+    PrivateTempFolder folder(base.path());
+    LightboxPresenter presenter;
+    presenter.setEngine(&loader.engine());
+    presenter.setFolder(&folder);
+    presenter.setPlaybackEnabled(false);
+    presenter.setDownloader([](QUrl) -> QCoro::Task<QByteArray> { co_return QByteArray("video"); });
+    presenter.presentImage(makeDetailAttachment(QStringLiteral("1"), QStringLiteral("a.png"), QStringLiteral("image/png")));
+    presenter.presentVideo(makeDetailAttachment(QStringLiteral("2"), QStringLiteral("b.mp4"), QStringLiteral("video/mp4")));
+
+    for (QQuickWindow *(*slot)() : {&LightboxPresenter::imageWindow, &LightboxPresenter::videoWindow}) {
+        QQuickWindow *window = slot();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *close = qobject_cast<QQuickItem *>(findByName(window->contentItem(), QStringLiteral("closeButton")));
+        QVERIFY(close);
+        QTRY_VERIFY(close->isVisible() && close->width() > 0);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+        QTRY_VERIFY(!slot());
+    }
+    QML_VERIFY_NO_WARNINGS(loader);
+}
+
+void tst_DetailLightboxes::timeLabels_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unknown") << 0 << "0:00";
+    QTest::newRow("negative") << -5 << "0:00";
+    QTest::newRow("under a second") << 999 << "0:00";
+    QTest::newRow("seconds") << 5400 << "0:05";
+    QTest::newRow("minutes") << 754000 << "12:34";
+    QTest::newRow("an hour") << 3600000 << "1:00:00";
+    QTest::newRow("hours") << 3723000 << "1:02:03";
+}
+
+void tst_DetailLightboxes::timeLabels()
+{
+    QFETCH(int, ms);
+    QFETCH(QString, text);
+    QmlViewLoader loader;
+    QML_LOAD_CLEAN(loader, bar, QStringLiteral("detail/qml/VideoControlBar.qml"),
+                   (QVariantMap{{QStringLiteral("playing"), false}, {QStringLiteral("position"), 0},
+                                {QStringLiteral("duration"), 0}, {QStringLiteral("volume"), 1.0}}));
+    QString result;
+    QVERIFY(QMetaObject::invokeMethod(bar.get(), "formatTime", Q_RETURN_ARG(QString, result), Q_ARG(int, ms)));
+    QCOMPARE(result, text);
+}
+
+void tst_DetailLightboxes::videoControlBar()
+{
+    QmlViewLoader loader;
+    QQuickWindow window;
+    window.resize(600, 80);
+    QML_LOAD_CLEAN(loader, bar, QStringLiteral("detail/qml/VideoControlBar.qml"),
+                   (QVariantMap{{QStringLiteral("playing"), false}, {QStringLiteral("position"), 65000},
+                                {QStringLiteral("duration"), 3723000}, {QStringLiteral("volume"), 0.5}}));
+    auto *item = qobject_cast<QQuickItem *>(bar.get());
+    item->setParentItem(window.contentItem());
+    item->setSize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto child = [&](const char *name) { return qobject_cast<QQuickItem *>(findByName(item, QLatin1String(name))); };
+    auto clickAt = [&](QQuickItem *target, qreal fraction) {
+        QTest::mouseClick(&window, Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() * fraction, target->height() / 2)).toPoint());
+    };
+
+    QCOMPARE(child("elapsedTime")->property("text").toString(), QStringLiteral("1:05"));
+    QCOMPARE(child("totalTime")->property("text").toString(), QStringLiteral("1:02:03"));
+    QCOMPARE(child("seekBar")->property("value").toReal(), 65000.0);
+    bar->setProperty("position", 125000);
+    QCOMPARE(child("elapsedTime")->property("text").toString(), QStringLiteral("2:05"));
+    QCOMPARE(child("seekBar")->property("value").toReal(), 125000.0);
+
+    QSignalSpy toggled(bar.get(), SIGNAL(togglePlayback()));
+    QQuickItem *play = child("playPauseButton");
+    auto icon = [&] { return play->property("contentItem").value<QObject *>()->property("name").toString(); };
+    QCOMPARE(icon(), QStringLiteral("play.fill"));
+    clickAt(play, 0.5);
+    QCOMPARE(toggled.count(), 1);
+    bar->setProperty("playing", true);
+    QCOMPARE(icon(), QStringLiteral("pause.fill"));
+
+    // A click on the seek bar asks for that place in the video.
+    QSignalSpy seeks(bar.get(), SIGNAL(seekRequested(int)));
+    QQuickItem *seek = child("seekBar");
+    clickAt(seek, 0.5);
+    QCOMPARE(seeks.count(), 1);
+    const int asked = seeks.first().first().toInt();
+    QVERIFY2(asked > 3723000 * 0.4 && asked < 3723000 * 0.6, qPrintable(QString::number(asked)));
+
+    QSignalSpy volumes(bar.get(), SIGNAL(volumeRequested(double)));
+    clickAt(child("volumeSlider"), 0.9);
+    QCOMPARE(volumes.count(), 1);
+    QVERIFY(volumes.first().first().toDouble() > 0.7);
+
+    // Nothing known about the length: the seek bar does nothing.
+    bar->setProperty("duration", 0);
+    QVERIFY(!seek->isEnabled());
+    QML_VERIFY_NO_WARNINGS(loader);
+}
+
+void tst_DetailLightboxes::videoWindowDrivesThePlayer()
+{
+    QmlViewLoader loader;
+    QTemporaryDir base;
+    PrivateTempFolder folder(base.path() + QStringLiteral("/videos"));
+    LightboxPresenter presenter;
+    presenter.setEngine(&loader.engine());
+    presenter.setFolder(&folder);
+    presenter.setDownloader([](QUrl) -> QCoro::Task<QByteArray> { co_return QByteArray("not really a video"); });
+    presenter.presentVideo(makeDetailAttachment(QStringLiteral("1"), QStringLiteral("clip.mp4"), QStringLiteral("video/mp4")));
+    QQuickWindow *window = LightboxPresenter::videoWindow();
+    QVERIFY(window);
+    QObject *player = nullptr;
+    QTRY_VERIFY((player = findByName(window->contentItem(), QStringLiteral("player"))));
+    QObject *audio = findByName(window->contentItem(), QStringLiteral("audio"));
+    QObject *controls = findByName(window->contentItem(), QStringLiteral("videoControls"));
+    QVERIFY(audio && controls);
+    QVERIFY(player->property("source").toUrl().isLocalFile());
+
+    // The bar shows the player's state and its requests reach the player.
+    QVERIFY(QMetaObject::invokeMethod(controls, "volumeRequested", Q_ARG(double, 0.25)));
+    QCOMPARE(audio->property("volume").toReal(), 0.25);
+    QCOMPARE(controls->property("volume").toReal(), 0.25);
+    QCOMPARE(controls->property("duration").toInt(), player->property("duration").toInt());
+    QCOMPARE(controls->property("position").toInt(), player->property("position").toInt());
+    window->close();
     QTRY_VERIFY(!LightboxPresenter::videoWindow());
     QML_VERIFY_NO_WARNINGS(loader);
 }

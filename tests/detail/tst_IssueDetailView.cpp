@@ -13,7 +13,11 @@
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "richtext/ADFDocumentBinding.h"
+#include "richtext/TipTapCoordinator.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -30,6 +34,17 @@ ADFDocument richText(const QString &text)
                                                   R"({"type":"text","text":"now","marks":[{"type":"strong"}]}]}]})")
                                        .arg(text)
                                        .toUtf8());
+}
+
+// The attributes of every "mention" node of an ADF document, in order.
+QList<QJsonObject> mentionAttrs(const QJsonObject &node)
+{
+    QList<QJsonObject> found;
+    if (node.value(QLatin1String("type")).toString() == QLatin1String("mention"))
+        found.append(node.value(QLatin1String("attrs")).toObject());
+    for (const QJsonValue &child : node.value(QLatin1String("content")).toArray())
+        found += mentionAttrs(child.toObject());
+    return found;
 }
 
 // The text of the rendered runs under an item, in order.
@@ -77,6 +92,7 @@ struct Panel : DetailViewModelFixture
                             {QStringLiteral("issueKey"), key},
                             {QStringLiteral("siteUrl"), QStringLiteral("https://example.atlassian.net/")},
                             {QStringLiteral("apiClient"), QVariant::fromValue<QObject *>(nullptr)},
+                            {QStringLiteral("userService"), QVariant::fromValue<QObject *>(&users)},
                             {QStringLiteral("showAssignee"), true},
                             {QStringLiteral("showLabels"), showOptionalRows},
                             {QStringLiteral("showFixVersion"), showOptionalRows},
@@ -143,6 +159,7 @@ private slots:
     void cardSettingsHideRows();
     void topBarStaysInViewAndTheComposerScrollsFullyIn();
     void headerAndPickersShowIcons();
+    void mentionsInTheDescriptionEditor();
 };
 
 void tst_IssueDetailView::fourStates()
@@ -600,6 +617,78 @@ void tst_IssueDetailView::headerAndPickersShowIcons()
     QVERIFY(statusPopover);
     QTRY_COMPARE(statusPopover->property("isLoading").toBool(), false);
     QTRY_COMPARE(shownInPopup(statusPopover, QStringLiteral("pickerCheckmark")).size(), 2);
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+void tst_IssueDetailView::mentionsInTheDescriptionEditor()
+{
+    Panel panel;
+    QList<JiraUser> found;
+    for (int i = 1; i <= 10; ++i)
+        found.append(JiraUser{QStringLiteral("acc-%1").arg(i), QStringLiteral("Priya %1").arg(i)});
+    panel.users.searchResults.insert(QStringLiteral("pri"), found);
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    panel.controller()->beginEditing(QStringLiteral("description"));
+    QTRY_VERIFY(panel.find("descriptionEditor"));
+    QQuickItem *editor = panel.find("descriptionEditor");
+    auto *coordinator = editor->property("coordinator").value<TipTapCoordinator *>();
+    QVERIFY(coordinator);
+    QTRY_VERIFY_WITH_TIMEOUT(coordinator->isReady() && coordinator->navigationComplete(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(coordinator->currentContent().has_value(), 10000);
+
+    // The caret goes to the end of the description; then "@pri" is typed.
+    QQuickItem *webView = nullptr;
+    for (QQuickItem *child : editor->childItems())
+        if (child->inherits("QQuickWebEngineView"))
+            webView = child;
+    QVERIFY(webView);
+    webView->forceActiveFocus();
+    QVERIFY(QMetaObject::invokeMethod(
+        webView, "runJavaScript",
+        Q_ARG(QString, QStringLiteral("(function(){ var pm = document.querySelector('.ProseMirror'); pm.focus();"
+                                      " var s = window.getSelection(); s.selectAllChildren(pm); s.collapseToEnd(); })()"))));
+    QTest::qWait(100);
+    for (const QChar c : QStringLiteral(" @pri"))
+        QTest::keyClick(&panel.window, c.toLatin1());
+
+    // The panel lists the first eight users the search found.
+    QTRY_VERIFY_WITH_TIMEOUT(panel.users.searchCalls.contains(QStringLiteral("pri")), 10000);
+    QObject *mentionPanel = findByName(editor, QStringLiteral("mentionPanel"));
+    QVERIFY(mentionPanel);
+    QTRY_VERIFY_WITH_TIMEOUT(mentionPanel->property("visible").toBool(), 10000);
+    auto rows = [&] {
+        QList<QQuickItem *> list;
+        for (QObject *object : allObjects(mentionPanel->property("contentItem").value<QQuickItem *>()))
+            if (object->objectName() == QLatin1String("mentionRow"))
+                list.append(qobject_cast<QQuickItem *>(object));
+        return list;
+    };
+    QTRY_COMPARE(rows().size(), 8);
+    QQuickItem *second = nullptr;
+    for (QQuickItem *row : rows())
+        if (row->property("index").toInt() == 1)
+            second = row;
+    QVERIFY(second);
+    QTRY_VERIFY(second->isVisible() && second->height() > 0);
+
+    // A click on a row inserts that user as a mention node.
+    panel.click(second);
+    QTRY_VERIFY(!mentionPanel->property("visible").toBool());
+    const QJsonObject mention{{QStringLiteral("id"), QStringLiteral("acc-2")}, {QStringLiteral("text"), QStringLiteral("@Priya 2")}};
+    QTRY_VERIFY_WITH_TIMEOUT(panel.viewModel.draftDescription()
+                                 && mentionAttrs(QJsonDocument::fromJson(encodeJson(*panel.viewModel.draftDescription())).object())
+                                        == QList<QJsonObject>{mention},
+                             10000);
+
+    // Saving writes it back as an ADF mention.
+    panel.controller()->save(QStringLiteral("description"));
+    QTRY_COMPARE(panel.issues.updateBodies.size(), 1);
+    const QString body = panel.issues.updateBodies.first();
+    QVERIFY(body.startsWith(QStringLiteral("PRJ-1 ")));
+    const QJsonObject sent = QJsonDocument::fromJson(body.mid(6).toUtf8()).object();
+    QCOMPARE(mentionAttrs(sent.value(QLatin1String("fields")).toObject().value(QLatin1String("description")).toObject()),
+             QList<QJsonObject>{mention});
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
 

@@ -10,6 +10,7 @@ Item {
     required property IssueDetailViewModel viewModel
     required property IssueDetailController controller
     required property IssueDetailDocuments documents
+    required property AbstractUserService userService
     readonly property bool editing: viewModel.editingField === "description"
 
     implicitHeight: column.implicitHeight
@@ -84,6 +85,7 @@ Item {
                 adfContent: root.viewModel.descriptionDraft
                 isEditable: !root.viewModel.isSaving
                 placeholder: qsTr("Enter description...")
+                userService: root.userService
                 onSubmit: root.controller.save("description")
             }
         }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Tavolin
 
-// A large view of one image attachment; Escape closes it.
+// A large view of one image attachment; Escape or the close control closes
+// it. The title is the file name.
 Window {
     id: root
     required property string source
@@ -34,5 +35,11 @@ Window {
         spacing: 8
         SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "exclamationmark.triangle"; color: "white"; width: 40; height: 40 }
         Label { text: qsTr("Failed to load image"); color: "white" }
+    }
+    LightboxCloseButton {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        onClicked: root.close()
     }
 }

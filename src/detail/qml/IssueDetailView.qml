@@ -13,6 +13,8 @@ Rectangle {
     required property string issueKey
     required property string siteUrl
     required property QtObject apiClient
+    // The user search behind mentions in the description editor.
+    required property AbstractUserService userService
     required property bool showAssignee
     required property bool showLabels
     required property bool showFixVersion
@@ -32,6 +34,7 @@ Rectangle {
     LightboxPresenter {
         id: lightboxes
         apiClient: root.apiClient
+        parentWindow: root.Window.window
     }
     IssueDetailDocuments {
         id: documents
@@ -176,6 +179,7 @@ Rectangle {
                 documents: documents
                 viewModel: root.viewModel
                 controller: controller
+                userService: root.userService
             }
             Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
             DetailAttachmentsSection {

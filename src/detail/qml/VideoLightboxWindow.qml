@@ -3,7 +3,9 @@ import QtQuick.Controls
 import QtMultimedia
 import Tavolin
 
-// Plays one video attachment from its private copy; Escape closes it.
+// Plays one video attachment from its private copy, with play/pause, a seek
+// bar with the elapsed and total time, and the volume; Escape or the close
+// control closes it. The title is the file name.
 Window {
     id: root
     required property VideoLightboxContent content
@@ -20,22 +22,51 @@ Window {
     // playback is switched off, as in tests).
     Loader {
         id: playerLoader
+        objectName: "playerLoader"
         anchors.fill: parent
         active: root.playback && root.content.fileUrl.toString() !== ""
         sourceComponent: Item {
+            function togglePlayback() {
+                if (player.playbackState === MediaPlayer.PlayingState)
+                    player.pause();
+                else
+                    player.play();
+            }
+
             MediaPlayer {
                 id: player
+                objectName: "player"
                 source: root.content.fileUrl
                 videoOutput: output
-                audioOutput: AudioOutput {}
+                audioOutput: AudioOutput {
+                    id: audio
+                    objectName: "audio"
+                }
                 Component.onCompleted: play()
             }
             VideoOutput {
                 id: output
                 anchors.fill: parent
+                anchors.bottomMargin: controls.height + 16
             }
             TapHandler {
-                onTapped: player.playbackState === MediaPlayer.PlayingState ? player.pause() : player.play()
+                target: output
+                onTapped: parent.togglePlayback()
+            }
+            VideoControlBar {
+                id: controls
+                objectName: "videoControls"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 8
+                playing: player.playbackState === MediaPlayer.PlayingState
+                position: player.position
+                duration: player.duration
+                volume: audio.volume
+                onTogglePlayback: parent.togglePlayback()
+                onSeekRequested: position => player.setPosition(position)
+                onVolumeRequested: volume => { audio.volume = volume; }
             }
             Connections {
                 target: root
@@ -56,5 +87,11 @@ Window {
         spacing: 8
         SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "exclamationmark.triangle"; color: "white"; width: 40; height: 40 }
         Label { text: qsTr("Failed to load video"); color: "white" }
+    }
+    LightboxCloseButton {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        onClicked: root.close()
     }
 }

@@ -163,6 +163,7 @@ Item {
                         issueKey: root.board.selectedIssueKey
                         siteUrl: root.mainViewModel.siteUrl
                         apiClient: root.mainViewModel.apiClient
+                        userService: root.mainViewModel.userService
                         // The card appearance settings decide the optional rows.
                         showAssignee: root.board.cardDisplay.showAssignee
                         showLabels: root.board.cardDisplay.showLabels

@@ -7,6 +7,7 @@ import Tavolin
 // never takes the keyboard (the page keeps it). A click commits that row.
 Popup {
     id: panel
+    objectName: "mentionPanel"
 
     required property MentionSuggestionController controller
     readonly property MentionSuggestionViewModel viewModel: controller.viewModel
@@ -38,6 +39,7 @@ Popup {
 
         delegate: Rectangle {
             id: row
+            objectName: "mentionRow"
             required property var modelData
             required property int index
             width: list.width

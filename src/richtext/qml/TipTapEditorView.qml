@@ -16,8 +16,9 @@ Item {
     required property bool isEditable
     // Shown while empty, on the plain page used when the editor page is missing.
     property string placeholder: ""
-    // The user search behind mentions (an AbstractUserService), or null.
-    property QtObject userService: null
+    // The user search behind mentions, or null: without one every mention
+    // search answers an empty list.
+    property AbstractUserService userService: null
 
     // The page's edit changed adfContent.
     signal contentChanged()
