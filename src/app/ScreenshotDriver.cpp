@@ -81,6 +81,19 @@ QQuickItem *itemNamed(QQuickItem *root, const QString &objectName)
     return nullptr;
 }
 
+// The first object of type T owned by an item of the visual tree under `root`.
+template<typename T>
+T *objectIn(QQuickItem *root)
+{
+    if (T *found = root->findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
+        return found;
+    for (QQuickItem *child : root->childItems()) {
+        if (T *found = objectIn<T>(child))
+            return found;
+    }
+    return nullptr;
+}
+
 // The settings window open on the tab at `index`.
 bool settingsTab(ScreenshotDriver::Context &context, int index)
 {
@@ -130,7 +143,7 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
              if (detail->editingFieldName() == QLatin1String("description"))
                  return true;
              QQuickWindow *main = windowNamed(QStringLiteral("mainWindow"));
-             auto *controller = main ? main->contentItem()->findChild<IssueDetailController *>() : nullptr;
+             auto *controller = main ? objectIn<IssueDetailController>(main->contentItem()) : nullptr;
              if (controller)
                  controller->beginEditing(QStringLiteral("description"));
              return false;
