@@ -6,6 +6,7 @@
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
+#include "support/WindowDriving.h"
 #include "support/WebEngineTestMain.h"
 
 #include "app/AppSettings.h"
@@ -22,34 +23,6 @@
 namespace {
 
 constexpr int loadTimeoutMs = 30000;
-
-QQuickItem *visibleItem(QObject *root, const QString &objectName)
-{
-    for (QObject *object : allObjects(root)) {
-        auto *item = qobject_cast<QQuickItem *>(object);
-        if (item && item->objectName() == objectName && item->isVisible() && item->width() > 0)
-            return item;
-    }
-    return nullptr;
-}
-
-QQuickItem *visibleItemWithText(QObject *root, const QString &text, const char *className)
-{
-    for (QObject *object : allObjects(root)) {
-        auto *item = qobject_cast<QQuickItem *>(object);
-        if (item && item->isVisible() && item->width() > 0 && item->inherits(className)
-            && item->property("text").toString() == text)
-            return item;
-    }
-    return nullptr;
-}
-
-void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
-{
-    QVERIFY(item);
-    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), button, Qt::NoModifier, center.toPoint());
-}
 
 QRectF sceneRect(const QQuickItem *item)
 {

@@ -4,6 +4,7 @@
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
+#include "support/WindowDriving.h"
 #include "support/WebEngineTestMain.h"
 
 #include "app/AppCommands.h"
@@ -27,52 +28,21 @@ namespace {
 
 constexpr int loadTimeoutMs = 30000;
 
-QQuickItem *visibleItem(QObject *root, const QString &objectName)
+// Signs in from the sign-in screen as a user does: "Connect", then the
+// sandbox's site (the sandbox's sign-in needs no browser; a signed-out app
+// has forgotten its site).
+void signInFromTheSignInScreen(SignedInApp &signedIn)
 {
-    for (QObject *object : allObjects(root)) {
-        auto *item = qobject_cast<QQuickItem *>(object);
-        if (item && item->objectName() == objectName && item->isVisible() && item->width() > 0)
-            return item;
-    }
-    return nullptr;
-}
-
-// The visible item of a popup, a menu or a list whose text is `text`.
-QQuickItem *visibleItemWithText(QObject *root, const QString &text, const char *className = nullptr)
-{
-    for (QObject *object : allObjects(root)) {
-        auto *item = qobject_cast<QQuickItem *>(object);
-        if (!item || !item->isVisible() || item->width() <= 0 || (className && !item->inherits(className)))
-            continue;
-        if (item->property("text").toString() == text)
-            return item;
-    }
-    return nullptr;
-}
-
-void click(QQuickItem *item)
-{
-    QVERIFY(item);
-    QQuickWindow *window = item->window();
-    QVERIFY(window);
-    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, center.toPoint());
-}
-
-// Qt 6.4 has no keyClicks for a QWindow.
-void typeText(QWindow *window, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::keyClick(window, c.toLatin1());
-}
-
-QQuickWindow *visibleWindowTitled(const QString &title)
-{
-    for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (window->isVisible() && window->title() == title)
-            return qobject_cast<QQuickWindow *>(window);
-    }
-    return nullptr;
+    QQuickWindow *window = signedIn.app->mainWindow();
+    QQuickItem *connect = nullptr;
+    QTRY_VERIFY((connect = visibleItem(window->contentItem(), QStringLiteral("connectButton"))));
+    click(connect);
+    QQuickItem *site = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (site = visibleItem(window->contentItem(), QStringLiteral("siteRow_") + signedIn.sandbox.cloudId())),
+        loadTimeoutMs);
+    click(site);
+    QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel(), loadTimeoutMs);
 }
 
 // Chooses `text` in the combo box `pickerName` by opening it and clicking the entry.
@@ -245,17 +215,10 @@ private slots:
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("loginView")));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("startupNotice")));
 
-        // Sign in again (the sandbox's sign-in needs no browser) and choose
-        // the site; New Issue opens again.
-        QQuickItem *connect = nullptr;
-        QTRY_VERIFY((connect = visibleItem(window->contentItem(), QStringLiteral("connectButton"))));
-        click(connect);
-        QQuickItem *site = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((site = visibleItem(window->contentItem(),
-                                                     QStringLiteral("siteRow_") + signedIn.sandbox.cloudId())),
-                                 loadTimeoutMs);
-        click(site);
-        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel(), loadTimeoutMs);
+        // Sign in again; New Issue opens again.
+        signInFromTheSignInScreen(signedIn);
+        if (QTest::currentTestFailed())
+            return;
         hub = app.appState()->mainViewModel();
         QTRY_VERIFY_WITH_TIMEOUT(hub->board()->totalIssueCount() > 0, loadTimeoutMs);
         window->requestActivate();
@@ -408,16 +371,9 @@ private slots:
         QVERIFY2(s_loadFailures.isEmpty(), qPrintable(s_loadFailures.join(QLatin1Char('\n'))));
 
         // Signed in again and then signed out by the user: the old notice is gone.
-        QQuickItem *connect = nullptr;
-        QTRY_VERIFY((connect = visibleItem(window->contentItem(), QStringLiteral("connectButton"))));
-        click(connect);
-        // The ended session took the site with it: the user chooses it again.
-        QQuickItem *site = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((site = visibleItem(window->contentItem(),
-                                                     QStringLiteral("siteRow_") + signedIn.sandbox.cloudId())),
-                                 loadTimeoutMs);
-        click(site);
-        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel(), loadTimeoutMs);
+        signInFromTheSignInScreen(signedIn);
+        if (QTest::currentTestFailed())
+            return;
         app.authManager()->logout();
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("loginView")));
         QTest::qWait(200);

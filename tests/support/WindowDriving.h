@@ -1,0 +1,62 @@
+#pragma once
+
+#include "QuickItems.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+// Finding and pressing what a user sees in a real window (see SignedInApp).
+
+// The first shown item called `objectName` below root.
+inline QQuickItem *visibleItem(QObject *root, const QString &objectName)
+{
+    for (QObject *object : allObjects(root)) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && item->objectName() == objectName && item->isVisible() && item->width() > 0)
+            return item;
+    }
+    return nullptr;
+}
+
+// The shown item of a popup, a menu or a list whose text is `text`, of the
+// class `className` when one is given.
+inline QQuickItem *visibleItemWithText(QObject *root, const QString &text, const char *className = nullptr)
+{
+    for (QObject *object : allObjects(root)) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (!item || !item->isVisible() || item->width() <= 0 || (className && !item->inherits(className)))
+            continue;
+        if (item->property("text").toString() == text)
+            return item;
+    }
+    return nullptr;
+}
+
+// A click in the middle of the item, through its window.
+inline void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
+{
+    QVERIFY(item);
+    QQuickWindow *window = item->window();
+    QVERIFY(window);
+    const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, button, Qt::NoModifier, center.toPoint());
+}
+
+// Qt 6.4 has no keyClicks for a QWindow.
+inline void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+// The shown top-level window with that title.
+inline QQuickWindow *visibleWindowTitled(const QString &title)
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->title() == title)
+            return qobject_cast<QQuickWindow *>(window);
+    }
+    return nullptr;
+}
