@@ -242,6 +242,23 @@ private slots:
                                     .arg(panelRect.x()).arg(panelRect.width())));
         }
 
+        // A comment's Reply stays in the panel beside a long author name
+        // (HBR-26 has a comment).
+        hub->selectIssue(QStringLiteral("HBR-26"));
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == QLatin1String("HBR-26")
+                                     && !hub->detail()->isLoadingComments() && hub->detail()->commentCount() > 0,
+                                 loadTimeoutMs);
+        QTRY_VERIFY(visibleItem(panel, QStringLiteral("replyButton")));
+        for (QObject *object : allObjects(panel)) {
+            auto *reply = qobject_cast<QQuickItem *>(object);
+            if (!reply || reply->objectName() != QLatin1String("replyButton") || !reply->isVisible())
+                continue;
+            const QRectF place = sceneRect(reply);
+            QVERIFY2(place.right() <= panelRect.right(),
+                     qPrintable(QStringLiteral("Reply ends at %1, the panel at %2")
+                                    .arg(place.right()).arg(panelRect.right())));
+        }
+
         // Every card on screen keeps its priority and assignee inside.
         const QList<QQuickItem *> cards = cardsOnScreen(window);
         QVERIFY(!cards.isEmpty());

@@ -28,12 +28,17 @@ Rectangle {
             spacing: 8
             Layout.fillWidth: true
             DetailAvatarView { user: root.comment.author; size: 28 }
+            // A long name elides; the Reply button stays in the card.
             ColumnLayout {
                 spacing: 2
+                Layout.fillWidth: true
                 PlainLabel {
+                    objectName: "commentAuthor"
                     text: root.comment.author ? root.comment.author.displayName : qsTr("Unknown")
                     font.weight: Font.Medium
                     color: Theme.text
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
                 }
                 Label {
                     text: DetailText.relativeDate(root.comment.created ?? "")
@@ -42,7 +47,6 @@ Rectangle {
                     color: Theme.secondaryText
                 }
             }
-            Item { Layout.fillWidth: true }
             ToolButton {
                 objectName: "replyButton"
                 onClicked: root.replyRequested(root.comment.id)
