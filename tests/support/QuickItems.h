@@ -21,6 +21,11 @@ inline QList<QObject *> allObjects(QObject *root)
             continue;
         seen.insert(object);
         order.append(object);
+        // A web view's children are the browser engine's own items, built
+        // without type information: not ours to look into (and the
+        // sanitizer's type checks would trip on them).
+        if (object->inherits("QQuickWebEngineView"))
+            continue;
         QList<QObject *> next;
         if (auto *item = qobject_cast<QQuickItem *>(object)) {
             for (QQuickItem *child : item->childItems())
