@@ -4,7 +4,7 @@
 
 namespace {
 
-bool isLoopbackHost(const QString &host)
+bool isLoopbackHostName(const QString &host)
 {
     return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")
            || host == QLatin1String("::1");
@@ -14,7 +14,7 @@ bool isLoopbackHost(const QString &host)
 
 bool ServerConfiguration::gatewayIsLocal() const
 {
-    return gatewayBaseUrl.scheme() == QLatin1String("http") && isLoopbackHost(gatewayBaseUrl.host());
+    return gatewayBaseUrl.scheme() == QLatin1String("http") && isLoopbackHostName(gatewayBaseUrl.host());
 }
 
 bool ServerConfiguration::hasClientCredentials() const

@@ -8,11 +8,6 @@ namespace {
 
 constexpr qsizetype maxServerTextLength = 300;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("SignInMessages", text);
-}
-
 } // namespace
 
 QString SignInMessages::timedOut()

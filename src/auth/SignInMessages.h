@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <exception>
 #include <optional>
@@ -8,6 +9,8 @@
 // to do, in plain words. The technical detail goes to the log instead.
 class SignInMessages
 {
+    Q_DECLARE_TR_FUNCTIONS(SignInMessages)
+
 public:
     static QString timedOut();
     static QString unreachable();

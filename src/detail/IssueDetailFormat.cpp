@@ -10,11 +10,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("IssueDetailFormat", text);
-}
-
 // An ISO 8601 internet date-time with or without fractional seconds; the
 // offset may be written "+0000" (as Jira does), "+00:00" or "Z".
 std::optional<QDateTime> parseMoment(const QString &text)

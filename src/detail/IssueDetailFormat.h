@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 #include <QUrl>
@@ -11,6 +12,8 @@
 // "purple", "orange", "red", "secondary"); the views map them to colours.
 class IssueDetailFormat
 {
+    Q_DECLARE_TR_FUNCTIONS(IssueDetailFormat)
+
 public:
     // By status category key, compared exactly: "indeterminate" blue, "done"
     // green, anything else (and no category) gray.

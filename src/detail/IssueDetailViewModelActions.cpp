@@ -17,7 +17,7 @@
 
 namespace {
 
-AnyCodableValue idObject(const QString &id)
+AnyCodableValue objectWithId(const QString &id)
 {
     return AnyCodableValue::object({{QStringLiteral("id"), AnyCodableValue(id)}});
 }
@@ -248,7 +248,7 @@ QCoro::Task<void> IssueDetailViewModel::changeIssueType(JiraIssueType issueType)
         setEditingField(std::nullopt);
         co_return;
     }
-    auto task = saveField(QStringLiteral("issuetype"), idObject(issueType.id));
+    auto task = saveField(QStringLiteral("issuetype"), objectWithId(issueType.id));
     co_await task;
 }
 

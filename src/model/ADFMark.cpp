@@ -7,14 +7,14 @@ namespace {
 using JsonMembers::optionalString;
 using JsonMembers::requiredString;
 
-const QLatin1String kType("type");
-const QLatin1String kAttrs("attrs");
+const QLatin1String kMarkType("type");
+const QLatin1String kMarkAttrs("attrs");
 
 // The required attrs object of a link, textColor or subsup mark.
 QJsonObject requiredAttrs(const JsonObjectView &object, const CodingPath &parent)
 {
-    const CodingPath path(parent, kAttrs);
-    const JsonView value = object.value(kAttrs);
+    const CodingPath path(parent, kMarkAttrs);
+    const JsonView value = object.value(kMarkAttrs);
     if (value.isUndefined())
         JsonErrors::keyNotFound(path);
     if (!value.isObject())
@@ -92,10 +92,10 @@ ADFMark JsonCodec<ADFMark>::decode(const JsonView &value, const CodingPath &path
     if (!value.isObject())
         JsonErrors::typeMismatch(value, "Dictionary", path);
     const JsonObjectView object = value.toObject();
-    QString type = requiredString(object, kType, path);
+    QString type = requiredString(object, kMarkType, path);
 
     ADFMark mark;
-    const CodingPath attrsPath(path, kAttrs);
+    const CodingPath attrsPath(path, kMarkAttrs);
     QJsonObject keptAttrs;
     bool attrsTyped = true; // whether "attrs" is read by the case (else kept as it came)
     if (type == u"strong") {
@@ -127,11 +127,11 @@ ADFMark JsonCodec<ADFMark>::decode(const JsonView &value, const CodingPath &path
         keptAttrs.remove(QLatin1String("color"));
     } else if (type == u"subsup") {
         keptAttrs = requiredAttrs(object, path);
-        mark = ADFMark::subsup(requiredString(keptAttrs, kType, attrsPath));
-        keptAttrs.remove(kType);
+        mark = ADFMark::subsup(requiredString(keptAttrs, kMarkType, attrsPath));
+        keptAttrs.remove(kMarkType);
     } else {
         std::optional<ADFAttributes> attrs;
-        const JsonView attrsValue = object.value(kAttrs);
+        const JsonView attrsValue = object.value(kMarkAttrs);
         if (!attrsValue.isUndefined() && !attrsValue.isNull())
             attrs = JsonCodec<ADFAttributes>::decode(attrsValue, attrsPath);
         else
@@ -142,7 +142,7 @@ ADFMark JsonCodec<ADFMark>::decode(const JsonView &value, const CodingPath &path
     // What the case does not type, kept to be written back as it came.
     mark.m_keptAttrs = std::move(keptAttrs);
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (it.key() == kType || (it.key() == kAttrs && attrsTyped))
+        if (it.key() == kMarkType || (it.key() == kMarkAttrs && attrsTyped))
             continue;
         mark.m_keptMembers.insert(it.key(), it.value().toQJsonValue());
     }
@@ -152,7 +152,7 @@ ADFMark JsonCodec<ADFMark>::decode(const JsonView &value, const CodingPath &path
 QJsonValue JsonCodec<ADFMark>::encode(const ADFMark &mark, const CodingPath &path)
 {
     QJsonObject object;
-    object.insert(kType, mark.typeName());
+    object.insert(kMarkType, mark.typeName());
     QJsonObject attrs;
     switch (mark.kind()) {
     case ADFMark::Kind::Link:
@@ -164,11 +164,11 @@ QJsonValue JsonCodec<ADFMark>::encode(const ADFMark &mark, const CodingPath &pat
         attrs.insert(QLatin1String("color"), mark.color());
         break;
     case ADFMark::Kind::SubSup:
-        attrs.insert(kType, mark.subsupType());
+        attrs.insert(kMarkType, mark.subsupType());
         break;
     case ADFMark::Kind::Unknown:
         if (mark.attrs())
-            object.insert(kAttrs, JsonCodec<ADFAttributes>::encode(*mark.attrs(), CodingPath(path, kAttrs)));
+            object.insert(kMarkAttrs, JsonCodec<ADFAttributes>::encode(*mark.attrs(), CodingPath(path, kMarkAttrs)));
         break;
     case ADFMark::Kind::Strong:
     case ADFMark::Kind::Em:
@@ -180,7 +180,7 @@ QJsonValue JsonCodec<ADFMark>::encode(const ADFMark &mark, const CodingPath &pat
     for (auto it = mark.m_keptAttrs.constBegin(); it != mark.m_keptAttrs.constEnd(); ++it)
         attrs.insert(it.key(), *it);
     if (!attrs.isEmpty())
-        object.insert(kAttrs, attrs);
+        object.insert(kMarkAttrs, attrs);
     for (auto it = mark.m_keptMembers.constBegin(); it != mark.m_keptMembers.constEnd(); ++it)
         object.insert(it.key(), *it);
     return object;

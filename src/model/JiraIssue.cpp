@@ -14,7 +14,7 @@ namespace {
 
 using JsonMembers::requiredString;
 
-const QLatin1String kId("id");
+const QLatin1String kIssueId("id");
 const QLatin1String kKey("key");
 const QLatin1String kSelf("self");
 const QLatin1String kFields("fields");
@@ -116,7 +116,7 @@ JiraIssue JsonCodec<JiraIssue>::decode(const JsonView &value, const CodingPath &
         JsonErrors::typeMismatch(value, "Dictionary", path);
     const JsonObjectView object = value.toObject();
 
-    QString id = requiredString(object, kId, path);
+    QString id = requiredString(object, kIssueId, path);
     QString key = requiredString(object, kKey, path);
     std::optional<QString> self;
     const JsonView selfValue = object.value(kSelf);
@@ -134,7 +134,7 @@ JiraIssue JsonCodec<JiraIssue>::decode(const JsonView &value, const CodingPath &
 QJsonValue JsonCodec<JiraIssue>::encode(const JiraIssue &issue, const CodingPath &path)
 {
     QJsonObject object;
-    object.insert(kId, issue.id());
+    object.insert(kIssueId, issue.id());
     object.insert(kKey, issue.key());
     if (issue.self())
         object.insert(kSelf, *issue.self());

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QLatin1String kType("type");
+const QLatin1String kMessageType("type");
 const QLatin1String kPayload("payload");
 
 // An integral JSON number that fits an int.
@@ -98,11 +98,11 @@ void TipTapCoordinator::didReceiveScriptMessage(const QString &name, const QJson
 void TipTapCoordinator::handleMessage(const QJsonValue &body)
 {
     const QJsonObject message = body.toObject();
-    if (!body.isObject() || message.isEmpty() || !message.value(kType).isString()) {
+    if (!body.isObject() || message.isEmpty() || !message.value(kMessageType).isString()) {
         qCCritical(lcTipTapEditor, "Invalid message format from editor");
         return;
     }
-    const QString type = message.value(kType).toString();
+    const QString type = message.value(kMessageType).toString();
     const QJsonValue payload = message.value(kPayload);
 
     if (type == QLatin1String("ready")) {
