@@ -16,6 +16,7 @@
 #include <QQuickWindow>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -117,6 +118,34 @@ bool settingsTab(ScreenshotDriver::Context &context, int index)
     return true;
 }
 
+// Scrolls the flickable `item` to the end of its content along one axis;
+// true once it is there.
+bool scrolledToEnd(QQuickItem *item, bool sideways)
+{
+    const char *position = sideways ? "contentX" : "contentY";
+    const qreal origin = item->property(sideways ? "originX" : "originY").toReal();
+    const qreal extent = item->property(sideways ? "contentWidth" : "contentHeight").toReal();
+    const qreal end = origin + std::max<qreal>(0, extent - (sideways ? item->width() : item->height()));
+    if (qAbs(item->property(position).toReal() - end) < 0.5)
+        return true;
+    item->setProperty(position, end);
+    return false;
+}
+
+// Every shown flickable under `root` scrolled to its end (the settings page
+// on screen).
+bool shownFlickablesAtTheirEnd(QQuickItem *root)
+{
+    bool done = true;
+    if (root->isVisible() && root->inherits("QQuickFlickable") && root->property("contentHeight").toReal() > root->height())
+        done = scrolledToEnd(root, false) && done;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->isVisible())
+            done = shownFlickablesAtTheirEnd(child) && done;
+    }
+    return done;
+}
+
 } // namespace
 
 const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
@@ -169,6 +198,22 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
         {QStringLiteral("settings-filters"), [](Context &context) { return settingsTab(context, 2); }},
         {QStringLiteral("settings-board"), [](Context &context) { return settingsTab(context, 3); }},
         {QStringLiteral("settings-refresh"), [](Context &context) { return settingsTab(context, 4); }},
+        // The Board tab scrolled to its last control.
+        {QStringLiteral("settings-board-end"),
+         [](Context &context) {
+             if (!settingsTab(context, 3))
+                 return false;
+             return shownFlickablesAtTheirEnd(windowNamed(QStringLiteral("settingsWindow"))->contentItem());
+         }},
+        // The board scrolled sideways to its last column.
+        {QStringLiteral("board-scrolled"),
+         [](Context &context) {
+             if (!boardLoaded(context))
+                 return false;
+             QQuickWindow *main = windowNamed(QStringLiteral("mainWindow"));
+             QQuickItem *columns = main ? itemNamed(main->contentItem(), QStringLiteral("columnsList")) : nullptr;
+             return columns && scrolledToEnd(columns, true);
+         }},
     };
     return table;
 }
