@@ -191,6 +191,9 @@ std::optional<JiraEndpoint::QueryItems> JiraEndpoint::queryItems() const
         return qMakePair(QString::fromLatin1(name), value);
     };
     switch (m_kind) {
+    case Kind::Issue:
+        // The description's HTML names the attachments its pictures show.
+        return QueryItems{item("expand", QStringLiteral("renderedFields"))};
     case Kind::BoardIssues: {
         QueryItems items{item("startAt", number(m_startAt)), item("maxResults", number(m_maxResults))};
         if (m_optionalText)

@@ -5,6 +5,7 @@
 #include "detail/IssueDetailViewModel.h"
 #include "detail/LightboxPresenter.h"
 #include "richtext/ADFMediaContext.h"
+#include "richtext/ADFMediaMap.h"
 #include "richtext/ADFRenderDocument.h"
 
 IssueDetailDocuments::IssueDetailDocuments(QObject *parent)
@@ -67,8 +68,11 @@ void IssueDetailDocuments::readIssue()
     const QList<JiraAttachment> attachments = m_viewModel ? m_viewModel->attachments() : QList<JiraAttachment>();
     // Attachments first: tiles of a new description resolve against them.
     m_descriptionMedia->setAttachments(attachments);
+    const std::optional<ADFDocument> description = issue ? issue->fields().description : std::nullopt;
+    m_descriptionMedia->setMediaIdToAttachmentId(ADFMediaMap::descriptionMediaMap(
+        description, issue ? issue->renderedDescription() : std::nullopt, attachments));
     m_comments->setAttachments(attachments);
-    m_description->setDocument(issue ? issue->fields().description : std::nullopt);
+    m_description->setDocument(description);
 }
 
 void IssueDetailDocuments::readComments()

@@ -8,6 +8,7 @@ struct JiraIssue::Data : QSharedData
     QString key;
     std::optional<QString> self;
     JiraIssueFields fields;
+    std::optional<QString> renderedDescription;
 };
 
 namespace {
@@ -18,6 +19,8 @@ const QLatin1String kIssueId("id");
 const QLatin1String kKey("key");
 const QLatin1String kSelf("self");
 const QLatin1String kFields("fields");
+const QLatin1String kRenderedFields("renderedFields");
+const QLatin1String kDescription("description");
 
 } // namespace
 
@@ -55,6 +58,16 @@ const std::optional<QString> &JiraIssue::self() const noexcept
 const JiraIssueFields &JiraIssue::fields() const noexcept
 {
     return d->fields;
+}
+
+const std::optional<QString> &JiraIssue::renderedDescription() const noexcept
+{
+    return d->renderedDescription;
+}
+
+void JiraIssue::setRenderedDescription(std::optional<QString> html)
+{
+    d->renderedDescription = std::move(html);
 }
 
 void JiraIssue::setId(QString id)
@@ -107,7 +120,8 @@ bool operator==(const JiraIssue &a, const JiraIssue &b)
         return true;
     const JiraIssue::Data &x = *a.d;
     const JiraIssue::Data &y = *b.d;
-    return textEquals(x.id, y.id) && textEquals(x.key, y.key) && jsonEquals(x.self, y.self) && x.fields == y.fields;
+    return textEquals(x.id, y.id) && textEquals(x.key, y.key) && jsonEquals(x.self, y.self) && x.fields == y.fields
+           && jsonEquals(x.renderedDescription, y.renderedDescription);
 }
 
 JiraIssue JsonCodec<JiraIssue>::decode(const JsonView &value, const CodingPath &path)
@@ -127,8 +141,17 @@ JiraIssue JsonCodec<JiraIssue>::decode(const JsonView &value, const CodingPath &
     const JsonView fieldsValue = object.value(kFields);
     if (fieldsValue.isUndefined())
         JsonErrors::keyNotFound(fieldsPath);
-    return JiraIssue(std::move(id), std::move(key), std::move(self),
-                     JsonCodec<JiraIssueFields>::decode(fieldsValue, fieldsPath));
+    JiraIssue issue(std::move(id), std::move(key), std::move(self),
+                    JsonCodec<JiraIssueFields>::decode(fieldsValue, fieldsPath));
+    // Rendered fields are a courtesy of the server: a shape other than an
+    // object holding a text leaves the issue without them.
+    const JsonView rendered = object.value(kRenderedFields);
+    if (rendered.isObject()) {
+        const JsonView description = rendered.toObject().value(kDescription);
+        if (description.isString())
+            issue.setRenderedDescription(JsonCodec<QString>::decode(description, CodingPath(path, kRenderedFields)));
+    }
+    return issue;
 }
 
 QJsonValue JsonCodec<JiraIssue>::encode(const JiraIssue &issue, const CodingPath &path)
@@ -139,5 +162,7 @@ QJsonValue JsonCodec<JiraIssue>::encode(const JiraIssue &issue, const CodingPath
     if (issue.self())
         object.insert(kSelf, *issue.self());
     object.insert(kFields, JsonCodec<JiraIssueFields>::encode(issue.fields(), CodingPath(path, kFields)));
+    if (issue.renderedDescription())
+        object.insert(kRenderedFields, QJsonObject{{kDescription, *issue.renderedDescription()}});
     return object;
 }

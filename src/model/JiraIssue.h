@@ -35,11 +35,15 @@ public:
     const QString &key() const noexcept;
     const std::optional<QString> &self() const noexcept;
     const JiraIssueFields &fields() const noexcept;
+    // The server's HTML of the description ("renderedFields.description"),
+    // present only when the read asked for rendered fields.
+    const std::optional<QString> &renderedDescription() const noexcept;
 
     void setId(QString id);
     void setKey(QString key);
     void setSelf(std::optional<QString> self);
     void setFields(JiraIssueFields fields);
+    void setRenderedDescription(std::optional<QString> html);
     // The fields for changing in place (detaches from other copies).
     JiraIssueFields &mutableFields();
 

@@ -6,13 +6,13 @@ namespace ADFMediaMap {
 
 namespace {
 
-void collect(const ADFNode &node, QList<QString> &ids)
+void collect(const ADFNode &node, QList<const ADFNode *> &media)
 {
     // Decoded documents nest at most ADFNode::maxDepth() levels.
     using K = ADFNode::Kind;
     switch (node.kind()) {
     case K::Media:
-        ids.append(node.id().value_or(QString()));
+        media.append(&node);
         return;
     case K::Text:
     case K::Emoji:
@@ -23,8 +23,18 @@ void collect(const ADFNode &node, QList<QString> &ids)
         return;
     default:
         for (const ADFNode &child : node.content())
-            collect(child, ids);
+            collect(child, media);
     }
+}
+
+QList<const ADFNode *> collectMediaNodes(const std::optional<ADFDocument> &document)
+{
+    QList<const ADFNode *> media;
+    if (!document)
+        return media;
+    for (const ADFNode &node : document->content)
+        collect(node, media);
+    return media;
 }
 
 } // namespace
@@ -32,10 +42,8 @@ void collect(const ADFNode &node, QList<QString> &ids)
 QList<QString> collectMediaIds(const std::optional<ADFDocument> &document)
 {
     QList<QString> ids;
-    if (!document)
-        return ids;
-    for (const ADFNode &node : document->content)
-        collect(node, ids);
+    for (const ADFNode *node : collectMediaNodes(document))
+        ids.append(node->id().value_or(QString()));
     return ids;
 }
 
@@ -66,6 +74,32 @@ QHash<QString, QString> mediaAttachmentMap(const std::optional<ADFDocument> &doc
     const qsizetype pairs = std::min(mediaIds.size(), attachmentIds.size());
     for (qsizetype i = 0; i < pairs; ++i)
         map.insert(mediaIds.at(i), attachmentIds.at(i));
+    return map;
+}
+
+QHash<QString, QString> descriptionMediaMap(const std::optional<ADFDocument> &document,
+                                            const std::optional<QString> &renderedDescription,
+                                            const QList<JiraAttachment> &attachments)
+{
+    if (renderedDescription && !renderedDescription->isEmpty())
+        return mediaAttachmentMap(document, renderedDescription);
+    QHash<QString, QString> map;
+    for (const ADFNode *node : collectMediaNodes(document)) {
+        const QJsonValue alt = node->untypedAttrs().value(QLatin1String("alt"));
+        if (!alt.isString() || alt.toString().isEmpty())
+            continue;
+        const QString name = alt.toString();
+        const JiraAttachment *named = nullptr;
+        qsizetype count = 0;
+        for (const JiraAttachment &attachment : attachments) {
+            if (attachment.filename == name) {
+                named = &attachment;
+                ++count;
+            }
+        }
+        if (count == 1)
+            map.insert(node->id().value_or(QString()), named->id);
+    }
     return map;
 }
 

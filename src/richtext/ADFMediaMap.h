@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ADFDocument.h"
+#include "model/JiraAttachment.h"
 
 #include <QHash>
 #include <QList>
@@ -26,5 +27,15 @@ QList<QString> attachmentIdsFromRenderedBody(const std::optional<QString> &rende
 // a media id met again takes its later pairing.
 QHash<QString, QString> mediaAttachmentMap(const std::optional<ADFDocument> &document,
                                            const std::optional<QString> &renderedBody);
+
+// The media map of an issue description. Descriptions name their pictures
+// by media ids too; with the server-rendered HTML of the description, media
+// ids are paired with its image addresses as for a comment. Without it, a
+// media node whose alt text is the file name of exactly one attachment
+// stands for that attachment; an alt text that names none or several maps
+// nothing.
+QHash<QString, QString> descriptionMediaMap(const std::optional<ADFDocument> &document,
+                                            const std::optional<QString> &renderedDescription,
+                                            const QList<JiraAttachment> &attachments);
 
 } // namespace ADFMediaMap

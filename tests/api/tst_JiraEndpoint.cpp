@@ -52,7 +52,8 @@ void tst_JiraEndpoint::table_data()
     row("boardIssues negative id", E::boardIssues(-3, 100, 50, QStringLiteral("status IN (1,2)")), "GET",
         "agile/1.0", "board/-3/issue", QStringLiteral("startAt=100&maxResults=50&jql=status%20IN%20%281%2C2%29"),
         "GET /rest/agile/1.0/board/-3/issue");
-    row("issue", E::issue(QStringLiteral("ABC-1")), "GET", "api/3", "issue/ABC-1", {}, "GET /rest/api/3/issue/ABC-1");
+    row("issue", E::issue(QStringLiteral("ABC-1")), "GET", "api/3", "issue/ABC-1",
+        QStringLiteral("expand=renderedFields"), "GET /rest/api/3/issue/ABC-1");
     row("editIssue", E::editIssue(QStringLiteral("ABC-1")), "PUT", "api/3", "issue/ABC-1", {},
         "PUT /rest/api/3/issue/ABC-1");
     row("deleteIssue", E::deleteIssue(QStringLiteral("ABC-1")), "DELETE", "api/3", "issue/ABC-1", {},

@@ -16,6 +16,7 @@
 #include "main/MainViewModel.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -339,6 +340,41 @@ private slots:
                                                                     "design-hbr-4.pdf. Install one for this type "
                                                                     "of file, then click the attachment again.")),
                                  loadTimeoutMs);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A picture placed in a description (named by a media-service id, as
+    // the site's editor writes it) shows in the panel with its thumbnail.
+    void aDescriptionPictureShows()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
+                                     && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
+                                 loadTimeoutMs);
+        MainViewModel *hub = app.appState()->mainViewModel();
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-HBR-4"))));
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == QLatin1String("HBR-4") && !hub->detail()->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *description = nullptr;
+        QTRY_VERIFY((description = visibleItem(window->contentItem(), QStringLiteral("descriptionRead"))));
+        const auto loadedPicture = [&]() -> QQuickItem * {
+            for (QObject *object : allObjects(description)) {
+                auto *item = qobject_cast<QQuickItem *>(object);
+                if (item && item->inherits("ADFImageItem") && item->isVisible()
+                    && !item->property("image").value<QImage>().isNull())
+                    return item;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(loadedPicture(), loadTimeoutMs);
+        QVERIFY(loadedPicture()->width() > 0 && loadedPicture()->height() > 0);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

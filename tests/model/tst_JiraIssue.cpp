@@ -3,7 +3,9 @@
 #include "model/AgileBoardIssuesResponse.h"
 #include "model/JiraIssue.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 // Issues and board pages: typed fields, the description fallback, additional
 // fields, strict failures naming their path, writing back, equality and
@@ -22,6 +24,8 @@ private slots:
     void equalityAndSharing();
     void samplesDecode_data();
     void samplesDecode();
+    void renderedDescription_data();
+    void renderedDescription();
 };
 
 namespace {
@@ -409,6 +413,46 @@ void tst_JiraIssue::samplesDecode()
         QVERIFY(issue.fields().additionalFields.contains(QStringLiteral("customfield_10018")));
         QVERIFY(equalApartFromTypedCopies(issue, decodeJson<JiraIssue>(encodeJson(issue))));
     }
+}
+
+// The description's HTML comes with an issue read that asks for rendered
+// fields; a real reply without them, or with other shapes, leaves it absent
+// and the issue readable.
+void tst_JiraIssue::renderedDescription_data()
+{
+    QTest::addColumn<QJsonValue>("renderedFields");
+    QTest::addColumn<std::optional<QString>>("expected");
+    if (!QDir(QStringLiteral(TAVOLIN_SAMPLES_DIR)).exists())
+        QSKIP("the shared sample folder is not present");
+    const QString html = QStringLiteral(
+        R"(<p>See</p><p><span class="image-wrap" style=""><img src="/rest/api/3/attachment/content/10001" )"
+        R"(alt="shot.png" height="200" width="320" style="border: 0px solid black" /></span></p>)");
+    QTest::newRow("as the sample came") << QJsonValue(QJsonValue::Undefined) << std::optional<QString>();
+    QTest::newRow("rendered fields") << QJsonValue(QJsonObject{{"description", html},
+                                                               {"environment", QJsonValue::Null},
+                                                               {"comment", QJsonObject{{"comments", QJsonArray()}}}})
+                                     << std::optional<QString>(html);
+    QTest::newRow("no description") << QJsonValue(QJsonObject{{"description", QJsonValue::Null}})
+                                    << std::optional<QString>();
+    QTest::newRow("rendered fields null") << QJsonValue(QJsonValue::Null) << std::optional<QString>();
+    QTest::newRow("description not a text") << QJsonValue(QJsonObject{{"description", 3}}) << std::optional<QString>();
+}
+
+void tst_JiraIssue::renderedDescription()
+{
+    QFETCH(QJsonValue, renderedFields);
+    QFETCH(std::optional<QString>, expected);
+    QFile in(QStringLiteral(TAVOLIN_SAMPLES_DIR) + QStringLiteral("/issue_with_adf_description.json"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QJsonObject reply = QJsonDocument::fromJson(in.readAll()).object();
+    QVERIFY(!reply.isEmpty());
+    if (!renderedFields.isUndefined())
+        reply.insert(QStringLiteral("renderedFields"), renderedFields);
+    const JiraIssue issue = decodeJson<JiraIssue>(QJsonDocument(reply).toJson());
+    QCOMPARE(issue.renderedDescription(), expected);
+    QVERIFY(issue.fields().description);
+    const JiraIssue again = decodeJson<JiraIssue>(encodeJson(issue));
+    QCOMPARE(again.renderedDescription(), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_JiraIssue)

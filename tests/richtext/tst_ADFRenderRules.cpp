@@ -463,6 +463,69 @@ private slots:
         QVERIFY(!context->resolveAttachment(QStringLiteral("d")));
     }
 
+    // A description names its pictures by media-service ids: with the
+    // server's HTML they pair by position as comments do; without it, an alt
+    // text naming exactly one attachment's file picks that attachment.
+    void descriptionMediaMap_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<std::optional<QString>>("rendered");
+        QTest::addColumn<QStringList>("expected"); // media id, attachment id, ...
+
+        // Two pictures, the first with an alt text naming the second file:
+        // the HTML decides, not the alt.
+        const QString two = QStringLiteral(
+            R"({"version":1,"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Before"}]},)"
+            R"({"type":"mediaSingle","attrs":{"layout":"center"},"content":[{"type":"media","attrs":{"type":"file",)"
+            R"("id":"6c2f0d7e-61a4-4f7b-a2c3-0b9d1e5f8a21","collection":"","alt":"b.png","width":320,"height":200}}]},)"
+            R"({"type":"mediaSingle","attrs":{"layout":"center"},"content":[{"type":"media","attrs":{"type":"file",)"
+            R"("id":"0a1b2c3d-0000-4000-8000-000000000002","collection":""}}]}]})");
+        const QString html = QStringLiteral(
+            R"(<p>Before</p><p><span class="image-wrap" style=""><img src="/rest/api/3/attachment/content/11" )"
+            R"(alt="a.png" /></span></p><p><span class="image-wrap" style=""><img )"
+            R"(src="/rest/api/3/attachment/content/12" alt="b.png" /></span></p>)");
+        QTest::newRow("rendered HTML pairs by position")
+            << two << std::optional<QString>(html)
+            << QStringList{"6c2f0d7e-61a4-4f7b-a2c3-0b9d1e5f8a21", "11", "0a1b2c3d-0000-4000-8000-000000000002", "12"};
+        QTest::newRow("no HTML: a unique alt match")
+            << two << std::optional<QString>() << QStringList{"6c2f0d7e-61a4-4f7b-a2c3-0b9d1e5f8a21", "12"};
+        QTest::newRow("empty HTML: a unique alt match")
+            << two << std::optional<QString>(QString()) << QStringList{"6c2f0d7e-61a4-4f7b-a2c3-0b9d1e5f8a21", "12"};
+
+        const auto withAlt = [](const char *alt) {
+            return QStringLiteral(R"({"version":1,"type":"doc","content":[{"type":"mediaSingle","content":[)"
+                                  R"({"type":"media","attrs":{"type":"file","id":"m1","collection":"","alt":")")
+                + QString::fromUtf8(alt) + QStringLiteral(R"("}}]}]})");
+        };
+        QTest::newRow("alt naming two attachments: no picture")
+            << withAlt("shot.png") << std::optional<QString>() << QStringList();
+        QTest::newRow("alt naming no attachment: no picture")
+            << withAlt("other.png") << std::optional<QString>() << QStringList();
+        QTest::newRow("alt differing in case: no picture")
+            << withAlt("A.PNG") << std::optional<QString>() << QStringList();
+        QTest::newRow("no document") << QString() << std::optional<QString>(html) << QStringList();
+    }
+
+    void descriptionMediaMap()
+    {
+        QFETCH(QString, document);
+        QFETCH(std::optional<QString>, rendered);
+        QFETCH(QStringList, expected);
+        QList<JiraAttachment> attachments(4);
+        const char *const names[][2] = {{"11", "a.png"}, {"12", "b.png"}, {"13", "shot.png"}, {"14", "shot.png"}};
+        for (int i = 0; i < 4; ++i) {
+            attachments[i].id = QString::fromLatin1(names[i][0]);
+            attachments[i].filename = QString::fromLatin1(names[i][1]);
+        }
+        std::optional<ADFDocument> decoded;
+        if (!document.isEmpty())
+            decoded = decodeJson<ADFDocument>(document.toUtf8());
+        QHash<QString, QString> want;
+        for (qsizetype i = 0; i + 1 < expected.size(); i += 2)
+            want.insert(expected.at(i), expected.at(i + 1));
+        QCOMPARE(ADFMediaMap::descriptionMediaMap(decoded, rendered, attachments), want);
+    }
+
     void blockCaptions()
     {
         ADFRenderDocument document(ADFDocument{

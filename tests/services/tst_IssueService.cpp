@@ -6,6 +6,10 @@
 #include "api/JiraEndpoint.h"
 #include "services/IssueService.h"
 
+#include <QUuid>
+
+#include <algorithm>
+
 class tst_IssueService : public QObject
 {
     Q_OBJECT
@@ -325,6 +329,26 @@ void tst_IssueService::readsFromSite()
 {
     const JiraIssue issue = await(service->fetchIssue("HBR-1"));
     QCOMPARE(issue.key(), QStringLiteral("HBR-1"));
+    QCOMPARE(h->requests("GET", "api/3/issue/HBR-1").last().query.queryItemValue("expand"),
+             QStringLiteral("renderedFields"));
+
+    // A picture in a description: the document names it by a media-service
+    // id, the rendered HTML by the attachment's content address.
+    const JiraIssue withPicture = await(service->fetchIssue("HBR-4"));
+    const auto attachments = withPicture.fields().attachment.value_or(QList<JiraAttachment>());
+    const auto shot = std::find_if(attachments.begin(), attachments.end(),
+                                   [](const JiraAttachment &a) { return a.filename == QLatin1String("screenshot-1.png"); });
+    QVERIFY(shot != attachments.end());
+    QVERIFY(withPicture.renderedDescription());
+    QVERIFY2(withPicture.renderedDescription()->contains(QStringLiteral("<img src=\"/rest/api/3/attachment/content/")
+                                                          + shot->id + u'"'),
+             qPrintable(*withPicture.renderedDescription()));
+    QString mediaId;
+    for (const ADFNode &node : withPicture.fields().description.value().content) {
+        if (node.kind() == ADFNode::Kind::MediaSingle)
+            mediaId = node.content().value(0).id().value_or(QString());
+    }
+    QVERIFY(!QUuid::fromString(mediaId).isNull());
     const auto transitions = await(service->fetchTransitions("HBR-1"));
     QVERIFY(!transitions.isEmpty());
 

@@ -121,6 +121,9 @@ private:
     QJsonObject renderSprint(int id) const;
     QJsonObject renderAttachment(const Attachment &attachment) const;
     QJsonObject renderComment(const Issue &issue, const QJsonObject &comment, bool renderedBody) const;
+    // The description as the server's HTML (the issue read's "renderedFields").
+    QString renderDescriptionHtml(const Issue &issue) const;
+    void appendNodeHtml(const Issue &issue, const QJsonObject &node, QString &html) const;
     QJsonObject renderIssueRef(const Issue &issue) const;
     QJsonValue renderFieldValue(const Issue &issue, const QString &fieldId) const;
     QJsonObject renderIssue(const Issue &issue, const std::optional<QSet<QString>> &fields, bool agileExtras) const;

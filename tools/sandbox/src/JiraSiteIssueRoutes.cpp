@@ -14,7 +14,12 @@ ScriptedReply JiraSite::getIssue(const SandboxRequest &request)
     const Issue *issue = liveIssue(request);
     if (!issue)
         return issueNotFound();
-    return ScriptedReply::json(renderIssue(*issue, fieldSelection(request, true), false));
+    QJsonObject object = renderIssue(*issue, fieldSelection(request, true), false);
+    if (queryText(request, u"expand"_s).split(u',').contains(u"renderedFields"_s))
+        object.insert(u"renderedFields"_s, QJsonObject{{u"description"_s, issue->fields.value(u"description"_s).isObject()
+                                                                               ? QJsonValue(renderDescriptionHtml(*issue))
+                                                                               : QJsonValue(QJsonValue::Null)}});
+    return ScriptedReply::json(object);
 }
 
 ScriptedReply JiraSite::transitions(const SandboxRequest &request)

@@ -4,6 +4,8 @@
 
 #include "JiraSiteSupport.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace JiraSiteSupport;
 
@@ -233,6 +235,78 @@ QJsonObject JiraSite::renderComment(const Issue &issue, const QJsonObject &comme
         object.insert(u"renderedBody"_s, html);
     }
     return object;
+}
+
+// Jira's HTML names a picture by its attachment's content address, while the
+// document names it by its media id. The site stands in for the media
+// service: a media id that is an attachment id of the issue, else the
+// issue's attachment named by the node's alt text.
+void JiraSite::appendNodeHtml(const Issue &issue, const QJsonObject &node, QString &html) const
+{
+    const QString type = node.value(u"type"_s).toString();
+    const QJsonObject attrs = node.value(u"attrs"_s).toObject();
+    auto children = [&] {
+        for (const QJsonValue &child : node.value(u"content"_s).toArray())
+            appendNodeHtml(issue, child.toObject(), html);
+    };
+    auto wrapped = [&](const QString &tag) {
+        html += u'<' + tag + u'>';
+        children();
+        html += u"</"_s + tag + u'>';
+    };
+    if (type == u"text"_s) {
+        html += node.value(u"text"_s).toString().toHtmlEscaped();
+    } else if (type == u"hardBreak"_s) {
+        html += u"<br/>"_s;
+    } else if (type == u"paragraph"_s) {
+        wrapped(u"p"_s);
+    } else if (type == u"heading"_s) {
+        wrapped(u"h"_s + QString::number(std::clamp(attrs.value(u"level"_s).toInt(1), 1, 6)));
+    } else if (type == u"bulletList"_s) {
+        wrapped(u"ul"_s);
+    } else if (type == u"orderedList"_s) {
+        wrapped(u"ol"_s);
+    } else if (type == u"listItem"_s) {
+        wrapped(u"li"_s);
+    } else if (type == u"codeBlock"_s) {
+        wrapped(u"pre"_s);
+    } else if (type == u"blockquote"_s) {
+        wrapped(u"blockquote"_s);
+    } else if (type == u"mediaSingle"_s || type == u"mediaGroup"_s) {
+        wrapped(u"p"_s);
+    } else if (type == u"media"_s) {
+        const QString mediaId = attrs.value(u"id"_s).toString();
+        const QString alt = attrs.value(u"alt"_s).toString();
+        QString attachmentId;
+        for (const QString &id : issue.attachmentIds) {
+            if (id == mediaId)
+                attachmentId = id;
+        }
+        for (const QString &id : issue.attachmentIds) {
+            if (attachmentId.isEmpty() && !alt.isEmpty() && m_attachments.value(id).filename == alt)
+                attachmentId = id;
+        }
+        if (attachmentId.isEmpty())
+            return;
+        const Attachment attachment = m_attachments.value(attachmentId);
+        html += u"<span class=\"image-wrap\" style=\"\"><img src=\"/rest/api/3/attachment/content/"_s + attachmentId
+                + u"\" alt=\""_s + attachment.filename.toHtmlEscaped() + u'"';
+        if (attrs.contains(u"height"_s))
+            html += u" height=\""_s + QString::number(attrs.value(u"height"_s).toDouble()) + u'"';
+        if (attrs.contains(u"width"_s))
+            html += u" width=\""_s + QString::number(attrs.value(u"width"_s).toDouble()) + u'"';
+        html += u" style=\"border: 0px solid black\" /></span>"_s;
+    } else {
+        children();
+    }
+}
+
+QString JiraSite::renderDescriptionHtml(const Issue &issue) const
+{
+    QString html;
+    for (const QJsonValue &node : issue.fields.value(u"description"_s).toObject().value(u"content"_s).toArray())
+        appendNodeHtml(issue, node.toObject(), html);
+    return html;
 }
 
 QJsonObject JiraSite::renderIssueRef(const Issue &issue) const
