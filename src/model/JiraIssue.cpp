@@ -20,7 +20,7 @@ const QLatin1String kKey("key");
 const QLatin1String kSelf("self");
 const QLatin1String kFields("fields");
 const QLatin1String kRenderedFields("renderedFields");
-const QLatin1String kDescription("description");
+const QLatin1String kRenderedDescription("description");
 
 } // namespace
 
@@ -147,7 +147,7 @@ JiraIssue JsonCodec<JiraIssue>::decode(const JsonView &value, const CodingPath &
     // object holding a text leaves the issue without them.
     const JsonView rendered = object.value(kRenderedFields);
     if (rendered.isObject()) {
-        const JsonView description = rendered.toObject().value(kDescription);
+        const JsonView description = rendered.toObject().value(kRenderedDescription);
         if (description.isString())
             issue.setRenderedDescription(JsonCodec<QString>::decode(description, CodingPath(path, kRenderedFields)));
     }
@@ -163,6 +163,6 @@ QJsonValue JsonCodec<JiraIssue>::encode(const JiraIssue &issue, const CodingPath
         object.insert(kSelf, *issue.self());
     object.insert(kFields, JsonCodec<JiraIssueFields>::encode(issue.fields(), CodingPath(path, kFields)));
     if (issue.renderedDescription())
-        object.insert(kRenderedFields, QJsonObject{{kDescription, *issue.renderedDescription()}});
+        object.insert(kRenderedFields, QJsonObject{{kRenderedDescription, *issue.renderedDescription()}});
     return object;
 }
