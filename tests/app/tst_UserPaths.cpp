@@ -46,6 +46,23 @@ void signInFromTheSignInScreen(SignedInApp &signedIn)
     QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel(), loadTimeoutMs);
 }
 
+// Starts the app signed in on the HBR board and opens `key` from its card.
+void openCardOfHbr(SignedInApp &signedIn, const QString &key)
+{
+    QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+    TavolinApp &app = *signedIn.app;
+    QQuickWindow *window = app.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
+                                 && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
+                             loadTimeoutMs);
+    MainViewModel *hub = app.appState()->mainViewModel();
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)));
+    click(card);
+    QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && !hub->detail()->isLoadingIssue(), loadTimeoutMs);
+}
+
 // Chooses `text` in the combo box `pickerName` by opening it and clicking the entry.
 void choose(QQuickWindow *window, const QString &pickerName, const QString &text)
 {
@@ -311,19 +328,10 @@ private slots:
 
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
-        TavolinApp &app = *signedIn.app;
-        QQuickWindow *window = app.mainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
-                                     && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
-                                 loadTimeoutMs);
-        MainViewModel *hub = app.appState()->mainViewModel();
-        QQuickItem *card = nullptr;
-        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-HBR-4"))));
-        click(card);
-        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == QLatin1String("HBR-4") && !hub->detail()->isLoadingIssue(),
-                                 loadTimeoutMs);
+        openCardOfHbr(signedIn, QStringLiteral("HBR-4"));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow *window = signedIn.app->mainWindow();
         QQuickItem *tile = nullptr;
         QTRY_VERIFY((tile = visibleItemWithText(window->contentItem(), QStringLiteral("design-hbr-4.pdf"))));
         // Scrolled into the panel's view, as the user would.
@@ -349,19 +357,10 @@ private slots:
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
-        TavolinApp &app = *signedIn.app;
-        QQuickWindow *window = app.mainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
-                                     && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
-                                 loadTimeoutMs);
-        MainViewModel *hub = app.appState()->mainViewModel();
-        QQuickItem *card = nullptr;
-        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-HBR-4"))));
-        click(card);
-        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == QLatin1String("HBR-4") && !hub->detail()->isLoadingIssue(),
-                                 loadTimeoutMs);
+        openCardOfHbr(signedIn, QStringLiteral("HBR-4"));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow *window = signedIn.app->mainWindow();
         QQuickItem *description = nullptr;
         QTRY_VERIFY((description = visibleItem(window->contentItem(), QStringLiteral("descriptionRead"))));
         const auto loadedPicture = [&]() -> QQuickItem * {
