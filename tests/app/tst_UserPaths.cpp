@@ -93,16 +93,25 @@ QQuickItem *visibleCard(QQuickWindow *window, const QString &except = QString())
     return nullptr;
 }
 
-// Scrolls the flickable around `item` so that the item shows near its top.
+// Scrolls the flickable around `item` so that the item shows near its top,
+// and waits until the panel's layout has settled there (a panel just filled
+// still moves its rows for a moment).
 void scrollIntoView(QQuickItem *item)
 {
-    for (QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
-        if (ancestor->inherits("QQuickFlickable")) {
-            const QPointF at = item->mapToItem(ancestor, QPointF(0, 0));
-            ancestor->setProperty("contentY", ancestor->property("contentY").toReal() + at.y() - 100);
-            return;
-        }
-    }
+    QQuickItem *flickable = item->parentItem();
+    while (flickable && !flickable->inherits("QQuickFlickable"))
+        flickable = flickable->parentItem();
+    QVERIFY(flickable);
+    QPointF last(-1, -1);
+    QTRY_VERIFY([&] {
+        const QPointF at = item->mapToItem(flickable, QPointF(0, 0));
+        if (at.y() < 50 || at.y() + item->height() > flickable->height() - 50)
+            flickable->setProperty("contentY", flickable->property("contentY").toReal() + at.y() - 100);
+        const QPointF now = item->mapToScene(QPointF(0, 0));
+        const bool settled = now == last;
+        last = now;
+        return settled;
+    }());
 }
 
 IssueDetailController *detailController(QQuickWindow *window)
