@@ -9,6 +9,7 @@
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
+#include "richtext/TipTapCoordinator.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -75,6 +76,9 @@ QQuickItem *itemNamed(QQuickItem *root, const QString &objectName)
 {
     if (root->objectName() == objectName)
         return root;
+    // A web view's children are the browser engine's own items.
+    if (root->inherits("QQuickWebEngineView"))
+        return nullptr;
     for (QQuickItem *child : root->childItems()) {
         if (QQuickItem *found = itemNamed(child, objectName))
             return found;
@@ -146,6 +150,38 @@ bool shownFlickablesAtTheirEnd(QQuickItem *root)
     return done;
 }
 
+// The detail panel of the main window: its controller and its scrolling content.
+IssueDetailController *detailController()
+{
+    QQuickWindow *main = windowNamed(QStringLiteral("mainWindow"));
+    return main ? objectIn<IssueDetailController>(main->contentItem()) : nullptr;
+}
+
+// The detail panel scrolled to its end (the comments and the composer).
+bool detailAtItsEnd()
+{
+    QQuickWindow *main = windowNamed(QStringLiteral("mainWindow"));
+    QQuickItem *content = main ? itemNamed(main->contentItem(), QStringLiteral("issueContent")) : nullptr;
+    auto *flickable = content ? content->property("contentItem").value<QQuickItem *>() : nullptr;
+    return flickable && scrolledToEnd(flickable, false);
+}
+
+const QString formattedCommentText = QStringLiteral("Release notes are ready");
+
+// A comment with a bold phrase and a mention of a teammate.
+ADFDocument formattedComment()
+{
+    ADFDocument document;
+    document.content = {ADFNode::paragraph({ADFNode::text(formattedCommentText, {ADFMark::strong()}),
+                                            ADFNode::text(QStringLiteral(" for review, ")),
+                                            ADFNode::mention(QStringLiteral("557058:f58131cb-b67d-43c7-b30d-6b58d40bd077"),
+                                                             QStringLiteral("@Priya Raman")),
+                                            ADFNode::text(QStringLiteral(": please check the ")),
+                                            ADFNode::text(QStringLiteral("migration steps"), {ADFMark::em()}),
+                                            ADFNode::text(QStringLiteral(" before Friday."))})};
+    return document;
+}
+
 } // namespace
 
 const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
@@ -171,11 +207,61 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
              IssueDetailViewModel *detail = context.appState->mainViewModel()->detail();
              if (detail->editingFieldName() == QLatin1String("description"))
                  return true;
-             QQuickWindow *main = windowNamed(QStringLiteral("mainWindow"));
-             auto *controller = main ? objectIn<IssueDetailController>(main->contentItem()) : nullptr;
-             if (controller)
+             if (IssueDetailController *controller = detailController())
                  controller->beginEditing(QStringLiteral("description"));
              return false;
+         }},
+        // A comment with bold text and a mention, posted from the composer
+        // and shown in the comment list.
+        {QStringLiteral("comment-formatted"),
+         [](Context &context) {
+             if (!issueOpen(context, QStringLiteral("HBR-4")))
+                 return false;
+             IssueDetailViewModel *detail = context.appState->mainViewModel()->detail();
+             const bool posted = std::any_of(detail->comments().cbegin(), detail->comments().cend(),
+                                             [](const JiraComment &comment) {
+                                                 return comment.body
+                                                     && comment.body->plainText().startsWith(formattedCommentText);
+                                             });
+             IssueDetailController *controller = detailController();
+             if (!controller)
+                 return false;
+             if (!posted) {
+                 if (!controller->isSubmittingComment() && !controller->commentDocument()) {
+                     controller->commentContent()->setDocument(formattedComment());
+                     controller->submit();
+                 }
+                 return false;
+             }
+             return !controller->isSubmittingComment() && detailAtItsEnd();
+         }},
+        // A reply being written: the quote of a comment in the composer's
+        // editor, a line typed below it.
+        {QStringLiteral("comment-reply"),
+         [](Context &context) {
+             if (!issueOpen(context, QStringLiteral("HBR-4")))
+                 return false;
+             IssueDetailViewModel *detail = context.appState->mainViewModel()->detail();
+             IssueDetailController *controller = detailController();
+             if (!controller || detail->comments().isEmpty())
+                 return false;
+             if (!controller->isReplying()) {
+                 controller->startReply(detail->comments().first().id);
+                 std::optional<ADFDocument> draft = controller->commentDocument();
+                 if (draft && !draft->content.isEmpty()) {
+                     draft->content.last() = ADFNode::paragraph(
+                         {ADFNode::text(QStringLiteral("Agreed, I will update the checklist today."))});
+                     controller->commentContent()->setDocument(draft);
+                 }
+                 return false;
+             }
+             QQuickWindow *main = windowNamed(QStringLiteral("mainWindow"));
+             QQuickItem *editor = main ? itemNamed(main->contentItem(), QStringLiteral("commentEditor")) : nullptr;
+             auto *coordinator = editor ? editor->property("coordinator").value<TipTapCoordinator *>() : nullptr;
+             if (!coordinator || !coordinator->isReady() || !coordinator->navigationComplete()
+                 || coordinator->currentContent() != controller->commentDocument())
+                 return false;
+             return detailAtItsEnd();
          }},
         // "New Issue": the create sheet with the project's issue types loaded.
         {QStringLiteral("create-issue"),

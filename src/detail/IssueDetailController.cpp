@@ -34,8 +34,10 @@ IssueDetailController::IssueDetailController(QObject *parent)
               clipboard->clear();
               clipboard->setText(text);
           }
-      })
+      }),
+      m_commentContent(new ADFDocumentBinding(this))
 {
+    connect(m_commentContent, &ADFDocumentBinding::documentChanged, this, &IssueDetailController::composerChanged);
 }
 
 IssueDetailController::~IssueDetailController() = default;

@@ -6,6 +6,7 @@
 #include "model/ADFDocument.h"
 #include "model/JiraAttachment.h"
 #include "model/JiraComment.h"
+#include "richtext/ADFDocumentBinding.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -46,10 +47,11 @@ class IssueDetailController : public QObject
     Q_PROPERTY(bool showDeleteConfirmation READ showDeleteConfirmation WRITE setShowDeleteConfirmation NOTIFY popoversChanged)
     Q_PROPERTY(bool showArchiveConfirmation READ showArchiveConfirmation WRITE setShowArchiveConfirmation NOTIFY popoversChanged)
     Q_PROPERTY(bool showCopiedTooltip READ showCopiedTooltip NOTIFY showCopiedTooltipChanged)
-    Q_PROPERTY(QString commentText READ commentText WRITE setCommentText NOTIFY composerChanged)
+    // The composer's document, edited in the rich-text editor; no document
+    // is an empty composer.
+    Q_PROPERTY(ADFDocumentBinding *commentContent READ commentContent CONSTANT)
     Q_PROPERTY(bool isReplying READ isReplying NOTIFY composerChanged)
     Q_PROPERTY(QString replyBannerText READ replyBannerText NOTIFY composerChanged)
-    Q_PROPERTY(QString replyQuoteText READ replyQuoteText NOTIFY composerChanged)
     Q_PROPERTY(bool canSubmitComment READ canSubmitComment NOTIFY composerChanged)
     Q_PROPERTY(bool isSubmittingComment READ isSubmittingComment NOTIFY composerChanged)
     Q_PROPERTY(QString commentError READ commentError NOTIFY composerChanged)
@@ -100,14 +102,11 @@ public:
     bool showCopiedTooltip() const { return m_showCopiedTooltip; }
 
     // --- Composer -----------------------------------------------------------
-    // The text typed below a reply quote (or the whole comment).
-    const QString &commentText() const { return m_commentText; }
-    void setCommentText(const QString &text);
+    ADFDocumentBinding *commentContent() const { return m_commentContent; }
     bool isReplying() const { return m_replyingTo.has_value(); }
     QString replyBannerText() const;
-    QString replyQuoteText() const;
-    // The document "Add Comment" posts: the reply quote, then the typed text.
-    std::optional<ADFDocument> commentDocument() const;
+    // The document "Add Comment" posts, a reply's quote included.
+    const std::optional<ADFDocument> &commentDocument() const { return m_commentContent->document(); }
     bool canSubmitComment() const;
     bool isSubmittingComment() const { return m_isSubmittingComment; }
     const QString &commentError() const { return m_commentError; }
@@ -145,7 +144,9 @@ public:
     Q_INVOKABLE void addFiles(const QList<QUrl> &urls);
     Q_INVOKABLE void removePendingFile(const QString &id);
     Q_INVOKABLE void upload();
+    // Answers the comment: its quote replaces whatever the composer held.
     Q_INVOKABLE void startReply(const QString &commentId);
+    // Leaves reply mode and empties the composer.
     Q_INVOKABLE void cancelReply();
     Q_INVOKABLE void submit();
     Q_INVOKABLE void openAttachment(const QString &attachmentId);
@@ -192,9 +193,8 @@ private:
     bool m_showArchiveConfirmation = false;
     bool m_showCopiedTooltip = false;
 
-    QString m_commentText;
+    ADFDocumentBinding *m_commentContent = nullptr;
     std::optional<JiraComment> m_replyingTo;
-    std::optional<ADFDocument> m_replyDraft;
     bool m_isSubmittingComment = false;
     QString m_commentError;
     QString m_openError;

@@ -1,5 +1,5 @@
-// The comment composer of IssueDetailController: the text, the reply to a
-// comment (its quote leads the new comment) and sending it.
+// The comment composer of IssueDetailController: its rich-text document, the
+// reply to a comment (its quote leads the new comment) and sending it.
 
 #include "detail/IssueDetailController.h"
 
@@ -10,40 +10,11 @@
 
 // --- Composer ------------------------------------------------------------------------
 
-void IssueDetailController::setCommentText(const QString &text)
-{
-    if (m_commentText == text)
-        return;
-    m_commentText = text;
-    emit composerChanged();
-}
-
 QString IssueDetailController::replyBannerText() const
 {
     if (!m_replyingTo)
         return QString();
     return tr("Replying to %1").arg(m_replyingTo->author ? m_replyingTo->author->displayName : tr("comment"));
-}
-
-QString IssueDetailController::replyQuoteText() const
-{
-    return m_replyDraft ? m_replyDraft->content.first().plainText() : QString();
-}
-
-std::optional<ADFDocument> IssueDetailController::commentDocument() const
-{
-    if (!m_replyDraft && m_commentText.isEmpty())
-        return std::nullopt;
-    ADFDocument document;
-    if (m_replyDraft)
-        document.content.append(m_replyDraft->content.first()); // the quote
-    if (!m_commentText.isEmpty()) {
-        for (const QString &line : m_commentText.split(QLatin1Char('\n')))
-            document.content.append(line.isEmpty() ? ADFNode::paragraph() : ADFNode::paragraph({ADFNode::text(line)}));
-    } else if (m_replyDraft) {
-        document.content.append(ADFNode::paragraph());
-    }
-    return document;
 }
 
 bool IssueDetailController::canSubmitComment() const
@@ -68,16 +39,15 @@ void IssueDetailController::startReply(const QString &commentId)
     if (!comment)
         return;
     m_replyingTo = comment;
-    m_replyDraft = CommentReply::replyDocument(*comment, CommentReply::authorName(*comment));
-    m_commentText.clear();
+    // The quote lands in the editor, where it can be edited like any text.
+    m_commentContent->setDocument(CommentReply::replyDocument(*comment, CommentReply::authorName(*comment)));
     emit composerChanged();
 }
 
 void IssueDetailController::cancelReply()
 {
     m_replyingTo.reset();
-    m_replyDraft.reset();
-    m_commentText.clear();
+    m_commentContent->clear();
     emit composerChanged();
 }
 
@@ -104,11 +74,10 @@ QCoro::Task<void> IssueDetailController::submitComment()
         co_return;
     m_isSubmittingComment = false;
     if (added) {
-        m_commentText.clear();
         m_replyingTo.reset();
-        m_replyDraft.reset();
+        m_commentContent->clear();
     } else {
-        // The draft stays so it can be sent again.
+        // The document and the reply stay, so they can be sent again.
         m_commentError = viewModel && viewModel->error() ? *viewModel->error()
                                                           : tr("Failed to add comment. Try again.");
     }

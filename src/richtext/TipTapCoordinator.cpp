@@ -6,6 +6,7 @@
 #include "services/AbstractUserService.h"
 
 #include <QFile>
+#include <QQuickItem>
 
 // The page, its scripts, the documents going in and out, and the web view's
 // hooks of TipTapCoordinator; the page's messages and the mention list are in
@@ -234,12 +235,34 @@ void TipTapCoordinator::loadFinished(bool succeeded, const QString &error)
         m_hasPending = false;
         QPointer<TipTapCoordinator> self(this);
         applyContent(std::move(pending), [self] {
-            if (self)
-                self->m_navigationComplete = true;
+            if (!self)
+                return;
+            self->m_navigationComplete = true;
+            self->applyFocusRequest();
         });
         return;
     }
     m_navigationComplete = true;
+    applyFocusRequest();
+}
+
+void TipTapCoordinator::focusEditor()
+{
+    m_focusWanted = true;
+    applyFocusRequest();
+}
+
+void TipTapCoordinator::applyFocusRequest()
+{
+    if (!m_focusWanted || !m_isReady || !m_navigationComplete || !m_webView)
+        return;
+    m_focusWanted = false;
+    if (auto *item = qobject_cast<QQuickItem *>(m_webView.data()))
+        item->forceActiveFocus(Qt::OtherFocusReason);
+    run(TipTapScripts::focusAtEnd(), true, [](const QVariant &, const QString &error) {
+        if (!error.isNull())
+            qCWarning(lcTipTapEditor, "Failed to focus the editor: %s", qUtf8Printable(error));
+    });
 }
 
 // ---------------------------------------------------------------- the view's side

@@ -109,6 +109,10 @@ public:
     // binding, and the three hooks that keep the binding and the page in step.
     void installViewHooks();
 
+    // Gives the page the keyboard with the caret at the end of its document;
+    // asked while the page still loads, it happens once the page is live.
+    Q_INVOKABLE void focusEditor();
+
     // The view: the page has been loaded (once per load).
     Q_INVOKABLE void attach();
     Q_INVOKABLE void markFallbackPage() { m_fallbackPage = true; }
@@ -147,6 +151,7 @@ private:
     void run(const QString &script, bool wantsResult, ScriptDone done);
     void searchMentions(QString query);
     void updateFromBinding();
+    void applyFocusRequest();
 
     QPointer<QObject> m_webView;
     QPointer<ADFDocumentBinding> m_content;
@@ -156,6 +161,7 @@ private:
     bool m_navigationComplete = false;
     bool m_fallbackPage = false;
     bool m_attached = false;
+    bool m_focusWanted = false;
     bool m_hasPending = false;
     std::optional<ADFDocument> m_pendingContent;
     std::optional<ADFDocument> m_currentContent;

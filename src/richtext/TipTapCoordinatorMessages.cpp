@@ -118,6 +118,7 @@ void TipTapCoordinator::handleMessage(const QJsonValue &body)
         }
         if (onReady)
             onReady();
+        applyFocusRequest();
     } else if (type == QLatin1String("contentChanged")) {
         if (m_navigationComplete && onContentChanged)
             onContentChanged();

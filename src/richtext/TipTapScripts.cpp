@@ -41,6 +41,18 @@ QString commitMention(int index)
     return QStringLiteral("window.editorAPI.commitMention(%1)").arg(index);
 }
 
+QString focusAtEnd()
+{
+    return QStringLiteral("(function () {"
+                          " var editable = document.querySelector('[contenteditable=\"true\"]');"
+                          " if (!editable) return false;"
+                          " editable.focus();"
+                          " var selection = window.getSelection();"
+                          " selection.selectAllChildren(editable);"
+                          " selection.collapseToEnd();"
+                          " return true; })()");
+}
+
 QString provideMentionResults(const QJsonArray &results, const QString &query)
 {
     return QStringLiteral("window.editorAPI.provideMentionResults(")

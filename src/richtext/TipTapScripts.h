@@ -14,6 +14,8 @@ QString getADF();
 QString setADF(const QString &documentJson);
 QString setEditable(bool editable);
 QString commitMention(int index);
+// Focuses the page's editable text with the caret at its end.
+QString focusAtEnd();
 // The results of the user search for `query`: the page drops results whose
 // query is no longer the one being typed.
 QString provideMentionResults(const QJsonArray &results, const QString &query);

@@ -38,6 +38,16 @@ void recordQmlWarnings(QtMsgType type, const QMessageLogContext &context, const 
         previousHandler(type, context, message);
 }
 
+// The first object below root (web views included) of that class.
+QObject *findChildOfClass(QObject *root, const char *className)
+{
+    for (QObject *object : allObjects(root)) {
+        if (object->inherits(className))
+            return object;
+    }
+    return nullptr;
+}
+
 QString plainTextOf(const QJsonValue &node)
 {
     const QJsonObject object = node.toObject();
@@ -235,25 +245,27 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     QVERIFY(!controller->showStatusPopover());
     QVERIFY2(detail->saveErrorText().isEmpty(), qPrintable(detail->saveErrorText()));
 
-    // --- Comment: type into the composer, "Add Comment" ------------------------
+    // --- Comment: the composer's document, "Add Comment" ---------------------
+    // Opening issues builds no editor page: the composer shows its light
+    // stand-in until it is used (this test runs without the web engine).
+    QVERIFY(item(QStringLiteral("commentPlaceholder")) && item(QStringLiteral("commentPlaceholder"))->isVisible());
+    QVERIFY(!item(QStringLiteral("commentEditor")));
+    QVERIFY(!findChildOfClass(m_window->contentItem(), "QQuickWebEngineView"));
     const QString commentText = QStringLiteral("Checked on a small window: fixed.");
-    QQuickItem *composer = item(QStringLiteral("commentEditor"));
-    QVERIFY(composer);
-    bringIntoView(composer);
-    composer->forceActiveFocus();
-    QTRY_VERIFY(composer->hasActiveFocus());
-    typeText(commentText);
-    QCOMPARE(controller->commentText(), commentText);
+    ADFDocument written;
+    written.content = {ADFNode::paragraph({ADFNode::text(QStringLiteral("Checked on a small window: ")),
+                                           ADFNode::text(QStringLiteral("fixed."), {ADFMark::strong()})})};
+    controller->commentContent()->setDocument(written); // what the editor writes
     const int commentsBefore = detail->commentCount();
     QVERIFY(click(item(QStringLiteral("addCommentButton"))));
     QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), commentsBefore + 1, 10000);
     QVERIFY2(controller->commentError().isEmpty(), qPrintable(controller->commentError()));
-    QCOMPARE(controller->commentText(), QString());
+    QCOMPARE(controller->commentDocument(), std::nullopt);
     const QJsonArray onSite = siteIssue(key)[QStringLiteral("fields")][QStringLiteral("comment")][QStringLiteral("comments")].toArray();
     QCOMPARE(onSite.size(), commentsBefore + 1);
     QCOMPARE(plainTextOf(onSite.last()[QStringLiteral("body")]), commentText);
     QVERIFY(detail->comments().last().body);
-    QCOMPARE(detail->comments().last().body->plainText(), commentText);
+    QCOMPARE(detail->comments().last().body, std::optional(written));
     QTRY_VERIFY(item(QStringLiteral("commentsTitle"))->property("text").toString().contains(QString::number(commentsBefore + 1)));
 
     // --- Upload: a picture chosen for upload, "Upload 1 file(s)" ----------------

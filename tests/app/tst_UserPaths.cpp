@@ -12,12 +12,15 @@
 #include "app/AppState.h"
 #include "app/WindowStateManager.h"
 #include "board/BoardViewModel.h"
+#include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
+#include "richtext/TipTapCoordinator.h"
 
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -88,6 +91,96 @@ QQuickItem *visibleCard(QQuickWindow *window, const QString &except = QString())
             return item;
     }
     return nullptr;
+}
+
+// Scrolls the flickable around `item` so that the item shows near its top,
+// and waits until the panel's layout has settled there (a panel just filled
+// still moves its rows for a moment).
+void scrollIntoView(QQuickItem *item)
+{
+    QQuickItem *flickable = item->parentItem();
+    while (flickable && !flickable->inherits("QQuickFlickable"))
+        flickable = flickable->parentItem();
+    QVERIFY(flickable);
+    QPointF last(-1, -1);
+    QTRY_VERIFY([&] {
+        const QPointF at = item->mapToItem(flickable, QPointF(0, 0));
+        if (at.y() < 50 || at.y() + item->height() > flickable->height() - 50)
+            flickable->setProperty("contentY", flickable->property("contentY").toReal() + at.y() - 100);
+        const QPointF now = item->mapToScene(QPointF(0, 0));
+        const bool settled = now == last;
+        last = now;
+        return settled;
+    }());
+}
+
+IssueDetailController *detailController(QQuickWindow *window)
+{
+    for (QObject *object : allObjects(window->contentItem())) {
+        if (auto *controller = qobject_cast<IssueDetailController *>(object))
+            return controller;
+    }
+    return nullptr;
+}
+
+// Whether the window's keyboard is inside `item` (compares pointers only:
+// the web view's own items are not looked into).
+bool keyboardIn(QQuickWindow *window, QQuickItem *item)
+{
+    for (QQuickItem *at = window->activeFocusItem(); at; at = at->parentItem()) {
+        if (at == item)
+            return true;
+    }
+    return false;
+}
+
+// The composer's editor once its page is live and has the keyboard.
+TipTapCoordinator *liveComposer(QQuickWindow *window, QQuickItem **editorOut = nullptr)
+{
+    QQuickItem *editor = nullptr;
+    TipTapCoordinator *coordinator = nullptr;
+    [&] {
+        QTRY_VERIFY_WITH_TIMEOUT((editor = visibleItem(window->contentItem(), QStringLiteral("commentEditor"))),
+                                 loadTimeoutMs);
+        coordinator = editor->property("coordinator").value<TipTapCoordinator *>();
+        QVERIFY(coordinator);
+        QTRY_VERIFY_WITH_TIMEOUT(coordinator->isReady() && coordinator->navigationComplete(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardIn(window, editor), loadTimeoutMs);
+    }();
+    if (editorOut)
+        *editorOut = editor;
+    QTest::qWait(200); // the page's caret is placed after the keyboard arrives
+    return QTest::currentTestFailed() ? nullptr : coordinator;
+}
+
+// What the page holds, read through the editor's bridge.
+std::optional<ADFDocument> pageDocument(TipTapCoordinator *coordinator)
+{
+    std::optional<TipTapCoordinator::Read> read;
+    coordinator->getADFContent([&](TipTapCoordinator::Read r) { read = r; });
+    if (!QTest::qWaitFor([&] { return read.has_value(); }, loadTimeoutMs)
+        || read->outcome == TipTapCoordinator::Read::Outcome::Failed)
+        return ADFDocument::fromPlainText(QStringLiteral("<unreadable page>"));
+    return read->document;
+}
+
+// The bodies of the comments the site was sent for `key`, oldest first.
+QList<QJsonObject> postedCommentBodies(SignedInApp &signedIn, const QString &key)
+{
+    QList<QJsonObject> bodies;
+    for (const RecordedRequest &request : signedIn.sandbox.requestLog()) {
+        if (request.method == "POST" && request.path.endsWith(QStringLiteral("/issue/") + key + QStringLiteral("/comment")))
+            bodies.append(QJsonDocument::fromJson(request.body).object().value(QLatin1String("body")).toObject());
+    }
+    return bodies;
+}
+
+// Every node of an ADF tree, depth first.
+void collectNodes(const QJsonObject &node, QList<QJsonObject> &out)
+{
+    out.append(node);
+    for (const QJsonValue &child : node.value(QLatin1String("content")).toArray())
+        collectNodes(child.toObject(), out);
 }
 
 // Load failures logged while it lives.
@@ -374,6 +467,162 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(loadedPicture(), loadTimeoutMs);
         QVERIFY(loadedPicture()->width() > 0 && loadedPicture()->height() > 0);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A comment written in the rich-text editor: the composer's stand-in
+    // builds the editor when clicked; bold text and a chosen mention reach
+    // the site as ADF, sent with Ctrl+Return; the composer empties.
+    void aCommentIsWrittenInTheRichTextEditor()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        openCardOfHbr(signedIn, QStringLiteral("HBR-4"));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoadingComments(), loadTimeoutMs);
+        IssueDetailController *controller = detailController(window);
+        QVERIFY(controller);
+
+        // Opening the issue built no editor page.
+        QVERIFY(!findByName(window->contentItem(), QStringLiteral("commentEditor")));
+        QQuickItem *placeholder = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"));
+        QVERIFY(placeholder);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
+        scrollIntoView(placeholder);
+        click(placeholder);
+        QQuickItem *editor = nullptr;
+        TipTapCoordinator *coordinator = liveComposer(window, &editor);
+        if (!coordinator)
+            return;
+
+        typeText(window, QStringLiteral("Ship "));
+        QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
+        typeText(window, QStringLiteral("today"));
+        QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
+        typeText(window, QStringLiteral(" @pri"));
+        QObject *mentionPanel = findByName(editor, QStringLiteral("mentionPanel"));
+        QVERIFY(mentionPanel);
+        QTRY_VERIFY_WITH_TIMEOUT(mentionPanel->property("visible").toBool(), loadTimeoutMs);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = visibleItemWithText(mentionPanel->property("contentItem").value<QQuickItem *>(),
+                                               QStringLiteral("Priya Raman")))
+                    && row->height() > 0);
+        click(row->parentItem());
+        QTRY_VERIFY(!mentionPanel->property("visible").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(controller->commentDocument()
+                                     && controller->commentDocument()->plainText().contains(QStringLiteral("Priya")),
+                                 loadTimeoutMs);
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
+
+        const int commentsBefore = detail->commentCount();
+        QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), commentsBefore + 1, loadTimeoutMs);
+        const QList<QJsonObject> posted = postedCommentBodies(signedIn, QStringLiteral("HBR-4"));
+        QCOMPARE(posted.size(), 1);
+        QList<QJsonObject> nodes;
+        collectNodes(posted.first(), nodes);
+        const auto hasNode = [&](auto &&test) { return std::any_of(nodes.cbegin(), nodes.cend(), test); };
+        QVERIFY2(hasNode([](const QJsonObject &node) {
+                     return node.value(QLatin1String("text")) == QLatin1String("today")
+                         && node.value(QLatin1String("marks")).toArray().contains(QJsonObject{{QStringLiteral("type"), QStringLiteral("strong")}});
+                 }),
+                 QJsonDocument(posted.first()).toJson());
+        QVERIFY2(hasNode([](const QJsonObject &node) {
+                     return node.value(QLatin1String("type")) == QLatin1String("mention")
+                         && node.value(QLatin1String("attrs"))[QLatin1String("id")]
+                                == QLatin1String("557058:f58131cb-b67d-43c7-b30d-6b58d40bd077");
+                 }),
+                 QJsonDocument(posted.first()).toJson());
+
+        // The composer empties, in the page too; the editor stays for the next issue.
+        QCOMPARE(controller->commentDocument(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(pageDocument(coordinator), std::nullopt, loadTimeoutMs);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // Reply puts the quote into the editor, where the answer is typed below
+    // it; a post the site refuses keeps the draft and the reply; the next
+    // post sends a body that begins with the quote.
+    void aReplyIsWrittenBelowItsQuote()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        openCardOfHbr(signedIn, QStringLiteral("HBR-4"));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoadingComments() && detail->commentCount() > 0, loadTimeoutMs);
+        IssueDetailController *controller = detailController(window);
+        QVERIFY(controller);
+
+        // Reply on the first comment row.
+        auto *rows = qobject_cast<QQuickItem *>(findByName(window->contentItem(), QStringLiteral("commentRows")));
+        QVERIFY(rows);
+        QQuickItem *firstRow = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(rows, "itemAt", Q_RETURN_ARG(QQuickItem *, firstRow), Q_ARG(int, 0)));
+        QVERIFY(firstRow);
+        auto *reply = qobject_cast<QQuickItem *>(findByName(firstRow, QStringLiteral("replyButton")));
+        QVERIFY(reply);
+        scrollIntoView(reply);
+        click(reply);
+        TipTapCoordinator *coordinator = liveComposer(window);
+        if (!coordinator)
+            return;
+        const QString author = findByName(firstRow, QStringLiteral("commentAuthor"))->property("text").toString();
+        QVERIFY(!author.isEmpty());
+        const QString banner = QStringLiteral("Replying to ") + author;
+        QTRY_VERIFY(visibleItemWithText(window->contentItem(), banner));
+        const std::optional<ADFDocument> quote = controller->commentDocument();
+        QVERIFY(quote && quote->content.size() == 2);
+        QVERIFY(quote->content.first().kind() == ADFNode::Kind::Blockquote);
+        QVERIFY(quote->plainText().startsWith(author + QStringLiteral(" wrote: ")));
+        QTRY_COMPARE_WITH_TIMEOUT(pageDocument(coordinator), quote, loadTimeoutMs);
+
+        // The caret waits below the quote.
+        typeText(window, QStringLiteral("Thanks"));
+        QTRY_VERIFY_WITH_TIMEOUT(controller->commentDocument()
+                                     && controller->commentDocument()->content.size() == 2
+                                     && controller->commentDocument()->content.last().plainText() == QLatin1String("Thanks"),
+                                 loadTimeoutMs);
+        const std::optional<ADFDocument> draft = controller->commentDocument();
+
+        // The site refuses the post: everything stays, and the panel says so.
+        QString error;
+        const std::optional<SandboxFault> fault = SandboxFault::parse(
+            QStringLiteral("POST /ex/jira/*/rest/api/3/issue/HBR-4/comment=400*1"), &error);
+        QVERIFY2(fault, qPrintable(error));
+        signedIn.sandbox.addFault(*fault);
+        QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(window->contentItem(), QStringLiteral("commentError"))),
+                                 loadTimeoutMs);
+        QVERIFY2(message->property("text").toString().startsWith(QStringLiteral("Failed to add comment")),
+                 qPrintable(message->property("text").toString()));
+        QVERIFY(!controller->isSubmittingComment());
+        QCOMPARE(controller->commentDocument(), draft);
+        QVERIFY(visibleItemWithText(window->contentItem(), banner));
+        QCOMPARE(pageDocument(coordinator), draft);
+
+        // Sent again: the body begins with the quote; the composer and the banner empty.
+        QQuickItem *add = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
+        QVERIFY(add && add->isEnabled());
+        scrollIntoView(add);
+        click(add);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->isReplying(), loadTimeoutMs);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentError")));
+        const QList<QJsonObject> posted = postedCommentBodies(signedIn, QStringLiteral("HBR-4"));
+        QCOMPARE(posted.size(), 2);
+        const QJsonArray content = posted.last().value(QLatin1String("content")).toArray();
+        QCOMPARE(content.size(), 2);
+        QCOMPARE(content.first()[QLatin1String("type")].toString(), QStringLiteral("blockquote"));
+        QCOMPARE(content.last()[QLatin1String("content")][0][QLatin1String("text")].toString(), QStringLiteral("Thanks"));
+        QCOMPARE(controller->commentDocument(), std::nullopt);
+        QTRY_VERIFY(!visibleItemWithText(window->contentItem(), banner));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

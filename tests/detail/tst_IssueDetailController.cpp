@@ -276,29 +276,49 @@ void tst_IssueDetailController::composer()
     comment.body = ADFDocument::fromPlainText(QStringLiteral("Looks good"));
     f.comments.comments.insert(QStringLiteral("PRJ-1"), {comment});
     await(f.viewModel.reload());
+    ADFDocumentBinding *content = f.controller.commentContent();
+    QSignalSpy changes(&f.controller, &IssueDetailController::composerChanged);
 
+    // No document, blank text, and a picture alone send nothing.
     QVERIFY(!f.controller.canSubmitComment());
-    f.controller.setCommentText(QStringLiteral("  \n "));
-    QVERIFY(!f.controller.canSubmitComment());
-    await(f.controller.submitComment());
+    ADFDocument blank;
+    blank.content = {ADFNode::paragraph({ADFNode::text(QStringLiteral("  "))}), ADFNode::paragraph(),
+                     ADFNode::paragraph({ADFNode::hardBreak()})};
+    ADFDocument picture;
+    picture.content = {ADFNode::mediaSingle(std::nullopt, {ADFNode::media(QStringLiteral("m-1"))})};
+    for (const ADFDocument &document : {ADFDocument(), blank, picture}) {
+        content->setDocument(document);
+        QVERIFY(!f.controller.canSubmitComment());
+        await(f.controller.submitComment());
+    }
     QVERIFY(f.comments.addCalls.isEmpty());
+    content->setDocument(ADFDocument::fromPlainText(QStringLiteral("draft")));
+    QVERIFY(f.controller.canSubmitComment());
+    QVERIFY(!changes.isEmpty()); // the editor's edits reach the button
 
-    // A reply replaces the draft; the banner names "comment" without an author.
-    f.controller.setCommentText(QStringLiteral("draft"));
+    // A reply replaces the draft by the quote; the banner names "comment"
+    // without an author; cancelling empties the composer.
     f.controller.startReply(QStringLiteral("7"));
-    QCOMPARE(f.controller.commentText(), QString());
+    const ADFDocument quote = CommentReply::replyDocument(comment, QStringLiteral("Someone"));
+    QCOMPARE(f.controller.commentDocument(), std::optional(quote));
     QCOMPARE(f.controller.replyBannerText(), QStringLiteral("Replying to comment"));
     QVERIFY(f.controller.canSubmitComment()); // the quote alone has text
+    f.controller.cancelReply();
+    QVERIFY(!f.controller.isReplying());
+    QCOMPARE(f.controller.commentDocument(), std::nullopt);
 
-    // A failed post keeps the draft and the reply, and says why.
-    f.controller.setCommentText(QStringLiteral("Thanks"));
+    // A failed post keeps the edited reply and its target, and says why.
+    f.controller.startReply(QStringLiteral("7"));
+    ADFDocument reply = quote;
+    reply.content.last() = ADFNode::paragraph({ADFNode::text(QStringLiteral("Thanks"), {ADFMark::strong()})});
+    content->setDocument(reply);
     f.comments.addHolds.append({{}, QStringLiteral("Offline")});
     await(f.controller.submitComment());
-    QCOMPARE(f.controller.commentText(), QStringLiteral("Thanks"));
+    QCOMPARE(f.controller.commentDocument(), std::optional(reply));
     QVERIFY(f.controller.isReplying());
     QCOMPARE(f.controller.commentError(), QStringLiteral("Failed to add comment: Offline"));
 
-    // A second submit while one runs starts nothing.
+    // A second submit while one runs starts nothing; success empties the composer.
     const GatePtr gate = makeGate();
     f.comments.addHolds.append({gate, {}});
     auto first = f.controller.submitComment();
@@ -308,7 +328,7 @@ void tst_IssueDetailController::composer()
     await(std::move(first));
     QCOMPARE(f.comments.addCalls.size(), 2);
     QCOMPARE(f.comments.addCalls.last(), QStringLiteral("PRJ-1 Someone wrote: Looks good\nThanks"));
-    QCOMPARE(f.controller.commentText(), QString());
+    QCOMPARE(f.controller.commentDocument(), std::nullopt);
     QVERIFY(!f.controller.isReplying());
     QCOMPARE(f.controller.commentError(), QString());
 }

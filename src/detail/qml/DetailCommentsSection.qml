@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,6 +9,8 @@ ColumnLayout {
     required property IssueDetailViewModel viewModel
     required property IssueDetailController controller
     required property IssueDetailDocuments documents
+    // The user search behind mentions in the composer.
+    required property AbstractUserService userService
 
     spacing: 8
 
@@ -46,80 +47,138 @@ ColumnLayout {
             model: root.documents.comments
             delegate: CommentRowView {
                 Layout.fillWidth: true
-                onReplyRequested: id => root.controller.startReply(id)
+                onReplyRequested: id => {
+                    root.controller.startReply(id);
+                    composer.activate();
+                }
             }
         }
     }
 
-    // Composer.
+    // Composer. The rich-text editor is a web page, heavy to build: until
+    // the composer first takes focus (a click, Tab) or a reply starts, a
+    // light stand-in that looks like the empty editor takes its place; once
+    // built, the editor stays for every issue the panel shows.
     ColumnLayout {
+        id: composer
         spacing: 8
         Layout.fillWidth: true
         Layout.topMargin: 8
+
+        property bool editorWanted: false
+
+        // Builds the editor when it is not there yet and gives it the keyboard.
+        function activate() {
+            composer.editorWanted = true;
+            if (editorLoader.item)
+                editorLoader.item.coordinator.focusEditor();
+        }
+
         Rectangle {
             objectName: "replyBanner"
             visible: root.controller.isReplying
             Layout.fillWidth: true
-            implicitHeight: bannerColumn.implicitHeight + 8
+            implicitHeight: bannerRow.implicitHeight + 8
             radius: 4
             color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
-            ColumnLayout {
-                id: bannerColumn
+            RowLayout {
+                id: bannerRow
                 x: 8
                 y: 4
                 width: parent.width - 16
-                spacing: 2
-                RowLayout {
-                    Layout.fillWidth: true
-                    SvgIcon { name: "arrowshape.turn.up.left"; color: Theme.secondaryText }
-                    PlainLabel {
-                        text: root.controller.replyBannerText
-                        font.pixelSize: 11
-                        color: Theme.secondaryText
-                        Layout.fillWidth: true
-                    }
-                    ToolButton {
-                        objectName: "cancelReplyButton"
-                        onClicked: root.controller.cancelReply()
-                        contentItem: SvgIcon { name: "xmark.circle"; color: Theme.secondaryText }
-                    }
-                }
+                SvgIcon { name: "arrowshape.turn.up.left"; color: Theme.secondaryText }
                 PlainLabel {
-                    text: root.controller.replyQuoteText
-                    font.italic: true
+                    objectName: "replyBannerText"
+                    text: root.controller.replyBannerText
                     font.pixelSize: 11
                     color: Theme.secondaryText
                     elide: Text.ElideRight
-                    maximumLineCount: 2
-                    wrapMode: Text.Wrap
                     Layout.fillWidth: true
                 }
-            }
-        }
-        TextArea {
-            objectName: "commentEditor"
-            background: Rectangle {
-                color: Theme.surface
-                border.color: Theme.border
-                radius: Theme.smallRadius
-            }
-            Layout.fillWidth: true
-            Layout.minimumHeight: 100
-            placeholderText: qsTr("Write a comment...")
-            text: root.controller.commentText
-            readOnly: root.controller.isSubmittingComment
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
-            onTextChanged: root.controller.commentText = text
-            Keys.onPressed: event => {
-                if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                        && (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier))) {
-                    root.controller.submit()
-                    event.accepted = true
+                ToolButton {
+                    objectName: "cancelReplyButton"
+                    onClicked: root.controller.cancelReply()
+                    contentItem: SvgIcon { name: "xmark.circle"; color: Theme.secondaryText }
                 }
             }
         }
+
+        // The editor frame: text background, rounded corners, a separator
+        // outline drawn over the editor.
+        Rectangle {
+            objectName: "commentComposer"
+            Layout.fillWidth: true
+            Layout.minimumHeight: 100
+            Layout.maximumHeight: 200
+            Layout.preferredHeight: 140
+            radius: 8
+            color: Theme.textBackground
+
+            Loader {
+                id: editorLoader
+                objectName: "commentEditorLoader"
+                anchors.fill: parent
+                anchors.margins: 2
+                active: composer.editorWanted
+                sourceComponent: TipTapEditorView {
+                    objectName: "commentEditor"
+                    adfContent: root.controller.commentContent
+                    isEditable: !root.controller.isSubmittingComment
+                    placeholder: qsTr("Write a comment...")
+                    userService: root.userService
+                    onSubmit: root.controller.submit()
+                }
+                onLoaded: item.coordinator.focusEditor()
+            }
+
+            // The stand-in: the empty editor's look, without its page.
+            Item {
+                objectName: "commentPlaceholder"
+                anchors.fill: parent
+                visible: !editorLoader.active
+                activeFocusOnTab: true
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        composer.activate();
+                }
+                Label {
+                    x: 12
+                    y: 10
+                    width: parent.width - 24
+                    text: qsTr("Write a comment...")
+                    font.pixelSize: 13
+                    color: Theme.tertiaryText
+                    elide: Text.ElideRight
+                }
+                TapHandler {
+                    onTapped: composer.activate()
+                }
+                HoverHandler {
+                    cursorShape: Qt.IBeamCursor
+                }
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: "transparent"
+                border.color: Theme.separator
+                border.width: 1
+            }
+        }
+
+        // A reply started elsewhere (a comment's Reply) brings the editor up
+        // with its quote.
+        Connections {
+            target: root.controller
+            function onComposerChanged() {
+                if (root.controller.isReplying && !composer.editorWanted)
+                    composer.activate();
+            }
+        }
+
         PlainLabel {
+            objectName: "commentError"
             visible: root.controller.commentError !== ""
             text: root.controller.commentError
             color: Theme.danger

@@ -13,7 +13,7 @@ Rectangle {
     required property string issueKey
     required property string siteUrl
     required property QtObject apiClient
-    // The user search behind mentions in the description editor.
+    // The user search behind mentions in the description and comment editors.
     required property AbstractUserService userService
     required property bool showAssignee
     required property bool showLabels
@@ -194,6 +194,7 @@ Rectangle {
                 documents: documents
                 viewModel: root.viewModel
                 controller: controller
+                userService: root.userService
             }
         }
     }
