@@ -15,9 +15,12 @@
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -164,27 +167,78 @@ private slots:
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("descriptionEditor")));
         QTest::keyClick(window, Qt::Key_Escape);
 
-        // Add Files: the dialog appears; a file is handed over as the dialog would.
+        // The panel's attachment picker: a picture from "Add files...", a
+        // file pasted; both show as tiles, one is removed on its tile, the
+        // other goes up with "Upload 1 file(s)".
         QTemporaryDir files;
-        const QString path = files.filePath(QStringLiteral("notes.txt"));
+        const QString picturePath = files.filePath(QStringLiteral("whiteboard.png"));
         {
-            QFile file(path);
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QVERIFY(picture.save(picturePath));
+        }
+        const QString notesPath = files.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile file(notesPath);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("some notes\n");
         }
-        QQuickItem *addFiles = nullptr;
-        QTRY_VERIFY((addFiles = visibleItem(window->contentItem(), QStringLiteral("addFilesButton"))));
+        IssueDetailViewModel *detail = hub->detail();
+        QQuickItem *picker = nullptr;
+        QTRY_VERIFY((picker = visibleItem(window->contentItem(), QStringLiteral("attachmentPicker"))));
+        QQuickItem *addFiles = visibleItem(picker, QStringLiteral("addFilesButton"));
+        QVERIFY(addFiles);
+        scrollIntoView(addFiles);
         click(addFiles);
         QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = findByName(window->contentItem(), QStringLiteral("addFilesDialog")))
-                    && dialog->property("visible").toBool());
+        QTRY_VERIFY((dialog = findByName(picker, QStringLiteral("addFilesDialog"))) && dialog->property("visible").toBool());
         // Chosen as the desktop's dialog hands it over: the selection, then
         // "accepted". (Qt's own fallback dialog would take its selection from
         // its folder view on accept(), which has no files offscreen.)
-        QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
+        QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(picturePath)));
         QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
         QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
-        QTRY_COMPARE(hub->detail()->property("pendingAttachmentCount").toInt(), 1);
+        QTRY_COMPARE(detail->pendingAttachmentCount(), 1);
+        auto *pasted = new QMimeData;
+        pasted->setUrls({QUrl::fromLocalFile(notesPath)});
+        QGuiApplication::clipboard()->setMimeData(pasted);
+        QTest::keySequence(window, QKeySequence::Paste);
+        QTRY_COMPARE(detail->pendingAttachmentCount(), 2);
+        QTRY_VERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Upload 2 file(s)")));
+        // Tiles: the picture shows itself, the text file its icon.
+        QQuickItem *pictureTile = nullptr;
+        QQuickItem *notesTile = nullptr;
+        QTRY_VERIFY((pictureTile = visibleItemWithText(picker, QStringLiteral("whiteboard.png")))
+                    && (notesTile = visibleItemWithText(picker, QStringLiteral("notes.txt"))));
+        QQuickItem *preview = visibleItem(picker, QStringLiteral("attachmentPreview"));
+        QVERIFY(preview);
+        QVERIFY(preview->property("hasImage").toBool());
+        QCOMPARE(preview->size(), QSizeF(64, 64));
+        QCOMPARE(preview->property("image").value<QImage>().size(), QSize(40, 30));
+        // The remove button shows while the pointer is over a tile.
+        scrollIntoView(picker);
+        QTest::mouseMove(window, notesTile->mapToScene(QPointF(notesTile->width() / 2, notesTile->height() / 2)).toPoint());
+        QQuickItem *remove = nullptr;
+        QTRY_VERIFY((remove = visibleItem(picker, QStringLiteral("removeAttachmentButton"))));
+        QTest::mouseMove(window, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+        QVERIFY(remove->isVisible());
+        click(remove);
+        QTRY_COMPARE(detail->pendingAttachmentCount(), 1);
+        QCOMPARE(detail->pendingAttachments().first().filename, QStringLiteral("whiteboard.png"));
+        QTRY_VERIFY(!visibleItemWithText(picker, QStringLiteral("notes.txt")));
+        const int attachmentsBefore = int(detail->attachments().size());
+        QQuickItem *upload = visibleItem(window->contentItem(), QStringLiteral("uploadButton"));
+        QVERIFY(upload);
+        QCOMPARE(upload->property("text").toString(), QStringLiteral("Upload 1 file(s)"));
+        scrollIntoView(upload);
+        click(upload);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->attachments().size() == attachmentsBefore + 1, loadTimeoutMs);
+        const QList<JiraAttachment> uploaded = detail->attachments();
+        QVERIFY(std::any_of(uploaded.cbegin(), uploaded.cend(), [](const JiraAttachment &a) {
+            return a.filename == QLatin1String("whiteboard.png") && a.mimeType == QLatin1String("image/png");
+        }));
+        QCOMPARE(detail->pendingAttachmentCount(), 0);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("uploadButton")));
 
         // New Issue with Ctrl+N: the sheet; creating puts the issue on the board.
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
