@@ -250,6 +250,14 @@ private slots:
                                  loadTimeoutMs);
         click(summary);
         typeText(sheet, QStringLiteral("Made through the real window"));
+        // The sheet's picker is the same: a chosen picture shows itself.
+        QObject *sheetDialog = findByName(sheet->contentItem(), QStringLiteral("addFilesDialog"));
+        QVERIFY(sheetDialog);
+        QVERIFY(sheetDialog->setProperty("selectedFile", QUrl::fromLocalFile(picturePath)));
+        QVERIFY(QMetaObject::invokeMethod(sheetDialog, "accepted"));
+        QQuickItem *sheetPreview = nullptr;
+        QTRY_VERIFY((sheetPreview = visibleItem(sheet->contentItem(), QStringLiteral("attachmentPreview"))));
+        QVERIFY(sheetPreview->property("hasImage").toBool());
         QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
         QVERIFY(create);
         QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
