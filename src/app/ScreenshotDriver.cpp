@@ -8,11 +8,17 @@
 #include "create/CreateIssueViewModel.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
+#include "detail/LightboxPresenter.h"
 #include "main/MainViewModel.h"
 #include "richtext/TipTapCoordinator.h"
+#include "services/AttachmentFileReader.h"
+#include "services/PendingAttachmentListModel.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextStream>
@@ -97,6 +103,76 @@ T *objectIn(QQuickItem *root)
             return found;
     }
     return nullptr;
+}
+
+// The object called `objectName` owned by an item of the visual tree under
+// `root` (a MediaPlayer, say, which is no item itself).
+QObject *objectNamedIn(QQuickItem *root, const QString &objectName)
+{
+    if (QObject *found = root->findChild<QObject *>(objectName, Qt::FindDirectChildrenOnly))
+        return found;
+    for (QQuickItem *child : root->childItems()) {
+        if (QObject *found = objectNamedIn(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+// Scrolls the flickable that holds `item` so that the item shows in full
+// near its top; true once it does.
+bool scrolledInto(QQuickItem *item)
+{
+    QQuickItem *flickable = item->parentItem();
+    while (flickable && !flickable->inherits("QQuickFlickable"))
+        flickable = flickable->parentItem();
+    if (!flickable)
+        return true;
+    QQuickItem *content = flickable->property("contentItem").value<QQuickItem *>();
+    if (!content)
+        return true;
+    const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+    const qreal extent = flickable->property("contentHeight").toReal();
+    const qreal wanted = std::clamp(top - 120, 0.0, std::max<qreal>(0, extent - flickable->height()));
+    if (qAbs(flickable->property("contentY").toReal() - wanted) < 0.5)
+        return true;
+    flickable->setProperty("contentY", wanted);
+    return false;
+}
+
+// A picture file for the picker's tiles: a small drawn mock-up as PNG.
+PendingAttachment mockupPicture()
+{
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(QColor(0xde, 0xeb, 0xff));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRect(0, 0, 320, 36), QColor(0x00, 0x52, 0xcc));
+    painter.setBrush(QColor(0xff, 0xff, 0xff));
+    painter.setPen(Qt::NoPen);
+    for (int row = 0; row < 3; ++row)
+        painter.drawRoundedRect(QRectF(24, 56 + row * 46, 272, 34), 6, 6);
+    painter.setBrush(QColor(0x36, 0xb3, 0x7e));
+    painter.drawEllipse(QRectF(36, 64, 18, 18));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    PendingAttachment file;
+    file.filename = QStringLiteral("login-mockup.png");
+    file.mimeType = QStringLiteral("image/png");
+    file.previewImage = png;
+    file.data = png;
+    return file;
+}
+
+PendingAttachment plainFile(const QString &name, const QByteArray &data)
+{
+    PendingAttachment file;
+    file.filename = name;
+    file.mimeType = AttachmentFileReader::mimeTypeForName(name);
+    file.data = data;
+    return file;
 }
 
 // The settings window open on the tab at `index`.
@@ -278,6 +354,54 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
              sheet->setPosition(0, 0);
              CreateIssueViewModel *create = context.appState->mainViewModel()->createIssue();
              return create && create->hasMetadata();
+         }},
+        // The detail panel's attachments with files chosen for upload: their
+        // tiles, the drop zone and the upload button.
+        {QStringLiteral("detail-picker"),
+         [](Context &context) {
+             if (!issueOpen(context, QStringLiteral("HBR-4")))
+                 return false;
+             IssueDetailViewModel *detail = context.appState->mainViewModel()->detail();
+             PendingAttachmentListModel *pending = detail->pendingAttachmentsModel();
+             if (pending->count() == 0) {
+                 pending->append(mockupPicture());
+                 pending->append(plainFile(QStringLiteral("release-checklist.pdf"), QByteArray(182'000, 'p')));
+                 pending->append(plainFile(QStringLiteral("sync-trace.log"), QByteArray(46'500, 'l')));
+                 return false;
+             }
+             QQuickWindow *main = windowNamed(QStringLiteral("mainWindow"));
+             QQuickItem *picker = main ? itemNamed(main->contentItem(), QStringLiteral("attachmentPicker")) : nullptr;
+             return picker && picker->isVisible() && scrolledInto(picker);
+         }},
+        // The video lightbox playing the issue's clip, its controls showing.
+        {QStringLiteral("video-lightbox"),
+         [](Context &context) {
+             if (!issueOpen(context, QStringLiteral("HBR-4")))
+                 return false;
+             QQuickWindow *video = LightboxPresenter::videoWindow();
+             if (!video || !video->isVisible()) {
+                 if (context.ticks % 8 != 0)
+                     return false;
+                 IssueDetailViewModel *detail = context.appState->mainViewModel()->detail();
+                 QQuickWindow *main = windowNamed(QStringLiteral("mainWindow"));
+                 auto *controller = main ? objectIn<IssueDetailController>(main->contentItem()) : nullptr;
+                 for (const JiraAttachment &attachment : detail->attachments()) {
+                     if (controller && attachment.mimeType.value_or(QString()).startsWith(QLatin1String("video/")))
+                         controller->openAttachment(attachment.id);
+                 }
+                 return false;
+             }
+             if (video->position() != QPoint(0, 0) || video->size() != QSize(960, 600)) {
+                 video->setGeometry(0, 0, 960, 600);
+                 return false;
+             }
+             QObject *player = objectNamedIn(video->contentItem(), QStringLiteral("player"));
+             QQuickItem *controls = itemNamed(video->contentItem(), QStringLiteral("videoControls"));
+             if (!player || !controls || !controls->isVisible())
+                 return false;
+             // Round and round, so that the picture never finds it at its end.
+             player->setProperty("loops", -1);
+             return player->property("playbackState").toInt() == 1 && player->property("position").toLongLong() > 500;
          }},
         {QStringLiteral("settings-account"), [](Context &context) { return settingsTab(context, 0); }},
         {QStringLiteral("settings-card-appearance"), [](Context &context) { return settingsTab(context, 1); }},

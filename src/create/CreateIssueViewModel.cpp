@@ -3,7 +3,7 @@
 #include "create/CreateFieldListModel.h"
 #include "create/CreateFieldRules.h"
 #include "create/ParentCandidateQuery.h"
-#include "create/PendingAttachmentListModel.h"
+#include "services/PendingAttachmentListModel.h"
 #include "model/JiraIssueFields.h"
 
 namespace {

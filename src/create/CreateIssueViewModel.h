@@ -5,7 +5,7 @@
 #include "create/CreateFieldInfo.h"
 #include "create/CreateFieldListModel.h"
 #include "create/CreateFormState.h"
-#include "create/PendingAttachmentListModel.h"
+#include "services/PendingAttachmentListModel.h"
 #include "model/JiraIssue.h"
 #include "richtext/ADFDocumentBinding.h"
 #include "model/JiraIssueType.h"

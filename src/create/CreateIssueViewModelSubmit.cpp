@@ -7,7 +7,7 @@
 #include "create/AbstractIssueCreator.h"
 #include "create/CreateIssueRequestBuilder.h"
 #include "create/CreateLogging.h"
-#include "create/PendingAttachmentListModel.h"
+#include "services/PendingAttachmentListModel.h"
 #include "model/JiraIssueFields.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractAttachmentService.h"

@@ -140,9 +140,6 @@ public:
     Q_INVOKABLE void openInBrowser();
     Q_INVOKABLE void confirmDelete();
     Q_INVOKABLE void confirmArchive();
-    // Files chosen in the file dialog (local file URLs) join the pending list.
-    Q_INVOKABLE void addFiles(const QList<QUrl> &urls);
-    Q_INVOKABLE void removePendingFile(const QString &id);
     Q_INVOKABLE void upload();
     // Answers the comment: its quote replaces whatever the composer held.
     Q_INVOKABLE void startReply(const QString &commentId);

@@ -1,6 +1,6 @@
-// The attachments of IssueDetailController: files picked or dropped for
-// upload, and opening an attachment (pictures and videos in the lightbox,
-// other files from a private copy in the system's application).
+// The attachments of IssueDetailController: the upload of the files chosen
+// in the picker, and opening an attachment (pictures and videos in the
+// lightbox, other files from a private copy in the system's application).
 
 #include "detail/IssueDetailController.h"
 
@@ -12,56 +12,7 @@
 #include "services/DetachedTask.h"
 #include "services/ServiceSupport.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QMimeDatabase>
-
-namespace {
-
-constexpr qint64 maxUploadBytes = 100LL * 1024 * 1024;
-
-} // namespace
-
 // --- Attachments ------------------------------------------------------------------
-
-void IssueDetailController::addFiles(const QList<QUrl> &urls)
-{
-    if (!m_viewModel)
-        return;
-    QList<PendingAttachment> files = m_viewModel->pendingAttachments();
-    const QMimeDatabase mimes;
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        QFile file(url.toLocalFile());
-        const QFileInfo info(file);
-        if (info.size() > maxUploadBytes) {
-            m_viewModel->setSaveError(tr("%1 is too large to upload.").arg(info.fileName()));
-            continue;
-        }
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcDetailUi, "Cannot read %s: %s", qUtf8Printable(info.fileName()),
-                      qUtf8Printable(file.errorString()));
-            m_viewModel->setSaveError(tr("Could not read %1. Check that the file still exists.").arg(info.fileName()));
-            continue;
-        }
-        PendingAttachment pending;
-        pending.filename = info.fileName();
-        pending.data = file.readAll();
-        pending.mimeType = mimes.mimeTypeForFile(info).name();
-        files.append(pending);
-    }
-    m_viewModel->setPendingAttachments(files);
-}
-
-void IssueDetailController::removePendingFile(const QString &id)
-{
-    if (!m_viewModel)
-        return;
-    QList<PendingAttachment> files = m_viewModel->pendingAttachments();
-    files.removeIf([&](const PendingAttachment &file) { return file.id.toString(QUuid::WithoutBraces) == id; });
-    m_viewModel->setPendingAttachments(files);
-}
 
 void IssueDetailController::upload()
 {

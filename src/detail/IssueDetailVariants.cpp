@@ -112,16 +112,6 @@ QVariantMap comment(const JiraComment &comment)
     return map;
 }
 
-QVariantMap pending(const PendingAttachment &file)
-{
-    QVariantMap map;
-    map.insert(QStringLiteral("id"), file.id.toString(QUuid::WithoutBraces));
-    map.insert(QStringLiteral("filename"), file.filename);
-    map.insert(QStringLiteral("size"), qint64(file.data.size()));
-    putText(map, "mimeType", file.mimeType);
-    return map;
-}
-
 QVariantMap issue(const JiraIssue &issue, std::optional<double> storyPoints)
 {
     const JiraIssueFields &fields = issue.fields();

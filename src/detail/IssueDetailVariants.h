@@ -9,7 +9,6 @@
 #include "model/JiraStatus.h"
 #include "model/JiraTransition.h"
 #include "model/JiraUser.h"
-#include "services/PendingAttachment.h"
 
 #include <QVariantList>
 #include <QVariantMap>
@@ -28,7 +27,6 @@ QVariantMap version(const JiraFixVersion &version);
 QVariantMap transition(const JiraTransition &transition);
 QVariantMap attachment(const JiraAttachment &attachment);
 QVariantMap comment(const JiraComment &comment);
-QVariantMap pending(const PendingAttachment &file);
 // The shown issue: key, summary, status, issueType, priority, assignee,
 // reporter, sprintName, created, updated, duedate, labels, fixVersions,
 // storyPoints (as given: the site keeps them in a field of its own),

@@ -49,6 +49,8 @@ IssueDetailViewModel::IssueDetailViewModel(AbstractIssueService *issueService,
     // The editor writes its edits into the binding; the draft follows.
     connect(m_descriptionDraft, &ADFDocumentBinding::documentChanged, this,
             [this] { setDraftDescription(m_descriptionDraft->document()); });
+    m_noIssuePending = new PendingAttachmentListModel(this);
+    m_pendingModel = m_noIssuePending;
 }
 
 IssueDetailViewModel::~IssueDetailViewModel() = default;
@@ -295,8 +297,43 @@ void IssueDetailViewModel::setIsLoadingTransitions(bool value)
 
 void IssueDetailViewModel::setPendingAttachments(const QList<PendingAttachment> &files)
 {
-    m_pendingAttachments = files;
+    m_pendingModel->setAttachments(files);
+}
+
+PendingAttachmentListModel *IssueDetailViewModel::pendingListOf(const QString &key)
+{
+    PendingAttachmentListModel *&list = m_pendingLists[key];
+    if (!list) {
+        list = new PendingAttachmentListModel(this);
+        PendingAttachmentListModel *made = list;
+        connect(made, &PendingAttachmentListModel::attachmentsChanged, this, [this, made] {
+            if (made == m_pendingModel)
+                emit pendingAttachmentsChanged();
+        });
+    }
+    return list;
+}
+
+void IssueDetailViewModel::showPendingListOf(const std::optional<QString> &key)
+{
+    PendingAttachmentListModel *next = key ? pendingListOf(*key) : m_noIssuePending;
+    PendingAttachmentListModel *previous = m_pendingModel;
+    if (next == previous)
+        return;
+    m_pendingModel = next;
+    emit pendingAttachmentsModelChanged();
     emit pendingAttachmentsChanged();
+    // An empty list left behind goes, unless files are still being read
+    // into it: they stay with the issue they were chosen for.
+    if (previous != m_noIssuePending && previous->count() == 0 && !previous->isReading()) {
+        for (auto it = m_pendingLists.begin(); it != m_pendingLists.end(); ++it) {
+            if (it.value() == previous) {
+                m_pendingLists.erase(it);
+                break;
+            }
+        }
+        previous->deleteLater();
+    }
 }
 
 void IssueDetailViewModel::setIsUploadingAttachments(bool value)
@@ -383,11 +420,6 @@ QVariantList IssueDetailViewModel::availableIssueTypesData() const
 QVariantList IssueDetailViewModel::availableTransitionsData() const
 {
     return IssueDetailVariants::list(m_availableTransitions, &IssueDetailVariants::transition);
-}
-
-QVariantList IssueDetailViewModel::pendingAttachmentsData() const
-{
-    return IssueDetailVariants::list(m_pendingAttachments, &IssueDetailVariants::pending);
 }
 
 void IssueDetailViewModel::sendEvent(AnalyticsEvent event, const QVariantMap &properties)
@@ -595,17 +627,13 @@ void IssueDetailViewModel::keepOpenIssueWork()
         m_keptSaveErrors.insert(key, *m_saveError);
     else
         m_keptSaveErrors.remove(key);
-    if (!m_pendingAttachments.isEmpty())
-        m_keptPending.insert(key, m_pendingAttachments);
-    else
-        m_keptPending.remove(key);
 }
 
 void IssueDetailViewModel::restoreKeptWork(const QString &key)
 {
     const QString error = m_keptSaveErrors.take(key);
     setSaveError(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
-    setPendingAttachments(m_keptPending.take(key));
+    showPendingListOf(key);
     emit keptDraftsChanged();
 }
 
@@ -650,11 +678,7 @@ void IssueDetailViewModel::keepFailedUploads(const QString &key, const QList<Pen
 {
     if (files.isEmpty())
         return;
-    if (isOpen(key)) {
-        setPendingAttachments(m_pendingAttachments + files);
-        setSaveError(message);
-    } else {
-        m_keptPending[key] += files;
-        m_keptSaveErrors.insert(key, message);
-    }
+    PendingAttachmentListModel *list = pendingListOf(key);
+    list->setAttachments(list->attachments() + files);
+    reportSaveError(key, message);
 }

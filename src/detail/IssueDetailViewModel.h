@@ -15,6 +15,7 @@
 #include "model/JiraTransition.h"
 #include "model/JiraUser.h"
 #include "services/PendingAttachment.h"
+#include "services/PendingAttachmentListModel.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -101,7 +102,9 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(bool isLoadingIssueTypes READ isLoadingIssueTypes NOTIFY isLoadingIssueTypesChanged)
     Q_PROPERTY(QVariantList availableTransitions READ availableTransitionsData NOTIFY availableTransitionsChanged)
     Q_PROPERTY(bool isLoadingTransitions READ isLoadingTransitions NOTIFY isLoadingTransitionsChanged)
-    Q_PROPERTY(QVariantList pendingAttachments READ pendingAttachmentsData NOTIFY pendingAttachmentsChanged)
+    // The open issue's files waiting for upload, as the attachment picker
+    // edits them; each issue has a list of its own.
+    Q_PROPERTY(PendingAttachmentListModel *pendingAttachmentsModel READ pendingAttachmentsModel NOTIFY pendingAttachmentsModelChanged)
     Q_PROPERTY(int pendingAttachmentCount READ pendingAttachmentCount NOTIFY pendingAttachmentsChanged)
     Q_PROPERTY(bool isUploadingAttachments READ isUploadingAttachments NOTIFY isUploadingAttachmentsChanged)
     Q_PROPERTY(QStringList keptDraftFields READ keptDraftFields NOTIFY keptDraftsChanged)
@@ -196,9 +199,9 @@ public:
     bool isLoadingIssueTypes() const { return m_isLoadingIssueTypes; }
     const QList<JiraTransition> &availableTransitions() const { return m_availableTransitions; }
     bool isLoadingTransitions() const { return m_isLoadingTransitions; }
-    const QList<PendingAttachment> &pendingAttachments() const { return m_pendingAttachments; }
-    // Always notifies (the list of files is replaced through the picker).
+    const QList<PendingAttachment> &pendingAttachments() const { return m_pendingModel->attachments(); }
     void setPendingAttachments(const QList<PendingAttachment> &files);
+    PendingAttachmentListModel *pendingAttachmentsModel() const { return m_pendingModel; }
     // Files that could not be uploaded to the issue with this key (by the
     // create sheet, say) join that issue's pending list, with the message
     // for its banner, so that Upload can be pressed again there.
@@ -267,8 +270,7 @@ public:
     QVariantList availablePrioritiesData() const;
     QVariantList availableIssueTypesData() const;
     QVariantList availableTransitionsData() const;
-    QVariantList pendingAttachmentsData() const;
-    int pendingAttachmentCount() const { return int(m_pendingAttachments.size()); }
+    int pendingAttachmentCount() const { return m_pendingModel->count(); }
 
     static QString editingFieldName(EditingField field);
     static std::optional<EditingField> editingFieldFromName(const QString &name);
@@ -304,6 +306,7 @@ signals:
     void availableTransitionsChanged();
     void isLoadingTransitionsChanged();
     void pendingAttachmentsChanged();
+    void pendingAttachmentsModelChanged();
     void isUploadingAttachmentsChanged();
     void isPerformingDestructiveActionChanged();
     void keptDraftsChanged();
@@ -330,7 +333,13 @@ private:
     // Keeps the draft of the field in edit mode when it differs from the
     // issue (forgets a kept one that does not).
     void keepEditedDraft();
-    // Leaves the open issue: keeps its edit, error and pending files.
+    // The list of files waiting for upload to the issue with this key, made
+    // when first asked for.
+    PendingAttachmentListModel *pendingListOf(const QString &key);
+    // Shows the pending list of the issue with this key (none: an empty one).
+    void showPendingListOf(const std::optional<QString> &key);
+    // Leaves the open issue: keeps its edit and error (its pending files
+    // stay in its own list).
     void keepOpenIssueWork();
     // Takes up what was kept for the issue just opened.
     void restoreKeptWork(const QString &key);
@@ -420,7 +429,9 @@ private:
     bool m_isLoadingIssueTypes = false;
     QList<JiraTransition> m_availableTransitions;
     bool m_isLoadingTransitions = false;
-    QList<PendingAttachment> m_pendingAttachments;
+    // The list the picker shows: the open issue's, or m_noIssuePending.
+    PendingAttachmentListModel *m_pendingModel = nullptr;
+    PendingAttachmentListModel *m_noIssuePending = nullptr;
     bool m_isUploadingAttachments = false;
     bool m_isPerformingDestructiveAction = false;
 
@@ -429,7 +440,7 @@ private:
     QHash<QString, QMap<EditingField, FieldDraft>> m_keptDrafts;
     QHash<QString, EditingField> m_resumeField;
     QHash<QString, QString> m_keptSaveErrors;
-    QHash<QString, QList<PendingAttachment>> m_keptPending;
+    QHash<QString, PendingAttachmentListModel *> m_pendingLists;
 
     quint64 m_userSearchGeneration = 0;
     quint64 m_commentsGeneration = 0;

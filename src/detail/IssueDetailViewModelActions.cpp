@@ -312,14 +312,14 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
 
 QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
 {
-    if (!m_issueKey || m_pendingAttachments.isEmpty())
+    if (!m_issueKey || pendingAttachments().isEmpty())
         co_return;
     QPointer<IssueDetailViewModel> self(this);
     AbstractAttachmentService *service = m_attachmentService;
     const QString key = *m_issueKey;
     setIsUploadingAttachments(true);
     setSaveError(std::nullopt);
-    const QList<PendingAttachment> files = m_pendingAttachments;
+    const QList<PendingAttachment> files = pendingAttachments();
     setPendingAttachments({});
 
     int uploaded = 0;
@@ -342,10 +342,8 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
     // A file that did not go up stays pending (ahead of any chosen since), so
     // that Upload can be pressed again; it stays with the issue it was for.
     if (!failed.isEmpty()) {
-        if (isOpen(key))
-            setPendingAttachments(failed + m_pendingAttachments);
-        else
-            m_keptPending[key] = failed + m_keptPending.value(key);
+        PendingAttachmentListModel *list = pendingListOf(key);
+        list->setAttachments(failed + list->attachments());
     }
     setIsUploadingAttachments(false);
     if (uploaded > 0)

@@ -1,4 +1,4 @@
-#include "api/APIError.h"
+#include "APIErrorMetaType.h"
 #include "api/JiraErrorResponse.h"
 
 #include <QTest>
@@ -19,7 +19,6 @@ private slots:
     void errorBodyWithTwoFieldErrors();
 };
 
-Q_DECLARE_METATYPE(APIError)
 
 void tst_APIError::messages_data()
 {

@@ -1,5 +1,6 @@
 #include "api/JiraAPIClient.h"
 #include "api/MultipartFormData.h"
+#include "APIErrorMetaType.h"
 
 #include <QTest>
 
@@ -29,7 +30,6 @@ private slots:
     void tokenDestinations();
 };
 
-Q_DECLARE_METATYPE(APIError)
 
 void tst_JiraAPIClientRules::retryAfter_data()
 {

@@ -70,7 +70,7 @@ QProcessEnvironment appEnvironment(const QString &home, const SandboxServer &san
     return env;
 }
 
-bool writeFile(const QString &path, const QByteArray &data)
+bool writeStartupFile(const QString &path, const QByteArray &data)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
@@ -284,7 +284,7 @@ private slots:
         }
         const QString privateFolder = home.filePath(QStringLiteral("tmp/tavolin-%1").arg(::getuid()));
         const QString leftover = privateFolder + QStringLiteral("/0d3e/old-report.pdf");
-        QVERIFY(writeFile(leftover, "from an earlier run"));
+        QVERIFY(writeStartupFile(leftover, "from an earlier run"));
         const QProcessEnvironment env = appEnvironment(home.path(), sandbox);
 
         QProcess first;
@@ -301,8 +301,8 @@ private slots:
         // another application, a video playing from its copy.
         const QString handedOut = privateFolder + QStringLiteral("/7a1c/notes.txt");
         const QString playing = privateFolder + QStringLiteral("/tavolin-6F1A2B3C-0000-4000-8000-000000000001.mp4");
-        QVERIFY(writeFile(handedOut, "open elsewhere"));
-        QVERIFY(writeFile(playing, "video"));
+        QVERIFY(writeStartupFile(handedOut, "open elsewhere"));
+        QVERIFY(writeStartupFile(playing, "video"));
 
         QProcess second;
         second.setProcessEnvironment(env);

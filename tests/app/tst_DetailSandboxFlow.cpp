@@ -273,7 +273,7 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     picture.fill(Qt::darkCyan);
     const QString path = m_dir.filePath(QStringLiteral("resize.png"));
     QVERIFY(picture.save(path));
-    controller->addFiles({QUrl::fromLocalFile(path)}); // what the file dialog hands over
+    detail->pendingAttachmentsModel()->addFileUrls({QUrl::fromLocalFile(path)}); // what the file dialog hands over
     QTRY_COMPARE(detail->pendingAttachmentCount(), 1);
     m_sandbox.mediaHost()->clearRequestLog();
     QVERIFY(click(item(QStringLiteral("uploadButton"))));

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int loadTimeoutMs = 30000;
 
 // The card of `key` where a click reaches it: in the window, not under the detail panel.
 QQuickItem *shownCard(QQuickWindow *window, const QString &key)

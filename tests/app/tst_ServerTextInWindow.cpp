@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int loadTimeoutMs = 30000;
 
 QRectF sceneRect(const QQuickItem *item)
 {

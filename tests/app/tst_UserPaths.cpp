@@ -17,10 +17,13 @@
 #include "main/MainViewModel.h"
 #include "richtext/TipTapCoordinator.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -30,7 +33,6 @@
 
 namespace {
 
-constexpr int loadTimeoutMs = 30000;
 
 // Signs in from the sign-in screen as a user does: "Connect", then the
 // sandbox's site (the sandbox's sign-in needs no browser; a signed-out app
@@ -96,7 +98,7 @@ QQuickItem *visibleCard(QQuickWindow *window, const QString &except = QString())
 // Scrolls the flickable around `item` so that the item shows near its top,
 // and waits until the panel's layout has settled there (a panel just filled
 // still moves its rows for a moment).
-void scrollIntoView(QQuickItem *item)
+void settleIntoView(QQuickItem *item)
 {
     QQuickItem *flickable = item->parentItem();
     while (flickable && !flickable->inherits("QQuickFlickable"))
@@ -127,11 +129,9 @@ IssueDetailController *detailController(QQuickWindow *window)
 // the web view's own items are not looked into).
 bool keyboardIn(QQuickWindow *window, QQuickItem *item)
 {
-    for (QQuickItem *at = window->activeFocusItem(); at; at = at->parentItem()) {
-        if (at == item)
-            return true;
-    }
-    return false;
+    // Qt walks the parents: the sanitizer can't follow the web view's items.
+    QQuickItem *active = window->activeFocusItem();
+    return active && (active == item || item->isAncestorOf(active));
 }
 
 // The composer's editor once its page is live and has the keyboard.
@@ -257,27 +257,78 @@ private slots:
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("descriptionEditor")));
         QTest::keyClick(window, Qt::Key_Escape);
 
-        // Add Files: the dialog appears; a file is handed over as the dialog would.
+        // The panel's attachment picker: a picture from "Add files...", a
+        // file pasted; both show as tiles, one is removed on its tile, the
+        // other goes up with "Upload 1 file(s)".
         QTemporaryDir files;
-        const QString path = files.filePath(QStringLiteral("notes.txt"));
+        const QString picturePath = files.filePath(QStringLiteral("whiteboard.png"));
         {
-            QFile file(path);
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(Qt::darkCyan);
+            QVERIFY(picture.save(picturePath));
+        }
+        const QString notesPath = files.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile file(notesPath);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("some notes\n");
         }
-        QQuickItem *addFiles = nullptr;
-        QTRY_VERIFY((addFiles = visibleItem(window->contentItem(), QStringLiteral("addFilesButton"))));
+        IssueDetailViewModel *detail = hub->detail();
+        QQuickItem *picker = nullptr;
+        QTRY_VERIFY((picker = visibleItem(window->contentItem(), QStringLiteral("attachmentPicker"))));
+        QQuickItem *addFiles = visibleItem(picker, QStringLiteral("addFilesButton"));
+        QVERIFY(addFiles);
+        settleIntoView(addFiles);
         click(addFiles);
         QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = findByName(window->contentItem(), QStringLiteral("addFilesDialog")))
-                    && dialog->property("visible").toBool());
+        QTRY_VERIFY((dialog = findByName(picker, QStringLiteral("addFilesDialog"))) && dialog->property("visible").toBool());
         // Chosen as the desktop's dialog hands it over: the selection, then
         // "accepted". (Qt's own fallback dialog would take its selection from
         // its folder view on accept(), which has no files offscreen.)
-        QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(path)));
+        QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(picturePath)));
         QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
         QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
-        QTRY_COMPARE(hub->detail()->property("pendingAttachmentCount").toInt(), 1);
+        QTRY_COMPARE(detail->pendingAttachmentCount(), 1);
+        auto *pasted = new QMimeData;
+        pasted->setUrls({QUrl::fromLocalFile(notesPath)});
+        QGuiApplication::clipboard()->setMimeData(pasted);
+        QTest::keySequence(window, QKeySequence::Paste);
+        QTRY_COMPARE(detail->pendingAttachmentCount(), 2);
+        QTRY_VERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Upload 2 file(s)")));
+        // Tiles: the picture shows itself, the text file its icon.
+        QQuickItem *pictureTile = nullptr;
+        QQuickItem *notesTile = nullptr;
+        QTRY_VERIFY((pictureTile = visibleItemWithText(picker, QStringLiteral("whiteboard.png")))
+                    && (notesTile = visibleItemWithText(picker, QStringLiteral("notes.txt"))));
+        QQuickItem *preview = visibleItem(picker, QStringLiteral("attachmentPreview"));
+        QVERIFY(preview);
+        QVERIFY(preview->property("hasImage").toBool());
+        QCOMPARE(preview->size(), QSizeF(64, 64));
+        QCOMPARE(preview->property("image").value<QImage>().size(), QSize(40, 30));
+        // The remove button shows while the pointer is over a tile.
+        settleIntoView(picker);
+        QTest::mouseMove(window, notesTile->mapToScene(QPointF(notesTile->width() / 2, notesTile->height() / 2)).toPoint());
+        QQuickItem *remove = nullptr;
+        QTRY_VERIFY((remove = visibleItem(picker, QStringLiteral("removeAttachmentButton"))));
+        QTest::mouseMove(window, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+        QVERIFY(remove->isVisible());
+        click(remove);
+        QTRY_COMPARE(detail->pendingAttachmentCount(), 1);
+        QCOMPARE(detail->pendingAttachments().first().filename, QStringLiteral("whiteboard.png"));
+        QTRY_VERIFY(!visibleItemWithText(picker, QStringLiteral("notes.txt")));
+        const int attachmentsBefore = int(detail->attachments().size());
+        QQuickItem *upload = visibleItem(window->contentItem(), QStringLiteral("uploadButton"));
+        QVERIFY(upload);
+        QCOMPARE(upload->property("text").toString(), QStringLiteral("Upload 1 file(s)"));
+        settleIntoView(upload);
+        click(upload);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->attachments().size() == attachmentsBefore + 1, loadTimeoutMs);
+        const QList<JiraAttachment> uploaded = detail->attachments();
+        QVERIFY(std::any_of(uploaded.cbegin(), uploaded.cend(), [](const JiraAttachment &a) {
+            return a.filename == QLatin1String("whiteboard.png") && a.mimeType == QLatin1String("image/png");
+        }));
+        QCOMPARE(detail->pendingAttachmentCount(), 0);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("uploadButton")));
 
         // New Issue with Ctrl+N: the sheet; creating puts the issue on the board.
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
@@ -289,6 +340,14 @@ private slots:
                                  loadTimeoutMs);
         click(summary);
         typeText(sheet, QStringLiteral("Made through the real window"));
+        // The sheet's picker is the same: a chosen picture shows itself.
+        QObject *sheetDialog = findByName(sheet->contentItem(), QStringLiteral("addFilesDialog"));
+        QVERIFY(sheetDialog);
+        QVERIFY(sheetDialog->setProperty("selectedFile", QUrl::fromLocalFile(picturePath)));
+        QVERIFY(QMetaObject::invokeMethod(sheetDialog, "accepted"));
+        QQuickItem *sheetPreview = nullptr;
+        QTRY_VERIFY((sheetPreview = visibleItem(sheet->contentItem(), QStringLiteral("attachmentPreview"))));
+        QVERIFY(sheetPreview->property("hasImage").toBool());
         QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
         QVERIFY(create);
         QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
@@ -491,7 +550,7 @@ private slots:
         QQuickItem *placeholder = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"));
         QVERIFY(placeholder);
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
-        scrollIntoView(placeholder);
+        settleIntoView(placeholder);
         click(placeholder);
         QQuickItem *editor = nullptr;
         TipTapCoordinator *coordinator = liveComposer(window, &editor);
@@ -568,7 +627,7 @@ private slots:
         QVERIFY(firstRow);
         auto *reply = qobject_cast<QQuickItem *>(findByName(firstRow, QStringLiteral("replyButton")));
         QVERIFY(reply);
-        scrollIntoView(reply);
+        settleIntoView(reply);
         click(reply);
         TipTapCoordinator *coordinator = liveComposer(window);
         if (!coordinator)
@@ -611,7 +670,7 @@ private slots:
         // Sent again: the body begins with the quote; the composer and the banner empty.
         QQuickItem *add = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
         QVERIFY(add && add->isEnabled());
-        scrollIntoView(add);
+        settleIntoView(add);
         click(add);
         QTRY_VERIFY_WITH_TIMEOUT(!controller->isReplying(), loadTimeoutMs);
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentError")));

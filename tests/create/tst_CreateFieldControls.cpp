@@ -11,7 +11,7 @@
 
 namespace {
 
-QObject *findNamed(QObject *from, const QString &name)
+QObject *findControl(QObject *from, const QString &name)
 {
     if (!from)
         return nullptr;
@@ -23,7 +23,7 @@ QObject *findNamed(QObject *from, const QString &name)
             next.append(child);
     }
     for (QObject *child : std::as_const(next)) {
-        if (QObject *found = findNamed(child, name))
+        if (QObject *found = findControl(child, name))
             return found;
     }
     return nullptr;
@@ -49,8 +49,8 @@ private slots:
         QML_LOAD_CLEAN(loader, field, "create/qml/FieldFormView.qml",
                        (QVariantMap{{"fieldType", "labels"}, {"labels", QStringList{"a", "B"}}}));
         QSignalSpy edited(field.get(), SIGNAL(labelsEdited(QVariant)));
-        QObject *input = findNamed(field.get(), "labelInput");
-        QObject *add = findNamed(field.get(), "addLabelButton");
+        QObject *input = findControl(field.get(), "labelInput");
+        QObject *add = findControl(field.get(), "addLabelButton");
         QVERIFY(input && add);
 
         input->setProperty("text", "   ");
@@ -113,7 +113,7 @@ private slots:
         item->setWidth(300);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *input = qobject_cast<QQuickItem *>(findNamed(view, "numberControl"));
+        auto *input = qobject_cast<QQuickItem *>(findControl(view, "numberControl"));
         QVERIFY(input);
         input->forceActiveFocus();
         for (const QChar key : keys) {
@@ -134,7 +134,7 @@ private slots:
         else
             QVERIFY2(!stored.isValid() || stored.isNull(), qPrintable(stored.toString()));
         auto problemShown = [view] {
-            QObject *label = findNamed(view, "numberProblem");
+            QObject *label = findControl(view, "numberProblem");
             return label && label->property("visible").toBool();
         };
         QCOMPARE(problemShown(), problem);
@@ -154,7 +154,7 @@ private slots:
         QML_LOAD_CLEAN(loader, picker, "create/qml/MultiSelectPicker.qml",
                        (QVariantMap{{"title", "Components"}, {"options", options}, {"selectedIds", QStringList{"2"}}}));
         QSignalSpy edited(picker.get(), SIGNAL(selectionEdited(QVariant)));
-        QObject *count = findNamed(picker.get(), "selectedCount");
+        QObject *count = findControl(picker.get(), "selectedCount");
         QCOMPARE(count->property("text").toString(), QString("1 selected"));
         QMetaObject::invokeMethod(picker.get(), "toggled", Q_ARG(QString, "2"), Q_ARG(bool, true));
         QCOMPARE(edited.count(), 0); // already chosen
@@ -188,9 +188,9 @@ private slots:
         for (const QVariant &issue : popover->property("filteredCandidates").toList())
             shown.append(issue.toMap().value("key").toString());
         QCOMPARE(shown, keys);
-        QCOMPARE(findNamed(popover.get(), "parentList")->property("visible").toBool(), !keys.isEmpty());
+        QCOMPARE(findControl(popover.get(), "parentList")->property("visible").toBool(), !keys.isEmpty());
         // No parent chosen: the "None" row carries the checkmark.
-        QVERIFY(findNamed(findNamed(popover.get(), "noParentRow"), "checkmark")->property("visible").toBool());
+        QVERIFY(findControl(findControl(popover.get(), "noParentRow"), "checkmark")->property("visible").toBool());
         QML_VERIFY_NO_WARNINGS(loader);
     }
 };

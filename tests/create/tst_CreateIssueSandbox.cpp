@@ -6,7 +6,7 @@
 #include "create/CreateFieldListModel.h"
 #include "create/CreateIssueViewModel.h"
 #include "create/CreateTestFakes.h"
-#include "create/PendingAttachmentListModel.h"
+#include "services/PendingAttachmentListModel.h"
 #include "services/AttachmentService.h"
 #include "services/BoardService.h"
 #include "services/FieldService.h"

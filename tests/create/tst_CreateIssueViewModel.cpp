@@ -2,7 +2,7 @@
 #include "create/CreateIssueViewModel.h"
 #include "create/CreateTestFakes.h"
 #include "create/CreateTestSupport.h"
-#include "create/PendingAttachmentListModel.h"
+#include "services/PendingAttachmentListModel.h"
 #include "support/TaskRunner.h"
 
 #include <QJsonDocument>

@@ -21,13 +21,13 @@ using Field = IssueDetailViewModel::EditingField;
 
 namespace {
 
-struct Fixture : DetailViewModelFixture
+struct ControllerFixture : DetailViewModelFixture
 {
     IssueDetailController controller;
     QList<QUrl> opened;
     QStringList copied;
 
-    Fixture()
+    ControllerFixture()
     {
         issues.issues.insert(QStringLiteral("PRJ-1"), makeDetailIssue(QStringLiteral("PRJ-1")));
         controller.setUrlOpener([this](const QUrl &url) {
@@ -225,7 +225,7 @@ void tst_IssueDetailController::browseAddress()
     QFETCH(bool, opens);
     QCOMPARE(IssueDetailFormat::browseAddress(site, key), address);
 
-    Fixture f;
+    ControllerFixture f;
     f.controller.setSiteUrl(site);
     f.controller.setIssueKey(key);
     f.controller.openInBrowser();
@@ -255,7 +255,7 @@ void tst_IssueDetailController::labels()
     QFETCH(QString, input);
     QFETCH(QStringList, after);
     QFETCH(QString, inputAfter);
-    Fixture f;
+    ControllerFixture f;
     f.viewModel.setDraftLabels(draft);
     f.viewModel.setDraftLabelInput(input);
     f.controller.addLabel();
@@ -270,7 +270,7 @@ void tst_IssueDetailController::labels()
 
 void tst_IssueDetailController::composer()
 {
-    Fixture f;
+    ControllerFixture f;
     JiraComment comment;
     comment.id = QStringLiteral("7");
     comment.body = ADFDocument::fromPlainText(QStringLiteral("Looks good"));
@@ -335,7 +335,7 @@ void tst_IssueDetailController::composer()
 
 void tst_IssueDetailController::copiedHidesAfterItsDelay()
 {
-    Fixture f;
+    ControllerFixture f;
     f.controller.setSiteUrl(QStringLiteral("https://acme.atlassian.net"));
     f.controller.setCopiedDurationMs(300);
     f.controller.copyIssueUrl();
@@ -347,7 +347,7 @@ void tst_IssueDetailController::copiedHidesAfterItsDelay()
 
 void tst_IssueDetailController::pickersCloseBeforeTheySave()
 {
-    Fixture f;
+    ControllerFixture f;
     f.projects.priorities = {JiraPriority{QStringLiteral("2"), QStringLiteral("High")}};
     f.controller.openPriorityPicker();
     QVERIFY(f.controller.showPriorityPopover());
@@ -430,7 +430,7 @@ void tst_IssueDetailController::fileAttachmentOpensInTheDesktopApplication()
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
     const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
 
-    Fixture f;
+    ControllerFixture f;
     JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-2"));
     issue.mutableFields().attachment
         = QList<JiraAttachment>{makeDetailAttachment(QStringLiteral("10"), QStringLiteral("report.pdf"),

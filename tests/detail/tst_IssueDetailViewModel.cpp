@@ -10,7 +10,10 @@
 #include "detail/IssueFieldValues.h"
 #include "services/StoryPointsField.h"
 
+#include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -741,6 +744,27 @@ void tst_IssueDetailViewModel::saveErrorsAndPendingFilesStayWithTheirIssue()
     g.open(QStringLiteral("PRJ-1"));
     QCOMPARE(g.viewModel.pendingAttachments().size(), 1);
     QCOMPARE(g.viewModel.pendingAttachments().first().filename, QStringLiteral("a.png"));
+
+    // A file still being read when another issue opens joins the issue it
+    // was chosen for, not the one shown when the reading ends.
+    QTemporaryDir dir;
+    const QString notes = dir.filePath(QStringLiteral("c.txt"));
+    {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("notes");
+    }
+    QPointer<PendingAttachmentListModel> first = g.viewModel.pendingAttachmentsModel();
+    QSignalSpy read(first.data(), &PendingAttachmentListModel::filesAdded);
+    first->addFileUrls({QUrl::fromLocalFile(notes)});
+    g.open(QStringLiteral("PRJ-2"));
+    QVERIFY(g.viewModel.pendingAttachmentsModel() != first);
+    QTRY_COMPARE(read.count(), 1);
+    QVERIFY(g.viewModel.pendingAttachments().isEmpty());
+    g.open(QStringLiteral("PRJ-1"));
+    QCOMPARE(g.viewModel.pendingAttachmentsModel(), first.data());
+    QCOMPARE(g.viewModel.pendingAttachmentCount(), 2);
+    QCOMPARE(g.viewModel.pendingAttachments().at(1).filename, QStringLiteral("c.txt"));
 }
 
 void tst_IssueDetailViewModel::statusAndTypeChanges()

@@ -7,14 +7,14 @@
 
 namespace {
 
-struct Fixture
+struct ReleaseFixture
 {
     CallJournal journal;
     ScriptedProjectService projects{&journal};
     ScriptedIssueService issues{&journal};
     ReleaseViewModel model{&projects, &issues};
 
-    Fixture()
+    ReleaseFixture()
     {
         model.setClock([] { return QDateTime(QDate(2026, 3, 10), QTime(9, 0), QTimeZone::utc()); }, QTimeZone::utc());
         model.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -41,7 +41,7 @@ class ReleaseViewModelTest : public QObject
 private slots:
     void loadsActiveVersionsAndTheFirstOnesIssues()
     {
-        Fixture f;
+        ReleaseFixture f;
         f.load({makeVersion("90", "old", true), makeVersion("100", "v1", {}, {}, QStringLiteral("2026-03-12")),
                 makeVersion("110", "v2")},
                {makeReleaseIssue("A", "1", "done"), makeReleaseIssue("B", "2", "indeterminate"),
@@ -68,7 +68,7 @@ private slots:
 
     void rowsFollowTheBoardColumns()
     {
-        Fixture f;
+        ReleaseFixture f;
         f.load({makeVersion("100", "v1")}, {makeReleaseIssue("A", "1", "new"), makeReleaseIssue("B", "7", "new")});
         f.model.setBoardColumns({{"To Do", "To Do", {"1"}, {}, std::nullopt, std::nullopt}});
         QStringList names;
@@ -99,7 +99,7 @@ private slots:
         QFETCH(QList<JiraFixVersion>, reloaded);
         QFETCH(QString, selected);
         QFETCH(QStringList, calls);
-        Fixture f;
+        ReleaseFixture f;
         f.load({makeVersion("100", "v1"), makeVersion("110", "v2")}, {makeReleaseIssue("A", "1", "new")});
         f.issues.searchReplies.append({{makeReleaseIssue("B", "1", "new", QStringList{"110"})}, {}, {}});
         await(f.model.selectVersion(QStringLiteral("110")));
@@ -126,7 +126,7 @@ private slots:
     void versionReplyForAnotherProjectIsDropped()
     {
         QFETCH(QString, error);
-        Fixture f;
+        ReleaseFixture f;
         f.model.reset(QStringLiteral("WEB"));
         const GatePtr gate = makeGate();
         f.projects.versionReplies.append({{makeVersion("100", "v1")}, error, gate});
@@ -155,7 +155,7 @@ private slots:
     void issueReplyForAnotherVersionIsDropped()
     {
         QFETCH(QString, error);
-        Fixture f;
+        ReleaseFixture f;
         f.load({makeVersion("100", "A"), makeVersion("110", "B"), makeVersion("120", "C")},
                {makeReleaseIssue("X", "1", "new")});
         const GatePtr slowB = makeGate();
@@ -190,7 +190,7 @@ private slots:
     {
         QFETCH(QString, versionId);
         QFETCH(bool, searched);
-        Fixture f;
+        ReleaseFixture f;
         f.load({makeVersion(versionId, "odd")}, {makeReleaseIssue("A", "1", "new", QStringList{versionId})});
         QCOMPARE(f.journal.count(QStringLiteral("search:fixVersion = %1 ORDER BY rank ASC").arg(versionId)),
                  searched ? 1 : 0);
@@ -203,7 +203,7 @@ private slots:
     // keeps it; Retry then searches again.
     void failuresKeepWhatIsShownAndRetryReloads()
     {
-        Fixture f;
+        ReleaseFixture f;
         f.load({makeVersion("100", "v1")}, {makeReleaseIssue("A", "1", "new")});
         f.issues.searchReplies.append({{}, QStringLiteral("Search failed"), {}});
         await(f.model.loadIssues());
@@ -234,7 +234,7 @@ private slots:
 
     void removeAndReloadIssues()
     {
-        Fixture f;
+        ReleaseFixture f;
         f.load({makeVersion("100", "v1")}, {makeReleaseIssue("A", "1", "new"), makeReleaseIssue("B", "1", "new"),
                                             makeReleaseIssue("A", "1", "new")});
         f.model.removeIssue(QStringLiteral("A"));

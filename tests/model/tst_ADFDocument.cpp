@@ -27,7 +27,7 @@ private slots:
 
 namespace {
 
-QJsonValue parse(const char *json)
+QJsonValue parseJson(const char *json)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json), &error);
@@ -168,7 +168,7 @@ void tst_ADFDocument::nodeRoundTrip()
 
     const QJsonValue encoded = encodeJsonValue(decoded);
     QCOMPARE(canonical(encoded.toObject().value(QLatin1String("content")).toArray().at(0)),
-             canonical(parse(written.constData())));
+             canonical(parseJson(written.constData())));
 
     const ADFDocument again = decodeJson<ADFDocument>(encodeJson(decoded));
     QVERIFY(again == decoded);

@@ -209,7 +209,7 @@ QJsonObject fixture(const char *name)
 }
 
 // A document of one paragraph holding `text`.
-QJsonObject textDocument(const QString &text)
+QJsonObject textDocumentJson(const QString &text)
 {
     const QJsonObject node{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}};
     const QJsonObject paragraph{{QStringLiteral("type"), QStringLiteral("paragraph")}, {QStringLiteral("content"), QJsonArray{node}}};
@@ -328,7 +328,7 @@ private slots:
         const qsizetype from = m_page->sink.messages.size();
         type(QStringLiteral("Hello"));
         QVERIFY(m_page->waitForMessage(QStringLiteral("contentChanged"), from));
-        const QJsonObject expected = textDocument(QStringLiteral("Hello"));
+        const QJsonObject expected = textDocumentJson(QStringLiteral("Hello"));
         QCOMPARE(m_page->getADF(), QJsonValue(expected));
     }
 
@@ -425,7 +425,7 @@ private slots:
         key(QStringLiteral("Enter"), true);
         QVERIFY(m_page->waitForMessage(QStringLiteral("submit"), from));
         // The key only submits: no line break is added.
-        const QJsonObject expected = textDocument(QStringLiteral("Text"));
+        const QJsonObject expected = textDocumentJson(QStringLiteral("Text"));
         QCOMPARE(m_page->getADF(), QJsonValue(expected));
     }
 

@@ -13,6 +13,9 @@
 
 #include <memory>
 
+// How long a real-window test waits for the board, a card or a page.
+constexpr int loadTimeoutMs = 30000;
+
 // The real application (its composition root and MainWindow), signed in to
 // a sandbox site with a stored session, as a user finds it at the second
 // start. Preferences go to a file of their own; `preferences` are written

@@ -44,6 +44,27 @@ inline void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
     QTest::mouseClick(window, button, Qt::NoModifier, center.toPoint());
 }
 
+// Scrolls the flickables that hold `item` until the whole item shows in its
+// window, as the user's scroll wheel would.
+inline void scrollIntoView(QQuickItem *item)
+{
+    QVERIFY(item);
+    for (QQuickItem *flickable = item->parentItem(); flickable; flickable = flickable->parentItem()) {
+        if (!flickable->inherits("QQuickFlickable"))
+            continue;
+        const QRectF shown = item->mapRectToItem(flickable, QRectF(0, 0, item->width(), item->height()));
+        const qreal extent = flickable->property("contentHeight").toReal();
+        const qreal contentY = flickable->property("contentY").toReal();
+        qreal wanted = contentY;
+        if (shown.bottom() > flickable->height())
+            wanted = contentY + shown.bottom() - flickable->height() + 8;
+        if (shown.top() < 0)
+            wanted = contentY + shown.top() - 8;
+        wanted = qBound<qreal>(0, wanted, qMax<qreal>(0, extent - flickable->height()));
+        flickable->setProperty("contentY", wanted);
+    }
+}
+
 // Qt 6.4 has no keyClicks for a QWindow.
 inline void typeText(QWindow *window, const QString &text)
 {

@@ -27,7 +27,7 @@ Rectangle {
             color: Theme.text
             font.pixelSize: 11
         }
-        CreateIconButton {
+        IconButton {
             iconName: "xmark.circle.fill"
             iconColor: Theme.secondaryText
             iconSize: 12

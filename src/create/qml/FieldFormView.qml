@@ -226,7 +226,7 @@ Item {
                 color: (field.selectedUser.accountId ?? "") !== "" ? Theme.text : Theme.secondaryText
                 elide: Text.ElideRight
             }
-            CreateIconButton {
+            IconButton {
                 visible: (field.selectedUser.accountId ?? "") !== ""
                 iconName: "xmark.circle.fill"
                 iconColor: Theme.secondaryText
@@ -270,7 +270,7 @@ Item {
                         text = ""
                     }
                 }
-                CreateIconButton {
+                IconButton {
                     objectName: "addLabelButton"
                     iconName: "plus.circle.fill"
                     iconColor: Theme.accent
@@ -290,7 +290,7 @@ Item {
                 dateText: field.dateValue
                 onDatePicked: text => field.dateEdited(text)
             }
-            CreateIconButton {
+            IconButton {
                 visible: field.dateValue !== ""
                 iconName: "xmark.circle.fill"
                 iconColor: Theme.secondaryText

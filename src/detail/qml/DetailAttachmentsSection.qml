@@ -1,12 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Tavolin
 
-// The issue's attachments in a three-column grid, the files chosen for
-// upload, and the upload button.
+// The issue's attachments in a three-column grid, the picker of files to
+// upload (the one the create sheet has), and the upload button.
 ColumnLayout {
     id: root
     required property IssueDetailViewModel viewModel
@@ -44,54 +43,28 @@ ColumnLayout {
         Layout.fillWidth: true
     }
 
-    // Files waiting for upload.
-    Repeater {
-        model: root.viewModel.pendingAttachments
-        delegate: RowLayout {
-            id: pendingRow
-            required property var modelData
-            spacing: 6
-            Layout.fillWidth: true
-            SvgIcon { name: "paperclip"; color: Theme.secondaryText }
-            PlainLabel {
-                text: pendingRow.modelData.filename
-                color: Theme.text
-                elide: Text.ElideMiddle
-                Layout.fillWidth: true
-            }
-            Label { text: DetailText.byteCount(pendingRow.modelData.size); color: Theme.secondaryText; font.pixelSize: 11 }
-            ToolButton {
-                onClicked: root.controller.removePendingFile(pendingRow.modelData.id)
-                contentItem: SvgIcon { name: "xmark"; color: Theme.secondaryText }
-            }
-        }
+    // Files chosen for upload: tiles, the drop zone and "Add files...".
+    AttachmentPickerView {
+        objectName: "attachmentPicker"
+        Layout.fillWidth: true
+        attachments: root.viewModel.pendingAttachmentsModel
     }
     RowLayout {
-        Button {
-            objectName: "addFilesButton"
-            text: qsTr("Add Files…")
-            onClicked: fileDialog.open()
-        }
+        objectName: "uploadRow"
+        visible: root.viewModel.pendingAttachmentCount > 0
         Button {
             objectName: "uploadButton"
-            visible: root.viewModel.pendingAttachmentCount > 0
             text: qsTr("Upload %1 file(s)").arg(root.viewModel.pendingAttachmentCount)
             highlighted: true
             enabled: !root.viewModel.isUploadingAttachments
             onClicked: root.controller.upload()
         }
         BusyIndicator {
+            objectName: "uploadSpinner"
             visible: root.viewModel.isUploadingAttachments
             running: visible
             implicitWidth: 20
             implicitHeight: 20
         }
-    }
-    FileDialog {
-        id: fileDialog
-        objectName: "addFilesDialog"
-        title: qsTr("Choose files to attach")
-        fileMode: FileDialog.OpenFiles
-        onAccepted: root.controller.addFiles(selectedFiles)
     }
 }

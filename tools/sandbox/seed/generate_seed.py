@@ -59,6 +59,37 @@ def gradient_png(width, height, a, b):
     return png(width, height, pixel)
 
 
+def write_clip_webm(path):
+    """A 4-second 480x270 VP8 clip of a white ball sweeping over blue, made by
+    the system's GStreamer (videotestsrc, vp8enc, webmmux). Made only when
+    missing: the encoder's output differs from run to run."""
+    import ctypes
+    import ctypes.util
+
+    if os.path.exists(path):
+        return
+    library = ctypes.util.find_library("gstreamer-1.0")
+    if not library:
+        raise SystemExit("GStreamer is needed to make %s" % path)
+    gst = ctypes.CDLL(library)
+    gst.gst_init(None, None)
+    gst.gst_parse_launch.restype = ctypes.c_void_p
+    gst.gst_parse_launch.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+    gst.gst_element_set_state.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    gst.gst_element_get_bus.restype = ctypes.c_void_p
+    gst.gst_element_get_bus.argtypes = [ctypes.c_void_p]
+    gst.gst_bus_timed_pop_filtered.restype = ctypes.c_void_p
+    gst.gst_bus_timed_pop_filtered.argtypes = [ctypes.c_void_p, ctypes.c_uint64, ctypes.c_int]
+    pipeline = gst.gst_parse_launch(
+        ("videotestsrc num-buffers=40 pattern=ball motion=sweep background-color=0xff0052cc "
+         "foreground-color=0xffffffff ! video/x-raw,width=480,height=270,framerate=10/1 "
+         "! vp8enc deadline=1 target-bitrate=64000 ! webmmux ! filesink location=%s" % path).encode(), None)
+    playing, null, eos, error = 4, 1, 1, 2
+    gst.gst_element_set_state(pipeline, playing)
+    gst.gst_bus_timed_pop_filtered(gst.gst_element_get_bus(pipeline), 60 * 10**9, eos | error)
+    gst.gst_element_set_state(pipeline, null)
+
+
 def tiny_pdf(title):
     text = "BT /F1 18 Tf 40 100 Td (%s) Tj ET" % title
     objects = [
@@ -721,6 +752,8 @@ def make_issues():
             attach(issue, "design-%s.pdf" % issue["key"].lower(), "application/pdf", "files/design.pdf", None, author, 51 + n)
         if n == 1:
             attach(issue, "console.log", "text/plain", "files/console.log", None, author, 52)
+    # A short clip for the video lightbox, on the first issue with files.
+    attach(targets[0], "walkthrough.webm", "video/webm", "files/walkthrough.webm", None, targets[0]["fields"]["reporter"], 53)
     # One description refers to its image attachment with a media node, as the editor writes it.
     first = targets[0]
     first_file = next(a for a in attachments if a["id"] == first["attachments"][0])
@@ -745,6 +778,7 @@ def main():
         f.write(gradient_png(80, 50, "#0052cc", "#00b8d9"))
     with open(os.path.join(FILES, "design.pdf"), "wb") as f:
         f.write(tiny_pdf("Sandbox design sheet"))
+    write_clip_webm(os.path.join(FILES, "walkthrough.webm"))
     with open(os.path.join(FILES, "console.log"), "wb") as f:
         f.write(b"12:00:01 sync: start\n12:00:03 sync: 409 conflict\n12:00:05 sync: resolved\n")
     for u in USERS:

@@ -5,6 +5,8 @@
 #include "services/PendingAttachment.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -13,7 +15,8 @@
 // Files chosen for upload, in the order they were added, and the ways to add
 // them: picked or dropped file URLs (read on a worker thread, see
 // AttachmentFileReader) and the clipboard (a picture as PNG, file URLs).
-// A file that cannot be taken leaves a one-sentence `problem`.
+// A file that cannot be taken leaves a one-sentence `problem`. The create
+// sheet and the detail panel's picker (AttachmentPickerView) both show one.
 class PendingAttachmentListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -28,7 +31,7 @@ public:
         FilenameRole,
         SizeTextRole,
         MimeTypeRole,
-        PreviewSourceRole, // a data: URL of the picture, or ""
+        PreviewImageRole, // the picture, made small for a tile; null when none
         IconNameRole,
     };
 
@@ -43,6 +46,10 @@ public:
     const QString &problem() const { return m_problem; }
 
     void append(const PendingAttachment &attachment);
+    // Puts `files` in place of the whole list.
+    void setAttachments(const QList<PendingAttachment> &files);
+    // Whether files are still being read (they join the list when read).
+    bool isReading() const { return m_reading > 0; }
     // Reads each file in turn and appends those that can be taken.
     QCoro::Task<void> addFiles(QList<QUrl> urls);
 
@@ -57,6 +64,8 @@ public:
 
 signals:
     void countChanged();
+    // Any change of the list: files added, removed or replaced.
+    void attachmentsChanged();
     void problemChanged();
     // Emitted when a batch of files has been read (tests wait for it).
     void filesAdded();
@@ -64,6 +73,11 @@ signals:
 private:
     void setProblem(const QString &problem);
 
+    // Decoded tile pictures by attachment id, made when first shown.
+    QImage previewOf(const PendingAttachment &attachment) const;
+
     QList<PendingAttachment> m_attachments;
+    mutable QHash<QUuid, QImage> m_previews;
     QString m_problem;
+    int m_reading = 0;
 };

@@ -1,7 +1,7 @@
-#include "create/PendingAttachmentListModel.h"
+#include "services/PendingAttachmentListModel.h"
 
-#include "create/AttachmentFileReader.h"
-#include "create/CreateLogging.h"
+#include "services/AttachmentFileReader.h"
+#include "services/ServiceLogging.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -15,6 +15,8 @@ namespace {
 
 // Pictures above this size show their file-type icon instead of a preview.
 constexpr qsizetype maxPreviewBytes = 8 * 1000 * 1000;
+// The longest side a tile's picture is kept at (tiles are 64 points).
+constexpr int previewPixels = 128;
 
 } // namespace
 
@@ -39,15 +41,8 @@ QVariant PendingAttachmentListModel::data(const QModelIndex &index, int role) co
         return AttachmentFileReader::sizeText(attachment.data.size());
     case MimeTypeRole:
         return attachment.mimeType.value_or(QString());
-    case PreviewSourceRole: {
-        if (!attachment.previewImage || attachment.previewImage->size() > maxPreviewBytes)
-            return QString();
-        // Only bytes that really decode as a picture get a preview.
-        if (QImage::fromData(*attachment.previewImage).isNull())
-            return QString();
-        return QStringLiteral("data:%1;base64,").arg(attachment.mimeType.value_or(QStringLiteral("image/png")))
-            + QString::fromLatin1(attachment.previewImage->toBase64());
-    }
+    case PreviewImageRole:
+        return previewOf(attachment);
     case IconNameRole:
         return AttachmentFileReader::iconName(attachment.filename);
     default:
@@ -55,12 +50,27 @@ QVariant PendingAttachmentListModel::data(const QModelIndex &index, int role) co
     }
 }
 
+QImage PendingAttachmentListModel::previewOf(const PendingAttachment &attachment) const
+{
+    const auto cached = m_previews.constFind(attachment.id);
+    if (cached != m_previews.constEnd())
+        return *cached;
+    QImage picture;
+    // Only bytes that really decode as a picture get a preview.
+    if (attachment.previewImage && attachment.previewImage->size() <= maxPreviewBytes)
+        picture = QImage::fromData(*attachment.previewImage);
+    if (!picture.isNull() && (picture.width() > previewPixels || picture.height() > previewPixels))
+        picture = picture.scaled(previewPixels, previewPixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    m_previews.insert(attachment.id, picture);
+    return picture;
+}
+
 QHash<int, QByteArray> PendingAttachmentListModel::roleNames() const
 {
     return {
         {AttachmentIdRole, "attachmentId"}, {FilenameRole, "filename"},
         {SizeTextRole, "sizeText"},         {MimeTypeRole, "mimeType"},
-        {PreviewSourceRole, "previewSource"}, {IconNameRole, "iconName"},
+        {PreviewImageRole, "previewImage"}, {IconNameRole, "iconName"},
     };
 }
 
@@ -71,12 +81,28 @@ void PendingAttachmentListModel::append(const PendingAttachment &attachment)
     m_attachments.append(attachment);
     endInsertRows();
     emit countChanged();
+    emit attachmentsChanged();
+}
+
+void PendingAttachmentListModel::setAttachments(const QList<PendingAttachment> &files)
+{
+    if (files == m_attachments)
+        return;
+    const bool countChanges = files.size() != m_attachments.size();
+    beginResetModel();
+    m_attachments = files;
+    m_previews.clear();
+    endResetModel();
+    if (countChanges)
+        emit countChanged();
+    emit attachmentsChanged();
 }
 
 QCoro::Task<void> PendingAttachmentListModel::addFiles(QList<QUrl> urls)
 {
     QPointer<PendingAttachmentListModel> self(this);
     QStringList problems;
+    ++m_reading;
     try {
         for (const QUrl &url : urls) {
             auto reading = AttachmentFileReader::read(url);
@@ -89,11 +115,12 @@ QCoro::Task<void> PendingAttachmentListModel::addFiles(QList<QUrl> urls)
                 problems.append(outcome.problem);
         }
     } catch (const std::exception &e) {
-        qCWarning(lcCreateIssueViewModel, "File import failed: %s", e.what());
+        qCWarning(lcAttachmentPicker, "File import failed: %s", e.what());
         if (!self)
             co_return;
         problems.append(tr("Some files could not be added. Try adding them again."));
     }
+    --m_reading;
     if (!problems.isEmpty())
         setProblem(problems.join(QLatin1Char(' ')));
     emit filesAdded();
@@ -145,14 +172,20 @@ bool PendingAttachmentListModel::pasteFromClipboard()
 void PendingAttachmentListModel::removeAttachment(const QString &attachmentId)
 {
     const QUuid id(attachmentId);
+    bool removed = false;
     for (qsizetype row = m_attachments.size() - 1; row >= 0; --row) {
         if (m_attachments.at(row).id != id)
             continue;
         beginRemoveRows(QModelIndex(), int(row), int(row));
         m_attachments.removeAt(row);
+        m_previews.remove(id);
         endRemoveRows();
+        removed = true;
     }
+    if (!removed)
+        return;
     emit countChanged();
+    emit attachmentsChanged();
 }
 
 void PendingAttachmentListModel::setProblem(const QString &problem)

@@ -1,8 +1,8 @@
 // Files taken in by the attachment picker: only regular local files up to the
 // size cap, read off the main thread, typed by extension; pasted pictures.
 
-#include "create/AttachmentFileReader.h"
-#include "create/PendingAttachmentListModel.h"
+#include "services/AttachmentFileReader.h"
+#include "services/PendingAttachmentListModel.h"
 #include "support/TaskRunner.h"
 
 #include <QClipboard>
@@ -57,7 +57,7 @@ private slots:
         QCOMPARE(files.at(0).filename, QString("shot.PNG"));
         QCOMPARE(files.at(0).mimeType, std::optional<QString>("image/png"));
         QCOMPARE(files.at(0).previewImage, std::optional<QByteArray>(files.at(0).data));
-        QVERIFY(model.data(model.index(0), PendingAttachmentListModel::PreviewSourceRole).toString().startsWith("data:image/png;base64,"));
+        QCOMPARE(model.data(model.index(0), PendingAttachmentListModel::PreviewImageRole).value<QImage>().size(), QSize(4, 4));
         QCOMPARE(files.at(1).mimeType, std::optional<QString>("application/pdf"));
         QVERIFY(!files.at(1).previewImage);
         QCOMPARE(files.at(2).mimeType, std::nullopt);

@@ -1,6 +1,6 @@
-#include "create/AttachmentFileReader.h"
+#include "services/AttachmentFileReader.h"
 
-#include "create/CreateLogging.h"
+#include "services/ServiceLogging.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,7 +39,7 @@ Outcome readFile(const QString &path)
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcCreateIssueViewModel, "Failed to read file: %s", qUtf8Printable(file.errorString()));
+        qCWarning(lcAttachmentPicker, "Failed to read file: %s", qUtf8Printable(file.errorString()));
         outcome.problem = tr("\u201c%1\u201d could not be read. Check that you may open it and try again.").arg(name);
         return outcome;
     }
@@ -52,7 +52,7 @@ Outcome readFile(const QString &path)
         return outcome;
     }
     if (file.error() != QFileDevice::NoError) {
-        qCWarning(lcCreateIssueViewModel, "Failed to read file: %s", qUtf8Printable(file.errorString()));
+        qCWarning(lcAttachmentPicker, "Failed to read file: %s", qUtf8Printable(file.errorString()));
         outcome.problem = tr("\u201c%1\u201d could not be read. Check that you may open it and try again.").arg(name);
         return outcome;
     }

@@ -7,7 +7,8 @@ import Tavolin
 
 // Collects files to upload later: the chosen files as tiles, and a drop
 // zone with "Add files..." that also takes dropped files and pasted pictures
-// or files. Uploads nothing; the list belongs to the caller.
+// or files. Uploads nothing; the list belongs to the caller (the create
+// sheet's form, or the detail panel's open issue).
 ColumnLayout {
     id: picker
 
@@ -31,7 +32,7 @@ ColumnLayout {
             required property string attachmentId
             required filename
             required sizeText
-            required previewSource
+            required previewImage
             required iconName
             onRemoveClicked: picker.attachments.removeAttachment(attachmentId)
         }
@@ -125,6 +126,7 @@ ColumnLayout {
 
     FileDialog {
         id: fileDialog
+        objectName: "addFilesDialog"
         title: qsTr("Add files")
         fileMode: FileDialog.OpenFiles
         onAccepted: picker.attachments.addFileUrls(selectedFiles)

@@ -10,8 +10,8 @@ Item {
 
     property string filename: ""
     property string sizeText: ""
-    // A data: URL of the picture, or "".
-    property string previewSource: ""
+    // The picture; a null image shows the file-type icon.
+    property var previewImage
     property string iconName: "doc"
 
     signal removeClicked()
@@ -34,19 +34,16 @@ Item {
             color: Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.1)
             clip: true
 
-            Image {
+            PreviewImage {
                 id: preview
+                objectName: "attachmentPreview"
                 anchors.fill: parent
-                source: tile.previewSource
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                visible: status === Image.Ready
-                sourceSize.width: 128
-                sourceSize.height: 128
+                image: tile.previewImage
+                visible: hasImage
             }
             SvgIcon {
                 anchors.centerIn: parent
-                visible: preview.status !== Image.Ready
+                visible: !preview.hasImage
                 name: tile.iconName
                 color: Theme.secondaryText
                 width: 24
@@ -72,10 +69,12 @@ Item {
         }
     }
 
-    CreateIconButton {
+    IconButton {
         objectName: "removeAttachmentButton"
         visible: hover.hovered
-        x: tile.width / 2 + 32 - width / 2 + 4
+        // At the picture's top right corner, 4 right and 4 up: it overhangs
+        // the picture but stays on the tile, whose hover shows it.
+        x: tile.width / 2 + 32 - width + 4
         y: -4
         iconName: "xmark.circle.fill"
         iconColor: PictureSymbols.color("red", Theme.dark)
