@@ -41,6 +41,16 @@ QString commitMention(int index)
     return QStringLiteral("window.editorAPI.commitMention(%1)").arg(index);
 }
 
+QString reset()
+{
+    return QStringLiteral("window.editorAPI.reset()");
+}
+
+QString reportShown(int token)
+{
+    return QStringLiteral("window.editorAPI.reportShown(%1)").arg(token);
+}
+
 QString provideMentionResults(const QJsonArray &results, const QString &query)
 {
     return QStringLiteral("window.editorAPI.provideMentionResults(")

@@ -26,8 +26,31 @@ Item {
     property int refreshRequests: 0
     property bool searchFocusRequested: false
 
-    Component.onCompleted: root.mainViewModel.start()
+    Component.onCompleted: {
+        if (root.mainViewModel.editorPages)
+            root.mainViewModel.editorPages.host = editorPageHost
+        root.mainViewModel.start()
+    }
     Component.onDestruction: root.mainViewModel.stop()
+
+    // Where the editor page made ahead waits, hidden, at about the size the
+    // detail panel's editor has.
+    Item {
+        id: editorPageHost
+        objectName: "editorPageHost"
+        visible: false
+        width: 480
+        height: 300
+    }
+    // Once the window has settled (nothing loading for a moment), an editor
+    // page is made ahead, so that the first editor opens at once. Every
+    // later quiet moment keeps one ready.
+    Timer {
+        interval: 1000
+        running: root.mainViewModel.editorPages !== null && !root.mainViewModel.isLoadingProjects && !root.mainViewModel.isLoadingBoards
+            && !root.mainViewModel.isLoadingFields && !root.board.isLoading
+        onTriggered: root.mainViewModel.editorPages?.warmUp()
+    }
 
     Connections {
         target: root.commands
@@ -164,6 +187,7 @@ Item {
                         siteUrl: root.mainViewModel.siteUrl
                         apiClient: root.mainViewModel.apiClient
                         userService: root.mainViewModel.userService
+                        editorPages: root.mainViewModel.editorPages
                         // The card appearance settings decide the optional rows.
                         showAssignee: root.board.cardDisplay.showAssignee
                         showLabels: root.board.cardDisplay.showLabels
