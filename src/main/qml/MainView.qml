@@ -33,12 +33,16 @@ Item {
     }
     Component.onDestruction: root.mainViewModel.stop()
 
-    // Where the editor page made ahead waits, hidden, at about the size the
-    // detail panel's editor has.
+    // Where the editor page made ahead waits, at about the size the detail
+    // panel's editor has: under everything, drawn by nobody and out of reach
+    // of input, yet shown as far as the web engine knows, so that the page is
+    // not put in the background (an editor then opens in half the time).
     Item {
         id: editorPageHost
         objectName: "editorPageHost"
-        visible: false
+        z: -1
+        opacity: 0
+        enabled: false
         width: 480
         height: 300
     }
@@ -49,6 +53,7 @@ Item {
         interval: 1000
         running: root.mainViewModel.editorPages !== null && !root.mainViewModel.isLoadingProjects && !root.mainViewModel.isLoadingBoards
             && !root.mainViewModel.isLoadingFields && !root.board.isLoading
+            && root.board.canvasState !== BoardViewModel.Loading
         onTriggered: root.mainViewModel.editorPages?.warmUp()
     }
 

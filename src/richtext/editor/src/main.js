@@ -58,10 +58,11 @@ function reset() {
   if (container) container.scrollTop = 0;
 }
 
-// Reports `token` once the document as it stands has been drawn: the frame
-// after the next one has begun, so the one with the document was presented.
+// Reports `token` once the document as it stands has been drawn: after the
+// next frame's paint (a task queued from its animation frame runs once that
+// frame is committed).
 function reportShown(token) {
-  requestAnimationFrame(() => requestAnimationFrame(() => post({ type: 'shown', payload: { token } })));
+  requestAnimationFrame(() => setTimeout(() => post({ type: 'shown', payload: { token } }), 0));
 }
 
 window.editorAPI = Object.freeze({
