@@ -80,6 +80,7 @@ Item {
         active: root.commands.showCreateIssueSheet && root.mainViewModel.createIssue !== null
         sourceComponent: CreateIssueSheet {
             viewModel: root.mainViewModel.createIssue
+            editorPages: root.mainViewModel.editorPages
             transientParent: root.Window.window
             visible: true
             // After the closing event: the sheet goes, then its view model.
