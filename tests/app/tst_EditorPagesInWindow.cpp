@@ -13,6 +13,7 @@
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
+#include "model/JsonCodec.h"
 #include "richtext/ADFDocumentBinding.h"
 #include "richtext/EditorPagePool.h"
 #include "richtext/TipTapCoordinator.h"
@@ -133,6 +134,13 @@ private slots:
         QCOMPARE(int(read->outcome), int(second ? TipTapCoordinator::Read::Outcome::Document
                                                 : TipTapCoordinator::Read::Outcome::NoDocument));
         QCOMPARE(read->document, second);
+        // It takes typing as a page of its own would.
+        click(reopened);
+        typeText(window, QStringLiteral("zq"));
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->descriptionDraft()->document() != second, 10000);
+        read = readEditor(window);
+        QVERIFY(read && read->document);
+        QVERIFY(QString::fromUtf8(encodeJson(*read->document)).contains(QLatin1String("zq")));
         cancelEditing(window);
         QTRY_COMPARE(pages->readyCount(), 1);
 
