@@ -15,6 +15,7 @@
 #include "auth/SignInMessages.h"
 #include "auth/TokenStore.h"
 #include "main/MainViewModel.h"
+#include "richtext/EditorPagePool.h"
 #include "services/AttachmentService.h"
 #include "services/BoardService.h"
 #include "services/CommentService.h"
@@ -41,6 +42,7 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
       m_attachmentService(std::make_unique<AttachmentService>(m_apiClient.get())),
       m_userService(std::make_unique<UserService>(m_apiClient.get())),
       m_issueCreator(std::make_unique<ApiIssueCreator>(m_apiClient.get())),
+      m_editorPages(std::make_unique<EditorPagePool>()),
       m_mainPreferences(std::make_unique<AppSettingsMainPreferences>(settings)),
       m_boardPreferences(std::make_unique<AppSettingsBoardPreferences>(settings)),
       m_configFileProblem(configuration.configFileProblem)
@@ -67,6 +69,9 @@ AppState::~AppState()
 
 void AppState::syncMainViewModel()
 {
+    // Editor pages belong to one session: made ahead only while signed in,
+    // dropped at sign-out.
+    m_editorPages->setActive(isAuthenticated());
     if (isAuthenticated()) {
         if (m_mainViewModel)
             return;
@@ -84,6 +89,7 @@ void AppState::syncMainViewModel()
         dependencies.apiClient = m_apiClient.get();
         dependencies.siteUrl = connectedSiteUrl();
         dependencies.issueCreator = m_issueCreator.get();
+        dependencies.editorPages = m_editorPages.get();
         m_mainViewModel = new MainViewModel(dependencies, this);
         qCDebug(lcAppState, "Main view model created");
         emit mainViewModelChanged();

@@ -22,6 +22,8 @@ class BoardService;
 class CardConfigurationViewModel;
 Q_MOC_INCLUDE("settings/CardConfigurationViewModel.h")
 class CommentService;
+class EditorPagePool;
+Q_MOC_INCLUDE("richtext/EditorPagePool.h")
 class FieldService;
 class IssueService;
 class AppSettingsBoardPreferences;
@@ -59,6 +61,8 @@ class AppState : public QObject
     Q_PROPERTY(QString connectedCloudId READ connectedCloudId NOTIFY connectionChanged)
     // The additional-fields section of the settings' Card Appearance tab.
     Q_PROPERTY(CardConfigurationViewModel *cardConfiguration READ cardConfiguration CONSTANT)
+    // The rich-text editor pages kept loaded for the signed-in session.
+    Q_PROPERTY(EditorPagePool *editorPages READ editorPages CONSTANT)
     // True while the start-up checks renew the session with Jira.
     Q_PROPERTY(bool checkingSession READ checkingSession NOTIFY checkingSessionChanged)
 
@@ -86,6 +90,7 @@ public:
     FieldService *fieldService() const { return m_fieldService.get(); }
     AttachmentService *attachmentService() const { return m_attachmentService.get(); }
     UserService *userService() const { return m_userService.get(); }
+    EditorPagePool *editorPages() const { return m_editorPages.get(); }
 
     MainViewModel *mainViewModel() const { return m_mainViewModel; }
 
@@ -144,6 +149,7 @@ private:
     std::unique_ptr<AttachmentService> m_attachmentService;
     std::unique_ptr<UserService> m_userService;
     std::unique_ptr<ApiIssueCreator> m_issueCreator;
+    std::unique_ptr<EditorPagePool> m_editorPages;
     std::unique_ptr<AppSettingsMainPreferences> m_mainPreferences;
     std::unique_ptr<AppSettingsBoardPreferences> m_boardPreferences;
     QPointer<MainViewModel> m_mainViewModel;

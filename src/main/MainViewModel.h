@@ -34,6 +34,8 @@ class AbstractProjectService;
 class AnalyticsClient;
 class AutoRefreshController;
 class BoardPreferences;
+class EditorPagePool;
+Q_MOC_INCLUDE("richtext/EditorPagePool.h")
 
 // The hub of the signed-in main window: the selected project and board
 // (remembered in the preferences), the lists the sidebar and the board
@@ -57,6 +59,8 @@ class MainViewModel : public QObject
     Q_PROPERTY(QObject *apiClient READ apiClient CONSTANT)
     // The user search behind mentions in the detail panel's editors.
     Q_PROPERTY(AbstractUserService *userService READ userService CONSTANT)
+    // The session's loaded editor pages, for the rich-text editors it opens.
+    Q_PROPERTY(EditorPagePool *editorPages READ editorPages CONSTANT)
     Q_PROPERTY(QString siteUrl READ siteUrl CONSTANT)
     Q_PROPERTY(MainPreferences *preferences READ preferences CONSTANT)
     // "" when no project is selected.
@@ -97,6 +101,8 @@ public:
         QString siteUrl;
         // Sends create-issue requests for the create sheet.
         AbstractIssueCreator *issueCreator = nullptr;
+        // Loaded editor pages handed to the editors (none: each loads its own).
+        EditorPagePool *editorPages = nullptr;
     };
 
     // Builds and wires the children and copies the remembered selection;
@@ -109,6 +115,7 @@ public:
     IssueDetailViewModel *detail() const { return m_detail; }
     QObject *apiClient() const { return m_dependencies.apiClient; }
     AbstractUserService *userService() const { return m_dependencies.userService; }
+    EditorPagePool *editorPages() const { return m_dependencies.editorPages; }
     QString siteUrl() const { return m_dependencies.siteUrl; }
     MainPreferences *preferences() const { return m_preferences; }
     AutoRefreshController *autoRefresh() const { return m_autoRefresh; }

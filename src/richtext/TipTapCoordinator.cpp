@@ -230,20 +230,54 @@ void TipTapCoordinator::loadFinished(bool succeeded, const QString &error)
     }
     qCDebug(lcTipTapEditor, "WebView finished loading");
     if (m_isReady && m_webView) {
-        std::optional<ADFDocument> pending = std::move(m_pendingContent);
-        m_pendingContent.reset();
-        m_hasPending = false;
         QPointer<TipTapCoordinator> self(this);
-        applyContent(std::move(pending), [self] {
-            if (!self)
-                return;
-            self->m_navigationComplete = true;
-            self->applyFocusRequest();
+        sendPending([self] {
+            if (self)
+                self->setNavigationComplete();
         });
         return;
     }
+    setNavigationComplete();
+}
+
+void TipTapCoordinator::setNavigationComplete()
+{
+    if (m_navigationComplete)
+        return;
     m_navigationComplete = true;
     applyFocusRequest();
+    if (pageReady())
+        emit pageReadyChanged();
+}
+
+void TipTapCoordinator::setDocumentShown(bool shown)
+{
+    if (m_documentShown == shown)
+        return;
+    m_documentShown = shown;
+    emit documentShownChanged();
+}
+
+void TipTapCoordinator::sendPending(std::function<void()> done)
+{
+    std::optional<ADFDocument> pending = std::move(m_pendingContent);
+    m_pendingContent.reset();
+    m_hasPending = false;
+    applyContent(std::move(pending), std::move(done));
+    if (!m_attached || !m_webView)
+        return;
+    // Scripts run in order: the page reports after it holds the document.
+    const int token = ++m_shownToken;
+    run(TipTapScripts::reportShown(token), false, [](const QVariant &, const QString &error) {
+        if (!error.isNull())
+            qCCritical(lcTipTapEditor, "Failed to ask for the shown report: %s", qUtf8Printable(error));
+    });
+}
+
+void TipTapCoordinator::shownReported(int token)
+{
+    if (m_attached && token == m_shownToken)
+        setDocumentShown(true);
 }
 
 void TipTapCoordinator::focusEditor()
@@ -270,6 +304,40 @@ void TipTapCoordinator::applyFocusRequest()
 void TipTapCoordinator::attach()
 {
     installViewHooks();
+    // A page that is ready already (a warm one) takes the document now; one
+    // still loading gets it on "ready" or at the end of its load.
+    if (pageReady() && m_webView) {
+        sendEditable(m_editable);
+        sendPending();
+    }
+}
+
+void TipTapCoordinator::detach()
+{
+    ++m_generation;
+    ++m_shownToken;
+    m_attached = false;
+    m_focusWanted = false;
+    onReady = nullptr;
+    onContentChanged = nullptr;
+    onSubmit = nullptr;
+    setContent(nullptr);
+    setUserService(nullptr);
+    m_mentionPanel.hide();
+    m_pendingContent.reset();
+    m_hasPending = false;
+    m_currentContent.reset();
+    setDocumentShown(false);
+    if (m_editable) {
+        m_editable = false;
+        emit editableChanged();
+    }
+    if (!m_webView || !m_isReady)
+        return;
+    run(TipTapScripts::reset(), true, [](const QVariant &, const QString &error) {
+        if (!error.isNull())
+            qCCritical(lcTipTapEditor, "Failed to reset the editor page: %s", qUtf8Printable(error));
+    });
 }
 
 void TipTapCoordinator::installViewHooks()
@@ -277,17 +345,19 @@ void TipTapCoordinator::installViewHooks()
     setPendingContent(m_content ? m_content->document() : std::nullopt);
     m_attached = true;
     QPointer<TipTapCoordinator> self(this);
+    // Reads that end after a detach belong to the view that has gone.
+    const int generation = m_generation;
 
     onReady = [self] {
         if (self && self->m_webView)
             self->sendEditable(self->m_editable);
     };
 
-    onContentChanged = [self] {
+    onContentChanged = [self, generation] {
         if (!self)
             return;
-        self->getADFContent([self](Read read) {
-            if (!self)
+        self->getADFContent([self, generation](Read read) {
+            if (!self || self->m_generation != generation)
                 return;
             if (read.outcome == Read::Outcome::Failed) {
                 emit self->readFailed();
@@ -303,11 +373,11 @@ void TipTapCoordinator::installViewHooks()
         });
     };
 
-    onSubmit = [self] {
+    onSubmit = [self, generation] {
         if (!self)
             return;
-        self->getADFContent([self](Read read) {
-            if (!self)
+        self->getADFContent([self, generation](Read read) {
+            if (!self || self->m_generation != generation)
                 return;
             // Without a readable document nothing is submitted: saving now
             // would save what the page does not hold.

@@ -28,6 +28,11 @@
 // script in its web view and hands the result back with scriptFinished().
 // Page -> host messages arrive through postMessage() on "editorBridge".
 //
+// A page outlives its editor view when it comes from an EditorPagePool: the
+// view attaches, edits, and detaches; detaching empties the page and drops
+// everything of the view (document, user search, pending reads), so the next
+// view finds a page as good as new.
+//
 // States, from isReady and navigationComplete:
 //   Loading            false false  documents held; edits and submits ignored
 //   Ready, load runs   true  false  documents sent; edits and submits ignored
@@ -52,6 +57,11 @@ class TipTapCoordinator : public QObject
     // "editorBridge".
     Q_PROPERTY(TipTapMessageHandler *messageHandler READ messageHandler CONSTANT)
     Q_PROPERTY(QString keyScript READ keyScript CONSTANT)
+    // The page is loaded and ready: a document sent now is shown at once.
+    Q_PROPERTY(bool pageReady READ pageReady NOTIFY pageReadyChanged)
+    // The page has drawn the document of the view attached to it (false
+    // until then, and again once detached).
+    Q_PROPERTY(bool documentShown READ documentShown NOTIFY documentShownChanged)
 public:
     // What reading the page's document gave.
     struct Read
@@ -84,6 +94,9 @@ public:
 
     bool isReady() const noexcept { return m_isReady; }
     bool navigationComplete() const noexcept { return m_navigationComplete; }
+    bool pageReady() const noexcept { return m_isReady && m_navigationComplete; }
+    bool documentShown() const noexcept { return m_documentShown; }
+    bool isAttached() const noexcept { return m_attached; }
     const std::optional<ADFDocument> &currentContent() const noexcept { return m_currentContent; }
     void setCurrentContent(std::optional<ADFDocument> document) { m_currentContent = std::move(document); }
     bool hasPendingContent() const noexcept { return m_hasPending; }
@@ -102,6 +115,8 @@ public:
     void sendEditable(bool editable);
     void handleMessage(const QJsonValue &body);
     void provideMentionResults(const QJsonArray &results, const QString &query);
+    // The page drew the document it was sent with shown report `token`.
+    void shownReported(int token);
     void showMentionSuggestions(const QJsonObject &payload);
     void commitMention(int index);
 
@@ -113,8 +128,15 @@ public:
     // asked while the page still loads, it happens once the page is live.
     Q_INVOKABLE void focusEditor();
 
-    // The view: the page has been loaded (once per load).
+
+    // The view takes the page: the bound document goes to the page (at once
+    // when the page is ready, else when it gets there) and the page reports
+    // when it shows it.
     Q_INVOKABLE void attach();
+    // The view lets the page go: its hooks, binding and user search are
+    // dropped, results still on their way for it are ignored, and the page is
+    // emptied and made read-only.
+    Q_INVOKABLE void detach();
     Q_INVOKABLE void markFallbackPage() { m_fallbackPage = true; }
     Q_INVOKABLE void loadFinished(bool succeeded, const QString &error);
     // A message the page posted on "editorBridge".
@@ -139,6 +161,8 @@ signals:
     // The view runs `script` in the page's main frame; when `wantsResult`
     // it hands the result to scriptFinished(requestId, result).
     void evaluateScript(int requestId, const QString &script, bool wantsResult);
+    void pageReadyChanged();
+    void documentShownChanged();
     // The page's edit changed the bound document.
     void contentEdited();
     // The page asked to submit; the binding is up to date.
@@ -152,6 +176,11 @@ private:
     void searchMentions(QString query);
     void updateFromBinding();
     void applyFocusRequest();
+    // Sends the held document (held or not: none is a document too), then
+    // asks the page to report it shown when a view is attached.
+    void sendPending(std::function<void()> done = {});
+    void setNavigationComplete();
+    void setDocumentShown(bool shown);
 
     QPointer<QObject> m_webView;
     QPointer<ADFDocumentBinding> m_content;
@@ -163,6 +192,11 @@ private:
     bool m_attached = false;
     bool m_focusWanted = false;
     bool m_hasPending = false;
+    bool m_documentShown = false;
+    // Counts detaches: work started for one view is dropped when it ends
+    // after the view let the page go.
+    int m_generation = 0;
+    int m_shownToken = 0;
     std::optional<ADFDocument> m_pendingContent;
     std::optional<ADFDocument> m_currentContent;
     MentionSuggestionController m_mentionPanel;

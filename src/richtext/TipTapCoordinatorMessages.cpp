@@ -107,18 +107,17 @@ void TipTapCoordinator::handleMessage(const QJsonValue &body)
 
     if (type == QLatin1String("ready")) {
         qCDebug(lcTipTapEditor, "Editor ready");
+        const bool wasReady = pageReady();
         m_isReady = true;
         // A page that gets ready after its load finished still receives the
         // document held for it.
-        if (m_navigationComplete && m_hasPending && m_webView) {
-            std::optional<ADFDocument> pending = std::move(m_pendingContent);
-            m_pendingContent.reset();
-            m_hasPending = false;
-            applyContent(std::move(pending));
-        }
+        if (m_navigationComplete && m_hasPending && m_webView)
+            sendPending();
         if (onReady)
             onReady();
         applyFocusRequest();
+        if (!wasReady && pageReady())
+            emit pageReadyChanged();
     } else if (type == QLatin1String("contentChanged")) {
         if (m_navigationComplete && onContentChanged)
             onContentChanged();
@@ -141,6 +140,10 @@ void TipTapCoordinator::handleMessage(const QJsonValue &body)
             m_mentionPanel.viewModel()->setSelectedIndex(*index);
     } else if (type == QLatin1String("mentionSuggestEnd")) {
         m_mentionPanel.hide();
+    } else if (type == QLatin1String("shown")) {
+        if (const std::optional<int> token = jsonInt(payload.toObject().value(QLatin1String("token")));
+            token && payload.isObject())
+            shownReported(*token);
     } else {
         qCCritical(lcTipTapEditor, "Unknown message type: %s", qUtf8Printable(type));
     }

@@ -53,6 +53,16 @@ QString focusAtEnd()
                           " return true; })()");
 }
 
+QString reset()
+{
+    return QStringLiteral("window.editorAPI.reset()");
+}
+
+QString reportShown(int token)
+{
+    return QStringLiteral("window.editorAPI.reportShown(%1)").arg(token);
+}
+
 QString provideMentionResults(const QJsonArray &results, const QString &query)
 {
     return QStringLiteral("window.editorAPI.provideMentionResults(")

@@ -16,6 +16,12 @@ QString setEditable(bool editable);
 QString commitMention(int index);
 // Focuses the page's editable text with the caret at its end.
 QString focusAtEnd();
+// Empties the page for its next editor: no document, no mention under way,
+// no selection, not editable.
+QString reset();
+// Asks the page to post {type: 'shown', payload: {token}} once the document
+// it holds now has been drawn.
+QString reportShown(int token);
 // The results of the user search for `query`: the page drops results whose
 // query is no longer the one being typed.
 QString provideMentionResults(const QJsonArray &results, const QString &query);

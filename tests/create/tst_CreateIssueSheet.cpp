@@ -99,7 +99,8 @@ struct Sheet : CreateViewModelFixture
     bool load()
     {
         root = loader.load("create/qml/CreateIssueSheet.qml",
-                           {{"viewModel", QVariant::fromValue(static_cast<QObject *>(vm.get()))}});
+                           {{"viewModel", QVariant::fromValue(static_cast<QObject *>(vm.get()))},
+                            {"editorPages", QVariant::fromValue<QObject *>(nullptr)}});
         if (!root) {
             qWarning("%s", qPrintable(loader.warnings().join(QLatin1Char('\n'))));
             return false;

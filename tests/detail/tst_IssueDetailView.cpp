@@ -93,6 +93,7 @@ struct Panel : DetailViewModelFixture
                             {QStringLiteral("siteUrl"), QStringLiteral("https://example.atlassian.net/")},
                             {QStringLiteral("apiClient"), QVariant::fromValue<QObject *>(nullptr)},
                             {QStringLiteral("userService"), QVariant::fromValue<QObject *>(&users)},
+                            {QStringLiteral("editorPages"), QVariant::fromValue<QObject *>(nullptr)},
                             {QStringLiteral("showAssignee"), true},
                             {QStringLiteral("showLabels"), showOptionalRows},
                             {QStringLiteral("showFixVersion"), showOptionalRows},

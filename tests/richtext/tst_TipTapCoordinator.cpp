@@ -259,7 +259,7 @@ private slots:
         QVERIFY(page.scripts.isEmpty());
         page.post("ready");
         QCOMPARE(page.scripts, (QStringList{TipTapScripts::setADF(json(textDocument(QStringLiteral("late")))),
-                                            TipTapScripts::setEditable(false)}));
+                                            TipTapScripts::reportShown(1), TipTapScripts::setEditable(false)}));
         page.post("ready");
         QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.setADF(")).size(), 1);
     }
@@ -371,6 +371,81 @@ private slots:
         page.scripts.clear();
         binding.setDocument(original);
         QCOMPARE(page.scripts, QStringList{TipTapScripts::setADF(json(original))});
+    }
+
+    // A page kept loaded between editors: the next view's document goes to
+    // it as the view attaches, and the page's report that it drew it (not an
+    // earlier one) marks the document shown.
+    void aLoadedPageTakesTheDocumentWhenAViewAttaches()
+    {
+        TipTapCoordinator coordinator;
+        FakePage page(coordinator);
+        QSignalSpy readiness(&coordinator, &TipTapCoordinator::pageReadyChanged);
+        page.post("ready");
+        coordinator.loadFinished(true, {});
+        QVERIFY(coordinator.pageReady());
+        QCOMPARE(readiness.count(), 1);
+        page.scripts.clear();
+
+        ADFDocumentBinding binding;
+        const ADFDocument document = textDocument(QStringLiteral("opened"));
+        binding.setDocument(document);
+        coordinator.setContent(&binding);
+        coordinator.setEditable(true);
+        coordinator.attach();
+        QCOMPARE(page.scripts, (QStringList{TipTapScripts::setEditable(true), TipTapScripts::setADF(json(document)),
+                                            TipTapScripts::reportShown(1)}));
+        QVERIFY(!coordinator.documentShown());
+        page.post("shown", {{QStringLiteral("token"), 0}});
+        QVERIFY(!coordinator.documentShown());
+        page.post("shown", {{QStringLiteral("token"), 1}});
+        QVERIFY(coordinator.documentShown());
+    }
+
+    // Detaching empties the page and forgets the view: a read that ends
+    // after it (here the answer to an edit made just before closing) does
+    // not reach the next view's document, and the next view's document is
+    // sent even when it is the last one's.
+    void aDetachedPageKeepsNothingOfItsView()
+    {
+        TipTapCoordinator coordinator;
+        FakePage page(coordinator);
+        FakeUserService users;
+        ADFDocumentBinding first;
+        const ADFDocument original = textDocument(QStringLiteral("first issue"));
+        first.setDocument(original);
+        coordinator.setContent(&first);
+        coordinator.setUserService(&users);
+        coordinator.attach();
+        page.post("ready");
+        coordinator.loadFinished(true, {});
+        page.post("shown", {{QStringLiteral("token"), 1}});
+        QVERIFY(coordinator.documentShown());
+
+        page.holdAnswers = true;
+        page.post("contentChanged");
+        QCOMPARE(page.held.size(), 1);
+        page.holdAnswers = false;
+        page.scripts.clear();
+        coordinator.detach();
+        QCOMPARE(page.scripts, QStringList{TipTapScripts::reset()});
+        QCOMPARE(coordinator.content(), nullptr);
+        QCOMPARE(coordinator.userService(), nullptr);
+        QVERIFY(!coordinator.editable());
+        QVERIFY(!coordinator.documentShown());
+        QVERIFY(coordinator.currentContent() == std::nullopt);
+
+        ADFDocumentBinding second;
+        second.setDocument(original);
+        coordinator.setContent(&second);
+        coordinator.attach();
+        QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.setADF(")),
+                 QStringList{TipTapScripts::setADF(json(original))});
+        QSignalSpy edited(&coordinator, &TipTapCoordinator::contentEdited);
+        coordinator.scriptFinished(page.held.first().first, json(textDocument(QStringLiteral("typed before closing"))));
+        QCOMPARE(second.document(), std::optional(original));
+        QCOMPARE(first.document(), std::optional(original));
+        QCOMPARE(edited.count(), 0);
     }
 
     void aFailedReadLeavesTheBindingAlone()

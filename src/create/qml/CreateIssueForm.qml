@@ -13,6 +13,7 @@ Item {
     id: form
 
     required property CreateIssueViewModel viewModel
+    required property EditorPagePool editorPages
 
     readonly property CreateSheetPopoverState popovers: CreateSheetPopoverState {}
 
@@ -118,6 +119,7 @@ Item {
                         adfContent: form.viewModel.descriptionContent
                         isEditable: true
                         placeholder: qsTr("Enter description...")
+                        pagePool: form.editorPages
                     }
                     BusyIndicator {
                         anchors.centerIn: parent

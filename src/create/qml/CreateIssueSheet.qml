@@ -13,6 +13,8 @@ Window {
     objectName: "createIssueSheet"
 
     required property CreateIssueViewModel viewModel
+    // Where the description editor gets a loaded page from (null: it loads its own).
+    required property EditorPagePool editorPages
 
     signal dismissed()
 
@@ -94,6 +96,7 @@ Window {
             Layout.fillWidth: true
             Layout.fillHeight: true
             viewModel: sheet.viewModel
+            editorPages: sheet.editorPages
         }
     }
 }

@@ -11,6 +11,8 @@ ColumnLayout {
     required property IssueDetailDocuments documents
     // The user search behind mentions in the composer.
     required property AbstractUserService userService
+    // Warm editor pages: the composer's editor takes one when it first opens.
+    required property EditorPagePool editorPages
 
     spacing: 8
 
@@ -126,9 +128,19 @@ ColumnLayout {
                     isEditable: !root.controller.isSubmittingComment
                     placeholder: qsTr("Write a comment...")
                     userService: root.userService
+                    pagePool: root.editorPages
                     onSubmit: root.controller.submit()
+                    // The composer opens to be typed in: the keyboard goes
+                    // to the page as soon as the view has one.
+                    onCoordinatorChanged: {
+                        if (coordinator)
+                            coordinator.focusEditor();
+                    }
+                    Component.onCompleted: {
+                        if (coordinator)
+                            coordinator.focusEditor();
+                    }
                 }
-                onLoaded: item.coordinator.focusEditor()
             }
 
             // The stand-in: the empty editor's look, without its page.

@@ -11,6 +11,8 @@ Item {
     required property IssueDetailController controller
     required property IssueDetailDocuments documents
     required property AbstractUserService userService
+    // Where the editor gets a loaded page from (null: it loads its own).
+    required property EditorPagePool editorPages
     readonly property bool editing: viewModel.editingField === "description"
 
     implicitHeight: column.implicitHeight
@@ -86,6 +88,7 @@ Item {
                 isEditable: !root.viewModel.isSaving
                 placeholder: qsTr("Enter description...")
                 userService: root.userService
+                pagePool: root.editorPages
                 onSubmit: root.controller.save("description")
             }
         }

@@ -15,6 +15,8 @@ Rectangle {
     required property QtObject apiClient
     // The user search behind mentions in the description and comment editors.
     required property AbstractUserService userService
+    // The loaded editor pages the panel's editors open in.
+    required property EditorPagePool editorPages
     required property bool showAssignee
     required property bool showLabels
     required property bool showFixVersion
@@ -180,6 +182,7 @@ Rectangle {
                 viewModel: root.viewModel
                 controller: controller
                 userService: root.userService
+                editorPages: root.editorPages
             }
             Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
             DetailAttachmentsSection {
@@ -195,6 +198,7 @@ Rectangle {
                 viewModel: root.viewModel
                 controller: controller
                 userService: root.userService
+                editorPages: root.editorPages
             }
         }
     }

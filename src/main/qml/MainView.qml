@@ -26,8 +26,36 @@ Item {
     property int refreshRequests: 0
     property bool searchFocusRequested: false
 
-    Component.onCompleted: root.mainViewModel.start()
+    Component.onCompleted: {
+        if (root.mainViewModel.editorPages)
+            root.mainViewModel.editorPages.host = editorPageHost
+        root.mainViewModel.start()
+    }
     Component.onDestruction: root.mainViewModel.stop()
+
+    // Where the editor page made ahead waits, at about the size the detail
+    // panel's editor has: under everything, drawn by nobody and out of reach
+    // of input, yet shown as far as the web engine knows, so that the page is
+    // not put in the background (an editor then opens in half the time).
+    Item {
+        id: editorPageHost
+        objectName: "editorPageHost"
+        z: -1
+        opacity: 0
+        enabled: false
+        width: 480
+        height: 300
+    }
+    // Once the window has settled (nothing loading for a moment), an editor
+    // page is made ahead, so that the first editor opens at once. Every
+    // later quiet moment keeps one ready.
+    Timer {
+        interval: 1000
+        running: root.mainViewModel.editorPages !== null && !root.mainViewModel.isLoadingProjects && !root.mainViewModel.isLoadingBoards
+            && !root.mainViewModel.isLoadingFields && !root.board.isLoading
+            && root.board.canvasState !== BoardViewModel.Loading
+        onTriggered: root.mainViewModel.editorPages?.warmUp()
+    }
 
     Connections {
         target: root.commands
@@ -52,6 +80,7 @@ Item {
         active: root.commands.showCreateIssueSheet && root.mainViewModel.createIssue !== null
         sourceComponent: CreateIssueSheet {
             viewModel: root.mainViewModel.createIssue
+            editorPages: root.mainViewModel.editorPages
             transientParent: root.Window.window
             visible: true
             // After the closing event: the sheet goes, then its view model.
@@ -164,6 +193,7 @@ Item {
                         siteUrl: root.mainViewModel.siteUrl
                         apiClient: root.mainViewModel.apiClient
                         userService: root.mainViewModel.userService
+                        editorPages: root.mainViewModel.editorPages
                         // The card appearance settings decide the optional rows.
                         showAssignee: root.board.cardDisplay.showAssignee
                         showLabels: root.board.cardDisplay.showLabels

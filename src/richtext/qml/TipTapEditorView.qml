@@ -1,11 +1,12 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtWebChannel
 import QtWebEngine
 import Tavolin
 
-// Edits one rich-text document in the editor page. The embedding view sizes
-// it; it has no size of its own.
+// Edits one rich-text document in an editor page. The embedding view sizes
+// it; it has no size of its own. The page comes loaded from `pagePool` when
+// there is one (and goes back to it with this view), else the view loads a
+// page of its own.
 Item {
     id: root
 
@@ -19,6 +20,8 @@ Item {
     // The user search behind mentions, or null: without one every mention
     // search answers an empty list.
     property AbstractUserService userService: null
+    // The app's loaded editor pages, or null: read once, when the view is made.
+    property EditorPagePool pagePool: null
 
     // The page's edit changed adfContent.
     signal contentChanged()
@@ -27,85 +30,67 @@ Item {
     // The page's document could not be read; adfContent was left as it was.
     signal readFailed()
 
-    readonly property TipTapCoordinator coordinator: coordinator
+    // The page the view edits in (null only while the view is being made).
+    readonly property EditorPage page: held.page
+    readonly property TipTapCoordinator coordinator: held.page ? held.page.coordinator : null
+    // The page has drawn adfContent's document since the view opened.
+    readonly property bool documentShown: coordinator ? coordinator.documentShown : false
     // Set while the page's text could not be read (until the next good read).
     property bool readFailure: false
 
-    TipTapCoordinator {
-        id: coordinator
-        content: root.adfContent
-        editable: root.isEditable
-        userService: root.userService
-        onContentEdited: {
+    QtObject {
+        id: held
+        property EditorPage page: null
+    }
+
+    onAdfContentChanged: {
+        if (root.coordinator)
+            root.coordinator.content = root.adfContent;
+    }
+    onIsEditableChanged: {
+        if (root.coordinator)
+            root.coordinator.editable = root.isEditable;
+    }
+    onUserServiceChanged: {
+        if (root.coordinator)
+            root.coordinator.userService = root.userService;
+    }
+
+    Connections {
+        target: root.coordinator
+        function onContentEdited() {
             root.readFailure = false;
             root.contentChanged();
         }
-        onSubmitted: {
+        function onSubmitted() {
             root.readFailure = false;
             root.submit();
         }
-        onReadFailed: {
+        function onReadFailed() {
             root.readFailure = true;
             root.readFailed();
         }
-        onEvaluateScript: (requestId, script, wantsResult) => {
-            webView.runJavaScript(coordinator.guardedScript(script), result => {
-                coordinator.scriptFinished(requestId, result);
-            });
-        }
     }
 
-    WebChannel {
-        id: channel
-    }
-
-    WebEngineProfile {
-        id: editorProfile
-        offTheRecord: true
-        httpCacheType: WebEngineProfile.MemoryHttpCache
-        persistentCookiesPolicy: WebEngineProfile.NoPersistentCookies
-    }
-
-    WebEngineView {
-        id: webView
-        anchors.fill: parent
-        profile: editorProfile
-        webChannel: channel
-        backgroundColor: "transparent"
-        settings.javascriptCanOpenWindows: false
-        settings.javascriptCanAccessClipboard: false
-        settings.localContentCanAccessRemoteUrls: false
-        settings.localContentCanAccessFileUrls: false
-        settings.pluginsEnabled: false
-        settings.localStorageEnabled: false
-
-        property url allowedUrl
-        property bool loadedOnce: false
-
-        // The page never leaves: only its own first load goes through.
-        onNavigationRequested: request => {
-            const allowed = webView.allowedUrl.toString();
-            const own = !webView.loadedOnce && request.isMainFrame
-                && (allowed === "" || request.url.toString() === allowed);
-            if (own)
-                request.accept();
-            else
-                request.reject();
-        }
-        // No new windows: the request is left unanswered.
-        onNewWindowRequested: request => {}
-        onLoadingChanged: info => {
-            if (info.status === WebEngineView.LoadSucceededStatus) {
-                webView.loadedOnce = true;
-                coordinator.loadFinished(true, "");
-            } else if (info.status === WebEngineView.LoadFailedStatus) {
-                webView.loadedOnce = true;
-                coordinator.loadFinished(false, info.errorString);
+    Component {
+        id: ownPage
+        EditorPage {
+            anchors.fill: parent
+            profile: WebEngineProfile {
+                offTheRecord: true
+                httpCacheType: WebEngineProfile.MemoryHttpCache
+                persistentCookiesPolicy: WebEngineProfile.NoPersistentCookies
             }
         }
     }
 
+    Component {
+        id: mentionPanel
+        MentionSuggestionView {}
+    }
+
     Rectangle {
+        z: 1
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -124,29 +109,16 @@ Item {
         }
     }
 
-    MentionSuggestionView {
-        parent: root
-        controller: coordinator.mentionPanel
-    }
-
     Component.onCompleted: {
-        channel.registerObject("editorBridge", coordinator.messageHandler);
-        webView.userScripts.collection = [
-            { name: "webchannel", sourceUrl: "qrc:/qtwebchannel/qwebchannel.js",
-              injectionPoint: WebEngineScript.DocumentCreation, worldId: WebEngineScript.MainWorld },
-            { name: "bridge", sourceUrl: "qrc:/editor/bridge.js",
-              injectionPoint: WebEngineScript.DocumentCreation, worldId: WebEngineScript.MainWorld },
-            { name: "keys", sourceCode: coordinator.keyScript,
-              injectionPoint: WebEngineScript.DocumentReady, worldId: WebEngineScript.MainWorld }
-        ];
-        coordinator.webView = webView;
+        let page = root.pagePool ? root.pagePool.acquire(root) : null;
+        if (!page)
+            page = ownPage.createObject(root, { placeholder: root.placeholder });
+        held.page = page;
+        const coordinator = page.coordinator;
+        coordinator.content = root.adfContent;
+        coordinator.editable = root.isEditable;
+        coordinator.userService = root.userService;
         coordinator.attach();
-        if (coordinator.pageAvailable()) {
-            webView.allowedUrl = coordinator.pageUrl();
-            webView.url = webView.allowedUrl;
-        } else {
-            coordinator.markFallbackPage();
-            webView.loadHtml(coordinator.fallbackPage(root.placeholder));
-        }
+        mentionPanel.createObject(root, { parent: root, controller: coordinator.mentionPanel });
     }
 }

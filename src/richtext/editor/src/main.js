@@ -44,12 +44,35 @@ function replaceDocument(doc) {
   docMeta = meta;
 }
 
+// Back to the state of a new page, so that the next editor finds nothing of
+// the last one: no document, no mention under way, no selection, read-only
+// until the host says otherwise.
+function reset() {
+  mentions.reset();
+  replaceDocument(null);
+  editor.setEditable(false, false);
+  editor.view.dom.blur();
+  const selection = window.getSelection();
+  if (selection) selection.removeAllRanges();
+  const container = document.getElementById('editor-container');
+  if (container) container.scrollTop = 0;
+}
+
+// Reports `token` once the document as it stands has been drawn: after the
+// next frame's paint (a task queued from its animation frame runs once that
+// frame is committed).
+function reportShown(token) {
+  requestAnimationFrame(() => setTimeout(() => post({ type: 'shown', payload: { token } }), 0));
+}
+
 window.editorAPI = Object.freeze({
   getADF: () => editorToADF(editor.state.doc, docMeta),
   setADF: (doc) => replaceDocument(doc === undefined ? null : doc),
   setEditable: (editable) => editor.setEditable(editable === true, false),
   commitMention: (index) => mentions.commit(index),
   provideMentionResults: (results, query) => mentions.provideResults(results, query),
+  reset,
+  reportShown,
 });
 
 post({ type: 'ready' });

@@ -125,5 +125,11 @@ export function createMentions(post) {
     suggest();
   }
 
-  return { extension, commit, provideResults };
+  // Forgets a suggestion under way; the host hides its panel itself.
+  function reset() {
+    active = null;
+    dismissedFrom = null;
+  }
+
+  return { extension, commit, provideResults, reset };
 }

@@ -1,0 +1,160 @@
+// The editor pages of the real window: the page made ahead once the board
+// has loaded is the one the description's pencil opens, the next editor
+// opens on the same page, and that page shows the new issue's description,
+// not the last one. Signing out drops the pages. Fails on any QML warning.
+#include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WebEngineTestMain.h"
+#include "support/WindowDriving.h"
+
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "board/BoardViewModel.h"
+#include "detail/IssueDetailViewModel.h"
+#include "main/MainViewModel.h"
+#include "model/JsonCodec.h"
+#include "richtext/ADFDocumentBinding.h"
+#include "richtext/EditorPagePool.h"
+#include "richtext/TipTapCoordinator.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+constexpr int loadTimeoutMs = 30000;
+
+QQuickItem *webViewUnder(QQuickItem *root)
+{
+    for (QObject *object : allObjects(root)) {
+        if (object->inherits("QQuickWebEngineView"))
+            return qobject_cast<QQuickItem *>(object);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class EditorPagesInWindowTest : public QObject
+{
+    Q_OBJECT
+
+    // Opens the description editor of the open issue with its pencil and
+    // waits for the page to show it; returns the editor's web view.
+    QQuickItem *openDescriptionEditor(QQuickWindow *window, MainViewModel *hub)
+    {
+        QQuickItem *pencil = nullptr;
+        if (!QTest::qWaitFor([&] { return (pencil = visibleItem(window->contentItem(), QStringLiteral("editDescriptionButton"))); }))
+            return nullptr;
+        click(pencil);
+        QQuickItem *editor = nullptr;
+        if (!QTest::qWaitFor([&] { return (editor = visibleItem(window->contentItem(), QStringLiteral("descriptionEditor"))); }))
+            return nullptr;
+        if (hub->detail()->editingFieldName() != QLatin1String("description"))
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return editor->property("documentShown").toBool(); }, loadTimeoutMs))
+            return nullptr;
+        return webViewUnder(editor);
+    }
+
+    // What the page of the open description editor holds.
+    static std::optional<TipTapCoordinator::Read> readEditor(QQuickWindow *window)
+    {
+        QQuickItem *editor = visibleItem(window->contentItem(), QStringLiteral("descriptionEditor"));
+        auto *coordinator = editor ? editor->property("coordinator").value<TipTapCoordinator *>() : nullptr;
+        if (!coordinator)
+            return std::nullopt;
+        std::optional<TipTapCoordinator::Read> read;
+        coordinator->getADFContent([&](TipTapCoordinator::Read r) { read = r; });
+        QTest::qWaitFor([&] { return read.has_value(); }, 10000);
+        return read;
+    }
+
+    static void cancelEditing(QQuickWindow *window)
+    {
+        QQuickItem *cancel = visibleItemWithText(window->contentItem(), QStringLiteral("Cancel"));
+        QVERIFY(cancel);
+        click(cancel);
+    }
+
+private slots:
+    void editorsOpenOnThePageMadeAheadAndSignOutDropsIt()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
+                                     && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
+                                 loadTimeoutMs);
+        MainViewModel *hub = app.appState()->mainViewModel();
+        EditorPagePool *pages = app.appState()->editorPages();
+
+        // Once the board has loaded, a page is made ahead and loads.
+        QTRY_COMPARE_WITH_TIMEOUT(pages->readyCount(), 1, loadTimeoutMs);
+        QCOMPARE(pages->createdCount(), 1);
+
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-HBR-4"))));
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == QLatin1String("HBR-4") && !hub->detail()->isLoadingIssue(),
+                                 loadTimeoutMs);
+
+        // The first editor opens on the page made ahead, showing the description.
+        const QPointer<QQuickItem> page = openDescriptionEditor(window, hub);
+        QVERIFY(page);
+        const std::optional<ADFDocument> first = hub->detail()->descriptionDraft()->document();
+        QVERIFY(first);
+        QCOMPARE(pages->createdCount(), 1);
+        QCOMPARE(pages->idleCount(), 0);
+        std::optional<TipTapCoordinator::Read> read = readEditor(window);
+        QVERIFY(read);
+        QCOMPARE(read->document, first);
+        cancelEditing(window);
+        QTRY_COMPARE(pages->readyCount(), 1);
+
+        // Another issue: its editor opens on the same page, which shows the
+        // new description and nothing of the last one.
+        hub->selectIssue(QStringLiteral("HBR-9"));
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == QLatin1String("HBR-9") && !hub->detail()->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *reopened = openDescriptionEditor(window, hub);
+        QVERIFY(reopened);
+        const std::optional<ADFDocument> second = hub->detail()->descriptionDraft()->document();
+        QVERIFY(second != first);
+        QCOMPARE(reopened, page.data());
+        QCOMPARE(pages->createdCount(), 1);
+        read = readEditor(window);
+        QVERIFY(read);
+        QCOMPARE(int(read->outcome), int(second ? TipTapCoordinator::Read::Outcome::Document
+                                                : TipTapCoordinator::Read::Outcome::NoDocument));
+        QCOMPARE(read->document, second);
+        // It takes typing as a page of its own would.
+        click(reopened);
+        typeText(window, QStringLiteral("zq"));
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->descriptionDraft()->document() != second, 10000);
+        read = readEditor(window);
+        QVERIFY(read && read->document);
+        QVERIFY(QString::fromUtf8(encodeJson(*read->document)).contains(QLatin1String("zq")));
+        cancelEditing(window);
+        QTRY_COMPARE(pages->readyCount(), 1);
+
+        // Signed out: the page goes, and none is made while signed out.
+        app.authManager()->logout();
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("loginView")));
+        QTRY_VERIFY(!page);
+        QCOMPARE(pages->idleCount(), 0);
+        pages->warmUp();
+        QTest::qWait(1500);
+        QCOMPARE(pages->createdCount(), 1);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(EditorPagesInWindowTest)
+#include "tst_EditorPagesInWindow.moc"
