@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int loadTimeoutMs = 30000;
 
 QQuickItem *webViewUnder(QQuickItem *root)
 {
