@@ -67,9 +67,10 @@ QCoro::Task<void> fetchPage(std::shared_ptr<FanOut> state, QPointer<JiraAPIClien
 
 } // namespace
 
-QCoro::Task<QList<JiraIssue>> BoardIssuePages::fetchAll(QPointer<JiraAPIClient> client, qint64 boardId,
-                                                        std::optional<QString> jql, int pageSize, int maxPages,
-                                                        std::function<bool()> stillWanted)
+QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIClient> client, qint64 boardId,
+                                                                std::optional<QString> jql, int pageSize,
+                                                                int maxPages, std::optional<Layout> expected,
+                                                                std::function<bool()> stillWanted)
 {
     auto state = std::make_shared<FanOut>();
     std::set<qint64> requested;
@@ -86,6 +87,15 @@ QCoro::Task<QList<JiraIssue>> BoardIssuePages::fetchAll(QPointer<JiraAPIClient> 
     };
 
     launch(0);
+    // A reload: the pages after page 0 as the board paged last time, without
+    // waiting for page 0 to tell the total.
+    if (expected && expected->step > 0) {
+        int pagesAhead = 1;
+        for (qint64 start = expected->step; start < expected->total && state->inFlight < maxInFlight
+             && pagesAhead < maxPages;
+             start += expected->step, ++pagesAhead)
+            launch(start);
+    }
     for (;;) {
         if (state->arrived.find(startAt) == state->arrived.end())
             co_await state->nextArrival();
@@ -143,5 +153,6 @@ QCoro::Task<QList<JiraIssue>> BoardIssuePages::fetchAll(QPointer<JiraAPIClient> 
                 launch(start);
         }
     }
-    co_return issues;
+    // The server's page size is known only when page 0 was not the last.
+    co_return Loaded{std::move(issues), Layout{latestTotal, pagesTaken > 1 ? step : 0}};
 }
