@@ -25,8 +25,18 @@ struct PageResult
 struct FanOut
 {
     std::map<qint64, PageResult> arrived; // by start
+    // Pages whose bytes are not in yet: a page that is being decoded no
+    // longer holds back the next request.
+    std::set<qint64> transferring;
     int inFlight = 0;
     std::coroutine_handle<> waiter;
+
+    // The page's transfer ended (its bytes are in, or it failed).
+    void transferEnded(qint64 startAt)
+    {
+        if (transferring.erase(startAt))
+            --inFlight;
+    }
 
     void wake()
     {
@@ -55,13 +65,17 @@ QCoro::Task<void> fetchPage(std::shared_ptr<FanOut> state, QPointer<JiraAPIClien
         qCDebug(lcBoardService, "Agile API: requesting board/%lld/issue with startAt=%lld",
                 static_cast<long long>(boardId), static_cast<long long>(startAt));
         auto pageTask = ServiceSupport::client(client).request<AgileBoardIssuesResponse>(
-            JiraEndpoint::boardIssues(boardId, startAt, pageSize, jql));
+            JiraEndpoint::boardIssues(boardId, startAt, pageSize, jql), {}, [state, startAt] {
+                // The next request goes out while this page is decoded.
+                state->transferEnded(startAt);
+                state->wake();
+            });
         result.reply = co_await std::move(pageTask);
     } catch (...) {
         result.error = std::current_exception();
     }
+    state->transferEnded(startAt);
     state->arrived[startAt] = std::move(result);
-    --state->inFlight;
     state->wake();
 }
 
@@ -82,6 +96,7 @@ QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIC
 
     const auto launch = [&](qint64 start) {
         requested.insert(start);
+        state->transferring.insert(start);
         ++state->inFlight;
         fetchPage(state, client, boardId, start, pageSize, jql);
     };

@@ -15,7 +15,8 @@ class JiraAPIClient;
 
 // Loads all issue pages of one board over the agile API. Page 0 tells the
 // total; the remaining pages are then requested together, a bounded number
-// at a time, each decoded on the client's worker pool as it arrives, and put
+// of transfers at a time, each decoded on the client's worker pool as it
+// arrives (a page being decoded no longer holds a transfer's place), and put
 // together in page order. When the caller knows how the board paged last
 // time (a reload), the pages after page 0 are asked for together with it,
 // up to that total, instead of waiting a round trip for page 0 to tell it.
