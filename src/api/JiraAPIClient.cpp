@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -32,6 +33,27 @@ bool isLoopbackHost(const QString &host)
 int defaultPort(const QUrl &url)
 {
     return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// The JSON reader reads a little past the end of a text; a body with that
+// much room after it is read where it lies instead of being copied first.
+constexpr qsizetype jsonReadPadding = 64;
+
+// The whole body of a finished reply, read once into a buffer with room for
+// the JSON reader.
+QByteArray readBody(QNetworkReply *reply)
+{
+    QByteArray body;
+    const qint64 available = reply->bytesAvailable();
+    if (available > 0 && available < std::numeric_limits<qsizetype>::max() - jsonReadPadding) {
+        body.reserve(qsizetype(available) + jsonReadPadding);
+        body.resize(qsizetype(available));
+        const qint64 read = reply->read(body.data(), available);
+        body.resize(qsizetype(std::max<qint64>(read, 0)));
+    }
+    if (!reply->atEnd())
+        body += reply->readAll();
+    return body;
 }
 
 struct DeleteLater
@@ -262,7 +284,7 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
 
     RawReply result;
     result.statusCode = status.toInt();
-    result.body = reply->readAll();
+    result.body = readBody(reply);
     if (reply->hasRawHeader("Retry-After"))
         result.retryAfter = reply->rawHeader("Retry-After");
     result.redirectTarget = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();

@@ -69,6 +69,10 @@ public:
     // Produces the JSON bytes of a request body; called once, while the
     // request is built. It may throw (the encoder's error reaches the caller).
     using BodyEncoder = std::function<QByteArray()>;
+    // Told once the bytes of a 2xx reply are in, before they are decoded (a
+    // caller that keeps a number of transfers running starts the next one).
+    // Runs on the main thread and must not throw.
+    using ReceivedCallback = std::function<void()>;
     // Suspends the calling coroutine for the given time (injectable for tests).
     using PauseFunction = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
 
@@ -106,7 +110,7 @@ public:
 
     // Sends once; maps the status to APIError; decodes T.
     template<class T>
-    QCoro::Task<T> performRequest(JiraRequest request);
+    QCoro::Task<T> performRequest(JiraRequest request, ReceivedCallback received = {});
 
     // performRequest with up to three resends after rateLimited (pause
     // Retry-After, else 2, 4, 6 s), networkError and serverError (1, 2, 3 s),
@@ -114,15 +118,16 @@ public:
     // comment) is resent only when it cannot have reached the server: after
     // 429, 401 or a connection that failed before sending.
     template<class T>
-    QCoro::Task<T> executeWithRetry(JiraRequest request, int attempt = 0);
+    QCoro::Task<T> executeWithRetry(JiraRequest request, int attempt = 0, ReceivedCallback received = {});
     // After a 401: asks the token provider which token to resend with
     // (nothing: the request fails as it is). A failed refresh becomes
     // tokenRefreshFailed.
     QCoro::Task<std::optional<QString>> tokenAfterRejection(QByteArray authorization, bool renewedBefore);
 
-    // buildRequest + executeWithRetry.
+    // buildRequest + executeWithRetry; `received`, when given, is told when
+    // the reply's bytes are in.
     template<class T>
-    QCoro::Task<T> request(JiraEndpoint endpoint, BodyEncoder body = {});
+    QCoro::Task<T> request(JiraEndpoint endpoint, BodyEncoder body = {}, ReceivedCallback received = {});
     // buildRequest + performRequest (once, no retry).
     template<class T>
     QCoro::Task<T> requestOnce(JiraEndpoint endpoint, BodyEncoder body = {});
@@ -229,7 +234,7 @@ private:
 };
 
 template<class T>
-QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request)
+QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallback received)
 {
     QPointer<JiraAPIClient> self(this);
     // (Every awaited task is a named local: GCC 12 mishandles temporaries
@@ -240,6 +245,11 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request)
         throw clientGone();
     if (reply.statusCode < 200 || reply.statusCode > 299)
         throw errorForStatus(reply);
+    if (received) {
+        received();
+        if (!self)
+            throw clientGone();
+    }
 
     if constexpr (std::is_same_v<T, EmptyResponse>) {
         if (reply.body.isEmpty() || EmptyResponse::isWellFormedJson(reply.body))
@@ -262,7 +272,7 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request)
 }
 
 template<class T>
-QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt)
+QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt, ReceivedCallback received)
 {
     QPointer<JiraAPIClient> self(this);
     bool renewedBefore = false;
@@ -279,7 +289,7 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt)
         bool rejected = false;
         bool rateLimited = false;
         try {
-            QCoro::Task<T> sending = self->performRequest<T>(request);
+            QCoro::Task<T> sending = self->performRequest<T>(request, received);
             co_return co_await std::move(sending);
         } catch (const APIError &error) {
             failure = std::current_exception();
@@ -325,14 +335,14 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt)
 }
 
 template<class T>
-QCoro::Task<T> JiraAPIClient::request(JiraEndpoint endpoint, BodyEncoder body)
+QCoro::Task<T> JiraAPIClient::request(JiraEndpoint endpoint, BodyEncoder body, ReceivedCallback received)
 {
     QPointer<JiraAPIClient> self(this);
     QCoro::Task<JiraRequest> building = buildRequest(std::move(endpoint), std::move(body));
     JiraRequest built = co_await std::move(building);
     if (!self)
         throw clientGone();
-    QCoro::Task<T> sending = self->executeWithRetry<T>(std::move(built));
+    QCoro::Task<T> sending = self->executeWithRetry<T>(std::move(built), 0, std::move(received));
     co_return co_await std::move(sending);
 }
 

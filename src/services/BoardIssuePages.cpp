@@ -25,8 +25,18 @@ struct PageResult
 struct FanOut
 {
     std::map<qint64, PageResult> arrived; // by start
+    // Pages whose bytes are not in yet: a page that is being decoded no
+    // longer holds back the next request.
+    std::set<qint64> transferring;
     int inFlight = 0;
     std::coroutine_handle<> waiter;
+
+    // The page's transfer ended (its bytes are in, or it failed).
+    void transferEnded(qint64 startAt)
+    {
+        if (transferring.erase(startAt))
+            --inFlight;
+    }
 
     void wake()
     {
@@ -55,21 +65,26 @@ QCoro::Task<void> fetchPage(std::shared_ptr<FanOut> state, QPointer<JiraAPIClien
         qCDebug(lcBoardService, "Agile API: requesting board/%lld/issue with startAt=%lld",
                 static_cast<long long>(boardId), static_cast<long long>(startAt));
         auto pageTask = ServiceSupport::client(client).request<AgileBoardIssuesResponse>(
-            JiraEndpoint::boardIssues(boardId, startAt, pageSize, jql));
+            JiraEndpoint::boardIssues(boardId, startAt, pageSize, jql), {}, [state, startAt] {
+                // The next request goes out while this page is decoded.
+                state->transferEnded(startAt);
+                state->wake();
+            });
         result.reply = co_await std::move(pageTask);
     } catch (...) {
         result.error = std::current_exception();
     }
+    state->transferEnded(startAt);
     state->arrived[startAt] = std::move(result);
-    --state->inFlight;
     state->wake();
 }
 
 } // namespace
 
-QCoro::Task<QList<JiraIssue>> BoardIssuePages::fetchAll(QPointer<JiraAPIClient> client, qint64 boardId,
-                                                        std::optional<QString> jql, int pageSize, int maxPages,
-                                                        std::function<bool()> stillWanted)
+QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIClient> client, qint64 boardId,
+                                                                std::optional<QString> jql, int pageSize,
+                                                                int maxPages, std::optional<Layout> expected,
+                                                                std::function<bool()> stillWanted)
 {
     auto state = std::make_shared<FanOut>();
     std::set<qint64> requested;
@@ -81,11 +96,21 @@ QCoro::Task<QList<JiraIssue>> BoardIssuePages::fetchAll(QPointer<JiraAPIClient> 
 
     const auto launch = [&](qint64 start) {
         requested.insert(start);
+        state->transferring.insert(start);
         ++state->inFlight;
         fetchPage(state, client, boardId, start, pageSize, jql);
     };
 
     launch(0);
+    // A reload: the pages after page 0 as the board paged last time, without
+    // waiting for page 0 to tell the total.
+    if (expected && expected->step > 0) {
+        int pagesAhead = 1;
+        for (qint64 start = expected->step; start < expected->total && state->inFlight < maxInFlight
+             && pagesAhead < maxPages;
+             start += expected->step, ++pagesAhead)
+            launch(start);
+    }
     for (;;) {
         if (state->arrived.find(startAt) == state->arrived.end())
             co_await state->nextArrival();
@@ -143,5 +168,6 @@ QCoro::Task<QList<JiraIssue>> BoardIssuePages::fetchAll(QPointer<JiraAPIClient> 
                 launch(start);
         }
     }
-    co_return issues;
+    // The server's page size is known only when page 0 was not the last.
+    co_return Loaded{std::move(issues), Layout{latestTotal, pagesTaken > 1 ? step : 0}};
 }

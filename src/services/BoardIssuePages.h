@@ -15,8 +15,11 @@ class JiraAPIClient;
 
 // Loads all issue pages of one board over the agile API. Page 0 tells the
 // total; the remaining pages are then requested together, a bounded number
-// at a time, each decoded on the client's worker pool as it arrives, and put
-// together in page order.
+// of transfers at a time, each decoded on the client's worker pool as it
+// arrives (a page being decoded no longer holds a transfer's place), and put
+// together in page order. When the caller knows how the board paged last
+// time (a reload), the pages after page 0 are asked for together with it,
+// up to that total, instead of waiting a round trip for page 0 to tell it.
 //
 // What comes out is what a page-after-page loop gives: the same issues in the
 // same order and the same stops (a page that reaches the total it reports, an
@@ -30,9 +33,25 @@ class BoardIssuePages
 public:
     static constexpr int maxInFlight = 6;
 
-    // `stillWanted` is asked after every page: false ends the load with a
-    // cancellation and starts no further request.
-    static QCoro::Task<QList<JiraIssue>> fetchAll(QPointer<JiraAPIClient> client, qint64 boardId,
-                                                  std::optional<QString> jql, int pageSize, int maxPages,
-                                                  std::function<bool()> stillWanted);
+    // How a load paged: the total its last page reported and the server's
+    // page size (what page 0 brought).
+    struct Layout
+    {
+        qint64 total = 0;
+        qint64 step = 0;
+    };
+
+    struct Loaded
+    {
+        QList<JiraIssue> issues;
+        Layout layout;
+    };
+
+    // `expected`, when given, is how the board paged last time: a guess only
+    // (what the pages say rules; requests that turn out not to line up are
+    // left unused). `stillWanted` is asked after every page: false ends the
+    // load with a cancellation and starts no further request.
+    static QCoro::Task<Loaded> fetchAll(QPointer<JiraAPIClient> client, qint64 boardId, std::optional<QString> jql,
+                                        int pageSize, int maxPages, std::optional<Layout> expected,
+                                        std::function<bool()> stillWanted);
 };

@@ -50,6 +50,7 @@ void BoardService::clearSession()
 {
     m_agileAPIAvailable = true;
     ++m_sessionGeneration;
+    m_lastPaging.reset();
 }
 
 AgileBoard BoardService::virtualBoard(const QString &projectKey)
@@ -287,13 +288,20 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaAgile(qint64 boardId, 
             qUtf8Printable(jqlOrNone(jql)));
     const quint64 session = m_sessionGeneration;
     const QPointer<BoardService> self(this);
-    auto pagesTask = BoardIssuePages::fetchAll(m_client, boardId, jql, issuePageSize, maxIssuePages, [self, load, session] {
-        return self && self->m_issueLoadGeneration == load && self->m_sessionGeneration == session;
-    });
-    const QList<JiraIssue> issues = co_await std::move(pagesTask);
+    std::optional<BoardIssuePages::Layout> expected;
+    if (m_lastPaging && m_lastPaging->boardId == boardId && m_lastPaging->jql == jql)
+        expected = m_lastPaging->layout;
+    auto pagesTask = BoardIssuePages::fetchAll(m_client, boardId, jql, issuePageSize, maxIssuePages, expected,
+                                               [self, load, session] {
+                                                   return self && self->m_issueLoadGeneration == load
+                                                          && self->m_sessionGeneration == session;
+                                               });
+    BoardIssuePages::Loaded loaded = co_await std::move(pagesTask);
+    if (self && self->m_sessionGeneration == session)
+        self->m_lastPaging = LastPaging{boardId, jql, loaded.layout};
     qCInfo(lcBoardService, "Fetched total %lld issues for board %lld via Agile API",
-           static_cast<long long>(issues.size()), static_cast<long long>(boardId));
-    co_return issues;
+           static_cast<long long>(loaded.issues.size()), static_cast<long long>(boardId));
+    co_return std::move(loaded.issues);
 }
 
 QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaJQL(QString projectKey)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/AbstractBoardService.h"
+#include "services/BoardIssuePages.h"
 
 #include <QPointer>
 
@@ -53,4 +54,14 @@ private:
     std::optional<QString> m_currentProjectKey;
     quint64 m_sessionGeneration = 0;
     quint64 m_issueLoadGeneration = 0;
+
+    // How the last agile load of a board paged, so that a reload of the same
+    // board (and filter) asks for its pages together from the start.
+    struct LastPaging
+    {
+        qint64 boardId = 0;
+        std::optional<QString> jql;
+        BoardIssuePages::Layout layout;
+    };
+    std::optional<LastPaging> m_lastPaging;
 };

@@ -17,15 +17,19 @@
 #include <memory>
 
 // A reply type that records the thread it was decoded on.
+// Times a caller was told a reply's bytes were in (see decodesOffTheMainThread).
+int bytesInTold = 0;
+
 struct ThreadProbe
 {
     QThread *decodedOn = nullptr;
+    int toldBeforeDecoding = 0;
 };
 
 template<>
 struct JsonCodec<ThreadProbe>
 {
-    static ThreadProbe decode(const QJsonValue &, const CodingPath &) { return {QThread::currentThread()}; }
+    static ThreadProbe decode(const QJsonValue &, const CodingPath &) { return {QThread::currentThread(), bytesInTold}; }
     static QJsonValue encode(const ThreadProbe &, const CodingPath &) { return QJsonValue(); }
     static bool equal(const ThreadProbe &, const ThreadProbe &) { return true; }
 };
@@ -171,6 +175,21 @@ void tst_JiraAPIClient::decodesOffTheMainThread()
     QVERIFY(!outcome.error);
     QVERIFY(outcome.value->decodedOn);
     QVERIFY(outcome.value->decodedOn != QCoreApplication::instance()->thread());
+
+    // A caller asking to be told when the bytes are in hears it once, on the
+    // main thread, before the decoding starts; not for a reply that is retried.
+    m_sandbox->scriptReply("GET", apiPath(QStringLiteral("myself")), ScriptedReply::json(QJsonObject{}, 500));
+    bytesInTold = 0;
+    QThread *toldOn = nullptr;
+    const auto told = runTask(m_client->request<ThreadProbe>(JiraEndpoint::myself(), {}, [&toldOn] {
+        ++bytesInTold;
+        toldOn = QThread::currentThread();
+    }));
+    QVERIFY(!told.error);
+    QCOMPARE(requestsTo(apiPath(QStringLiteral("myself"))).size(), 3);
+    QCOMPARE(bytesInTold, 1);
+    QCOMPARE(told.value->toldBeforeDecoding, 1);
+    QCOMPARE(toldOn, QCoreApplication::instance()->thread());
 }
 
 void tst_JiraAPIClient::statusTable_data()

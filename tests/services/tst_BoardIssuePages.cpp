@@ -23,6 +23,7 @@ struct PageScript
     std::map<int, int> failuresAt;     // start → how many 500 answers before a good one
     std::map<int, int> rateLimitsAt;   // start → how many 429s (Retry-After: 1) before a good one
     int laterDelayMs = 0;              // delay of every page but the first
+    int firstDelayMs = 0;              // delay of page 0
 };
 
 } // namespace
@@ -70,10 +71,18 @@ class tst_BoardIssuePages : public QObject
             ScriptedReply reply = ScriptedReply::json(QJsonObject{
                 {"startAt", startAt}, {"maxResults", maxResults}, {"total", total},
                 {"issues", ServiceHarness::issues(startAt + 1, n)}});
-            if (startAt > 0)
-                reply.delayMs = s.laterDelayMs;
+            reply.delayMs = startAt > 0 ? s.laterDelayMs : s.firstDelayMs;
             return reply;
         });
+    }
+
+    static QList<int> startsOf(const QList<RecordedRequest> &requests)
+    {
+        QList<int> starts;
+        for (const RecordedRequest &r : requests)
+            starts.append(r.query.queryItemValue("startAt").toInt());
+        std::sort(starts.begin(), starts.end());
+        return starts;
     }
 
     static void verifyRun(const QList<JiraIssue> &issues, int count)
@@ -143,6 +152,73 @@ private slots:
         // Page 0, then as many as may run at once, until one answers.
         QCOMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1 + 6);
         verifyRun(await(std::move(loading)), 450);
+    }
+
+    void reloads_data()
+    {
+        QTest::addColumn<PageScript>("before");
+        QTest::addColumn<PageScript>("now");
+        QTest::addColumn<int>("count");
+
+        QTest::newRow("same board") << PageScript{450} << PageScript{450} << 450;
+        QTest::newRow("board shrank to one page") << PageScript{450} << PageScript{30} << 30;
+        QTest::newRow("board shrank mid-page") << PageScript{450} << PageScript{170} << 170;
+        QTest::newRow("board grew") << PageScript{120} << PageScript{450} << 450;
+        QTest::newRow("board was one page") << PageScript{30} << PageScript{450} << 450;
+        PageScript smaller{450};
+        smaller.cap = 30;
+        QTest::newRow("server pages got smaller") << PageScript{450} << smaller << 450;
+        QTest::newRow("server pages got larger") << smaller << PageScript{450} << 450;
+        PageScript emptyPage{450};
+        emptyPage.shortAt = {{150, 0}};
+        QTest::newRow("empty page below total ends the load") << PageScript{450} << emptyPage << 150;
+        PageScript flaky{450};
+        flaky.failuresAt = {{400, 1}};
+        QTest::newRow("pages retried after server errors") << PageScript{450} << flaky << 450;
+    }
+    // A reload asks for pages the way the board paged last time; the pages
+    // as they are now decide what comes out.
+    void reloads()
+    {
+        QFETCH(PageScript, before);
+        QFETCH(PageScript, now);
+        QFETCH(int, count);
+        serve(before);
+        verifyRun(await(service->fetchBoardIssues(5, std::nullopt)), before.total);
+        serve(now);
+        verifyRun(await(service->fetchBoardIssues(5, std::nullopt)), count);
+        QVERIFY(h->requests("GET", "api/3/search/jql").isEmpty());
+    }
+
+    void aReloadAsksForPagesWithoutWaitingForTheFirst()
+    {
+        PageScript board{450};
+        serve(board);
+        verifyRun(await(service->fetchBoardIssues(5, std::nullopt)), 450);
+
+        // Page 0 answers late: the reload asks for the pages after it meanwhile.
+        board.firstDelayMs = 3000;
+        serve(board);
+        h->sandbox.clearRequestLog();
+        auto reloading = service->fetchBoardIssues(5, std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(h->requests("GET", "agile/1.0/board/5/issue").size(), 6, 2000);
+        QCOMPARE(startsOf(h->requests("GET", "agile/1.0/board/5/issue")), (QList<int>{0, 50, 100, 150, 200, 250}));
+        verifyRun(await(std::move(reloading)), 450);
+
+        // Another filter is another board: page 0 first.
+        h->sandbox.clearRequestLog();
+        auto filtered = service->fetchBoardIssues(5, QStringLiteral("status = 1"));
+        QTest::qWait(300);
+        QCOMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1);
+        verifyRun(await(std::move(filtered)), 450);
+
+        // So is the board of a new session.
+        service->clearSession();
+        h->sandbox.clearRequestLog();
+        auto afterSignIn = service->fetchBoardIssues(5, std::nullopt);
+        QTest::qWait(300);
+        QCOMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1);
+        verifyRun(await(std::move(afterSignIn)), 450);
     }
 
     void aRateLimitPausesEveryPage()
