@@ -160,7 +160,7 @@ int main(int argc, char **argv)
     timer.start();
     auto load = viewModel.loadBoard(1); // the fake answers at once
     const double columnsMs = timer.nsecsElapsed() / 1e6;
-    double firstFrameMs = 0;
+    double firstFrameMs = 0; // from before the load, like columnsMs
     for (;;) {
         firstFrameMs = renderFrame(window, timer);
         if (findNamed(board, QStringLiteral("card-PROJ-0")))
@@ -206,7 +206,7 @@ int main(int argc, char **argv)
     out << "board view: " << issueCount << " issues in " << columnCount << " columns (" << longColumnCount
         << " in the first), 1600x1000, " << window.rendererInterface()->graphicsApi() << " graphics API\n";
     out << "columns set: " << QString::number(columnsMs, 'f', 1) << " ms; to first frame with cards: "
-        << QString::number(columnsMs + firstFrameMs, 'f', 1) << " ms\n";
+        << QString::number(firstFrameMs, 'f', 1) << " ms\n";
     out << "scrolling the 2,000-card column: " << describe(stats(scrollFrames)) << "\n";
     out << "dragging a card across it: " << describe(stats(dragFrames)) << "\n";
     return 0;
