@@ -194,7 +194,9 @@ Rectangle {
                         enabled: visible
                         width: parent.width
                         height: parent.height
-                        card: rowItem.isHeader ? root.placeholderCard : rowItem.card
+                        // A row's roles arrive one by one: a header row may
+                        // hand over its (absent) card before its type.
+                        card: rowItem.isHeader || !rowItem.card ? root.placeholderCard : rowItem.card
                         display: root.display
                         board: root.board
                         canvas: root.canvas
