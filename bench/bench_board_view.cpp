@@ -22,6 +22,7 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <ctime>
 
 Q_IMPORT_QML_PLUGIN(TavolinPlugin)
 
@@ -70,7 +71,7 @@ JiraIssue makeIssue(int n)
 
 struct Stats
 {
-    double median = 0, p95 = 0, max = 0;
+    double median = 0, p95 = 0, p99 = 0, max = 0;
     int over16 = 0, count = 0;
 };
 
@@ -83,6 +84,7 @@ Stats stats(QList<double> values)
     s.count = int(values.size());
     s.median = values.at(values.size() / 2);
     s.p95 = values.at(std::min<qsizetype>(values.size() - 1, qsizetype(values.size() * 0.95)));
+    s.p99 = values.at(std::min<qsizetype>(values.size() - 1, qsizetype(values.size() * 0.99)));
     s.max = values.last();
     s.over16 = int(std::count_if(values.cbegin(), values.cend(), [](double v) { return v >= 16.0; }));
     return s;
@@ -108,6 +110,15 @@ double renderFrame(QQuickWindow &window, QElapsedTimer &timer)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QObject::disconnect(connection);
     return timer.nsecsElapsed() / 1e6;
+}
+
+// CPU time of this thread: on a shared machine it leaves out the time the
+// thread waited for a core (the offscreen platform renders on this thread).
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 QQuickItem *findNamed(QQuickItem *item, const QString &name)
@@ -157,15 +168,17 @@ int main(int argc, char **argv)
 
     // Columns set → first frame with cards.
     QElapsedTimer timer;
+    const double cpuBefore = threadCpuMs();
     timer.start();
     auto load = viewModel.loadBoard(1); // the fake answers at once
     const double columnsMs = timer.nsecsElapsed() / 1e6;
-    double firstFrameMs = 0;
+    double firstFrameMs = 0; // from before the load, like columnsMs
     for (;;) {
         firstFrameMs = renderFrame(window, timer);
         if (findNamed(board, QStringLiteral("card-PROJ-0")))
             break;
     }
+    const double firstFrameCpuMs = threadCpuMs() - cpuBefore;
 
     QQuickItem *rows = findNamed(board, QStringLiteral("columnRows"));
     QList<double> scrollFrames;
@@ -206,8 +219,10 @@ int main(int argc, char **argv)
     out << "board view: " << issueCount << " issues in " << columnCount << " columns (" << longColumnCount
         << " in the first), 1600x1000, " << window.rendererInterface()->graphicsApi() << " graphics API\n";
     out << "columns set: " << QString::number(columnsMs, 'f', 1) << " ms; to first frame with cards: "
-        << QString::number(columnsMs + firstFrameMs, 'f', 1) << " ms\n";
+        << QString::number(firstFrameMs, 'f', 1) << " ms\n";
+    out << "  (of which CPU time of the main thread: " << QString::number(firstFrameCpuMs, 'f', 1) << " ms)\n";
     out << "scrolling the 2,000-card column: " << describe(stats(scrollFrames)) << "\n";
     out << "dragging a card across it: " << describe(stats(dragFrames)) << "\n";
+    out << "  (p99 of the drag frames: " << QString::number(stats(dragFrames).p99, 'f', 2) << " ms)\n";
     return 0;
 }

@@ -14,10 +14,15 @@ using BoardColumnLookup::uniqueKey;
 void BoardViewModel::rebuildFacts()
 {
     m_facts.clear();
+    qsizetype issueCount = 0;
+    for (const BoardColumn &column : std::as_const(m_columns))
+        issueCount += column.issues.size();
+    // Sized once: growing a hash of 5,000 facts moves every entry several times.
+    m_facts.reserve(issueCount);
     for (const BoardColumn &column : std::as_const(m_columns)) {
         for (const JiraIssue &issue : column.issues) {
             if (!m_facts.contains(issue.key()))
-                m_facts.insert(issue.key(), BoardIssueFacts::of(issue));
+                m_facts.emplace(issue.key(), BoardIssueFacts::of(issue));
         }
     }
 }

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSvgRenderer>
@@ -19,6 +21,46 @@ QSvgRenderer *rendererFor(const QString &path)
     if (it == cache.end())
         it = cache.insert(path, std::make_shared<QSvgRenderer>(path));
     return it->get();
+}
+
+// Icons are painted where the scene graph renders (a render thread per window
+// under the threaded loop): the caches below are shared by all of them.
+QMutex &cacheMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// One tinted picture per icon, size in pixels and colour: a board paints the
+// same few symbols on every card, and a card scrolled into view paints them
+// again.
+QImage tintedImage(const QString &path, QSize pixels, const QColor &color)
+{
+    const QString key = path + u'|' + QString::number(pixels.width()) + u'x' + QString::number(pixels.height())
+        + u'|' + QString::number(color.rgba64());
+    QMutexLocker lock(&cacheMutex());
+    static QHash<QString, QImage> cache;
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return it.value();
+    QSvgRenderer *renderer = rendererFor(path);
+    if (!renderer->isValid())
+        return {};
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter imagePainter(&image);
+        const QSizeF drawn = QSizeF(renderer->defaultSize()).scaled(QSizeF(pixels), Qt::KeepAspectRatio);
+        const QRectF target(QPointF((pixels.width() - drawn.width()) / 2, (pixels.height() - drawn.height()) / 2), drawn);
+        renderer->render(&imagePainter, target);
+        imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        imagePainter.fillRect(image.rect(), color);
+    }
+    // Sizes and colours come from a small set; a bound keeps an odd case
+    // (a window resized through many scales) from growing it for ever.
+    if (cache.size() >= 512)
+        cache.clear();
+    cache.insert(key, image);
+    return image;
 }
 
 bool isPlainName(const QString &name)
@@ -45,8 +87,15 @@ QString SvgIcon::resourcePath(const QString &name)
 {
     if (!isPlainName(name))
         return {};
+    // Looked up once per name: every card's icons ask on every paint.
+    QMutexLocker lock(&cacheMutex());
+    static QHash<QString, QString> paths;
+    if (const auto it = paths.constFind(name); it != paths.constEnd())
+        return it.value();
     const QString path = QStringLiteral(":/qt/qml/Tavolin/resources/icons/%1.svg").arg(name);
-    return QFile::exists(path) ? path : QString();
+    const QString found = QFile::exists(path) ? path : QString();
+    paths.insert(name, found);
+    return found;
 }
 
 void SvgIcon::setName(const QString &name)
@@ -77,23 +126,13 @@ void SvgIcon::paint(QPainter *painter)
     const QString path = resourcePath(m_name);
     if (path.isEmpty() || width() <= 0 || height() <= 0)
         return;
-    QSvgRenderer *renderer = rendererFor(path);
-    if (!renderer->isValid())
-        return;
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QSize pixels = (QSizeF(width(), height()) * ratio).toSize().boundedTo(QSize(1024, 1024));
     if (pixels.isEmpty())
         return;
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter imagePainter(&image);
-        const QSizeF drawn = QSizeF(renderer->defaultSize()).scaled(QSizeF(pixels), Qt::KeepAspectRatio);
-        const QRectF target(QPointF((pixels.width() - drawn.width()) / 2, (pixels.height() - drawn.height()) / 2), drawn);
-        renderer->render(&imagePainter, target);
-        imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        imagePainter.fillRect(image.rect(), m_color);
-    }
+    QImage image = tintedImage(path, pixels, m_color);
+    if (image.isNull())
+        return;
     image.setDevicePixelRatio(ratio);
     painter->drawImage(QRectF(0, 0, width(), height()), image);
 }

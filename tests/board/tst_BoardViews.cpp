@@ -597,6 +597,39 @@ private slots:
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 
+    // A column builds its cards when it first comes into the board's view
+    // and keeps them when it leaves it again.
+    void columnsBuildCardsWhenTheyComeIntoView()
+    {
+        BoardFixture f;
+        QList<JiraIssue> issues;
+        for (int column = 1; column <= 7; ++column)
+            issues.append(makeIssue(QStringLiteral("K-%1").arg(column), QString::number(column)));
+        f.load(makeConfiguration(QStringLiteral("A:1|B:2|C:3|D:4|E:5|F:6|G:7")), issues);
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}, QSize(1000, 600)));
+        QVERIFY(itemNamed(shown.root.get(), "card-K-1"));
+        QVERIFY(!itemNamed(shown.root.get(), "card-K-7"));
+        QCOMPARE(itemsNamed(shown.root.get(), "columnCount").size(), 7); // every column header is there
+
+        QQuickItem *list = itemNamed(shown.root.get(), "columnsList");
+        const QPointF overColumns = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        for (int i = 0; i < 40 && !itemNamed(shown.root.get(), "card-K-7"); ++i) {
+            sendWheel(&shown.window, overColumns, QPoint(-120, 0));
+            QTest::qWait(20);
+        }
+        QQuickItem *last = itemNamed(shown.root.get(), "card-K-7");
+        QVERIFY(last);
+        QCOMPARE(itemNamed(last, "cardSummary")->property("text").toString(), QStringLiteral("Summary of K-7"));
+        for (int i = 0; i < 40 && list->property("contentX").toReal() > list->property("originX").toReal() - 16; ++i) {
+            sendWheel(&shown.window, overColumns, QPoint(120, 0));
+            QTest::qWait(20);
+        }
+        QCOMPARE(itemNamed(shown.root.get(), "card-K-7"), last);
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
     void longColumnCreatesOnlyVisibleCards()
     {
         BoardFixture f;

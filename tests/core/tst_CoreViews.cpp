@@ -3,6 +3,7 @@
 
 #include "support/QuickItems.h"
 
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -31,6 +32,41 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, valid);
         QCOMPARE(!SvgIcon::resourcePath(name).isEmpty(), valid);
+    }
+
+    // Icons share their tinted pictures: each still paints in its own
+    // colour, and a colour changed back paints right.
+    void iconsPaintTheirOwnColour()
+    {
+        auto paintedColour = [](SvgIcon &icon, int size) {
+            icon.setSize(QSizeF(size, size));
+            QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            icon.paint(&painter);
+            painter.end();
+            QColor strongest(Qt::transparent);
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() > strongest.alpha())
+                        strongest = c;
+                }
+            }
+            return strongest.alpha() == 255 ? strongest.rgb() : QColor(Qt::transparent).rgba();
+        };
+        SvgIcon red;
+        red.setName(QStringLiteral("xmark"));
+        red.setColor(Qt::red);
+        SvgIcon blue;
+        blue.setName(QStringLiteral("xmark"));
+        blue.setColor(Qt::blue);
+        QCOMPARE(paintedColour(red, 16), QColor(Qt::red).rgb());
+        QCOMPARE(paintedColour(blue, 16), QColor(Qt::blue).rgb());
+        blue.setColor(Qt::red);
+        QCOMPARE(paintedColour(blue, 16), QColor(Qt::red).rgb());
+        blue.setColor(Qt::blue);
+        QCOMPARE(paintedColour(blue, 16), QColor(Qt::blue).rgb());
     }
 
     void plainLabelShowsMarkupLiterally()

@@ -1,7 +1,9 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tavolin
+
+// Not "pragma ComponentBehavior: Bound": Qt 6.4 refuses to create the
+// inline components of its Loaders under it.
 
 // One column of the board: its name and count coloured by its limits, then
 // a virtualised list of its rows (lane headers and cards). The whole column
@@ -41,6 +43,18 @@ Rectangle {
                                       : BoardPresentation.color("gray", Theme.dark)
     readonly property bool isTargeted: columnDrop.containsDrag
     readonly property alias list: rows
+
+    // A column builds its cards once it first comes into the board's view,
+    // and keeps them from then on: the board's first frame builds only the
+    // columns on screen, and a card dragged from a column that scrolls out
+    // of view lives on.
+    readonly property bool nearView: {
+        const view = ListView.view
+        return !view || (x + width > view.contentX && x < view.contentX + view.width)
+    }
+    property bool populated: false
+    onNearViewChanged: if (nearView) populated = true
+    Component.onCompleted: if (nearView) populated = true
 
     width: Math.round(280 * s)
     radius: 8
@@ -125,7 +139,10 @@ Rectangle {
                 visible: root.issueCount > 0
                 clip: true
                 reuseItems: true
-                cacheBuffer: 1200
+                // A few cards beyond each end: scrolling has its next card
+                // ready, while the board's first frame builds little more
+                // than the cards in view.
+                cacheBuffer: 0
                 spacing: 8
                 topMargin: 12
                 bottomMargin: 12
@@ -136,7 +153,7 @@ Rectangle {
                 // column's empty part then reaches the board, which
                 // deselects (a flickable list would take the press).
                 interactive: contentHeight + topMargin + bottomMargin > height
-                model: root.cards
+                model: root.populated ? root.cards : null
                 delegate: Item {
                     id: rowItem
                     required property int index
@@ -153,19 +170,23 @@ Rectangle {
                     width: rows.width - 24
                     height: isHeader ? header.implicitHeight + (index > 0 ? 4 : 0) : issueCard.implicitHeight
 
-                    SwimlaneSectionView {
+                    // Only header rows build a header (most rows are cards).
+                    Loader {
                         id: header
-                        visible: rowItem.isHeader
+                        active: rowItem.isHeader
+                        visible: active
                         width: parent.width
                         anchors.bottom: parent.bottom
-                        board: root.board
-                        laneId: rowItem.laneId
-                        laneName: rowItem.laneName
-                        laneColor: rowItem.laneColor
-                        laneHasColor: rowItem.laneHasColor
-                        laneIssueCount: rowItem.laneIssueCount
-                        laneCollapsed: rowItem.laneCollapsed
-                        s: root.s
+                        sourceComponent: SwimlaneSectionView {
+                            board: root.board
+                            laneId: rowItem.laneId
+                            laneName: rowItem.laneName
+                            laneColor: rowItem.laneColor
+                            laneHasColor: rowItem.laneHasColor
+                            laneIssueCount: rowItem.laneIssueCount
+                            laneCollapsed: rowItem.laneCollapsed
+                            s: root.s
+                        }
                     }
                     ReorderableIssueCard {
                         id: issueCard
@@ -173,7 +194,9 @@ Rectangle {
                         enabled: visible
                         width: parent.width
                         height: parent.height
-                        card: rowItem.isHeader ? root.placeholderCard : rowItem.card
+                        // A row's roles arrive one by one: a header row may
+                        // hand over its (absent) card before its type.
+                        card: rowItem.isHeader || !rowItem.card ? root.placeholderCard : rowItem.card
                         display: root.display
                         board: root.board
                         canvas: root.canvas

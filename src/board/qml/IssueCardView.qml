@@ -1,7 +1,9 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Tavolin
+
+// Not "pragma ComponentBehavior: Bound": Qt 6.4 refuses to create the
+// inline components of its Loaders under it.
 
 // One issue as a card: key and summary always, the other rows as the card
 // display options say. Sizes of text and icons follow the board's scale.
@@ -100,19 +102,24 @@ Rectangle {
             }
         }
 
-        RowLayout {
+        // Rows the display options turn off are not built at all (a board
+        // builds a card for every row in view).
+        Loader {
             objectName: "cardFixVersions"
-            visible: root.display.showFixVersion && root.card.fixVersions.length > 0
-            spacing: 4
+            active: root.display.showFixVersion
+            visible: active && root.card.fixVersions.length > 0
             Layout.fillWidth: true
-            SvgIcon { name: "tag"; width: root.px(10); height: width; color: Theme.secondaryText }
-            PlainLabel {
-                Layout.fillWidth: true
-                text: root.card.fixVersions
-                font.pixelSize: root.px(10)
-                color: Theme.secondaryText
-                elide: Text.ElideRight
-                maximumLineCount: 1
+            sourceComponent: RowLayout {
+                spacing: 4
+                SvgIcon { name: "tag"; width: root.px(10); height: width; color: Theme.secondaryText }
+                PlainLabel {
+                    Layout.fillWidth: true
+                    text: root.card.fixVersions
+                    font.pixelSize: root.px(10)
+                    color: Theme.secondaryText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
             }
         }
 
@@ -149,73 +156,76 @@ Rectangle {
             }
         }
 
-        ColumnLayout {
+        Loader {
             objectName: "cardExtraFields"
-            visible: root.display.extraFieldIds.length > 0 && root.card.extraFields.length > 0
-            spacing: 4
+            active: root.display.extraFieldIds.length > 0
+            visible: active && root.card.extraFields.length > 0
             Layout.fillWidth: true
-            Repeater {
-                model: root.card.extraFields
-                delegate: RowLayout {
-                    id: extraRow
-                    required property var modelData
-                    spacing: 4
-                    Layout.fillWidth: true
-                    // A long field name takes at most half the row and elides.
-                    PlainLabel {
-                        text: extraRow.modelData.name
-                        font.pixelSize: root.px(10)
-                        color: Theme.secondaryText
-                        elide: Text.ElideRight
+            sourceComponent: ColumnLayout {
+                spacing: 4
+                Repeater {
+                    model: root.card.extraFields
+                    delegate: RowLayout {
+                        id: extraRow
+                        required property var modelData
+                        spacing: 4
                         Layout.fillWidth: true
-                        Layout.maximumWidth: Math.min(implicitWidth, content.width / 2)
-                    }
-                    PlainLabel { text: ":"; font.pixelSize: root.px(10); color: Theme.secondaryText }
-                    // A person's 14-point picture beside the name, gray until it
-                    // has loaded and when it fails.
-                    Rectangle {
-                        objectName: "cardFieldAvatar"
-                        visible: extraRow.modelData.isUser && extraRow.modelData.avatarUrl !== ""
-                        implicitWidth: 14
-                        implicitHeight: 14
-                        radius: 7
-                        color: fieldPicture.status === Image.Ready ? "transparent" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
-                        Image {
-                            id: fieldPicture
-                            anchors.fill: parent
-                            source: parent.visible ? extraRow.modelData.avatarUrl : ""
-                            sourceSize: Qt.size(28, 28)
-                            fillMode: Image.PreserveAspectCrop
-                            asynchronous: true
-                            visible: status === Image.Ready
+                        // A long field name takes at most half the row and elides.
+                        PlainLabel {
+                            text: extraRow.modelData.name
+                            font.pixelSize: root.px(10)
+                            color: Theme.secondaryText
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: Math.min(implicitWidth, content.width / 2)
                         }
-                        // Rounds the square picture into a circle without a layer.
+                        PlainLabel { text: ":"; font.pixelSize: root.px(10); color: Theme.secondaryText }
+                        // A person's 14-point picture beside the name, gray until it
+                        // has loaded and when it fails.
                         Rectangle {
-                            visible: fieldPicture.status === Image.Ready
-                            anchors.centerIn: parent
-                            width: 21
-                            height: 21
-                            radius: 10.5
-                            color: "transparent"
-                            border.width: 3.5
-                            border.color: root.color
+                            objectName: "cardFieldAvatar"
+                            visible: extraRow.modelData.isUser && extraRow.modelData.avatarUrl !== ""
+                            implicitWidth: 14
+                            implicitHeight: 14
+                            radius: 7
+                            color: fieldPicture.status === Image.Ready ? "transparent" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
+                            Image {
+                                id: fieldPicture
+                                anchors.fill: parent
+                                source: parent.visible ? extraRow.modelData.avatarUrl : ""
+                                sourceSize: Qt.size(28, 28)
+                                fillMode: Image.PreserveAspectCrop
+                                asynchronous: true
+                                visible: status === Image.Ready
+                            }
+                            // Rounds the square picture into a circle without a layer.
+                            Rectangle {
+                                visible: fieldPicture.status === Image.Ready
+                                anchors.centerIn: parent
+                                width: 21
+                                height: 21
+                                radius: 10.5
+                                color: "transparent"
+                                border.width: 3.5
+                                border.color: root.color
+                            }
                         }
-                    }
-                    PlainLabel {
-                        visible: !extraRow.modelData.isFlag
-                        Layout.fillWidth: true
-                        text: extraRow.modelData.text
-                        font.pixelSize: root.px(10)
-                        color: Theme.text
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                    }
-                    SvgIcon {
-                        visible: extraRow.modelData.isFlag
-                        name: extraRow.modelData.flag ? "checkmark.circle.fill" : "circle"
-                        width: root.px(10)
-                        height: width
-                        color: extraRow.modelData.flag ? BoardPresentation.color("green", Theme.dark) : Theme.secondaryText
+                        PlainLabel {
+                            visible: !extraRow.modelData.isFlag
+                            Layout.fillWidth: true
+                            text: extraRow.modelData.text
+                            font.pixelSize: root.px(10)
+                            color: Theme.text
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        SvgIcon {
+                            visible: extraRow.modelData.isFlag
+                            name: extraRow.modelData.flag ? "checkmark.circle.fill" : "circle"
+                            width: root.px(10)
+                            height: width
+                            color: extraRow.modelData.flag ? BoardPresentation.color("green", Theme.dark) : Theme.secondaryText
+                        }
                     }
                 }
             }
@@ -225,19 +235,22 @@ Rectangle {
             objectName: "cardBottom"
             spacing: 8
             Layout.fillWidth: true
-            Rectangle {
+            Loader {
                 objectName: "cardStoryPoints"
-                visible: root.display.showStoryPoints && root.card.storyPoints.length > 0
-                implicitWidth: points.implicitWidth + 12
-                implicitHeight: points.implicitHeight + 4
-                radius: 4
-                color: Qt.rgba(root.blue.r, root.blue.g, root.blue.b, 0.1)
-                PlainLabel {
-                    id: points
-                    anchors.centerIn: parent
-                    text: root.card.storyPoints
-                    font.pixelSize: root.px(10)
-                    color: Theme.secondaryText
+                active: root.display.showStoryPoints
+                visible: active && root.card.storyPoints.length > 0
+                sourceComponent: Rectangle {
+                    implicitWidth: points.implicitWidth + 12
+                    implicitHeight: points.implicitHeight + 4
+                    radius: 4
+                    color: Qt.rgba(root.blue.r, root.blue.g, root.blue.b, 0.1)
+                    PlainLabel {
+                        id: points
+                        anchors.centerIn: parent
+                        text: root.card.storyPoints
+                        font.pixelSize: root.px(10)
+                        color: Theme.secondaryText
+                    }
                 }
             }
             PlainLabel {
