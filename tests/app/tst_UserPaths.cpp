@@ -18,6 +18,7 @@
 #include "richtext/TipTapCoordinator.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -698,6 +699,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
                                      && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
                                  loadTimeoutMs);
+        // The board's pictures (icons, avatars) load after its issues: let
+        // them finish, so that every request after this point is the app's.
+        {
+            int seen = int(signedIn.sandbox.requestLog().size());
+            QElapsedTimer quiet, total;
+            quiet.start();
+            total.start();
+            while (quiet.elapsed() < 700 && total.elapsed() < loadTimeoutMs) {
+                QTest::qWait(50);
+                if (const int now = int(signedIn.sandbox.requestLog().size()); now != seen) {
+                    seen = now;
+                    quiet.restart();
+                }
+            }
+        }
         int requestsAtSignOut = -1;
         QObject::connect(app.authManager(), &OAuthManager::authStateChanged, &app, [&] {
             if (requestsAtSignOut < 0 && app.authManager()->stateKind() != AuthStateKind::Authenticated)
