@@ -104,6 +104,18 @@ bool optionalTextEquals(const std::optional<QString> &a, const std::optional<QSt
 
 // ---------------------------------------------------------------------------
 
+const QList<ADFNode> &ADFNode::Data::children() const
+{
+    static const QList<ADFNode> none;
+    return holdsMarks ? none : content;
+}
+
+const QList<ADFMark> &ADFNode::Data::markList() const
+{
+    static const QList<ADFMark> none;
+    return holdsMarks ? marks : none;
+}
+
 ADFNode::ADFNode() = default;
 ADFNode::ADFNode(const ADFNode &other) = default;
 ADFNode::ADFNode(ADFNode &&other) noexcept = default;
@@ -194,7 +206,8 @@ ADFNode ADFNode::text(QString text, QList<ADFMark> marks)
     auto d = makeData();
     d->contentPresent = false;
     d->setS1(std::move(text));
-    d->marks = std::move(marks);
+    if (!marks.isEmpty())
+        d->setMarks(std::move(marks));
     return ADFNode(Kind::Text, std::move(d));
 }
 
@@ -280,7 +293,7 @@ QString ADFNode::typeName() const
 
 const QList<ADFNode> &ADFNode::content() const noexcept
 {
-    return TAVOLIN_ADF_DATA.content;
+    return TAVOLIN_ADF_DATA.children();
 }
 
 bool ADFNode::hasContent() const noexcept
@@ -379,7 +392,7 @@ QString ADFNode::panelType() const
 
 const QList<ADFMark> &ADFNode::marks() const noexcept
 {
-    return TAVOLIN_ADF_DATA.marks;
+    return TAVOLIN_ADF_DATA.markList();
 }
 
 const std::optional<ADFAttributes> &ADFNode::attrs() const noexcept
@@ -412,13 +425,13 @@ void ADFNode::appendPlainText(QString &out) const
     case Kind::TableCell:
     case Kind::Panel:
     case Kind::Unknown:
-        appendJoined(d.content, out, {});
+        appendJoined(d.children(), out, {});
         return;
     case Kind::BulletList:
     case Kind::OrderedList:
     case Kind::Table:
     case Kind::TableRow:
-        appendJoined(d.content, out, u"\n");
+        appendJoined(d.children(), out, u"\n");
         return;
     case Kind::MediaGroup:
     case Kind::MediaSingle:
@@ -460,7 +473,7 @@ bool operator==(const ADFNode &a, const ADFNode &b)
     const ADFNode::Data::Rare &xr = x.rare ? *x.rare : noRare();
     const ADFNode::Data::Rare &yr = y.rare ? *y.rare : noRare();
     return x.contentPresent == y.contentPresent && x.form == y.form && x.hasS1 == y.hasS1
-        && textEquals(x.s1, y.s1) && xr == yr && jsonEquals(x.marks, y.marks) && jsonEquals(x.content, y.content);
+        && textEquals(x.s1, y.s1) && xr == yr && jsonEquals(x.markList(), y.markList()) && jsonEquals(x.children(), y.children());
 }
 
 #undef TAVOLIN_ADF_RARE

@@ -65,14 +65,25 @@ struct ADFNode::Data : QSharedData
         friend bool operator==(const Rare &a, const Rare &b);
     };
 
-    Data() = default;
+    Data() : content() {}
     Data(const Data &other)
         : QSharedData(other), form(other.form), contentPresent(other.contentPresent), hasS1(other.hasS1),
-          content(other.content), s1(other.s1), marks(other.marks),
+          holdsMarks(other.holdsMarks), s1(other.s1),
           rare(other.rare ? std::make_unique<Rare>(*other.rare) : nullptr)
     {
+        if (holdsMarks)
+            new (&marks) QList<ADFMark>(other.marks);
+        else
+            new (&content) QList<ADFNode>(other.content);
     }
     Data &operator=(const Data &) = delete;
+    ~Data()
+    {
+        if (holdsMarks)
+            marks.~QList<ADFMark>();
+        else
+            content.~QList<ADFNode>();
+    }
 
     // The rare members, made on first use.
     Rare &rareMembers()
@@ -87,13 +98,28 @@ struct ADFNode::Data : QSharedData
         hasS1 = value.has_value();
         s1 = value ? std::move(*value) : QString();
     }
+    // A text node's marks take the place of the children it cannot have.
+    void setMarks(QList<ADFMark> value)
+    {
+        if (!holdsMarks) {
+            content.~QList<ADFNode>();
+            new (&marks) QList<ADFMark>();
+            holdsMarks = true;
+        }
+        marks = std::move(value);
+    }
+    const QList<ADFNode> &children() const;
+    const QList<ADFMark> &markList() const;
 
     quint16 form = 0;
     bool contentPresent = true;
     bool hasS1 = false;
-    QList<ADFNode> content;
+    bool holdsMarks = false;
+    union {
+        QList<ADFNode> content; // unless holdsMarks
+        QList<ADFMark> marks;   // when holdsMarks
+    };
     QString s1;
-    QList<ADFMark> marks;
     std::unique_ptr<Rare> rare;
 };
 
