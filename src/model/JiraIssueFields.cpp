@@ -174,7 +174,9 @@ void readShared(SharedOptional<T> &out, const JsonView *members, TypedKey key, c
     const JsonView &value = members[key];
     if (value.isUndefined() || value.isNull())
         return;
-    out = JsonSharing::decode<T, DefaultJsonCodec<T>>(value, CodingPath(parent, typedKeyNames[key]));
+    // The codec a record's SharedOptional member decodes with, so that the
+    // same user shares one copy as an assignee and as a comment's author.
+    out = JsonSharing::decode<T, DefaultJsonCodec<SharedOptional<T>>>(value, CodingPath(parent, typedKeyNames[key]));
 }
 
 // Whether a member that is not typed is kept among the additional fields.
