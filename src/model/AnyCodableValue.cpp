@@ -286,12 +286,14 @@ void shareKeyList(QList<QString> &keys)
     shared.keyLists.emplace(hash, keys);
 }
 
-// How deep the value being read from a document nests; containers near the
-// top are shared by content like top-level values (the marks, attrs and text
-// runs of a document recur), deeper ones are read plainly so that hashing
-// stays linear.
+// How deep the value being read from a document nests. Containers in the
+// first levels are shared by content like top-level values (options, people
+// and small records inside a custom field recur); deeper ones are read
+// plainly: every shared level hashes its whole subtree again, and sharing
+// down to a rich-text document's marks cost a third more decoding time on a
+// board page for about 3% less memory.
 thread_local int readDepth = 0;
-constexpr int sharedDepth = 6;
+constexpr int sharedDepth = 3;
 
 struct ReadLevel
 {
