@@ -104,6 +104,18 @@ bool optionalTextEquals(const std::optional<QString> &a, const std::optional<QSt
 
 // ---------------------------------------------------------------------------
 
+const QList<ADFNode> &ADFNode::Data::children() const
+{
+    static const QList<ADFNode> none;
+    return holdsMarks ? none : content;
+}
+
+const QList<ADFMark> &ADFNode::Data::markList() const
+{
+    static const QList<ADFMark> none;
+    return holdsMarks ? marks : none;
+}
+
 ADFNode::ADFNode() = default;
 ADFNode::ADFNode(const ADFNode &other) = default;
 ADFNode::ADFNode(ADFNode &&other) noexcept = default;
@@ -149,14 +161,16 @@ TAVOLIN_ADF_CONTAINER(tableCell, Kind::TableCell)
 ADFNode ADFNode::heading(qint64 level, QList<ADFNode> content)
 {
     auto d = makeData();
-    withContent(d, std::move(content))->level = level;
+    withContent(d, std::move(content));
+    if (level != 0)
+        d->rareMembers().level = level;
     return ADFNode(Kind::Heading, std::move(d));
 }
 
 ADFNode ADFNode::codeBlock(std::optional<QString> language, QList<ADFNode> content)
 {
     auto d = makeData();
-    withContent(d, std::move(content))->s1 = std::move(language);
+    withContent(d, std::move(content))->setS1(std::move(language));
     return ADFNode(Kind::CodeBlock, std::move(d));
 }
 
@@ -165,9 +179,11 @@ ADFNode ADFNode::mediaSingle(std::optional<QString> layout, QList<ADFNode> conte
 {
     auto d = makeData();
     withContent(d, std::move(content));
-    d->s1 = std::move(layout);
-    d->s2 = std::move(widthType);
-    d->width = width;
+    d->setS1(std::move(layout));
+    if (widthType || width) {
+        d->rareMembers().s2 = std::move(widthType);
+        d->rareMembers().width = width;
+    }
     return ADFNode(Kind::MediaSingle, std::move(d));
 }
 
@@ -176,11 +192,12 @@ ADFNode ADFNode::media(QString id, std::optional<QString> collection, QString ty
 {
     auto d = makeData();
     d->contentPresent = false;
-    d->s1 = std::move(id);
-    d->s2 = std::move(type);
-    d->s3 = std::move(collection);
-    d->width = width;
-    d->height = height;
+    d->setS1(std::move(id));
+    ADFNode::Data::Rare &rare = d->rareMembers();
+    rare.s2 = std::move(type);
+    rare.s3 = std::move(collection);
+    rare.width = width;
+    rare.height = height;
     return ADFNode(Kind::Media, std::move(d));
 }
 
@@ -188,8 +205,9 @@ ADFNode ADFNode::text(QString text, QList<ADFMark> marks)
 {
     auto d = makeData();
     d->contentPresent = false;
-    d->s1 = std::move(text);
-    d->marks = std::move(marks);
+    d->setS1(std::move(text));
+    if (!marks.isEmpty())
+        d->setMarks(std::move(marks));
     return ADFNode(Kind::Text, std::move(d));
 }
 
@@ -197,9 +215,11 @@ ADFNode ADFNode::emoji(QString shortName, std::optional<QString> id, std::option
 {
     auto d = makeData();
     d->contentPresent = false;
-    d->s1 = std::move(shortName);
-    d->s2 = std::move(id);
-    d->s3 = std::move(text);
+    d->setS1(std::move(shortName));
+    if (id || text) {
+        d->rareMembers().s2 = std::move(id);
+        d->rareMembers().s3 = std::move(text);
+    }
     return ADFNode(Kind::Emoji, std::move(d));
 }
 
@@ -207,9 +227,9 @@ ADFNode ADFNode::mention(QString id, QString text, std::optional<QString> access
 {
     auto d = makeData();
     d->contentPresent = false;
-    d->s1 = std::move(id);
-    d->s2 = std::move(text);
-    d->s3 = std::move(accessLevel);
+    d->setS1(std::move(id));
+    d->rareMembers().s2 = std::move(text);
+    d->rareMembers().s3 = std::move(accessLevel);
     return ADFNode(Kind::Mention, std::move(d));
 }
 
@@ -217,22 +237,23 @@ ADFNode ADFNode::inlineCard(QString url)
 {
     auto d = makeData();
     d->contentPresent = false;
-    d->s1 = std::move(url);
+    d->setS1(std::move(url));
     return ADFNode(Kind::InlineCard, std::move(d));
 }
 
 ADFNode ADFNode::panel(QString panelType, QList<ADFNode> content)
 {
     auto d = makeData();
-    withContent(d, std::move(content))->s1 = std::move(panelType);
+    withContent(d, std::move(content))->setS1(std::move(panelType));
     return ADFNode(Kind::Panel, std::move(d));
 }
 
 ADFNode ADFNode::unknown(QString type, std::optional<ADFAttributes> attrs, std::optional<QList<ADFNode>> content)
 {
     auto d = makeData();
-    d->s1 = std::move(type);
-    d->attrs = std::move(attrs);
+    d->setS1(std::move(type));
+    if (attrs)
+        d->rareMembers().attrs = std::move(attrs);
     d->contentPresent = content.has_value();
     if (content)
         d->content = std::move(*content);
@@ -253,16 +274,26 @@ ADFNode ADFNode::hardBreak()
 
 #define TAVOLIN_ADF_DATA (m_d ? *m_d : emptyData())
 
+namespace {
+const ADFNode::Data::Rare &noRare()
+{
+    static const ADFNode::Data::Rare rare;
+    return rare;
+}
+} // namespace
+
+#define TAVOLIN_ADF_RARE (m_d && m_d->rare ? *m_d->rare : noRare())
+
 QString ADFNode::typeName() const
 {
     if (m_kind == Kind::Unknown)
-        return TAVOLIN_ADF_DATA.s1.value_or(QString());
+        return TAVOLIN_ADF_DATA.s1;
     return ADFNodeKinds::name(m_kind);
 }
 
 const QList<ADFNode> &ADFNode::content() const noexcept
 {
-    return TAVOLIN_ADF_DATA.content;
+    return TAVOLIN_ADF_DATA.children();
 }
 
 bool ADFNode::hasContent() const noexcept
@@ -274,42 +305,42 @@ bool ADFNode::hasContent() const noexcept
 
 qint64 ADFNode::level() const noexcept
 {
-    return m_kind == Kind::Heading ? TAVOLIN_ADF_DATA.level : 0;
+    return m_kind == Kind::Heading ? TAVOLIN_ADF_RARE.level : 0;
 }
 
-const std::optional<QString> &ADFNode::language() const noexcept
+std::optional<QString> ADFNode::language() const
 {
-    return m_kind == Kind::CodeBlock ? TAVOLIN_ADF_DATA.s1 : noString();
+    return m_kind == Kind::CodeBlock ? TAVOLIN_ADF_DATA.optionalS1() : std::nullopt;
 }
 
-const std::optional<QString> &ADFNode::layout() const noexcept
+std::optional<QString> ADFNode::layout() const
 {
-    return m_kind == Kind::MediaSingle ? TAVOLIN_ADF_DATA.s1 : noString();
+    return m_kind == Kind::MediaSingle ? TAVOLIN_ADF_DATA.optionalS1() : std::nullopt;
 }
 
 const std::optional<QString> &ADFNode::widthType() const noexcept
 {
-    return m_kind == Kind::MediaSingle ? TAVOLIN_ADF_DATA.s2 : noString();
+    return m_kind == Kind::MediaSingle ? TAVOLIN_ADF_RARE.s2 : noString();
 }
 
 const std::optional<ADFNumber> &ADFNode::width() const noexcept
 {
-    return TAVOLIN_ADF_DATA.width;
+    return TAVOLIN_ADF_RARE.width;
 }
 
 const std::optional<ADFNumber> &ADFNode::height() const noexcept
 {
-    return TAVOLIN_ADF_DATA.height;
+    return TAVOLIN_ADF_RARE.height;
 }
 
 const std::optional<QString> &ADFNode::collection() const noexcept
 {
-    return m_kind == Kind::Media ? TAVOLIN_ADF_DATA.s3 : noString();
+    return m_kind == Kind::Media ? TAVOLIN_ADF_RARE.s3 : noString();
 }
 
 QString ADFNode::mediaType() const
 {
-    return m_kind == Kind::Media ? TAVOLIN_ADF_DATA.s2.value_or(QString()) : QString();
+    return m_kind == Kind::Media ? TAVOLIN_ADF_RARE.s2.value_or(QString()) : QString();
 }
 
 std::optional<QString> ADFNode::id() const
@@ -317,9 +348,9 @@ std::optional<QString> ADFNode::id() const
     switch (m_kind) {
     case Kind::Media:
     case Kind::Mention:
-        return TAVOLIN_ADF_DATA.s1.value_or(QString());
+        return TAVOLIN_ADF_DATA.s1;
     case Kind::Emoji:
-        return TAVOLIN_ADF_DATA.s2;
+        return TAVOLIN_ADF_RARE.s2;
     default:
         return std::nullopt;
     }
@@ -329,11 +360,11 @@ std::optional<QString> ADFNode::text() const
 {
     switch (m_kind) {
     case Kind::Text:
-        return TAVOLIN_ADF_DATA.s1.value_or(QString());
+        return TAVOLIN_ADF_DATA.s1;
     case Kind::Mention:
-        return TAVOLIN_ADF_DATA.s2.value_or(QString());
+        return TAVOLIN_ADF_RARE.s2.value_or(QString());
     case Kind::Emoji:
-        return TAVOLIN_ADF_DATA.s3;
+        return TAVOLIN_ADF_RARE.s3;
     default:
         return std::nullopt;
     }
@@ -341,37 +372,37 @@ std::optional<QString> ADFNode::text() const
 
 QString ADFNode::shortName() const
 {
-    return m_kind == Kind::Emoji ? TAVOLIN_ADF_DATA.s1.value_or(QString()) : QString();
+    return m_kind == Kind::Emoji ? TAVOLIN_ADF_DATA.s1 : QString();
 }
 
 const std::optional<QString> &ADFNode::accessLevel() const noexcept
 {
-    return m_kind == Kind::Mention ? TAVOLIN_ADF_DATA.s3 : noString();
+    return m_kind == Kind::Mention ? TAVOLIN_ADF_RARE.s3 : noString();
 }
 
 QString ADFNode::url() const
 {
-    return m_kind == Kind::InlineCard ? TAVOLIN_ADF_DATA.s1.value_or(QString()) : QString();
+    return m_kind == Kind::InlineCard ? TAVOLIN_ADF_DATA.s1 : QString();
 }
 
 QString ADFNode::panelType() const
 {
-    return m_kind == Kind::Panel ? TAVOLIN_ADF_DATA.s1.value_or(QString()) : QString();
+    return m_kind == Kind::Panel ? TAVOLIN_ADF_DATA.s1 : QString();
 }
 
 const QList<ADFMark> &ADFNode::marks() const noexcept
 {
-    return TAVOLIN_ADF_DATA.marks;
+    return TAVOLIN_ADF_DATA.markList();
 }
 
 const std::optional<ADFAttributes> &ADFNode::attrs() const noexcept
 {
-    return TAVOLIN_ADF_DATA.attrs;
+    return TAVOLIN_ADF_RARE.attrs;
 }
 
 const QJsonObject &ADFNode::untypedAttrs() const noexcept
 {
-    return TAVOLIN_ADF_DATA.keptAttrs;
+    return TAVOLIN_ADF_RARE.keptAttrs;
 }
 
 QString ADFNode::plainText() const
@@ -394,13 +425,13 @@ void ADFNode::appendPlainText(QString &out) const
     case Kind::TableCell:
     case Kind::Panel:
     case Kind::Unknown:
-        appendJoined(d.content, out, {});
+        appendJoined(d.children(), out, {});
         return;
     case Kind::BulletList:
     case Kind::OrderedList:
     case Kind::Table:
     case Kind::TableRow:
-        appendJoined(d.content, out, u"\n");
+        appendJoined(d.children(), out, u"\n");
         return;
     case Kind::MediaGroup:
     case Kind::MediaSingle:
@@ -408,16 +439,12 @@ void ADFNode::appendPlainText(QString &out) const
         return;
     case Kind::Text:
     case Kind::InlineCard:
-        if (d.s1)
-            out += *d.s1;
+        out += d.s1;
         return;
     case Kind::Emoji:
-        if (d.s3)
-            out += *d.s3;
-        return;
     case Kind::Mention:
-        if (d.s2)
-            out += *d.s2;
+        if (const std::optional<QString> text = this->text())
+            out += *text;
         return;
     case Kind::Rule:
         out += QLatin1String("---");
@@ -428,6 +455,13 @@ void ADFNode::appendPlainText(QString &out) const
     }
 }
 
+bool operator==(const ADFNode::Data::Rare &a, const ADFNode::Data::Rare &b)
+{
+    return a.level == b.level && a.width == b.width && a.height == b.height && optionalTextEquals(a.s2, b.s2)
+        && optionalTextEquals(a.s3, b.s3) && jsonEquals(a.attrs, b.attrs) && a.keptAttrs == b.keptAttrs
+        && a.keptMembers == b.keptMembers;
+}
+
 bool operator==(const ADFNode &a, const ADFNode &b)
 {
     if (a.m_kind != b.m_kind)
@@ -436,12 +470,12 @@ bool operator==(const ADFNode &a, const ADFNode &b)
         return true;
     const ADFNode::Data &x = a.m_d ? *a.m_d : emptyData();
     const ADFNode::Data &y = b.m_d ? *b.m_d : emptyData();
-    return x.level == y.level && x.contentPresent == y.contentPresent && x.width == y.width
-        && x.height == y.height && optionalTextEquals(x.s1, y.s1) && optionalTextEquals(x.s2, y.s2)
-        && optionalTextEquals(x.s3, y.s3) && x.form == y.form && jsonEquals(x.marks, y.marks)
-        && jsonEquals(x.attrs, y.attrs) && x.keptAttrs == y.keptAttrs && x.keptMembers == y.keptMembers
-        && jsonEquals(x.content, y.content);
+    const ADFNode::Data::Rare &xr = x.rare ? *x.rare : noRare();
+    const ADFNode::Data::Rare &yr = y.rare ? *y.rare : noRare();
+    return x.contentPresent == y.contentPresent && x.form == y.form && x.hasS1 == y.hasS1
+        && textEquals(x.s1, y.s1) && xr == yr && jsonEquals(x.markList(), y.markList()) && jsonEquals(x.children(), y.children());
 }
 
+#undef TAVOLIN_ADF_RARE
 #undef TAVOLIN_ADF_DATA
 

@@ -114,8 +114,8 @@ public:
     bool hasContent() const noexcept;
 
     qint64 level() const noexcept;                            // Heading
-    const std::optional<QString> &language() const noexcept;  // CodeBlock
-    const std::optional<QString> &layout() const noexcept;    // MediaSingle
+    std::optional<QString> language() const;                 // CodeBlock
+    std::optional<QString> layout() const;                   // MediaSingle
     const std::optional<QString> &widthType() const noexcept; // MediaSingle
     const std::optional<ADFNumber> &width() const noexcept;   // Media, MediaSingle
     const std::optional<ADFNumber> &height() const noexcept;  // Media

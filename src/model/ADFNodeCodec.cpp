@@ -275,7 +275,7 @@ ADFNode ADFNodeCodec::decode(const JsonView &value, const CodingPath &path, int 
         kept.insert(key, member.toQJsonValue());
     }
     if (!kept.isEmpty())
-        fresh(node).keptMembers = kept;
+        fresh(node).rareMembers().keptMembers = kept;
     return node;
 }
 
@@ -334,8 +334,10 @@ ADFNode ADFNodeCodec::decodeKnown(Kind kind, const QString &type, const JsonObje
         QString text = JsonCodec<QString>::decode(textValue, CodingPath(path, kText));
         QList<ADFMark> marks;
         const JsonView marksValue = object.value(kMarks);
+        // The same marks recur throughout a document: equal lists share one copy.
         if (!marksValue.isUndefined() && !marksValue.isNull())
-            marks = JsonCodec<QList<ADFMark>>::decode(marksValue, CodingPath(path, kMarks));
+            marks = *JsonSharing::decode<QList<ADFMark>, DefaultJsonCodec<QList<ADFMark>>>(marksValue,
+                                                                                          CodingPath(path, kMarks));
         node = ADFNode::text(std::move(text), std::move(marks));
         break;
     }
@@ -425,8 +427,10 @@ ADFNode ADFNodeCodec::decodeKnown(Kind kind, const QString &type, const JsonObje
     if (form != 0 || !keptAttrs.isEmpty() || !keptMembers.isEmpty()) {
         ADFNode::Data &d = fresh(node);
         d.form = form;
-        d.keptAttrs = std::move(keptAttrs);
-        d.keptMembers = std::move(keptMembers);
+        if (!keptAttrs.isEmpty())
+            d.rareMembers().keptAttrs = std::move(keptAttrs);
+        if (!keptMembers.isEmpty())
+            d.rareMembers().keptMembers = std::move(keptMembers);
     }
     return node;
 }
@@ -513,7 +517,8 @@ QJsonValue ADFNodeCodec::encode(const ADFNode &node, const CodingPath &path)
     }
 
     if (kind != Kind::Unknown) {
-        for (auto it = d.keptAttrs.constBegin(); it != d.keptAttrs.constEnd(); ++it)
+        const QJsonObject &keptAttrs = node.untypedAttrs();
+        for (auto it = keptAttrs.constBegin(); it != keptAttrs.constEnd(); ++it)
             attrs.insert(it.key(), *it);
         if (!attrs.isEmpty() || omitted(Form::EmptyAttrs))
             object.insert(kAttrs, attrs);
@@ -525,8 +530,10 @@ QJsonValue ADFNodeCodec::encode(const ADFNode &node, const CodingPath &path)
                 object.insert(kContent, encodeChildren(node.content(), path));
         }
     }
-    for (auto it = d.keptMembers.constBegin(); it != d.keptMembers.constEnd(); ++it)
-        object.insert(it.key(), *it);
+    if (d.rare) {
+        for (auto it = d.rare->keptMembers.constBegin(); it != d.rare->keptMembers.constEnd(); ++it)
+            object.insert(it.key(), *it);
+    }
     return object;
 }
 

@@ -254,17 +254,59 @@ struct SharedValues
 {
     std::uint64_t serial = 0;
     std::unordered_multimap<size_t, std::pair<JsonView, AnyCodableValue>> byContent;
+    // The key lists of the objects read so far: objects of one shape (every
+    // "watches", every text node of a document) share one list.
+    std::unordered_multimap<size_t, QList<QString>> keyLists;
+
+    void clear()
+    {
+        byContent.clear();
+        keyLists.clear();
+        serial = 0;
+    }
 };
 thread_local SharedValues sharedValues;
+
+// The shared copy of an object's key list in the current document.
+void shareKeyList(QList<QString> &keys)
+{
+    SharedValues &shared = sharedValues;
+    if (shared.serial == 0)
+        return;
+    size_t hash = 0;
+    for (const QString &key : std::as_const(keys))
+        hash = qHashMulti(hash, key);
+    const auto [first, last] = shared.keyLists.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == keys) {
+            keys = it->second;
+            return;
+        }
+    }
+    shared.keyLists.emplace(hash, keys);
+}
+
+// How deep the value being read from a document nests. Containers in the
+// first levels are shared by content like top-level values (options, people
+// and small records inside a custom field recur); deeper ones are read
+// plainly: every shared level hashes its whole subtree again, and sharing
+// down to a rich-text document's marks cost a third more decoding time on a
+// board page for about 3% less memory.
+thread_local int readDepth = 0;
+constexpr int sharedDepth = 3;
+
+struct ReadLevel
+{
+    ReadLevel() { ++readDepth; }
+    ~ReadLevel() { --readDepth; }
+};
 } // namespace
 
 void AnyCodableValue::forgetSharedValues(std::uint64_t documentSerial)
 {
     SharedValues &shared = sharedValues;
-    if (shared.serial == documentSerial) {
-        shared.byContent.clear();
-        shared.serial = 0;
-    }
+    if (shared.serial == documentSerial)
+        shared.clear();
 }
 
 AnyCodableValue AnyCodableValue::fromJson(const JsonView &value, const CodingPath &path)
@@ -275,9 +317,11 @@ AnyCodableValue AnyCodableValue::fromJson(const JsonView &value, const CodingPat
         JsonErrors::dataCorrupted(path, QStringLiteral("Unable to decode AnyCodableValue"));
     if (!value.isArray() && !value.isObject())
         return fromTape(value);
+    if (readDepth >= sharedDepth)
+        return fromTape(value);
     SharedValues &shared = sharedValues;
     if (shared.serial != value.documentSerial()) {
-        shared.byContent.clear();
+        shared.clear();
         shared.serial = value.documentSerial();
     }
     const size_t hash = value.contentHash();
@@ -295,14 +339,16 @@ AnyCodableValue AnyCodableValue::fromTape(const JsonView &value)
 {
     switch (value.type()) {
     case QJsonValue::Array: {
+        const ReadLevel level;
         const JsonArrayView array = value.toArray();
         auto *c = new Container;
         c->values.reserve(array.size());
         for (const JsonView &element : array)
-            c->values.append(fromTape(element));
+            c->values.append(fromJson(element));
         return fromContainer(Type::Array, c);
     }
     case QJsonValue::Object: {
+        const ReadLevel level;
         const JsonObjectView object = value.toObject();
         auto *c = new Container;
         const qsizetype n = object.size(); // each key once, in code point order
@@ -314,7 +360,7 @@ AnyCodableValue AnyCodableValue::fromTape(const JsonView &value)
             if (sorted && !c->keys.isEmpty() && !(c->keys.constLast() < key))
                 sorted = false; // code point order differs from UTF-16 order here
             c->keys.append(std::move(key));
-            c->values.append(fromTape(it.value()));
+            c->values.append(fromJson(it.value()));
         }
         if (!sorted) {
             std::vector<std::pair<QString, AnyCodableValue>> members;
@@ -323,6 +369,7 @@ AnyCodableValue AnyCodableValue::fromTape(const JsonView &value)
             delete c;
             return fromContainer(Type::Object, objectContainer(std::move(members)));
         }
+        shareKeyList(c->keys);
         return fromContainer(Type::Object, c);
     }
     case QJsonValue::Bool:

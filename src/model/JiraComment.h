@@ -35,8 +35,8 @@ struct JiraComment
     };
 
     QString id;
-    std::optional<JiraUser> author;
-    std::optional<JiraUser> updateAuthor;
+    SharedOptional<JiraUser> author;
+    SharedOptional<JiraUser> updateAuthor;
     std::optional<ADFDocument> body;
     std::optional<QString> bodyPlain;
     std::optional<QString> created;

@@ -14,9 +14,10 @@ const QLatin1String kDescription("description");
 
 // A typed field: absent when the key is missing or null; otherwise it must
 // decode as its type, and a failure fails the whole issue.
-template<class T>
-void writeTyped(const std::optional<T> &field, QJsonObject &object, QLatin1String key, const CodingPath &parent)
+template<class Optional>
+void writeTyped(const Optional &field, QJsonObject &object, QLatin1String key, const CodingPath &parent)
 {
+    using T = typename IsStdOptional<Optional>::Inner;
     if (field)
         object.insert(key, JsonCodec<T>::encode(*field, CodingPath(parent, key)));
 }
@@ -155,6 +156,29 @@ void readTyped(std::optional<T> &out, const JsonView *members, TypedKey key, con
     out = JsonCodec<T>::decode(value, CodingPath(parent, typedKeyNames[key]));
 }
 
+// A value of the issue's own (comments, links, watches, ...).
+template<class T>
+void readTyped(SharedOptional<T> &out, const JsonView *members, TypedKey key, const CodingPath &parent)
+{
+    const JsonView &value = members[key];
+    if (value.isUndefined() || value.isNull())
+        return;
+    out = JsonCodec<T>::decode(value, CodingPath(parent, typedKeyNames[key]));
+}
+
+// A value that recurs across the issues of a reply (people, status, project,
+// versions, ...): equal ones share one copy.
+template<class T>
+void readShared(SharedOptional<T> &out, const JsonView *members, TypedKey key, const CodingPath &parent)
+{
+    const JsonView &value = members[key];
+    if (value.isUndefined() || value.isNull())
+        return;
+    // The codec a record's SharedOptional member decodes with, so that the
+    // same user shares one copy as an assignee and as a comment's author.
+    out = JsonSharing::decode<T, DefaultJsonCodec<SharedOptional<T>>>(value, CodingPath(parent, typedKeyNames[key]));
+}
+
 // Whether a member that is not typed is kept among the additional fields.
 bool keptAsAdditional(const QString &key)
 {
@@ -187,32 +211,32 @@ JiraIssueFields JsonCodec<JiraIssueFields>::decode(const JsonView &value, const 
         JsonErrors::keyNotFound(CodingPath(path, kSummary));
     fields.summary = JsonCodec<QString>::decode(typed[Summary], CodingPath(path, kSummary));
 
-    readTyped(fields.status, typed, Status, path);
-    readTyped(fields.issuetype, typed, Issuetype, path);
-    readTyped(fields.priority, typed, Priority, path);
-    readTyped(fields.assignee, typed, Assignee, path);
-    readTyped(fields.reporter, typed, Reporter, path);
-    readTyped(fields.creator, typed, Creator, path);
-    readTyped(fields.project, typed, Project, path);
+    readShared(fields.status, typed, Status, path);
+    readShared(fields.issuetype, typed, Issuetype, path);
+    readShared(fields.priority, typed, Priority, path);
+    readShared(fields.assignee, typed, Assignee, path);
+    readShared(fields.reporter, typed, Reporter, path);
+    readShared(fields.creator, typed, Creator, path);
+    readShared(fields.project, typed, Project, path);
     readTyped(fields.created, typed, Created, path);
     readTyped(fields.updated, typed, Updated, path);
     readTyped(fields.duedate, typed, Duedate, path);
     readTyped(fields.resolutiondate, typed, Resolutiondate, path);
-    readTyped(fields.resolution, typed, Resolution, path);
-    readTyped(fields.labels, typed, Labels, path);
-    readTyped(fields.fixVersions, typed, FixVersions, path);
-    readTyped(fields.components, typed, Components, path);
+    readShared(fields.resolution, typed, Resolution, path);
+    readShared(fields.labels, typed, Labels, path);
+    readShared(fields.fixVersions, typed, FixVersions, path);
+    readShared(fields.components, typed, Components, path);
     readTyped(fields.attachment, typed, Attachment, path);
     readTyped(fields.comment, typed, Comment, path);
     readTyped(fields.subtasks, typed, Subtasks, path);
-    readTyped(fields.parent, typed, Parent, path);
+    readShared(fields.parent, typed, Parent, path);
     readTyped(fields.issuelinks, typed, Issuelinks, path);
     readTyped(fields.watches, typed, Watches, path);
     readTyped(fields.votes, typed, Votes, path);
     readTyped(fields.worklog, typed, Worklog, path);
     readTyped(fields.timetracking, typed, Timetracking, path);
-    readTyped(fields.sprint, typed, Sprint, path);
-    readTyped(fields.epic, typed, Epic, path);
+    readShared(fields.sprint, typed, Sprint, path);
+    readShared(fields.epic, typed, Epic, path);
     readTyped(fields.storyPoints, typed, StoryPoints, path);
 
     fields.additionalFields.reserve(members.size());

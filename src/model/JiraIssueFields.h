@@ -20,6 +20,7 @@
 #include "model/JiraUser.h"
 #include "model/JsonCodec.h"
 #include "model/ParentIssue.h"
+#include "model/SharedOptional.h"
 #include "model/TimeTracking.h"
 #include "model/WorklogContainer.h"
 
@@ -45,6 +46,10 @@
 // that is neither a valid document nor text, and an untyped field that does
 // not decode, are dropped without failing the issue.
 //
+// The records and lists are held out of line (SharedOptional): an absent one
+// costs a pointer, and the same status, people, project, versions, sprint or
+// parent read more than once from one reply are held once.
+//
 // Encoding writes "summary", then the present typed fields in declaration
 // order, then every additional field whose key is not one of the 29 typed
 // keys (a caller's null is written as null).
@@ -61,33 +66,33 @@ struct JiraIssueFields
     using Epic = EpicLink;
 
     QString summary;
-    std::optional<ADFDocument> description;
-    std::optional<JiraStatus> status;
-    std::optional<JiraIssueType> issuetype;
-    std::optional<JiraPriority> priority;
-    std::optional<JiraUser> assignee;
-    std::optional<JiraUser> reporter;
-    std::optional<JiraUser> creator;
-    std::optional<JiraProject> project;
+    SharedOptional<ADFDocument> description;
+    SharedOptional<JiraStatus> status;
+    SharedOptional<JiraIssueType> issuetype;
+    SharedOptional<JiraPriority> priority;
+    SharedOptional<JiraUser> assignee;
+    SharedOptional<JiraUser> reporter;
+    SharedOptional<JiraUser> creator;
+    SharedOptional<JiraProject> project;
     std::optional<QString> created;
     std::optional<QString> updated;
     std::optional<QString> duedate;
     std::optional<QString> resolutiondate;
-    std::optional<IssueResolution> resolution;
-    std::optional<QList<QString>> labels;
-    std::optional<QList<JiraFixVersion>> fixVersions;
-    std::optional<QList<IssueComponent>> components;
-    std::optional<QList<JiraAttachment>> attachment;
-    std::optional<IssueCommentContainer> comment;
-    std::optional<QList<JiraIssue>> subtasks;
-    std::optional<ParentIssue> parent;
-    std::optional<QList<IssueLink>> issuelinks;
-    std::optional<IssueWatches> watches;
-    std::optional<IssueVotes> votes;
-    std::optional<WorklogContainer> worklog;
-    std::optional<TimeTracking> timetracking;
-    std::optional<JiraSprint> sprint;
-    std::optional<EpicLink> epic;
+    SharedOptional<IssueResolution> resolution;
+    SharedOptional<QList<QString>> labels;
+    SharedOptional<QList<JiraFixVersion>> fixVersions;
+    SharedOptional<QList<IssueComponent>> components;
+    SharedOptional<QList<JiraAttachment>> attachment;
+    SharedOptional<IssueCommentContainer> comment;
+    SharedOptional<QList<JiraIssue>> subtasks;
+    SharedOptional<ParentIssue> parent;
+    SharedOptional<QList<IssueLink>> issuelinks;
+    SharedOptional<IssueWatches> watches;
+    SharedOptional<IssueVotes> votes;
+    SharedOptional<WorklogContainer> worklog;
+    SharedOptional<TimeTracking> timetracking;
+    SharedOptional<JiraSprint> sprint;
+    SharedOptional<EpicLink> epic;
     std::optional<double> storyPoints;
     QHash<QString, AnyCodableValue> additionalFields;
 

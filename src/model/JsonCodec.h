@@ -98,6 +98,7 @@
 //     QJsonValue v = encodeJsonValue(request);
 
 #include "model/JsonView.h"
+#include "model/SharedOptional.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -241,6 +242,22 @@ template<class T>
 struct IsStdOptional<std::optional<T>> : std::true_type
 {
     using Inner = T;
+};
+
+// A SharedOptional member is optional like a std::optional one: absent when
+// the key is missing or null, written only when present.
+template<class T>
+struct IsStdOptional<SharedOptional<T>> : std::true_type
+{
+    using Inner = T;
+};
+template<class T>
+struct IsSharedOptional : std::false_type
+{
+};
+template<class T>
+struct IsSharedOptional<SharedOptional<T>> : std::true_type
+{
 };
 
 template<class T>
@@ -521,6 +538,10 @@ template<class Inner>
 struct DefaultJsonCodec<std::optional<Inner>> : DefaultJsonCodec<Inner>
 {
 };
+template<class Inner>
+struct DefaultJsonCodec<SharedOptional<Inner>> : DefaultJsonCodec<Inner>
+{
+};
 
 template<class Codec>
 concept JsonCodecDecodesAbsence = requires {
@@ -542,6 +563,11 @@ struct JsonField
         const CodingPath path(parent, key);
         if constexpr (JsonCodecDecodesAbsence<Codec>) {
             record.*member = Codec::decode(value, path);
+        } else if constexpr (IsSharedOptional<Member>::value) {
+            if (value.isUndefined() || value.isNull())
+                return;
+            // Equal values of one document share one copy.
+            record.*member = JsonSharing::decode<typename IsStdOptional<Member>::Inner, Codec>(value, path);
         } else if constexpr (optional) {
             if (value.isUndefined() || value.isNull())
                 return;

@@ -635,6 +635,7 @@ JsonParsedDocument::~JsonParsedDocument()
     if (!m_reader)
         return;
     AnyCodableValue::forgetSharedValues(m_tape.serial);
+    JsonSharing::forget(m_tape.serial);
     m_reader->busy = false;
     if (m_ownsReader) {
         delete m_reader;

@@ -16,8 +16,8 @@ struct WorklogContainer
     struct Worklog
     {
         QString id;
-        std::optional<JiraUser> author;
-        std::optional<JiraUser> updateAuthor;
+        SharedOptional<JiraUser> author;
+        SharedOptional<JiraUser> updateAuthor;
         std::optional<ADFDocument> comment;
         std::optional<QString> created;
         std::optional<QString> updated;

@@ -22,6 +22,7 @@ private slots:
     void failures();
     void encoding();
     void equalityAndSharing();
+    void recordsSharedWithinAReply();
     void samplesDecode_data();
     void samplesDecode();
     void renderedDescription_data();
@@ -381,6 +382,57 @@ void tst_JiraIssue::equalityAndSharing()
 
     // A decoded issue is one pointer.
     QCOMPARE(sizeof(JiraIssue), sizeof(void *));
+}
+
+void tst_JiraIssue::recordsSharedWithinAReply()
+{
+    // Two issues with the same people, status, project and comment author;
+    // a third whose assignee differs from them in one avatar address only.
+    const QByteArray otherUser = QByteArray(kUser).replace("https://a/32", "https://a/33");
+    const QByteArray shared = fill(R"(,"assignee":$USER,"reporter":$USER,"labels":["a"],"comment":{"comments":[
+        {"id":"1","author":$USER,"body":{"version":1,"type":"doc","content":[{"type":"paragraph","content":[
+        {"type":"text","text":"x","marks":[{"type":"strong"}]}]}]}}]},"customfield_1":{"k":{"v":[1]}})");
+    const AgileBoardIssuesResponse reply = decodeJson<AgileBoardIssuesResponse>(
+        page({issue("1", simpleFields(shared)), issue("2", simpleFields(shared)),
+              issue("3", simpleFields(R"(,"assignee":)" + otherUser))}));
+    QCOMPARE(reply.issues.size(), 3);
+    const JiraIssueFields &one = reply.issues.at(0).fields();
+    const JiraIssueFields &two = reply.issues.at(1).fields();
+    const JiraIssueFields &three = reply.issues.at(2).fields();
+
+    QVERIFY(one.assignee.isSharedWith(two.assignee));
+    QVERIFY(one.assignee.isSharedWith(one.reporter));
+    QVERIFY(one.status.isSharedWith(three.status));
+    QVERIFY(one.labels.isSharedWith(two.labels));
+    const JiraComment &firstComment = one.comment->comments->at(0);
+    QVERIFY(firstComment.author.isSharedWith(one.assignee));
+    QVERIFY(!firstComment.updateAuthor.has_value());
+    QVERIFY(firstComment.body->content.at(0).content().at(0).marks() == QList<ADFMark>{ADFMark::strong()});
+
+    // Content that differs anywhere is never merged.
+    QVERIFY(!three.assignee.isSharedWith(one.assignee));
+    QCOMPARE(three.assignee->avatarUrls->_32x32, std::optional<QString>(QStringLiteral("https://a/33")));
+    QCOMPARE(one.assignee->avatarUrls->_32x32, std::optional<QString>(QStringLiteral("https://a/32")));
+    QVERIFY(one == two);
+    QVERIFY(one.additionalFields.value(QStringLiteral("customfield_1"))
+            == AnyCodableValue::object({{"k", AnyCodableValue::object({{"v", AnyCodableValue::array({1})}})}}));
+
+    // Changing one issue's copy leaves the other issue as it was.
+    JiraIssue changed = reply.issues.at(0);
+    changed.mutableFields().assignee->displayName = QStringLiteral("Changed");
+    changed.mutableFields().labels->append(QStringLiteral("b"));
+    QCOMPARE(two.assignee->displayName, QStringLiteral("Ann Lee"));
+    QCOMPARE(one.assignee->displayName, QStringLiteral("Ann Lee"));
+    QCOMPARE(one.reporter->displayName, QStringLiteral("Ann Lee"));
+    QCOMPARE(*two.labels, QList<QString>{QStringLiteral("a")});
+    QCOMPARE(changed.fields().labels->size(), 2);
+
+    // The issues write back as they came (comparing after a round trip).
+    for (const JiraIssue &issue : reply.issues)
+        QVERIFY(equalApartFromTypedCopies(decodeJson<JiraIssue>(encodeJson(issue)), issue));
+
+    // An absent record costs one pointer.
+    QCOMPARE(sizeof(one.project), sizeof(void *));
 }
 
 void tst_JiraIssue::samplesDecode_data()
