@@ -11,6 +11,7 @@
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 #include "support/QuickItems.h"
+#include "support/WebEngineTestMain.h"
 
 #include <QDir>
 #include <QImage>
@@ -246,11 +247,12 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     QVERIFY2(detail->saveErrorText().isEmpty(), qPrintable(detail->saveErrorText()));
 
     // --- Comment: the composer's document, "Add Comment" ---------------------
-    // Opening issues builds no editor page: the composer shows its light
-    // stand-in until it is used (this test runs without the web engine).
+    // Opening issues builds no editor page in the panel: the composer shows
+    // its light stand-in until it is used (the page the app keeps warm
+    // waits outside the panel).
     QVERIFY(item(QStringLiteral("commentPlaceholder")) && item(QStringLiteral("commentPlaceholder"))->isVisible());
     QVERIFY(!item(QStringLiteral("commentEditor")));
-    QVERIFY(!findChildOfClass(m_window->contentItem(), "QQuickWebEngineView"));
+    QVERIFY(!findChildOfClass(item(QStringLiteral("issueContent")), "QQuickWebEngineView"));
     const QString commentText = QStringLiteral("Checked on a small window: fixed.");
     ADFDocument written;
     written.content = {ADFNode::paragraph({ADFNode::text(QStringLiteral("Checked on a small window: ")),
@@ -307,5 +309,5 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     QVERIFY2(m_warnings.isEmpty(), qPrintable(m_warnings.join(QLatin1Char('\n'))));
 }
 
-QTEST_MAIN(DetailSandboxFlowTest)
+TAVOLIN_WEBENGINE_TEST_MAIN(DetailSandboxFlowTest)
 #include "tst_DetailSandboxFlow.moc"

@@ -6,6 +6,7 @@
 #include "support/InputEvents.h"
 #include "support/QmlViewLoader.h"
 #include "support/TaskRunner.h"
+#include "support/QuickItems.h"
 #include "support/WebEngineTestMain.h"
 #include "richtext/TipTapCoordinator.h"
 
@@ -27,9 +28,7 @@ QObject *findNamed(QObject *from, const QString &name, QSet<QObject *> &seen)
     seen.insert(from);
     if (from->objectName() == name)
         return from;
-    // The web engine's own objects are not ours to walk (some of their
-    // children are not complete QObjects as the sanitizer sees them).
-    if (QByteArray(from->metaObject()->className()).contains("WebEngine"))
+    if (holdsWebEngineObjects(from))
         return nullptr;
     QList<QObject *> next = from->children();
     if (auto *item = qobject_cast<QQuickItem *>(from)) {

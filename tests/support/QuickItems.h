@@ -1,9 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QQuickItem>
 #include <QSet>
 #include <QString>
+
+// A web view and the editor page around it hold the browser engine's own
+// objects, built without type information: not ours to look into (the
+// sanitizer's type checks trip on them).
+inline bool holdsWebEngineObjects(QObject *object)
+{
+    const QByteArray className = object->metaObject()->className();
+    return className.startsWith("QQuickWebEngineView") || className.startsWith("EditorPage_QMLTYPE");
+}
 
 // Every object below root (root included), through the visual tree as well
 // as the object tree (delegates of repeaters and lists are only in the
@@ -21,10 +31,7 @@ inline QList<QObject *> allObjects(QObject *root)
             continue;
         seen.insert(object);
         order.append(object);
-        // A web view's children are the browser engine's own items, built
-        // without type information: not ours to look into (and the
-        // sanitizer's type checks would trip on them).
-        if (object->inherits("QQuickWebEngineView"))
+        if (holdsWebEngineObjects(object))
             continue;
         QList<QObject *> next;
         if (auto *item = qobject_cast<QQuickItem *>(object)) {
