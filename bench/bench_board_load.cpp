@@ -1,19 +1,32 @@
 // Loading a large board end to end, next to fetching the same bytes alone.
 //
-// The sandbox site runs in-process on 127.0.0.1. Its Kanban board 1 is made to
-// hold 2,000 issues: the board-issue route is replaced by one that pages
+// The site is the sandbox on 127.0.0.1. Its Kanban board 1 is made to hold
+// 2,000 issues: the board-issue route is replaced by one that pages
 // (startAt / maxResults / total) through issues generated from the site's own
 // rendered issues (descriptions, people, statuses, versions, sprints, epics and
-// the site's custom fields), each with its own id, key and summary. Then, for
-// several rounds, it times
+// the site's custom fields), each with its own id, key and summary.
+//
+// Where the site runs:
+//   * for the memory figure, in a process of its own (this program run with
+//     --serve), so that the peak RSS measured is the client's alone: the
+//     bench process then holds nothing but a client that loads the board once;
+//   * for the timed rounds, in this process, serving on the main thread, for
+//     the service and the raw fetch alike (as before); with --site-process
+//     the timed rounds use the site in its own process instead (the server's
+//     work then runs beside the client's, on other cores when there are any),
+//     again for both sides alike.
+// The process allocates as the app does (HeapTuning).
+//
+// For several rounds it times
 //   service  BoardService::fetchBoardConfiguration + fetchBoardIssues (40 agile
 //            pages of 50, through JiraAPIClient: token, retry wrapper, decoding
 //            on a worker thread) + buildColumns, and
 //   raw      the same 40 page requests (same URLs and headers) with a
 //            QNetworkAccessManager alone, reading the bytes and nothing else,
 // and prints the median of each and the ratio service / raw: what decoding,
-// the client and column building add on top of the transfer itself. Both
-// include the sandbox's own work of serving the pages on the same thread.
+// the client and column building add on top of the transfer itself. A loaded
+// board is let go of after its time is taken, as the app lets go of a board
+// it replaced (on a worker thread).
 // For comparison it also times decodeJson of the same 40 page bodies alone.
 //
 // Then the decoding figures, each line with the min and median of its runs:
@@ -26,16 +39,19 @@
 //                real page), and the real agile page sample as it is;
 //   Memory       heap bytes held per decoded issue next to the issue's JSON
 //                (the real-shape page, and the 2,000 generated issues), and
-//                the peak RSS of the whole run next to the board's JSON.
+//                the peak RSS of the client process after one load of the
+//                board (see above) next to the board's JSON.
 // The samples are read from the shared sample folder at run time; the P1
 // lines are left out when it is missing.
 //
 // How to run it (an optimised build without sanitizers, from the repository root):
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_BUILD_TESTS=OFF -DTAVOLIN_BUILD_BENCH=ON && cmake --build build-bench --target bench_board_load && build-bench/bench/bench_board_load
-// An optional argument sets the number of measured rounds (default 9).
+// An optional argument sets the number of measured rounds (default 9);
+// --site-process runs the timed rounds against the site in its own process.
 
 #include "SandboxServer.h"
 #include "api/JiraAPIClient.h"
+#include "core/HeapTuning.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
 #include "model/AgileBoardIssuesResponse.h"
@@ -56,14 +72,20 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroTask>
 
 #include <malloc.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <exception>
@@ -220,11 +242,19 @@ int queryInt(const QUrlQuery &query, const QString &name, int fallback)
     return ok ? value : fallback;
 }
 
+// What the board's site shares with its routes: the pages served since the
+// bench last asked, and the delay every page waits before it is answered.
+struct SiteState
+{
+    QList<QByteArray> pageQueries; // raw queries of the board-issue pages served
+    int delayMs = 0;
+};
+
 // The board-issue route over the generated issues: pages as Jira pages them
 // (maxResults capped at 100); other boards are unknown.
-SandboxServer::Handler boardIssuesRoute(std::shared_ptr<const GeneratedBoard> board, std::shared_ptr<int> delayMs)
+SandboxServer::Handler boardIssuesRoute(std::shared_ptr<const GeneratedBoard> board, std::shared_ptr<SiteState> state)
 {
-    return [board, delayMs](const SandboxRequest &request) {
+    return [board, state](const SandboxRequest &request) {
         if (request.param(QStringLiteral("boardId")) != QString::number(boardId)) {
             return ScriptedReply::json(
                 QJsonObject{{"errorMessages",
@@ -232,6 +262,7 @@ SandboxServer::Handler boardIssuesRoute(std::shared_ptr<const GeneratedBoard> bo
                             {"errors", QJsonObject{}}},
                 404);
         }
+        state->pageQueries.append(request.rawQuery);
         const qsizetype total = qsizetype(board->issues.size());
         const qsizetype startAt = std::clamp<qsizetype>(queryInt(request.query, QStringLiteral("startAt"), 0), 0, total);
         const qsizetype maxResults = std::clamp(queryInt(request.query, QStringLiteral("maxResults"), 50), 1, 100);
@@ -252,9 +283,166 @@ SandboxServer::Handler boardIssuesRoute(std::shared_ptr<const GeneratedBoard> bo
         ScriptedReply reply;
         reply.addHeader("Content-Type", "application/json;charset=UTF-8");
         reply.body = std::move(body);
-        reply.delayMs = *delayMs;
+        reply.delayMs = state->delayMs;
         return reply;
     };
+}
+
+// Where the bench finds the board: the site's address, its cloud id, a token,
+// and what the generated board is.
+struct BoardSite
+{
+    QUrl baseUrl;
+    QString cloudId;
+    QString token;
+    qint64 boardBytes = 0;
+    int templates = 0;
+};
+
+// The sandbox made into the bench's site: board 1 holds the 2,000 generated
+// issues; two control routes (no token) set the delay of every page
+// (POST /bench/delay/{ms}) and tell the raw queries of the pages served since
+// the last ask (GET /bench/pages, one a line).
+BoardSite prepareSite(SandboxServer &sandbox)
+{
+    if (!sandbox.start())
+        throw std::runtime_error("the sandbox could not listen on 127.0.0.1");
+    BoardSite site;
+    site.baseUrl = sandbox.baseUrl();
+    site.cloudId = sandbox.cloudId();
+    site.token = sandbox.issueAccessToken(24 * 3600);
+
+    QNetworkAccessManager network;
+    const QJsonArray templates = renderedBoardIssues(network, sandbox, site.token);
+    const std::shared_ptr<const GeneratedBoard> board = generateBoard(templates);
+    site.boardBytes = board->bytes;
+    site.templates = int(templates.size());
+    auto state = std::make_shared<SiteState>();
+    sandbox.addRoute("GET", QStringLiteral("/ex/jira/{cloudId}/rest/agile/1.0/board/{boardId}/issue"),
+                     boardIssuesRoute(board, state));
+    sandbox.addRoute("POST", QStringLiteral("/bench/delay/{ms}"), [state](const SandboxRequest &request) {
+        state->delayMs = std::max(0, request.param(QStringLiteral("ms")).toInt());
+        return ScriptedReply::empty();
+    });
+    sandbox.addRoute("GET", QStringLiteral("/bench/pages"), [state](const SandboxRequest &) {
+        ScriptedReply reply;
+        reply.addHeader("Content-Type", "text/plain");
+        reply.body = std::exchange(state->pageQueries, {}).join('\n');
+        return reply;
+    });
+    return site;
+}
+
+// The bench's site in a process of its own (this program run with --serve):
+// it answers while this process decodes, and its memory is not this one's.
+class SiteProcess
+{
+public:
+    SiteProcess()
+    {
+        m_process.setProgram(QCoreApplication::applicationFilePath());
+        m_process.setArguments({QStringLiteral("--serve")});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(taskTimeoutMs))
+            throw std::runtime_error("the site process did not start");
+        QByteArray line;
+        while (!line.endsWith('\n')) {
+            if (!m_process.canReadLine() && !m_process.waitForReadyRead(taskTimeoutMs))
+                throw std::runtime_error("the site process did not get ready");
+            line += m_process.readLine();
+        }
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() != 6 || words.at(0) != "ready")
+            throw std::runtime_error("the site process said something unexpected");
+        site.baseUrl = QUrl(QString::fromLatin1(words.at(1)));
+        site.cloudId = QString::fromLatin1(words.at(2));
+        site.token = QString::fromLatin1(words.at(3));
+        site.boardBytes = words.at(4).toLongLong();
+        site.templates = words.at(5).toInt();
+    }
+    ~SiteProcess()
+    {
+        m_process.closeWriteChannel(); // the site ends when its input does
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    SiteProcess(const SiteProcess &) = delete;
+    SiteProcess &operator=(const SiteProcess &) = delete;
+
+    BoardSite site;
+
+private:
+    QProcess m_process;
+};
+
+// The site of a SiteProcess: serves until its input ends (or the bench dies).
+int serve()
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The site builds and sends a page of about 600 KB per request: keep such
+    // blocks in the heap for the next page instead of mapping fresh memory
+    // (and faulting it in) every time, so that serving stays cheap.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    SandboxServer sandbox;
+    const BoardSite site = prepareSite(sandbox);
+    QTextStream out(stdout);
+    out << "ready " << site.baseUrl.toString() << ' ' << site.cloudId << ' ' << site.token << ' ' << site.boardBytes
+        << ' ' << site.templates << '\n';
+    out.flush();
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    return QCoreApplication::exec();
+}
+
+QUrl controlUrl(const BoardSite &site, const QString &path)
+{
+    QUrl url = site.baseUrl;
+    url.setPath(path);
+    return url;
+}
+
+void setPageDelay(QNetworkAccessManager &network, const BoardSite &site, int delayMs)
+{
+    QNetworkRequest request(controlUrl(site, QStringLiteral("/bench/delay/%1").arg(delayMs)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("text/plain"));
+    QNetworkReply *reply = network.post(request, QByteArray());
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    delete reply;
+    if (status != 204)
+        throw std::runtime_error("the site did not take the page delay");
+}
+
+// The addresses of the board-issue pages the site served since the last ask.
+QList<QUrl> pagesServed(QNetworkAccessManager &network, const BoardSite &site)
+{
+    int status = 0;
+    const QByteArray queries = get(network, QNetworkRequest(controlUrl(site, QStringLiteral("/bench/pages"))), &status);
+    if (status != 200)
+        throw std::runtime_error("the site did not tell its pages");
+    QList<QUrl> pages;
+    for (const QByteArray &query : queries.split('\n')) {
+        if (query.isEmpty())
+            continue;
+        QUrl url = controlUrl(site, QStringLiteral("/ex/jira/") + site.cloudId
+                                        + QStringLiteral("/rest/agile/1.0/board/%1/issue").arg(boardId));
+        url.setQuery(QString::fromLatin1(query));
+        pages.append(url);
+    }
+    return pages;
 }
 
 // --- the two measurements ---------------------------------------------------------
@@ -552,56 +740,83 @@ void checkLoad(const BoardLoad &load)
         throw std::runtime_error("some issues are in no column");
 }
 
-int run(int rounds)
+// The client's side of a load: a token, the API client and the board service.
+struct BoardClient
+{
+    explicit BoardClient(const BoardSite &site) : api(configurationFor(site)), service(&api)
+    {
+        tokens.token = site.token;
+        api.configure(site.cloudId, &tokens);
+    }
+    static ServerConfiguration configurationFor(const BoardSite &site)
+    {
+        ServerConfiguration configuration;
+        configuration.gatewayBaseUrl = site.baseUrl;
+        configuration.authBaseUrl = site.baseUrl;
+        return configuration;
+    }
+
+    FixedTokenProvider tokens;
+    JiraAPIClient api;
+    BoardService service;
+};
+
+// The peak RSS of this process after one load of the board, with the site in
+// a process of its own: run first, before this process holds anything else.
+double clientLoadPeakRss(const BoardSite &site)
+{
+    BoardClient client(site);
+    QCoro::Task<BoardLoad> loading = loadBoard(&client.service);
+    const BoardLoad load = runTask(std::move(loading));
+    checkLoad(load);
+    return peakRssMegabytes();
+}
+
+int run(int rounds, bool siteInOwnProcess)
 {
     QTextStream out(stdout);
 
-    SandboxServer sandbox;
-    if (!sandbox.start())
-        throw std::runtime_error("the sandbox could not listen on 127.0.0.1");
-    FixedTokenProvider tokens;
-    tokens.token = sandbox.issueAccessToken(24 * 3600);
+    // The memory figure first, while this process is the client alone.
+    auto siteProcess = std::make_unique<SiteProcess>();
+    const double loadPeakRss = clientLoadPeakRss(siteProcess->site);
 
+    // The timed rounds: the site in this process (it serves on this thread,
+    // for both sides alike) unless asked to keep it in its own.
+    std::unique_ptr<SandboxServer> sandbox;
+    BoardSite site;
+    if (siteInOwnProcess) {
+        site = siteProcess->site;
+    } else {
+        siteProcess.reset();
+        sandbox = std::make_unique<SandboxServer>();
+        site = prepareSite(*sandbox);
+    }
     QNetworkAccessManager rawNetwork;
-    const QJsonArray templates = renderedBoardIssues(rawNetwork, sandbox, tokens.token);
-    const std::shared_ptr<const GeneratedBoard> board = generateBoard(templates);
-    auto delayMs = std::make_shared<int>(0);
-    sandbox.addRoute("GET", QStringLiteral("/ex/jira/{cloudId}/rest/agile/1.0/board/{boardId}/issue"),
-                     boardIssuesRoute(board, delayMs));
-
-    ServerConfiguration configuration;
-    configuration.gatewayBaseUrl = sandbox.baseUrl();
-    configuration.authBaseUrl = sandbox.baseUrl();
-    JiraAPIClient client(configuration);
-    client.configure(sandbox.cloudId(), &tokens);
-    BoardService service(&client);
+    BoardClient client(site);
+    BoardService &service = client.service;
+    const QString &token = site.token;
 
     // Warm-up: connections, caches, and the page addresses the service asks for.
-    sandbox.clearRequestLog();
+    pagesServed(rawNetwork, site);
     QCoro::Task<BoardLoad> warming = loadBoard(&service);
     const BoardLoad first = runTask(std::move(warming));
     checkLoad(first);
-    const double loadPeakRss = peakRssMegabytes(); // the generated board, the sandbox and one load
-    const QString issuePath = sitePath(sandbox, QStringLiteral("agile/1.0/board/%1/issue").arg(boardId));
-    QList<QUrl> pages;
-    for (const RecordedRequest &request : sandbox.requestLog()) {
-        if (request.method == "GET" && request.path == issuePath) {
-            QUrl url = sandbox.baseUrl();
-            url.setPath(request.path);
-            url.setQuery(QString::fromLatin1(request.rawQuery));
-            pages.append(url);
-        }
-    }
+    const QList<QUrl> pages = pagesServed(rawNetwork, site);
     if (pages.size() != expectedPages)
         throw std::runtime_error("the service did not ask for the expected number of pages");
     QList<QByteArray> bodies;
-    const qint64 rawBytes = fetchRaw(rawNetwork, pages, tokens.token, &bodies);
+    const qint64 rawBytes = fetchRaw(rawNetwork, pages, token, &bodies);
     if (decodePages(bodies) != issueCount)
         throw std::runtime_error("the raw pages did not decode to every issue");
+    const auto clearLogs = [&] {
+        if (sandbox)
+            sandbox->clearRequestLog();
+        pagesServed(rawNetwork, site);
+    };
 
     std::vector<double> serviceMs, rawMs, decodeMs, configurationMs, issuesMs, columnsMs;
     for (int round = 0; round < rounds; ++round) {
-        sandbox.clearRequestLog();
+        clearLogs();
         // Alternate the order so neither side always runs on a warmer heap.
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (round % 2 == 0)) {
@@ -617,7 +832,7 @@ int run(int rounds)
             } else {
                 QElapsedTimer timer;
                 timer.start();
-                fetchRaw(rawNetwork, pages, tokens.token);
+                fetchRaw(rawNetwork, pages, token);
                 rawMs.push_back(millisecondsOf(timer));
             }
         }
@@ -630,10 +845,10 @@ int run(int rounds)
     const double service_ = median(serviceMs);
     const double raw = median(rawMs);
     const double megabytes = double(rawBytes) / (1024.0 * 1024.0);
-    out << "board: " << issueCount << " issues from " << templates.size() << " rendered templates, "
+    out << "board: " << issueCount << " issues from " << site.templates << " rendered templates, "
         << pages.size() << " agile pages of " << BoardService::issuePageSize << ", "
         << QString::number(megabytes, 'f', 2) << " MB of JSON ("
-        << QString::number(double(board->bytes) / issueCount / 1024.0, 'f', 1) << " KB per issue), "
+        << QString::number(double(site.boardBytes) / issueCount / 1024.0, 'f', 1) << " KB per issue), "
         << first.columns.size() << " columns\n";
     out << "medians of " << rounds << " rounds:\n";
     out << "  raw QNetworkAccessManager, 40 pages           : " << ms(raw) << "  ("
@@ -653,21 +868,26 @@ int run(int rounds)
     // service runs, on loopback and with every page delayed as a distant
     // server would; each line: min and median of the rounds.
     const auto p2 = [&](const char *name, int delay, int p2Rounds) {
-        *delayMs = delay;
+        setPageDelay(rawNetwork, site, delay);
         std::vector<double> issuesOnly, together, oneByOne;
         for (int round = 0; round < p2Rounds; ++round) {
             QElapsedTimer timer;
             timer.start();
             QCoro::Task<QList<JiraIssue>> fetching = service.fetchBoardIssues(boardId, std::nullopt);
-            if (runTask(std::move(fetching)).size() != issueCount)
-                throw std::runtime_error("the service did not load every issue");
+            QList<JiraIssue> issues = runTask(std::move(fetching));
             issuesOnly.push_back(millisecondsOf(timer));
+            if (issues.size() != issueCount)
+                throw std::runtime_error("the service did not load every issue");
+            // The app lets go of a board it replaced on a worker thread; here
+            // that ends before the raw side is timed.
+            QtConcurrent::run([](QList<JiraIssue> replaced) { replaced.clear(); }, std::move(issues))
+                .waitForFinished();
             timer.restart();
-            fetchRawTogether(rawNetwork, pages, tokens.token, BoardIssuePages::maxInFlight);
+            fetchRawTogether(rawNetwork, pages, token, BoardIssuePages::maxInFlight);
             together.push_back(millisecondsOf(timer));
             if (delay > 0 && round == 0) {
                 timer.restart();
-                fetchRaw(rawNetwork, pages, tokens.token);
+                fetchRaw(rawNetwork, pages, token);
                 oneByOne.push_back(millisecondsOf(timer));
             }
         }
@@ -685,9 +905,9 @@ int run(int rounds)
     };
     p2("P2 loopback", 0, rounds);
     p2("P2 network-like", 150, std::min(rounds, 3));
-    *delayMs = 0;
+    setPageDelay(rawNetwork, site, 0);
 
-    decodingFigures(out, bodies, board->bytes, rounds);
+    decodingFigures(out, bodies, site.boardBytes, rounds);
     const double rss = loadPeakRss;
     out << "Memory peak RSS of the 2,000-issue load: " << QString::number(rss, 'f', 1) << " MB, board JSON "
         << QString::number(megabytes, 'f', 1) << " MB, ratio " << QString::number(rss / megabytes, 'f', 2) << "\n";
@@ -699,12 +919,16 @@ int run(int rounds)
 
 int main(int argc, char **argv)
 {
+    HeapTuning::keepReplySizedBlocks(); // as the app does
     QCoreApplication app(argc, argv);
     // The services' per-load info lines would only clutter the figures.
     QLoggingCategory::setFilterRules(QStringLiteral("io.tavolin.Tavolin.*.info=false"));
-    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : defaultRounds;
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool serving = arguments.removeAll(QStringLiteral("--serve")) > 0;
+    const bool siteInOwnProcess = arguments.removeAll(QStringLiteral("--site-process")) > 0;
+    const int rounds = !arguments.isEmpty() ? std::max(1, arguments.first().toInt()) : defaultRounds;
     try {
-        return run(rounds);
+        return serving ? serve() : run(rounds, siteInOwnProcess);
     } catch (const std::exception &error) {
         QTextStream(stderr) << "bench_board_load: " << error.what() << '\n';
         return 1;

@@ -1,4 +1,5 @@
 #include "core/AppIdentity.h"
+#include "core/HeapTuning.h"
 #include "app/SingleInstance.h"
 #include "app/TavolinApp.h"
 #include "auth/OAuthCallback.h"
@@ -16,6 +17,7 @@ Q_IMPORT_QML_PLUGIN(TavolinPlugin)
 
 int main(int argc, char *argv[])
 {
+    HeapTuning::keepReplySizedBlocks();
     // Qt WebEngine (the rich-text editor) must be set up before the app object.
     WebEngineSetup::prepare();
     QGuiApplication app(argc, argv);

@@ -227,7 +227,7 @@ size_t JsonView::contentHash() const noexcept
         switch (t) {
         case '"': {
             const QByteArrayView bytes = stringAt(m_tape, i);
-            mix(qHashBits(bytes.data(), size_t(bytes.size()), 0));
+            mix(qHashBits(bytes.data(), size_t(bytes.size()), 1)); // seed 0 would mean the slow SipHash
             ++i;
             break;
         }
@@ -608,6 +608,18 @@ JsonParsedDocument::JsonParsedDocument(const QByteArray &json)
         std::memcpy(m_reader->padded.get(), json.constData(), length);
         std::memset(m_reader->padded.get() + length, 0, simdjson::SIMDJSON_PADDING);
         input = m_reader->padded.get();
+    }
+    // The buffers grow with room to spare: the next pages, mostly of about
+    // the same size, reuse them instead of freeing and allocating them again
+    // (several MB each; every such free also makes the allocator keep later
+    // large blocks in its heaps, where they stay resident).
+    if (m_reader->parser.capacity() < length || m_reader->parser.doc.capacity() < length) {
+        const size_t capacity = std::max(length, std::min<size_t>(length + length / 2, simdjson::SIMDJSON_MAXSIZE_BYTES));
+        // Without room, the parse below asks for exactly what it needs.
+        simdjson::error_code error = m_reader->parser.allocate(capacity, fastReaderMaxDepth);
+        if (!error)
+            error = m_reader->parser.doc.allocate(capacity);
+        Q_UNUSED(error);
     }
     thread_local std::uint64_t serial = 0;
     m_tape.serial = ++serial;
