@@ -11,6 +11,10 @@
 #include "services/Jql.h"
 #include "services/StoryPointsField.h"
 
+#include <QThreadPool>
+
+#include <utility>
+
 #include <algorithm>
 
 using namespace BoardColumnLookup;
@@ -108,10 +112,14 @@ void BoardViewModel::setColumns(const QList<BoardColumn> &columns)
 {
     if (m_columns == columns)
         return;
-    m_columns = columns;
+    QList<BoardColumn> replaced = std::exchange(m_columns, columns);
     rebuildFacts();
     emit columnsChanged();
     recompute();
+    // A replaced board of thousands of issues takes a while to free: a worker
+    // does it, not the thread that draws the new one.
+    if (!replaced.isEmpty())
+        QThreadPool::globalInstance()->start([replaced = std::move(replaced)]() mutable { replaced = {}; });
 }
 
 void BoardViewModel::editColumns(const ColumnsEdit &edit)

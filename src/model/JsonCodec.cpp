@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -232,7 +233,21 @@ struct JsonTextInterner::Table
 
     QString internUtf8(QByteArrayView utf8);
     void grow();
+    // Forgets every text, keeping the room for the next decode.
+    void clear();
 };
+
+void JsonTextInterner::Table::clear()
+{
+    texts.clear();
+    if (used > 0) {
+        for (Slot &slot : entries) {
+            if (slot.size >= 0)
+                slot = Slot();
+        }
+    }
+    used = 0;
+}
 
 void JsonTextInterner::Table::grow()
 {
@@ -278,12 +293,17 @@ QString JsonTextInterner::Table::internUtf8(QByteArrayView utf8)
 
 namespace {
 thread_local JsonTextInterner::Table *currentTextTable = nullptr;
+// The table of the thread's last decode, emptied: the next decode on the
+// thread starts with its room instead of growing a new table step by step.
+thread_local std::unique_ptr<JsonTextInterner::Table> spareTextTable;
+// A table larger than this (in slots, about 48 bytes each) is not kept.
+constexpr size_t keptTextSlots = 16384;
 }
 
 JsonTextInterner::JsonTextInterner()
 {
     if (!currentTextTable) {
-        m_table = new Table;
+        m_table = spareTextTable ? spareTextTable.release() : new Table;
         currentTextTable = m_table;
     }
 }
@@ -292,7 +312,12 @@ JsonTextInterner::~JsonTextInterner()
 {
     if (m_table) {
         currentTextTable = nullptr;
-        delete m_table;
+        if (m_table->entries.size() <= keptTextSlots) {
+            m_table->clear();
+            spareTextTable.reset(m_table);
+        } else {
+            delete m_table;
+        }
     }
 }
 
