@@ -185,6 +185,38 @@ bool keptAsAdditional(const QString &key)
     return !CardFieldDisplay::excludedFieldIds().contains(key) && !CardFieldDisplay::standardFieldIds().contains(key);
 }
 
+// keptAsAdditional, decided once per typed key: the fields never kept are
+// all typed ones, so any other key is kept without looking it up.
+struct AdditionalFieldFilter
+{
+    bool keptTyped[TypedKeyCount] = {};
+    bool othersKept = true; // every field never kept is a typed one
+
+    static const AdditionalFieldFilter &instance()
+    {
+        static const AdditionalFieldFilter filter = [] {
+            AdditionalFieldFilter f;
+            for (int i = 0; i < TypedKeyCount; ++i)
+                f.keptTyped[i] = keptAsAdditional(QString(typedKeyNames[i]));
+            const auto allTyped = [](const QSet<QString> &ids) {
+                for (const QString &id : ids) {
+                    if (typedKeyOf(QByteArrayView(id.toUtf8())) < 0)
+                        return false;
+                }
+                return true;
+            };
+            f.othersKept = allTyped(CardFieldDisplay::excludedFieldIds()) && allTyped(CardFieldDisplay::standardFieldIds());
+            return f;
+        }();
+        return filter;
+    }
+
+    bool kept(int typedKey, const QString &key) const
+    {
+        return typedKey >= 0 ? keptTyped[typedKey] : (othersKept || keptAsAdditional(key));
+    }
+};
+
 } // namespace
 
 JiraIssueFields JsonCodec<JiraIssueFields>::decode(const JsonView &value, const CodingPath &path)
@@ -197,12 +229,21 @@ JiraIssueFields JsonCodec<JiraIssueFields>::decode(const JsonView &value, const 
     // One pass over the members: the typed ones by name (a repeated key means
     // its last value); every one not excluded is also an additional field.
     JsonView typed[TypedKeyCount];
-    QVarLengthArray<std::pair<QString, JsonView>, 64> members;
+    QVarLengthArray<std::pair<QString, JsonView>, 64> members; // the ones kept as additional fields
+    qsizetype present = 0; // of those, the ones that are not null
+    const AdditionalFieldFilter &filter = AdditionalFieldFilter::instance();
     object.forEachWrittenRaw([&](QByteArrayView keyBytes, const QString &keyText, const JsonView &member) {
         const int typedKey = keyText.isNull() ? typedKeyOf(keyBytes) : typedKeyOf(QByteArrayView(keyText.toUtf8()));
         if (typedKey >= 0)
             typed[typedKey] = member;
-        members.append({keyText.isNull() ? JsonObjectView::keyText(keyBytes) : keyText, member});
+        if (typedKey >= 0 && !filter.keptTyped[typedKey])
+            return;
+        const QString key = keyText.isNull() ? JsonObjectView::keyText(keyBytes) : keyText;
+        if (!filter.kept(typedKey, key))
+            return;
+        if (!member.isNull() && !member.isUndefined())
+            ++present;
+        members.append({key, member});
     });
 
     fields.description = readDescription(typed[Description], path);
@@ -239,10 +280,9 @@ JiraIssueFields JsonCodec<JiraIssueFields>::decode(const JsonView &value, const 
     readShared(fields.epic, typed, Epic, path);
     readTyped(fields.storyPoints, typed, StoryPoints, path);
 
-    fields.additionalFields.reserve(members.size());
+    if (present > 0)
+        fields.additionalFields.reserve(present);
     for (const auto &[key, member] : members) {
-        if (!keptAsAdditional(key))
-            continue;
         if (member.isNull() || member.isUndefined()) {
             fields.additionalFields.remove(key); // a later null replaces an earlier value
             continue;
@@ -254,7 +294,10 @@ JiraIssueFields JsonCodec<JiraIssueFields>::decode(const JsonView &value, const 
             fields.additionalFields.remove(key);
         }
     }
-    fields.additionalFields.squeeze();
+    // Room was made for every value present; a repeated key or a value that
+    // could not be read leaves some unused.
+    if (fields.additionalFields.size() < present)
+        fields.additionalFields.squeeze();
     return fields;
 }
 
