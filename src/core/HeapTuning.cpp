@@ -10,10 +10,12 @@ namespace HeapTuning {
 void keepReplySizedBlocks()
 {
 #if defined(__GLIBC__)
-    // Fixed values (set, they also stop glibc's own adjusting): blocks below
-    // 4 MB come from the heap; a heap keeps up to 8 MB free at its top.
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    // Fixed values (set, they also stop glibc's own adjusting, whose upper
+    // bounds are 32 and 64 MB): blocks below 16 MB come from the heap; a heap
+    // keeps up to 32 MB free at its top. With smaller values a board load of
+    // 40 pages spends much of its time faulting pages in again.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
 #endif
 }
 

@@ -3,7 +3,7 @@
 // How the process's allocator treats large blocks.
 namespace HeapTuning {
 
-// Keeps blocks of up to a few MB (a reply page, the JSON reader's buffers) in
+// Keeps blocks of up to several MB (a reply page, the JSON reader's buffers) in
 // the heap for reuse instead of mapping fresh memory for each one and
 // returning it when freed: the allocator would otherwise do so until its own
 // threshold has crept up, and every fresh mapping is faulted in page by page
