@@ -13,9 +13,8 @@
 
 #include <QThreadPool>
 
-#include <utility>
-
 #include <algorithm>
+#include <utility>
 
 using namespace BoardColumnLookup;
 

@@ -609,10 +609,9 @@ JsonParsedDocument::JsonParsedDocument(const QByteArray &json)
         std::memset(m_reader->padded.get() + length, 0, simdjson::SIMDJSON_PADDING);
         input = m_reader->padded.get();
     }
-    // The buffers grow with room to spare: the next pages, mostly of about
-    // the same size, reuse them instead of freeing and allocating them again
-    // (several MB each; every such free also makes the allocator keep later
-    // large blocks in its heaps, where they stay resident).
+    // The buffers (several MB for a page of 50 issues) grow with room to
+    // spare: the next pages, mostly of about the same size, reuse them
+    // instead of freeing them and allocating larger ones again.
     if (m_reader->parser.capacity() < length || m_reader->parser.doc.capacity() < length) {
         const size_t capacity = std::max(length, std::min<size_t>(length + length / 2, simdjson::SIMDJSON_MAXSIZE_BYTES));
         // Without room, the parse below asks for exactly what it needs.
