@@ -206,7 +206,10 @@ int main(int argc, char **argv)
     if (firstFrameOnly) {
         const auto step = [&](const char *what) {
             return [&steps, &timer, what] {
-                steps.append(QStringLiteral("%1 ms %2").arg(timer.nsecsElapsed() / 1e6, 6, 'f', 1).arg(QLatin1String(what)));
+                steps.append(QStringLiteral("%1 ms, %2 page faults: %3")
+                                 .arg(timer.nsecsElapsed() / 1e6, 6, 'f', 1)
+                                 .arg(minorFaults(), 7)
+                                 .arg(QLatin1String(what)));
             };
         };
         QObject::connect(&window, &QQuickWindow::afterAnimating, step("polished (delegates built)"));
@@ -215,11 +218,12 @@ int main(int argc, char **argv)
     }
     const timespec monotonicStart = monotonicNow();
     const long faultsBefore = minorFaults();
+    steps.append(QStringLiteral("%1 ms, %2 page faults: start").arg(0.0, 6, 'f', 1).arg(faultsBefore, 7));
     const double cpuBefore = threadCpuMs();
     timer.start();
     auto load = viewModel.loadBoard(1); // the fake answers at once
     const double columnsMs = timer.nsecsElapsed() / 1e6;
-    steps.append(QStringLiteral("%1 ms columns set").arg(columnsMs, 6, 'f', 1));
+    steps.append(QStringLiteral("%1 ms, %2 page faults: columns set").arg(columnsMs, 6, 'f', 1).arg(minorFaults(), 7));
     double firstFrameMs = 0; // from before the load, like columnsMs
     for (;;) {
         firstFrameMs = renderFrame(window, timer);

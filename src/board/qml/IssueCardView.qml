@@ -37,7 +37,6 @@ Rectangle {
 
     readonly property color epicColor: BoardPresentation.color(card.epicColor, Theme.dark)
     readonly property color purple: BoardPresentation.color("purple", Theme.dark)
-    readonly property color blue: BoardPresentation.color("blue", Theme.dark)
 
     // The column and the labels are placed as soon as they are complete,
     // rather than before the next frame: a list fills its view by the
@@ -309,10 +308,11 @@ Rectangle {
                 width: item ? Math.ceil(item.implicitWidth) : 0
                 height: item ? Math.ceil(item.implicitHeight) : 0
                 sourceComponent: Rectangle {
+                    readonly property color blue: BoardPresentation.color("blue", Theme.dark)
                     implicitWidth: points.implicitWidth + 12
                     implicitHeight: points.implicitHeight + 4
                     radius: 4
-                    color: Qt.rgba(root.blue.r, root.blue.g, root.blue.b, 0.1)
+                    color: Qt.rgba(blue.r, blue.g, blue.b, 0.1)
                     Text {
                         id: points
                         anchors.centerIn: parent

@@ -28,9 +28,10 @@ Item {
         color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
         visible: !root.loaded
 
-        PlainLabel {
+        Text {
             anchors.centerIn: parent
             visible: root.hasUser && root.displayName.length > 0
+            textFormat: Text.PlainText
             text: PictureSymbols.initialsOf(root.displayName)
             font.pixelSize: Math.max(1, Math.round(root.size * 0.5))
             font.weight: Font.Medium
