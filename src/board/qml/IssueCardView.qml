@@ -62,14 +62,29 @@ Rectangle {
             width: content.width
             height: Math.max(typeIcon.visible ? typeIcon.height : 0, Math.ceil(keyText.implicitHeight),
                              priorityIcon.visible ? priorityIcon.height : 0)
-            IssueTypeIconView {
+            // The type's and the priority's pictures, each with its drawn
+            // symbol while the picture loads, when it fails and without an
+            // address (as IssueTypeIconView and PriorityIconView draw them;
+            // here two items each, for the many cards of a board). A picture
+            // draws nothing until it is ready.
+            Image {
                 id: typeIcon
                 y: Math.round((parent.height - Math.ceil(height)) / 2)
                 visible: root.display.showIssueType
-                hasType: root.card.hasIssueType
-                typeName: root.card.issueTypeName
-                iconUrl: root.card.issueTypeIconUrl
-                size: root.px14
+                width: root.px14
+                height: root.px14
+                source: root.card.issueTypeIconUrl
+                sourceSize: Qt.size(Math.ceil(root.px14 * 2), Math.ceil(root.px14 * 2))
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                SvgIcon {
+                    anchors.centerIn: parent
+                    visible: typeIcon.status !== Image.Ready
+                    width: root.px14 * 0.8
+                    height: width
+                    name: PictureSymbols.issueTypeSymbolName(root.card.issueTypeName, root.card.hasIssueType)
+                    color: PictureSymbols.color(PictureSymbols.issueTypeSymbolColor(root.card.issueTypeName, root.card.hasIssueType), Theme.dark)
+                }
             }
             Text {
                 id: keyText
@@ -81,16 +96,26 @@ Rectangle {
                 font.weight: Font.Medium
                 color: Theme.secondaryText
             }
-            PriorityIconView {
+            Image {
                 id: priorityIcon
                 objectName: "cardPriority"
                 y: Math.round((parent.height - Math.ceil(height)) / 2)
                 anchors.right: parent.right
                 visible: root.display.showPriority && root.card.hasPriority
-                hasPriority: root.card.hasPriority
-                priorityName: root.card.priorityName
-                iconUrl: root.card.priorityIconUrl
-                size: root.px14
+                width: root.px14
+                height: root.px14
+                source: root.card.priorityIconUrl
+                sourceSize: Qt.size(Math.ceil(root.px14 * 2), Math.ceil(root.px14 * 2))
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                SvgIcon {
+                    anchors.centerIn: parent
+                    visible: priorityIcon.status !== Image.Ready
+                    width: root.px14 * 0.8
+                    height: width
+                    name: PictureSymbols.prioritySymbolName(root.card.priorityName, root.card.hasPriority)
+                    color: PictureSymbols.color(PictureSymbols.prioritySymbolColor(root.card.priorityName, root.card.hasPriority), Theme.dark)
+                }
             }
         }
 
