@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Tavolin
 
 // Not "pragma ComponentBehavior: Bound": Qt 6.4 refuses to create the
@@ -248,32 +247,53 @@ Rectangle {
             active: root.display.extraFieldIds.length > 0
             visible: active && root.card.extraFields.length > 0
             width: content.width
-            sourceComponent: ColumnLayout {
+            sourceComponent: Column {
                 spacing: 4
                 Repeater {
                     model: root.card.extraFields
-                    delegate: RowLayout {
+                    // "Name : value" on one line: the name as wide as it is
+                    // but at most half the row, then the colon, a person's
+                    // picture, and the value (or the flag's symbol) in what
+                    // is left. Parts sit on whole pixels, centred on the row.
+                    delegate: Item {
                         id: extraRow
                         required property var modelData
-                        spacing: 4
-                        Layout.fillWidth: true
-                        // A long field name takes at most half the row and elides.
-                        PlainLabel {
+                        readonly property real valueX: fieldAvatar.visible ? fieldAvatar.x + fieldAvatar.width + 4
+                                                                          : colon.x + Math.ceil(colon.implicitWidth) + 4
+                        width: content.width
+                        height: Math.max(Math.ceil(fieldName.implicitHeight), fieldAvatar.visible ? fieldAvatar.height : 0,
+                                         fieldValue.visible ? Math.ceil(fieldValue.implicitHeight) : 0,
+                                         fieldFlag.visible ? fieldFlag.height : 0)
+                        Text {
+                            id: fieldName
+                            y: Math.round((extraRow.height - Math.ceil(implicitHeight)) / 2)
+                            width: Math.min(Math.ceil(implicitWidth), Math.floor(extraRow.width / 2))
+                            textFormat: Text.PlainText
                             text: extraRow.modelData.name
-                            font.pixelSize: root.px(10)
+                            font.pixelSize: root.px10
                             color: Theme.secondaryText
                             elide: Text.ElideRight
-                            Layout.fillWidth: true
-                            Layout.maximumWidth: Math.min(implicitWidth, content.width / 2)
+                            maximumLineCount: 1
                         }
-                        PlainLabel { text: ":"; font.pixelSize: root.px(10); color: Theme.secondaryText }
+                        Text {
+                            id: colon
+                            x: fieldName.width + 4
+                            y: fieldName.y
+                            textFormat: Text.PlainText
+                            text: ":"
+                            font.pixelSize: root.px10
+                            color: Theme.secondaryText
+                        }
                         // A person's 14-point picture beside the name, gray until it
                         // has loaded and when it fails.
                         Rectangle {
+                            id: fieldAvatar
                             objectName: "cardFieldAvatar"
+                            x: colon.x + Math.ceil(colon.implicitWidth) + 4
+                            y: Math.round((extraRow.height - height) / 2)
                             visible: extraRow.modelData.isUser && extraRow.modelData.avatarUrl !== ""
-                            implicitWidth: 14
-                            implicitHeight: 14
+                            width: 14
+                            height: 14
                             radius: 7
                             color: fieldPicture.status === Image.Ready ? "transparent" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
                             Image {
@@ -297,19 +317,26 @@ Rectangle {
                                 border.color: root.color
                             }
                         }
-                        PlainLabel {
+                        Text {
+                            id: fieldValue
+                            x: extraRow.valueX
+                            y: Math.round((extraRow.height - Math.ceil(implicitHeight)) / 2)
+                            width: Math.max(0, extraRow.width - x)
                             visible: !extraRow.modelData.isFlag
-                            Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: extraRow.modelData.text
-                            font.pixelSize: root.px(10)
+                            font.pixelSize: root.px10
                             color: Theme.text
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
                         SvgIcon {
+                            id: fieldFlag
+                            x: extraRow.valueX
+                            y: Math.round((extraRow.height - height) / 2)
                             visible: extraRow.modelData.isFlag
                             name: extraRow.modelData.flag ? "checkmark.circle.fill" : "circle"
-                            width: root.px(10)
+                            width: root.px10
                             height: width
                             color: extraRow.modelData.flag ? BoardPresentation.color("green", Theme.dark) : Theme.secondaryText
                         }
