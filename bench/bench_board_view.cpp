@@ -6,6 +6,14 @@
 // every frame under 16 ms.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_board_view
+//
+// With --first-frame it stops after the first frame and prints what that
+// frame took: the steps of the frame, the main thread's page faults, the
+// items built, and the span on the monotonic clock for a profiler that
+// records with that clock:
+//
+//   perf record -k CLOCK_MONOTONIC --call-graph dwarf bench_board_view --first-frame
+//   perf report --time <start>,<end>
 #include "BenchBoardFakes.h"
 #include "board/BoardViewModel.h"
 
@@ -23,6 +31,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(TavolinPlugin)
 
@@ -121,6 +130,30 @@ double threadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+timespec monotonicNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
+}
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Items under `item`, and how many of them are cards.
+void countItems(QQuickItem *item, int &items, int &cards)
+{
+    ++items;
+    if (item->objectName().startsWith(QLatin1String("card-")))
+        ++cards;
+    for (QQuickItem *child : item->childItems())
+        countItems(child, items, cards);
+}
+
 QQuickItem *findNamed(QQuickItem *item, const QString &name)
 {
     if (item->objectName() == name)
@@ -167,11 +200,30 @@ int main(int argc, char **argv)
     QTest::qWaitForWindowExposed(&window);
 
     // Columns set → first frame with cards.
+    const bool firstFrameOnly = app.arguments().contains(QStringLiteral("--first-frame"));
     QElapsedTimer timer;
+    QStringList steps;
+    if (firstFrameOnly) {
+        const auto step = [&](const char *what) {
+            return [&steps, &timer, what] {
+                steps.append(QStringLiteral("%1 ms, %2 page faults: %3")
+                                 .arg(timer.nsecsElapsed() / 1e6, 6, 'f', 1)
+                                 .arg(minorFaults(), 7)
+                                 .arg(QLatin1String(what)));
+            };
+        };
+        QObject::connect(&window, &QQuickWindow::afterAnimating, step("polished (delegates built)"));
+        QObject::connect(&window, &QQuickWindow::afterSynchronizing, step("scene graph synchronised"));
+        QObject::connect(&window, &QQuickWindow::afterRendering, step("rendered"));
+    }
+    const timespec monotonicStart = monotonicNow();
+    const long faultsBefore = minorFaults();
+    steps.append(QStringLiteral("%1 ms, %2 page faults: start").arg(0.0, 6, 'f', 1).arg(faultsBefore, 7));
     const double cpuBefore = threadCpuMs();
     timer.start();
     auto load = viewModel.loadBoard(1); // the fake answers at once
     const double columnsMs = timer.nsecsElapsed() / 1e6;
+    steps.append(QStringLiteral("%1 ms, %2 page faults: columns set").arg(columnsMs, 6, 'f', 1).arg(minorFaults(), 7));
     double firstFrameMs = 0; // from before the load, like columnsMs
     for (;;) {
         firstFrameMs = renderFrame(window, timer);
@@ -179,6 +231,20 @@ int main(int argc, char **argv)
             break;
     }
     const double firstFrameCpuMs = threadCpuMs() - cpuBefore;
+    if (firstFrameOnly) {
+        const long faults = minorFaults() - faultsBefore;
+        const auto seconds = [](const timespec &t) { return QString::number(t.tv_sec + t.tv_nsec / 1e9, 'f', 6); };
+        int items = 0;
+        int cards = 0;
+        countItems(window.contentItem(), items, cards);
+        out << "first frame: " << QString::number(firstFrameMs, 'f', 1) << " ms, CPU "
+            << QString::number(firstFrameCpuMs, 'f', 1) << " ms, " << faults << " page faults, " << items
+            << " items, " << cards << " cards; monotonic " << seconds(monotonicStart) << ","
+            << seconds(monotonicNow()) << "\n";
+        for (const QString &line : std::as_const(steps))
+            out << "  " << line << "\n";
+        return 0;
+    }
 
     QQuickItem *rows = findNamed(board, QStringLiteral("columnRows"));
     QList<double> scrollFrames;

@@ -67,5 +67,22 @@ BoardIssueFacts BoardIssueFacts::of(const JiraIssue &issue)
 
 QString BoardIssueFacts::searchForm(const QString &text)
 {
-    return text.normalized(QString::NormalizationForm_C).toLower();
+    // Plain ASCII, as most keys and summaries are, is already in NFC and
+    // only its capitals change: a board's thousands of issues take this
+    // way, and a text without capitals is shared as it is.
+    bool capitals = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return text.normalized(QString::NormalizationForm_C).toLower();
+        capitals = capitals || (u >= u'A' && u <= u'Z');
+    }
+    if (!capitals)
+        return text;
+    QString lower = text;
+    for (QChar &c : lower) {
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return lower;
 }

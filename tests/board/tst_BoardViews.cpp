@@ -20,6 +20,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Every item under root, by the item tree (list delegates have no QObject parent).
@@ -265,7 +268,11 @@ private slots:
         schema.type = QStringLiteral("string");
         field.schema = schema;
         context.fieldDefinitions.insert(field.id, field);
-        context.extraFieldIds = {QStringLiteral("cf")};
+        fields.additionalFields.insert(QStringLiteral("cf2"), AnyCodableValue(QStringLiteral("CASE-4005")));
+        field.id = QStringLiteral("cf2");
+        field.name = QStringLiteral("Customer reference of the enterprise account");
+        context.fieldDefinitions.insert(field.id, field);
+        context.extraFieldIds = {QStringLiteral("cf"), QStringLiteral("cf2")};
         BoardCardDisplay display;
         display.showLabels = display.showFixVersion = display.showEpic = true;
         display.showStoryPoints = display.showDueDate = true;
@@ -288,6 +295,29 @@ private slots:
                 plain = label->property("textFormat").toInt() == Qt::PlainText;
         }
         QVERIFY(plain);
+        // A field's name is as wide as its text, at most half the row, and
+        // the colon follows it.
+        const auto textItem = [&](const QString &text) -> QQuickItem * {
+            for (QQuickItem *item : allItems(card.get())) {
+                if (item->property("text").toString() == text)
+                    return item;
+            }
+            return nullptr;
+        };
+        QQuickItem *shortName = textItem(QStringLiteral("Team"));
+        QQuickItem *longName = textItem(QStringLiteral("Customer reference of the enterprise account"));
+        QVERIFY(shortName && longName);
+        QVERIFY(!shortName->property("truncated").toBool());
+        QCOMPARE(shortName->width(), std::ceil(shortName->implicitWidth()));
+        QVERIFY(longName->property("truncated").toBool());
+        QCOMPARE(longName->width(), std::floor(longName->parentItem()->width() / 2));
+        for (QQuickItem *name : {shortName, longName}) {
+            const auto parts = name->parentItem()->childItems();
+            const auto colon = std::find_if(parts.cbegin(), parts.cend(),
+                                            [](QQuickItem *i) { return i->property("text").toString() == u":"; });
+            QVERIFY(colon != parts.cend());
+            QCOMPARE((*colon)->x(), name->x() + name->width() + 4);
+        }
 
         // Every switch off: key, summary and the empty bottom row.
         QML_LOAD_CLEAN(loader, bare, QStringLiteral("board/qml/IssueCardView.qml"),

@@ -103,6 +103,9 @@ private slots:
         // Precomposed and decomposed forms match each other.
         QTest::newRow("canonical equivalence") << QString::fromUtf8("caf\u00e9") << "X-1"
                                                << QString::fromUtf8("Cafe\u0301 menu") << true;
+        QTest::newRow("capitals beyond ASCII") << QString::fromUtf8("\u00e4rger") << "X-1"
+                                               << QString::fromUtf8("\u00c4RGER mit Umlauten") << true;
+        QTest::newRow("ASCII text, accented summary") << "cafe" << "X-1" << QString::fromUtf8("CAF\u00c9") << false;
     }
 
     void search()

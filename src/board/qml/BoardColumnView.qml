@@ -89,7 +89,8 @@ Rectangle {
             Layout.rightMargin: 12
             Layout.topMargin: 10
             Layout.bottomMargin: 10
-            PlainLabel {
+            Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.name
                 font.pixelSize: root.px(15)
@@ -105,7 +106,8 @@ Rectangle {
                 radius: 10
                 color: Qt.rgba(root.limitColor.r, root.limitColor.g, root.limitColor.b,
                                root.limitState === BoardPresentation.Normal ? 0.15 : 0.2)
-                PlainLabel {
+                Text {
+                    textFormat: Text.PlainText
                     id: countLabel
                     objectName: "columnCount"
                     anchors.centerIn: parent
@@ -129,7 +131,7 @@ Rectangle {
                 y: 24
                 spacing: 8
                 SvgIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "tray"; width: 22; height: 22; color: Theme.tertiaryText }
-                PlainLabel { text: qsTr("No issues"); font.pixelSize: 11; color: Theme.tertiaryText }
+                Text { textFormat: Text.PlainText; text: qsTr("No issues"); font.pixelSize: 11; color: Theme.tertiaryText }
             }
 
             ListView {

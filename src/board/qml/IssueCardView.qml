@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Tavolin
 
 // Not "pragma ComponentBehavior: Bound": Qt 6.4 refuses to create the
@@ -7,6 +6,11 @@ import Tavolin
 
 // One issue as a card: key and summary always, the other rows as the card
 // display options say. Sizes of text and icons follow the board's scale.
+//
+// A board builds a card for every row in view, so a card is kept light:
+// plain Text items with the theme's colours, rows placed by a Column and
+// anchors rather than layouts, and rows the display options turn off built
+// only where they are cheap to keep hidden.
 Rectangle {
     id: root
 
@@ -17,6 +21,11 @@ Rectangle {
 
     readonly property real s: display ? display.fontScale : 1
     function px(n) { return Math.max(1, Math.round(n * root.s)) }
+    // The card's sizes, worked out once for all of its rows.
+    readonly property int px10: px(10)
+    readonly property int px11: px(11)
+    readonly property int px13: px(13)
+    readonly property int px14: px(14)
 
     implicitHeight: content.implicitHeight + 20
     color: isSelected ? Qt.tint(Theme.surface, Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)) : Theme.surface
@@ -26,46 +35,95 @@ Rectangle {
     opacity: isDragging ? 0.5 : 1
 
     readonly property color epicColor: BoardPresentation.color(card.epicColor, Theme.dark)
-    readonly property var labelsShown: card.labels.slice(0, 3)
+    readonly property color purple: BoardPresentation.color("purple", Theme.dark)
 
-    ColumnLayout {
+    // The column and the labels are placed as soon as they are complete,
+    // rather than before the next frame: a list fills its view by the
+    // heights its cards have when created, and builds cards it does not
+    // need when they are still too short.
+    Component.onCompleted: {
+        labels.forceLayout()
+        content.forceLayout()
+    }
+
+    Column {
         id: content
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 10 }
+        x: 10
+        y: 10
+        width: root.width - 20
         spacing: 6
 
-        RowLayout {
+        // Rows place their parts side by side on whole pixels, each part as
+        // wide and high as its implicit size rounded up and centred on the
+        // row's middle, as a row layout does.
+        Item {
             objectName: "cardHeader"
-            spacing: 6
-            Layout.fillWidth: true
-            IssueTypeIconView {
+            width: content.width
+            height: Math.max(typeIcon.visible ? typeIcon.height : 0, Math.ceil(keyText.implicitHeight),
+                             priorityIcon.visible ? priorityIcon.height : 0)
+            // The type's and the priority's pictures, each with its drawn
+            // symbol while the picture loads, when it fails and without an
+            // address (as IssueTypeIconView and PriorityIconView draw them;
+            // here two items each, for the many cards of a board). A picture
+            // draws nothing until it is ready.
+            Image {
+                id: typeIcon
+                y: Math.round((parent.height - Math.ceil(height)) / 2)
                 visible: root.display.showIssueType
-                hasType: root.card.hasIssueType
-                typeName: root.card.issueTypeName
-                iconUrl: root.card.issueTypeIconUrl
-                size: root.px(14)
+                width: root.px14
+                height: root.px14
+                source: root.card.issueTypeIconUrl
+                sourceSize: Qt.size(Math.ceil(root.px14 * 2), Math.ceil(root.px14 * 2))
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                SvgIcon {
+                    anchors.centerIn: parent
+                    visible: typeIcon.status !== Image.Ready
+                    width: root.px14 * 0.8
+                    height: width
+                    name: PictureSymbols.issueTypeSymbolName(root.card.issueTypeName, root.card.hasIssueType)
+                    color: PictureSymbols.color(PictureSymbols.issueTypeSymbolColor(root.card.issueTypeName, root.card.hasIssueType), Theme.dark)
+                }
             }
-            PlainLabel {
+            Text {
+                id: keyText
+                y: Math.round((parent.height - Math.ceil(height)) / 2)
+                x: typeIcon.visible ? typeIcon.width + 6 : 0
+                textFormat: Text.PlainText
                 text: root.card.key
-                font.pixelSize: root.px(11)
+                font.pixelSize: root.px11
                 font.weight: Font.Medium
                 color: Theme.secondaryText
             }
-            Item { Layout.fillWidth: true }
-            PriorityIconView {
+            Image {
+                id: priorityIcon
                 objectName: "cardPriority"
+                y: Math.round((parent.height - Math.ceil(height)) / 2)
+                anchors.right: parent.right
                 visible: root.display.showPriority && root.card.hasPriority
-                hasPriority: root.card.hasPriority
-                priorityName: root.card.priorityName
-                iconUrl: root.card.priorityIconUrl
-                size: root.px(14)
+                width: root.px14
+                height: root.px14
+                source: root.card.priorityIconUrl
+                sourceSize: Qt.size(Math.ceil(root.px14 * 2), Math.ceil(root.px14 * 2))
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                SvgIcon {
+                    anchors.centerIn: parent
+                    visible: priorityIcon.status !== Image.Ready
+                    width: root.px14 * 0.8
+                    height: width
+                    name: PictureSymbols.prioritySymbolName(root.card.priorityName, root.card.hasPriority)
+                    color: PictureSymbols.color(PictureSymbols.prioritySymbolColor(root.card.priorityName, root.card.hasPriority), Theme.dark)
+                }
             }
         }
 
-        PlainLabel {
+        Text {
             objectName: "cardSummary"
-            Layout.fillWidth: true
+            width: content.width
+            textFormat: Text.PlainText
             text: root.card.summary
-            font.pixelSize: root.px(13)
+            font.pixelSize: root.px13
             color: Theme.text
             wrapMode: Text.Wrap
             maximumLineCount: 2
@@ -73,31 +131,34 @@ Rectangle {
         }
 
         Flow {
+            id: labels
             objectName: "cardLabels"
             visible: root.display.showLabels && root.card.labels.length > 0
-            Layout.fillWidth: true
+            width: content.width
             spacing: 4
             Repeater {
-                model: root.labelsShown
+                model: root.display.showLabels ? root.card.labels.slice(0, 3) : []
                 delegate: Rectangle {
                     required property string modelData
                     width: chip.implicitWidth + 12
                     height: chip.implicitHeight + 4
                     radius: 4
                     color: Qt.rgba(root.purple.r, root.purple.g, root.purple.b, 0.15)
-                    PlainLabel {
+                    Text {
                         id: chip
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: parent.modelData
-                        font.pixelSize: root.px(10)
+                        font.pixelSize: root.px10
                         color: root.purple
                     }
                 }
             }
-            PlainLabel {
+            Text {
                 visible: root.card.labels.length > 3
+                textFormat: Text.PlainText
                 text: "+" + (root.card.labels.length - 3)
-                font.pixelSize: root.px(10)
+                font.pixelSize: root.px10
                 color: Theme.secondaryText
             }
         }
@@ -108,14 +169,24 @@ Rectangle {
             objectName: "cardFixVersions"
             active: root.display.showFixVersion
             visible: active && root.card.fixVersions.length > 0
-            Layout.fillWidth: true
-            sourceComponent: RowLayout {
-                spacing: 4
-                SvgIcon { name: "tag"; width: root.px(10); height: width; color: Theme.secondaryText }
-                PlainLabel {
-                    Layout.fillWidth: true
+            width: content.width
+            sourceComponent: Item {
+                implicitHeight: Math.max(tagIcon.height, Math.ceil(versionsText.implicitHeight))
+                // Row symbols keep their own 16-point size.
+                SvgIcon {
+                    id: tagIcon
+                    y: Math.round((parent.height - Math.ceil(height)) / 2)
+                    name: "tag"
+                    color: Theme.secondaryText
+                }
+                Text {
+                    id: versionsText
+                    y: Math.round((parent.height - Math.ceil(height)) / 2)
+                    x: tagIcon.width + 4
+                    width: parent.width - x
+                    textFormat: Text.PlainText
                     text: root.card.fixVersions
-                    font.pixelSize: root.px(10)
+                    font.pixelSize: root.px10
                     color: Theme.secondaryText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -123,36 +194,51 @@ Rectangle {
             }
         }
 
+        // The epic as a chip: bolt, key and name, as wide as it needs up to
+        // the card's width (the name elides).
         Rectangle {
+            id: epicChip
             objectName: "cardEpic"
             visible: root.display.showEpic && root.card.hasEpic
-            Layout.maximumWidth: content.width
-            implicitWidth: epicRow.implicitWidth + 12
-            implicitHeight: epicRow.implicitHeight + 4
+            readonly property bool hasKey: root.card.epicKey.length > 0
+            readonly property bool hasName: root.card.epicName.length > 0
+            readonly property real rowWidth: epicIcon.width + (hasKey ? 4 + Math.ceil(epicKey.implicitWidth) : 0)
+                                             + (hasName ? 4 + Math.ceil(epicName.implicitWidth) : 0)
+            width: Math.min(rowWidth + 12, content.width)
+            height: Math.max(epicIcon.height, hasKey ? Math.ceil(epicKey.implicitHeight) : 0,
+                             hasName ? Math.ceil(epicName.implicitHeight) : 0) + 4
             radius: 4
             color: Qt.rgba(root.epicColor.r, root.epicColor.g, root.epicColor.b, 0.1)
-            RowLayout {
-                id: epicRow
-                anchors.centerIn: parent
-                width: Math.min(implicitWidth, parent.width - 12)
-                spacing: 4
-                SvgIcon { name: "bolt.fill"; width: root.px(10); height: width; color: root.epicColor }
-                PlainLabel {
-                    visible: root.card.epicKey.length > 0
-                    text: root.card.epicKey
-                    font.pixelSize: root.px(10)
-                    font.weight: Font.Medium
-                    color: root.epicColor
-                }
-                PlainLabel {
-                    visible: root.card.epicName.length > 0
-                    Layout.fillWidth: true
-                    text: root.card.epicName
-                    font.pixelSize: root.px(10)
-                    color: Theme.secondaryText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
+            SvgIcon {
+                id: epicIcon
+                y: Math.round((parent.height - Math.ceil(height)) / 2)
+                x: 6
+                name: "bolt.fill"
+                color: root.epicColor
+            }
+            Text {
+                id: epicKey
+                y: Math.round((parent.height - Math.ceil(height)) / 2)
+                x: epicIcon.x + epicIcon.width + 4
+                visible: epicChip.hasKey
+                textFormat: Text.PlainText
+                text: root.card.epicKey
+                font.pixelSize: root.px10
+                font.weight: Font.Medium
+                color: root.epicColor
+            }
+            Text {
+                id: epicName
+                y: Math.round((parent.height - Math.ceil(height)) / 2)
+                x: epicChip.hasKey ? epicKey.x + Math.ceil(epicKey.implicitWidth) + 4 : epicKey.x
+                width: Math.max(0, Math.min(Math.ceil(implicitWidth), epicChip.width - 6 - x))
+                visible: epicChip.hasName
+                textFormat: Text.PlainText
+                text: root.card.epicName
+                font.pixelSize: root.px10
+                color: Theme.secondaryText
+                elide: Text.ElideRight
+                maximumLineCount: 1
             }
         }
 
@@ -160,33 +246,54 @@ Rectangle {
             objectName: "cardExtraFields"
             active: root.display.extraFieldIds.length > 0
             visible: active && root.card.extraFields.length > 0
-            Layout.fillWidth: true
-            sourceComponent: ColumnLayout {
+            width: content.width
+            sourceComponent: Column {
                 spacing: 4
                 Repeater {
                     model: root.card.extraFields
-                    delegate: RowLayout {
+                    // "Name : value" on one line: the name as wide as it is
+                    // but at most half the row, then the colon, a person's
+                    // picture, and the value (or the flag's symbol) in what
+                    // is left. Parts sit on whole pixels, centred on the row.
+                    delegate: Item {
                         id: extraRow
                         required property var modelData
-                        spacing: 4
-                        Layout.fillWidth: true
-                        // A long field name takes at most half the row and elides.
-                        PlainLabel {
+                        readonly property real valueX: fieldAvatar.visible ? fieldAvatar.x + fieldAvatar.width + 4
+                                                                          : colon.x + Math.ceil(colon.implicitWidth) + 4
+                        width: content.width
+                        height: Math.max(Math.ceil(fieldName.implicitHeight), fieldAvatar.visible ? fieldAvatar.height : 0,
+                                         fieldValue.visible ? Math.ceil(fieldValue.implicitHeight) : 0,
+                                         fieldFlag.visible ? fieldFlag.height : 0)
+                        Text {
+                            id: fieldName
+                            y: Math.round((extraRow.height - Math.ceil(implicitHeight)) / 2)
+                            width: Math.min(Math.ceil(implicitWidth), Math.floor(extraRow.width / 2))
+                            textFormat: Text.PlainText
                             text: extraRow.modelData.name
-                            font.pixelSize: root.px(10)
+                            font.pixelSize: root.px10
                             color: Theme.secondaryText
                             elide: Text.ElideRight
-                            Layout.fillWidth: true
-                            Layout.maximumWidth: Math.min(implicitWidth, content.width / 2)
+                            maximumLineCount: 1
                         }
-                        PlainLabel { text: ":"; font.pixelSize: root.px(10); color: Theme.secondaryText }
+                        Text {
+                            id: colon
+                            x: fieldName.width + 4
+                            y: fieldName.y
+                            textFormat: Text.PlainText
+                            text: ":"
+                            font.pixelSize: root.px10
+                            color: Theme.secondaryText
+                        }
                         // A person's 14-point picture beside the name, gray until it
                         // has loaded and when it fails.
                         Rectangle {
+                            id: fieldAvatar
                             objectName: "cardFieldAvatar"
+                            x: colon.x + Math.ceil(colon.implicitWidth) + 4
+                            y: Math.round((extraRow.height - height) / 2)
                             visible: extraRow.modelData.isUser && extraRow.modelData.avatarUrl !== ""
-                            implicitWidth: 14
-                            implicitHeight: 14
+                            width: 14
+                            height: 14
                             radius: 7
                             color: fieldPicture.status === Image.Ready ? "transparent" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
                             Image {
@@ -210,19 +317,26 @@ Rectangle {
                                 border.color: root.color
                             }
                         }
-                        PlainLabel {
+                        Text {
+                            id: fieldValue
+                            x: extraRow.valueX
+                            y: Math.round((extraRow.height - Math.ceil(implicitHeight)) / 2)
+                            width: Math.max(0, extraRow.width - x)
                             visible: !extraRow.modelData.isFlag
-                            Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: extraRow.modelData.text
-                            font.pixelSize: root.px(10)
+                            font.pixelSize: root.px10
                             color: Theme.text
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
                         SvgIcon {
+                            id: fieldFlag
+                            x: extraRow.valueX
+                            y: Math.round((extraRow.height - height) / 2)
                             visible: extraRow.modelData.isFlag
                             name: extraRow.modelData.flag ? "checkmark.circle.fill" : "circle"
-                            width: root.px(10)
+                            width: root.px10
                             height: width
                             color: extraRow.modelData.flag ? BoardPresentation.color("green", Theme.dark) : Theme.secondaryText
                         }
@@ -231,34 +345,48 @@ Rectangle {
             }
         }
 
-        RowLayout {
+        Item {
             objectName: "cardBottom"
-            spacing: 8
-            Layout.fillWidth: true
+            width: content.width
+            height: Math.max(1, storyPoints.visible ? storyPoints.height : 0,
+                             dueDate.visible ? Math.ceil(dueDate.implicitHeight) : 0,
+                             assignee.visible ? assignee.height : 0)
             Loader {
+                id: storyPoints
                 objectName: "cardStoryPoints"
+                y: Math.round((parent.height - Math.ceil(height)) / 2)
                 active: root.display.showStoryPoints
                 visible: active && root.card.storyPoints.length > 0
+                width: item ? Math.ceil(item.implicitWidth) : 0
+                height: item ? Math.ceil(item.implicitHeight) : 0
                 sourceComponent: Rectangle {
+                    readonly property color blue: BoardPresentation.color("blue", Theme.dark)
                     implicitWidth: points.implicitWidth + 12
                     implicitHeight: points.implicitHeight + 4
                     radius: 4
-                    color: Qt.rgba(root.blue.r, root.blue.g, root.blue.b, 0.1)
-                    PlainLabel {
+                    color: Qt.rgba(blue.r, blue.g, blue.b, 0.1)
+                    Text {
                         id: points
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: root.card.storyPoints
-                        font.pixelSize: root.px(10)
+                        font.pixelSize: root.px10
                         color: Theme.secondaryText
                     }
                 }
             }
-            PlainLabel {
+            Text {
+                id: dueDate
                 objectName: "cardDueDate"
+                y: Math.round((parent.height - Math.ceil(height)) / 2)
+                x: storyPoints.visible ? storyPoints.width + 8 : 0
                 visible: root.display.showDueDate && root.card.dueDate.length > 0
-                text: BoardPresentation.dueText(root.card.dueDate)
-                font.pixelSize: root.px(10)
+                textFormat: Text.PlainText
+                text: visible ? BoardPresentation.dueText(root.card.dueDate) : ""
+                font.pixelSize: root.px10
                 color: {
+                    if (!visible)
+                        return Theme.secondaryText
                     const tone = BoardPresentation.dueTone(root.card.dueDate)
                     if (tone === BoardPresentation.Overdue)
                         return BoardPresentation.color("red", Theme.dark)
@@ -267,9 +395,11 @@ Rectangle {
                     return Theme.secondaryText
                 }
             }
-            Item { Layout.fillWidth: true; implicitHeight: 1 }
             AvatarView {
+                id: assignee
                 objectName: "cardAssignee"
+                y: Math.round((parent.height - Math.ceil(height)) / 2)
+                anchors.right: parent.right
                 visible: root.display.showAssignee
                 hasUser: root.card.hasAssignee
                 displayName: root.card.assigneeName
@@ -279,7 +409,4 @@ Rectangle {
             }
         }
     }
-
-    readonly property color purple: BoardPresentation.color("purple", Theme.dark)
-    readonly property color blue: BoardPresentation.color("blue", Theme.dark)
 }

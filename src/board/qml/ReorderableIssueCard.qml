@@ -37,24 +37,15 @@ Item {
         isDragging: root.board.draggingIssueKey === root.issueKey
     }
 
+    // The insertion line, above or below the card.
     Rectangle {
-        objectName: "insertionLineAbove"
-        visible: root.lineAbove
+        objectName: "insertionLine"
+        visible: root.lineAbove || root.lineBelow
         x: 4
         width: root.width - 8
         height: 3
         radius: 1.5
-        y: -5.5 - 1.5
-        color: Theme.accent
-    }
-    Rectangle {
-        objectName: "insertionLineBelow"
-        visible: root.lineBelow
-        x: 4
-        width: root.width - 8
-        height: 3
-        radius: 1.5
-        y: root.height + 5.5 - 1.5
+        y: root.lineAbove ? -5.5 - 1.5 : root.height + 5.5 - 1.5
         color: Theme.accent
     }
 

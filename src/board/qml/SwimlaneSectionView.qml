@@ -48,7 +48,8 @@ Item {
             radius: 4
             color: BoardPresentation.color(BoardPresentation.colorNameOf(root.laneColor, root.laneHasColor), Theme.dark)
         }
-        PlainLabel {
+        Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.laneName
             font.pixelSize: root.px(13)
@@ -62,7 +63,8 @@ Item {
             implicitHeight: count.implicitHeight + 4
             radius: 8
             color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
-            PlainLabel {
+            Text {
+                textFormat: Text.PlainText
                 id: count
                 objectName: "laneCount"
                 anchors.centerIn: parent

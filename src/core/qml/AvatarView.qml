@@ -4,8 +4,9 @@ import Tavolin
 
 // A user's picture in a circle, or a gray circle with the first letter of
 // the name (or a person symbol) while it loads, when it fails and when
-// there is no usable address.
-Item {
+// there is no usable address. The item itself is the gray circle (clear
+// once the picture has loaded): one item less for each card of a board.
+Rectangle {
     id: root
 
     property string displayName: ""
@@ -22,28 +23,25 @@ Item {
 
     readonly property bool loaded: picture.status === Image.Ready
 
-    Rectangle {
-        anchors.fill: parent
-        radius: width / 2
-        color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
-        visible: !root.loaded
+    radius: width / 2
+    color: loaded ? "transparent" : Qt.rgba(0.5, 0.5, 0.5, 0.3)
 
-        PlainLabel {
-            anchors.centerIn: parent
-            visible: root.hasUser && root.displayName.length > 0
-            text: PictureSymbols.initialsOf(root.displayName)
-            font.pixelSize: Math.max(1, Math.round(root.size * 0.5))
-            font.weight: Font.Medium
-            color: Theme.secondaryText
-        }
-        SvgIcon {
-            anchors.centerIn: parent
-            visible: !root.hasUser || root.displayName.length === 0
-            name: "person.fill"
-            width: root.size * 0.5
-            height: width
-            color: Theme.secondaryText
-        }
+    Text {
+        anchors.centerIn: parent
+        visible: !root.loaded && root.hasUser && root.displayName.length > 0
+        textFormat: Text.PlainText
+        text: PictureSymbols.initialsOf(root.displayName)
+        font.pixelSize: Math.max(1, Math.round(root.size * 0.5))
+        font.weight: Font.Medium
+        color: Theme.secondaryText
+    }
+    SvgIcon {
+        anchors.centerIn: parent
+        visible: !root.loaded && (!root.hasUser || root.displayName.length === 0)
+        name: "person.fill"
+        width: root.size * 0.5
+        height: width
+        color: Theme.secondaryText
     }
 
     Image {
