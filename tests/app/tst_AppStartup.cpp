@@ -24,7 +24,7 @@
 
 namespace {
 
-QObject *findByName(QObject *root, const QString &name)
+QObject *findNamedChild(QObject *root, const QString &name)
 {
     if (root->objectName() == name)
         return root;
@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(window->property("minimumHeight").toInt(), 560);
         const QStringList disabled{"newIssueAction", "refreshBoardAction", "focusSearchAction", "checkForUpdatesAction"};
         for (const QString &name : disabled)
-            QVERIFY2(!findByName(window.get(), name)->property("enabled").toBool(), qPrintable(name));
+            QVERIFY2(!findNamedChild(window.get(), name)->property("enabled").toBool(), qPrintable(name));
 
         // Menu titles as the user sees them.
         const QList<QPair<QString, QString>> titles{{"newIssueAction", "New Issue"},
@@ -121,18 +121,18 @@ private slots:
                                                     {"aboutAction", "About Tavolin"},
                                                     {"checkForUpdatesAction", "Check for Updates…"}};
         for (const auto &[name, title] : titles)
-            QCOMPARE(findByName(window.get(), name)->property("text").toString(), title);
+            QCOMPARE(findNamedChild(window.get(), name)->property("text").toString(), title);
 
         // Signed in: the main content with its minimum size; New Issue waits for a project.
         app.authManager()->setAuthState(AuthState::authenticated());
         QCOMPARE(currentScreen(window.get()), QStringLiteral("mainView"));
         QCOMPARE(window->property("minimumWidth").toInt(), 900);
         QCOMPARE(window->property("minimumHeight").toInt(), 600);
-        QVERIFY(findByName(window.get(), "refreshBoardAction")->property("enabled").toBool());
-        QVERIFY(findByName(window.get(), "focusSearchAction")->property("enabled").toBool());
-        QVERIFY(!findByName(window.get(), "newIssueAction")->property("enabled").toBool());
+        QVERIFY(findNamedChild(window.get(), "refreshBoardAction")->property("enabled").toBool());
+        QVERIFY(findNamedChild(window.get(), "focusSearchAction")->property("enabled").toBool());
+        QVERIFY(!findNamedChild(window.get(), "newIssueAction")->property("enabled").toBool());
         app.settings()->setSelectedProjectKey(QStringLiteral("ABC"));
-        QVERIFY(findByName(window.get(), "newIssueAction")->property("enabled").toBool());
+        QVERIFY(findNamedChild(window.get(), "newIssueAction")->property("enabled").toBool());
 
         // A site list, then the sign-in screen again.
         app.authManager()->setAuthState(AuthState::selectingSite({}));
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(refresh.count(), 1);
         QTest::keyClick(quickWindow, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(search.count(), 1);
-        QObject *mainView = findByName(window.get(), QStringLiteral("mainView"));
+        QObject *mainView = findNamedChild(window.get(), QStringLiteral("mainView"));
         QCOMPARE(mainView->property("refreshRequests").toInt(), 1);
         QCOMPARE(mainView->property("searchFocusRequested").toBool(), true);
 
@@ -174,7 +174,7 @@ private slots:
         QTest::keyClick(quickWindow, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(app.commands()->showCreateIssueSheet(), true);
 
-        QObject *settingsWindow = findByName(window.get(), QStringLiteral("settingsWindow"));
+        QObject *settingsWindow = findNamedChild(window.get(), QStringLiteral("settingsWindow"));
         QVERIFY(settingsWindow);
         QVERIFY(!settingsWindow->property("visible").toBool());
         QTest::keyClick(quickWindow, Qt::Key_Comma, Qt::ControlModifier);

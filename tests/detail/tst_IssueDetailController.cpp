@@ -420,7 +420,9 @@ void tst_IssueDetailController::fileAttachmentOpensInTheDesktopApplication()
     {
         QFile opener(bin.filePath(QStringLiteral("xdg-open")));
         QVERIFY(opener.open(QIODevice::WriteOnly));
-        opener.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1\"\nexit %2\n")
+        // The record appears whole (written aside, then renamed): the test
+        // reads it as soon as it exists.
+        opener.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1.part\"\nmv \"%1.part\" \"%1\"\nexit %2\n")
                          .arg(bin.filePath(QStringLiteral("opened.txt")))
                          .arg(exitCode)
                          .toUtf8());
