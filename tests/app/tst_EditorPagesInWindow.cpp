@@ -68,7 +68,8 @@ class EditorPagesInWindowTest : public QObject
             return std::nullopt;
         std::optional<TipTapCoordinator::Read> read;
         coordinator->getADFContent([&](TipTapCoordinator::Read r) { read = r; });
-        QTest::qWaitFor([&] { return read.has_value(); }, 10000);
+        if (!QTest::qWaitFor([&] { return read.has_value(); }, 10000))
+            return std::nullopt;
         return read;
     }
 
@@ -84,13 +85,9 @@ private slots:
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        QVERIFY(signedIn.startOnHarborBoard());
         TavolinApp &app = *signedIn.app;
         QQuickWindow *window = app.mainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
-                                     && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
-                                 loadTimeoutMs);
         MainViewModel *hub = app.appState()->mainViewModel();
         EditorPagePool *pages = app.appState()->editorPages();
 

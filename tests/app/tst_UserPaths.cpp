@@ -55,13 +55,9 @@ void signInFromTheSignInScreen(SignedInApp &signedIn)
 // Starts the app signed in on the HBR board and opens `key` from its card.
 void openCardOfHbr(SignedInApp &signedIn, const QString &key)
 {
-    QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+    QVERIFY(signedIn.startOnHarborBoard());
     TavolinApp &app = *signedIn.app;
     QQuickWindow *window = app.mainWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
-                                 && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
-                             loadTimeoutMs);
     MainViewModel *hub = app.appState()->mainViewModel();
     QQuickItem *card = nullptr;
     QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)));
@@ -692,13 +688,9 @@ private slots:
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        QVERIFY(signedIn.startOnHarborBoard());
         TavolinApp &app = *signedIn.app;
         QQuickWindow *window = app.mainWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
-                                     && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
-                                 loadTimeoutMs);
         // The board's pictures (icons, avatars) load after its issues: let
         // them finish, so that every request after this point is the app's.
         {

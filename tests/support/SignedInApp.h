@@ -1,15 +1,22 @@
 #pragma once
 
 #include "SandboxServer.h"
+#include "app/AppSettings.h"
+#include "app/AppState.h"
 #include "app/PreferencesStore.h"
 #include "app/TavolinApp.h"
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
 
+#include "board/BoardViewModel.h"
+#include "main/MainViewModel.h"
+
 #include <QDir>
 #include <QJsonObject>
+#include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -52,5 +59,20 @@ struct SignedInApp
         }
         app = std::make_unique<TavolinApp>(TavolinApp::Options{preferencesPath(), frameRestoreDelayMs});
         return app->start() && app->mainWindow();
+    }
+
+    // Starts with Harbor's project chosen and waits until its board has
+    // issues in the shown window.
+    bool startOnHarborBoard()
+    {
+        if (!start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}})
+            || !QTest::qWaitForWindowExposed(app->mainWindow()))
+            return false;
+        return QTest::qWaitFor(
+            [this] {
+                MainViewModel *hub = app->appState()->mainViewModel();
+                return hub && hub->board()->totalIssueCount() > 0;
+            },
+            loadTimeoutMs);
     }
 };
