@@ -145,11 +145,13 @@ private slots:
     void aBoundedNumberOfPagesInFlight()
     {
         PageScript slow{450};
-        slow.laterDelayMs = 800;
+        slow.laterDelayMs = 1500;
         serve(slow);
         auto loading = service->fetchBoardIssues(5, std::nullopt);
-        QTest::qWait(400);
-        // Page 0, then as many as may run at once, until one answers.
+        // Page 0, then as many as may run at once, and no more until one
+        // answers (1.5 s after it was asked).
+        QTRY_COMPARE_WITH_TIMEOUT(h->requests("GET", "agile/1.0/board/5/issue").size(), 1 + 6, 5000);
+        QTest::qWait(200);
         QCOMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1 + 6);
         verifyRun(await(std::move(loading)), 450);
     }
@@ -197,17 +199,20 @@ private slots:
         verifyRun(await(service->fetchBoardIssues(5, std::nullopt)), 450);
 
         // Page 0 answers late: the reload asks for the pages after it meanwhile.
-        board.firstDelayMs = 3000;
+        board.firstDelayMs = 4000;
         serve(board);
         h->sandbox.clearRequestLog();
         auto reloading = service->fetchBoardIssues(5, std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(h->requests("GET", "agile/1.0/board/5/issue").size(), 6, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(h->requests("GET", "agile/1.0/board/5/issue").size(), 6, 3500);
         QCOMPARE(startsOf(h->requests("GET", "agile/1.0/board/5/issue")), (QList<int>{0, 50, 100, 150, 200, 250}));
         verifyRun(await(std::move(reloading)), 450);
 
         // Another filter is another board: page 0 first.
+        board.firstDelayMs = 1500;
+        serve(board);
         h->sandbox.clearRequestLog();
         auto filtered = service->fetchBoardIssues(5, QStringLiteral("status = 1"));
+        QTRY_COMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1);
         QTest::qWait(300);
         QCOMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1);
         verifyRun(await(std::move(filtered)), 450);
@@ -216,6 +221,7 @@ private slots:
         service->clearSession();
         h->sandbox.clearRequestLog();
         auto afterSignIn = service->fetchBoardIssues(5, std::nullopt);
+        QTRY_COMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1);
         QTest::qWait(300);
         QCOMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1);
         verifyRun(await(std::move(afterSignIn)), 450);
