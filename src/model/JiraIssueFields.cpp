@@ -211,10 +211,8 @@ struct AdditionalFieldFilter
         return filter;
     }
 
-    bool kept(int typedKey, const QString &key) const
-    {
-        return typedKey >= 0 ? keptTyped[typedKey] : (othersKept || keptAsAdditional(key));
-    }
+    // Whether a key that is not a typed one is kept.
+    bool keptOther(const QString &key) const { return othersKept || keptAsAdditional(key); }
 };
 
 } // namespace
@@ -239,7 +237,7 @@ JiraIssueFields JsonCodec<JiraIssueFields>::decode(const JsonView &value, const 
         if (typedKey >= 0 && !filter.keptTyped[typedKey])
             return;
         const QString key = keyText.isNull() ? JsonObjectView::keyText(keyBytes) : keyText;
-        if (!filter.kept(typedKey, key))
+        if (typedKey < 0 && !filter.keptOther(key))
             return;
         if (!member.isNull() && !member.isUndefined())
             ++present;
