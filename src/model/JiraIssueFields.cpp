@@ -41,7 +41,7 @@ std::optional<ADFDocument> readDescription(const JsonView &value, const CodingPa
     return std::nullopt;
 }
 
-bool additionalFieldsEqual(const QHash<QString, AnyCodableValue> &a, const QHash<QString, AnyCodableValue> &b)
+bool additionalFieldsEqual(const AdditionalFieldMap &a, const AdditionalFieldMap &b)
 {
     if (a.size() != b.size())
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ADFDocument.h"
+#include "model/AdditionalFieldMap.h"
 #include "model/AnyCodableValue.h"
 #include "model/EpicLink.h"
 #include "model/IssueCommentContainer.h"
@@ -94,7 +95,7 @@ struct JiraIssueFields
     SharedOptional<JiraSprint> sprint;
     SharedOptional<EpicLink> epic;
     std::optional<double> storyPoints;
-    QHash<QString, AnyCodableValue> additionalFields;
+    AdditionalFieldMap additionalFields;
 
     // The JSON keys of the 29 typed fields. Created once, thread-safe.
     static const QSet<QString> &knownFieldKeys();

@@ -361,6 +361,29 @@ void tst_JiraIssue::equalityAndSharing()
     QVERIFY(first == decodeJson<JiraIssue>(reordered));
     QVERIFY(first != decodeJson<JiraIssue>(changed));
 
+    // A repeated key holds its last value; a later null removes it.
+    const JiraIssue repeated = decodeJson<JiraIssue>(issue(
+        "1", simpleFields(R"(,"customfield_3":"x","customfield_1":2,"customfield_2":{"x":[1,2]},"customfield_3":"t",)"
+                          R"("customfield_9":1,"customfield_1":1,"customfield_9":null)")));
+    QVERIFY(repeated == first);
+    QCOMPARE(repeated.fields().additionalFields.size(), 3);
+    QVERIFY(!repeated.fields().additionalFields.contains(QStringLiteral("customfield_9")));
+    QCOMPARE(repeated.fields().additionalFields.value(QStringLiteral("customfield_9"), AnyCodableValue(7)),
+             AnyCodableValue(7));
+
+    // Inserted in any order, replaced and removed, the values are found by key.
+    JiraIssue edited = decodeJson<JiraIssue>(issue("1", simpleFields("")));
+    AdditionalFieldMap &extra = edited.mutableFields().additionalFields;
+    for (const char *key : {"customfield_3", "customfield_2", "customfield_9", "customfield_1"})
+        extra.insert(QString::fromLatin1(key), AnyCodableValue(0));
+    extra.insert(QStringLiteral("customfield_1"), AnyCodableValue(1));
+    extra.insert(QStringLiteral("customfield_2"), first.fields().additionalFields.value(QStringLiteral("customfield_2")));
+    extra.insert(QStringLiteral("customfield_3"), AnyCodableValue("t"));
+    QVERIFY(extra.remove(QStringLiteral("customfield_9")));
+    QVERIFY(!extra.remove(QStringLiteral("customfield_9")));
+    QCOMPARE(extra.keys(), QStringList({"customfield_1", "customfield_2", "customfield_3"}));
+    QVERIFY(edited.fields() == first.fields());
+
     JiraIssue noSelf = first;
     QVERIFY(noSelf.isSharedWith(first));
     QVERIFY(noSelf == first);
