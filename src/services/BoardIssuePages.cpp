@@ -93,6 +93,13 @@ QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIC
     int pagesTaken = 0;
     qint64 latestTotal = -1; // unknown until page 0
     qint64 step = pageSize;  // the server's page size, once page 0 shows it
+    // On a reload, how far to ask ahead until a page tells the total: as far
+    // as the board reached last time, in its pages.
+    qint64 reach = -1;
+    if (expected && expected->step > 0) {
+        reach = expected->total;
+        step = expected->step;
+    }
 
     const auto launch = [&](qint64 start) {
         requested.insert(start);
@@ -129,6 +136,7 @@ QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIC
             startAt += reply.issues.size();
             ++pagesTaken;
             latestTotal = reply.total;
+            reach = latestTotal;
             if (pagesTaken == 1 && !reply.issues.isEmpty())
                 step = reply.issues.size();
             qCDebug(lcBoardService, "Agile API: fetched %lld/%lld issues", static_cast<long long>(issues.size()),
@@ -157,11 +165,12 @@ QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIC
         // Replies for starts behind what is put together no longer line up.
         state->arrived.erase(state->arrived.begin(), state->arrived.lower_bound(startAt));
         // The page the load needs next, then the ones after it, as far as the
-        // latest total and the page cap reach.
+        // latest total (or, before page 0 is in, last time's) and the page
+        // cap reach.
         if (!requested.count(startAt) && state->arrived.find(startAt) == state->arrived.end())
             launch(startAt);
         int pagesAhead = 0;
-        for (qint64 start = startAt; start < latestTotal && state->inFlight < maxInFlight
+        for (qint64 start = startAt; start < reach && state->inFlight < maxInFlight
              && pagesTaken + pagesAhead < maxPages;
              start += step, ++pagesAhead) {
             if (!requested.count(start))

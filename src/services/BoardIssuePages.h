@@ -19,7 +19,8 @@ class JiraAPIClient;
 // arrives (a page being decoded no longer holds a transfer's place), and put
 // together in page order. When the caller knows how the board paged last
 // time (a reload), the pages after page 0 are asked for together with it,
-// up to that total, instead of waiting a round trip for page 0 to tell it.
+// and more as transfers end, up to that total, instead of waiting for page 0
+// to be in and read to tell it.
 //
 // What comes out is what a page-after-page loop gives: the same issues in the
 // same order and the same stops (a page that reaches the total it reports, an

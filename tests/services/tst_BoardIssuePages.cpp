@@ -198,13 +198,16 @@ private slots:
         serve(board);
         verifyRun(await(service->fetchBoardIssues(5, std::nullopt)), 450);
 
-        // Page 0 answers late: the reload asks for the pages after it meanwhile.
+        // Page 0 answers late: the reload asks for the pages after it
+        // meanwhile, every one of last time's, as the others answer.
         board.firstDelayMs = 4000;
         serve(board);
         h->sandbox.clearRequestLog();
         auto reloading = service->fetchBoardIssues(5, std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(h->requests("GET", "agile/1.0/board/5/issue").size(), 6, 3500);
-        QCOMPARE(startsOf(h->requests("GET", "agile/1.0/board/5/issue")), (QList<int>{0, 50, 100, 150, 200, 250}));
+        QTRY_COMPARE_WITH_TIMEOUT(h->requests("GET", "agile/1.0/board/5/issue").size(), 9, 3500);
+        QTest::qWait(200);
+        QCOMPARE(startsOf(h->requests("GET", "agile/1.0/board/5/issue")),
+                 (QList<int>{0, 50, 100, 150, 200, 250, 300, 350, 400}));
         verifyRun(await(std::move(reloading)), 450);
 
         // Another filter is another board: page 0 first.
