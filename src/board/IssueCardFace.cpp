@@ -2,6 +2,7 @@
 
 #include "board/BoardPresentation.h"
 #include "board/CardPictureCache.h"
+#include "board/CardPixelPool.h"
 #include "core/PictureSymbols.h"
 #include "core/SvgIcon.h"
 
@@ -10,9 +11,12 @@
 #include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
 #include <QSet>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -25,15 +29,31 @@ QSize picturePixels(const QRectF &box)
     return QSize(int(std::ceil(box.width() * 2)), int(std::ceil(box.height() * 2)));
 }
 
+// The card's picture on screen; it keeps the texture it shows and lets the
+// one before go.
+class CardNode : public QSGSimpleTextureNode
+{
+public:
+    void setCardTexture(QSGTexture *texture)
+    {
+        setTexture(texture);
+        m_texture.reset(texture);
+    }
+
+private:
+    std::unique_ptr<QSGTexture> m_texture;
+};
+
 } // namespace
 
 IssueCardFace::IssueCardFace(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
+    setFlag(ItemHasContents);
     connect(CardPictureCache::instance(), &CardPictureCache::loaded, this, [this](const QString &url) {
         for (const IssueCardLayout::Piece &piece : m_layout.pieces()) {
             if (piece.kind == IssueCardLayout::Kind::Picture && piece.url == url) {
-                update();
+                repaint();
                 return;
             }
         }
@@ -68,7 +88,7 @@ void IssueCardFace::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    update();
+    repaint();
     emit isSelectedChanged();
 }
 
@@ -77,7 +97,7 @@ void IssueCardFace::setDark(bool dark)
     if (m_dark == dark)
         return;
     m_dark = dark;
-    update();
+    repaint();
     emit themeChanged();
 }
 
@@ -86,7 +106,7 @@ void IssueCardFace::setThemeColor(QColor &member, const QColor &color)
     if (member == color)
         return;
     member = color;
-    update();
+    repaint();
     emit themeChanged();
 }
 
@@ -97,16 +117,62 @@ void IssueCardFace::setSecondaryTextColor(const QColor &color) { setThemeColor(m
 
 void IssueCardFace::componentComplete()
 {
-    QQuickPaintedItem::componentComplete();
+    QQuickItem::componentComplete();
     m_complete = true;
     relayout();
 }
 
 void IssueCardFace::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.width() != oldGeometry.width())
         relayout();
+    else if (newGeometry.size() != oldGeometry.size())
+        repaint();
+}
+
+void IssueCardFace::repaint()
+{
+    m_dirty = true;
+    update();
+}
+
+QSGNode *IssueCardFace::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<CardNode *>(oldNode);
+    const QQuickWindow *win = window();
+    if (!win || width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = new CardNode();
+        node->setFiltering(QSGTexture::Linear);
+        m_dirty = true;
+    }
+    if (m_dirty) {
+        const qreal ratio = win->effectiveDevicePixelRatio();
+        QImage image = CardPixelPool::image(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+        if (image.isNull()) {
+            delete node;
+            return nullptr;
+        }
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            paint(&painter);
+        }
+        QSGTexture *texture = win->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
+        if (!texture) {
+            delete node;
+            return nullptr;
+        }
+        node->setCardTexture(texture);
+        m_dirty = false;
+    }
+    node->setRect(QRectF(0, 0, width(), height()));
+    return node;
 }
 
 void IssueCardFace::relayout()
@@ -129,7 +195,7 @@ void IssueCardFace::relayout()
             CardPictureCache::instance()->request(piece.url, picturePixels(piece.rect), piece.round, manager);
     }
     setImplicitHeight(m_layout.height());
-    update();
+    repaint();
 }
 
 QRectF IssueCardFace::partRect(const QString &part) const
@@ -175,7 +241,7 @@ QColor IssueCardFace::colorOf(const IssueCardLayout::Color &color) const
     return c;
 }
 
-void IssueCardFace::paint(QPainter *painter)
+void IssueCardFace::paint(QPainter *painter) const
 {
     const qreal w = width();
     const qreal h = height();

@@ -7,17 +7,19 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QColor>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QRectF>
 #include <QVariant>
 
 // An issue card drawn by one item: the background with its border and
 // selection tint, and every row IssueCardLayout places. A board builds a
 // card for every row in view, so a card is this one item rather than a tree
-// of texts and rectangles. Its implicit height is known once it is complete
+// of texts and rectangles. The card is painted into a picture of its own
+// that the scene graph draws as it stands (no second copy per card, as a
+// painted item's node makes when it paints again). Its implicit height is known once it is complete
 // (a list fills its view by the heights its cards have when made). The
 // theme's colours come from QML; server text is drawn as plain text.
-class IssueCardFace : public QQuickPaintedItem
+class IssueCardFace : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -63,7 +65,8 @@ public:
     // The text a part draws (its pieces' texts joined).
     Q_INVOKABLE QString partText(const QString &part) const;
 
-    void paint(QPainter *painter) override;
+    // Draws the card at the item's size.
+    void paint(QPainter *painter) const;
 
 signals:
     void cardChanged();
@@ -74,9 +77,11 @@ signals:
 protected:
     void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
 
 private:
     void relayout();
+    void repaint();
     void setThemeColor(QColor &member, const QColor &color);
     QColor colorOf(const IssueCardLayout::Color &color) const;
     bool pictureLoaded(const QString &url, const QRectF &rect, bool round) const;
@@ -90,5 +95,6 @@ private:
     QColor m_text = Qt::black;
     QColor m_secondaryText = Qt::gray;
     bool m_complete = false;
+    bool m_dirty = true; // the picture on screen is out of date
     IssueCardLayout m_layout;
 };
