@@ -1,7 +1,8 @@
 // The board views loaded headless over a board view model with scripted
 // services: the canvas states, the toolbar's group menu, assignee popover
 // and debounced search, a column's limit badge, a collapsed lane, a card
-// with every optional row, real mouse drags (to another column and within
+// with every optional row and the card as drawn (selection, theme colours,
+// loaded pictures), real mouse drags (to another column and within
 // a column), the card menu, and a 2,000-card column that creates only the
 // cards on screen.
 #include "BoardFixture.h"
