@@ -121,16 +121,21 @@ bool SvgIcon::isValid() const
     return !resourcePath(m_name).isEmpty();
 }
 
+QImage SvgIcon::picture(const QString &name, QSize pixels, const QColor &color)
+{
+    const QString path = resourcePath(name);
+    pixels = pixels.boundedTo(QSize(1024, 1024));
+    if (path.isEmpty() || pixels.isEmpty())
+        return {};
+    return tintedImage(path, pixels, color);
+}
+
 void SvgIcon::paint(QPainter *painter)
 {
-    const QString path = resourcePath(m_name);
-    if (path.isEmpty() || width() <= 0 || height() <= 0)
+    if (width() <= 0 || height() <= 0)
         return;
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels = (QSizeF(width(), height()) * ratio).toSize().boundedTo(QSize(1024, 1024));
-    if (pixels.isEmpty())
-        return;
-    QImage image = tintedImage(path, pixels, m_color);
+    QImage image = picture(m_name, (QSizeF(width(), height()) * ratio).toSize(), m_color);
     if (image.isNull())
         return;
     image.setDevicePixelRatio(ratio);

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QColor>
+#include <QImage>
 #include <QQuickPaintedItem>
 #include <QString>
 
@@ -31,6 +32,9 @@ public:
 
     // The resource path of a bundled icon, or "" when there is none.
     static QString resourcePath(const QString &name);
+    // A bundled icon drawn at this many pixels in one colour, from a cache
+    // shared by every item that draws symbols; null when there is no such icon.
+    static QImage picture(const QString &name, QSize pixels, const QColor &color);
 
 signals:
     void nameChanged();

@@ -216,8 +216,13 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     QCOMPARE(detail->issueData().value(QStringLiteral("summary")).toString(), newSummary);
     QTRY_COMPARE(item(QStringLiteral("summaryText"))->property("text").toString(), newSummary);
     // The board's card follows.
-    QTRY_COMPARE(findByName(item(QStringLiteral("card-") + key), QStringLiteral("cardSummary"))->property("text").toString(),
-                 newSummary);
+    const auto cardSummary = [&] {
+        QString shown;
+        QMetaObject::invokeMethod(findByName(item(QStringLiteral("card-") + key), QStringLiteral("cardFace")), "partText",
+                                  Q_RETURN_ARG(QString, shown), Q_ARG(QString, QStringLiteral("cardSummary")));
+        return shown;
+    };
+    QTRY_COMPARE(cardSummary(), newSummary);
 
     // --- Status: double-click the badge, pick "In Progress" --------------------
     const QString before = siteIssue(key)[QStringLiteral("fields")][QStringLiteral("status")][QStringLiteral("name")].toString();

@@ -264,12 +264,15 @@ private slots:
         int checked = 0;
         for (QQuickItem *card : cards) {
             const QRectF cardRect = sceneRect(card);
+            auto *face = qobject_cast<QQuickItem *>(findByName(card, QStringLiteral("cardFace")));
+            QVERIFY(face);
             for (const QString &name : {QStringLiteral("cardPriority"), QStringLiteral("cardAssignee")}) {
-                QQuickItem *part = visibleItem(card, name);
-                if (!part)
+                QRectF part;
+                QMetaObject::invokeMethod(face, "partRect", Q_RETURN_ARG(QRectF, part), Q_ARG(QString, name));
+                if (part.isEmpty())
                     continue;
                 ++checked;
-                const QRectF place = sceneRect(part);
+                const QRectF place = face->mapRectToScene(part);
                 QVERIFY2(cardRect.contains(place),
                          qPrintable(QStringLiteral("%1 of %2 at %3,%4 outside the card at %5,%6 %7x%8")
                                         .arg(name, card->objectName()).arg(place.x()).arg(place.y())

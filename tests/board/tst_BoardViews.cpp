@@ -1,7 +1,8 @@
 // The board views loaded headless over a board view model with scripted
 // services: the canvas states, the toolbar's group menu, assignee popover
 // and debounced search, a column's limit badge, a collapsed lane, a card
-// with every optional row, real mouse drags (to another column and within
+// with every optional row and the card as drawn (selection, theme colours,
+// loaded pictures), real mouse drags (to another column and within
 // a column), the card menu, and a 2,000-card column that creates only the
 // cards on screen.
 #include "BoardFixture.h"
@@ -11,9 +12,11 @@
 #include "board/BoardCard.h"
 #include "board/BoardCardContext.h"
 #include "board/BoardPresentation.h"
+#include "board/IssueCardFace.h"
 #include "model/JiraIssueFields.h"
 
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -283,49 +286,107 @@ private slots:
                        (QVariantMap{{QStringLiteral("card"), QVariant::fromValue(BoardCard::from(issue, context))},
                                     {QStringLiteral("display"), QVariant::fromValue(display)},
                                     {QStringLiteral("width"), 260}}));
+        auto *face = qobject_cast<IssueCardFace *>(card.get());
+        QVERIFY(face);
         for (const char *row : {"cardHeader", "cardSummary", "cardLabels", "cardFixVersions", "cardEpic",
-                                "cardExtraFields", "cardStoryPoints", "cardDueDate", "cardAssignee", "cardPriority"}) {
-            QQuickItem *item = itemNamed(card.get(), QString::fromLatin1(row));
-            QVERIFY2(item && item->isVisible(), row);
-        }
-        // Server text stays plain text.
-        bool plain = false;
-        for (QObject *label : allItems(card.get())) {
-            if (label->property("text").toString() == QLatin1String("<b>Team</b>"))
-                plain = label->property("textFormat").toInt() == Qt::PlainText;
-        }
-        QVERIFY(plain);
+                                "cardExtraFields", "cardStoryPoints", "cardDueDate", "cardAssignee", "cardPriority"})
+            QVERIFY2(face->partShown(QString::fromLatin1(row)), row);
+        // Server text is drawn as it stands.
+        QVERIFY(face->partText(QStringLiteral("cardExtraFields")).contains(QLatin1String("<b>Team</b>")));
+        // As high as its rows once complete: a list fills its view by the
+        // heights its cards have when made.
+        QCOMPARE(face->implicitHeight(), face->partRect(QStringLiteral("cardBottom")).bottom() + 10);
+        QCOMPARE(face->height(), face->implicitHeight());
         // A field's name is as wide as its text, at most half the row, and
         // the colon follows it.
-        const auto textItem = [&](const QString &text) -> QQuickItem * {
-            for (QQuickItem *item : allItems(card.get())) {
-                if (item->property("text").toString() == text)
-                    return item;
+        const auto textPiece = [&](const QString &prefix) -> const IssueCardLayout::Piece * {
+            for (const IssueCardLayout::Piece &piece : face->layout().pieces()) {
+                if (piece.kind == IssueCardLayout::Kind::Text && piece.text.startsWith(prefix))
+                    return &piece;
             }
             return nullptr;
         };
-        QQuickItem *shortName = textItem(QStringLiteral("Team"));
-        QQuickItem *longName = textItem(QStringLiteral("Customer reference of the enterprise account"));
+        const IssueCardLayout::Piece *shortName = textPiece(QStringLiteral("Team"));
+        const IssueCardLayout::Piece *longName = textPiece(QStringLiteral("Customer"));
         QVERIFY(shortName && longName);
-        QVERIFY(!shortName->property("truncated").toBool());
-        QCOMPARE(shortName->width(), std::ceil(shortName->implicitWidth()));
-        QVERIFY(longName->property("truncated").toBool());
-        QCOMPARE(longName->width(), std::floor(longName->parentItem()->width() / 2));
-        for (QQuickItem *name : {shortName, longName}) {
-            const auto parts = name->parentItem()->childItems();
-            const auto colon = std::find_if(parts.cbegin(), parts.cend(),
-                                            [](QQuickItem *i) { return i->property("text").toString() == u":"; });
-            QVERIFY(colon != parts.cend());
-            QCOMPARE((*colon)->x(), name->x() + name->width() + 4);
+        QVERIFY(!shortName->elided);
+        QCOMPARE(shortName->rect.width(),
+                 std::ceil(QFontMetricsF(face->layout().font(IssueCardLayout::Font::Small)).horizontalAdvance(shortName->text)));
+        QVERIFY(longName->elided);
+        QCOMPARE(longName->rect.width(), std::floor((260 - 20) / 2.0));
+        for (const IssueCardLayout::Piece *name : {shortName, longName}) {
+            const IssueCardLayout::Piece *colon = name + 1;
+            QCOMPARE(colon->text, QStringLiteral(":"));
+            QCOMPARE(colon->rect.x(), name->rect.x() + name->rect.width() + 4);
         }
+        // A narrower card lays out again.
+        face->setWidth(200);
+        QCOMPARE(textPiece(QStringLiteral("Customer"))->rect.width(), std::floor((200 - 20) / 2.0));
 
         // Every switch off: key, summary and the empty bottom row.
         QML_LOAD_CLEAN(loader, bare, QStringLiteral("board/qml/IssueCardView.qml"),
                        (QVariantMap{{QStringLiteral("card"), QVariant::fromValue(BoardCard::from(issue, context))},
                                     {QStringLiteral("display"), QVariant::fromValue(BoardCardDisplay{false, false, false})},
                                     {QStringLiteral("width"), 260}}));
+        auto *bareFace = qobject_cast<IssueCardFace *>(bare.get());
         for (const char *row : {"cardLabels", "cardEpic", "cardExtraFields", "cardStoryPoints", "cardAssignee", "cardPriority"})
-            QVERIFY2(!itemNamed(bare.get(), QString::fromLatin1(row))->isVisible(), row);
+            QVERIFY2(!bareFace->partShown(QString::fromLatin1(row)), row);
+        QVERIFY(bareFace->implicitHeight() < face->implicitHeight());
+    }
+
+    // The card as drawn: its border takes the accent when selected, its
+    // background the theme's surface, and network pictures replace their
+    // stand-ins once loaded.
+    void cardFaceDrawing()
+    {
+        QTemporaryDir dir;
+        const auto pictureOf = [&](const char *name, QColor color) {
+            QImage image(40, 40, QImage::Format_ARGB32);
+            image.fill(color);
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            image.save(path);
+            return QUrl::fromLocalFile(path).toString();
+        };
+        BoardCard card;
+        card.key = QStringLiteral("K-1");
+        card.summary = QStringLiteral("Summary");
+        card.hasPriority = true;
+        card.priorityName = QStringLiteral("High");
+        card.priorityIconUrl = pictureOf("priority.png", Qt::blue);
+        card.hasAssignee = true;
+        card.assigneeName = QStringLiteral("Ann");
+        card.assigneeAvatarUrl = pictureOf("avatar.png", Qt::red);
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, root, QStringLiteral("board/qml/IssueCardView.qml"),
+                       (QVariantMap{{QStringLiteral("card"), QVariant::fromValue(card)},
+                                    {QStringLiteral("display"), QVariant::fromValue(BoardCardDisplay{})},
+                                    {QStringLiteral("width"), 260}}));
+        auto *face = qobject_cast<IssueCardFace *>(root.get());
+        QQuickWindow window;
+        window.setColor(Qt::white);
+        window.resize(300, 200);
+        face->setParentItem(window.contentItem());
+        face->setPosition(QPointF(20, 20));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto pixel = [&](QPointF at) { return window.grabWindow().pixelColor(face->mapToScene(at).toPoint()); };
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+        };
+        const QPointF border(130, 0.5);
+        const QPointF background(130, 12);
+        QVERIFY(near(pixel(background), Qt::white));
+        face->setProperty("surfaceColor", QColor(0x2b, 0x2d, 0x31));
+        QTRY_VERIFY(near(pixel(background), QColor(0x2b, 0x2d, 0x31)));
+
+        QTRY_VERIFY(near(pixel(face->partRect(QStringLiteral("cardAssignee")).center()), Qt::red));
+        QTRY_VERIFY(near(pixel(face->partRect(QStringLiteral("cardPriority")).center()), Qt::blue));
+        // The avatar is round: its box's corner shows the card.
+        QVERIFY(near(pixel(face->partRect(QStringLiteral("cardAssignee")).topLeft() + QPointF(1, 1)), QColor(0x2b, 0x2d, 0x31)));
+        QVERIFY(!near(pixel(border), face->accentColor()));
+        face->setProperty("isSelected", true);
+        QTRY_VERIFY(near(pixel(border), face->accentColor()));
+        QML_VERIFY_NO_WARNINGS(loader);
     }
 
     void toolbar()
@@ -651,7 +712,9 @@ private slots:
         }
         QQuickItem *last = itemNamed(shown.root.get(), "card-K-7");
         QVERIFY(last);
-        QCOMPARE(itemNamed(last, "cardSummary")->property("text").toString(), QStringLiteral("Summary of K-7"));
+        auto *lastFace = qobject_cast<IssueCardFace *>(itemNamed(last, "cardFace"));
+        QVERIFY(lastFace);
+        QCOMPARE(lastFace->partText(QStringLiteral("cardSummary")), QStringLiteral("Summary of K-7"));
         for (int i = 0; i < 40 && list->property("contentX").toReal() > list->property("originX").toReal() - 16; ++i) {
             sendWheel(&shown.window, overColumns, QPoint(120, 0));
             QTest::qWait(20);

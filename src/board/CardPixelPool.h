@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+// The memory card pictures are painted into. A board paints a picture for
+// every card in view, a few megabytes for its first frame; memory fresh
+// from the system is faulted in page by page, which costs more than the
+// painting. The pool takes it in large blocks that the system may back
+// with huge pages, and keeps what a card lets go for the next card. It
+// keeps at most what the most cards alive at once have used.
+namespace CardPixelPool {
+
+// A premultiplied ARGB picture of this many pixels (contents undefined),
+// or a null picture when the size is empty or too large.
+QImage image(QSize pixels);
+
+} // namespace CardPixelPool

@@ -1,0 +1,333 @@
+#include "board/IssueCardFace.h"
+
+#include "board/BoardPresentation.h"
+#include "board/CardPictureCache.h"
+#include "board/CardPixelPool.h"
+#include "core/PictureSymbols.h"
+#include "core/SvgIcon.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
+#include <QSet>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr qreal cornerRadius = 8;
+
+// The pixels a network picture is decoded to: twice its box, sharp on
+// screens of up to twice the density.
+QSize picturePixels(const QRectF &box)
+{
+    return QSize(int(std::ceil(box.width() * 2)), int(std::ceil(box.height() * 2)));
+}
+
+// The card's picture on screen; it keeps the texture it shows and lets the
+// one before go.
+class CardNode : public QSGSimpleTextureNode
+{
+public:
+    void setCardTexture(QSGTexture *texture)
+    {
+        setTexture(texture);
+        m_texture.reset(texture);
+    }
+
+private:
+    std::unique_ptr<QSGTexture> m_texture;
+};
+
+} // namespace
+
+IssueCardFace::IssueCardFace(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+    connect(CardPictureCache::instance(), &CardPictureCache::loaded, this, [this](const QString &url) {
+        for (const IssueCardLayout::Piece &piece : m_layout.pieces()) {
+            if (piece.kind == IssueCardLayout::Kind::Picture && piece.url == url) {
+                repaint();
+                return;
+            }
+        }
+    });
+}
+
+void IssueCardFace::setCard(const BoardCard &card)
+{
+    if (m_card == card)
+        return;
+    m_card = card;
+    relayout();
+    emit cardChanged();
+}
+
+void IssueCardFace::setCardValue(const QVariant &card)
+{
+    setCard(card.metaType() == QMetaType::fromType<BoardCard>() ? card.value<BoardCard>() : BoardCard());
+}
+
+void IssueCardFace::setDisplay(const BoardCardDisplay &display)
+{
+    if (m_display == display)
+        return;
+    m_display = display;
+    relayout();
+    emit displayChanged();
+}
+
+void IssueCardFace::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    repaint();
+    emit isSelectedChanged();
+}
+
+void IssueCardFace::setDark(bool dark)
+{
+    if (m_dark == dark)
+        return;
+    m_dark = dark;
+    repaint();
+    emit themeChanged();
+}
+
+void IssueCardFace::setThemeColor(QColor &member, const QColor &color)
+{
+    if (member == color)
+        return;
+    member = color;
+    repaint();
+    emit themeChanged();
+}
+
+void IssueCardFace::setSurfaceColor(const QColor &color) { setThemeColor(m_surface, color); }
+void IssueCardFace::setAccentColor(const QColor &color) { setThemeColor(m_accent, color); }
+void IssueCardFace::setTextColor(const QColor &color) { setThemeColor(m_text, color); }
+void IssueCardFace::setSecondaryTextColor(const QColor &color) { setThemeColor(m_secondaryText, color); }
+
+void IssueCardFace::componentComplete()
+{
+    QQuickItem::componentComplete();
+    m_complete = true;
+    relayout();
+}
+
+void IssueCardFace::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width())
+        relayout();
+    else if (newGeometry.size() != oldGeometry.size())
+        repaint();
+}
+
+void IssueCardFace::repaint()
+{
+    m_dirty = true;
+    update();
+}
+
+QSGNode *IssueCardFace::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<CardNode *>(oldNode);
+    const QQuickWindow *win = window();
+    if (!win || width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = new CardNode();
+        node->setFiltering(QSGTexture::Linear);
+        m_dirty = true;
+    }
+    if (m_dirty) {
+        const qreal ratio = win->effectiveDevicePixelRatio();
+        QImage image = CardPixelPool::image(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+        if (image.isNull()) {
+            delete node;
+            return nullptr;
+        }
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            paint(&painter);
+        }
+        QSGTexture *texture = win->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
+        if (!texture) {
+            delete node;
+            return nullptr;
+        }
+        node->setCardTexture(texture);
+        m_dirty = false;
+    }
+    node->setRect(QRectF(0, 0, width(), height()));
+    return node;
+}
+
+void IssueCardFace::relayout()
+{
+    // Properties arrive one by one while the item is made: it is laid out
+    // once, when complete.
+    if (!m_complete)
+        return;
+    IssueCardLayout::Input input;
+    input.card = m_card;
+    input.display = m_display;
+    input.width = width();
+    input.baseFont = QGuiApplication::font();
+    input.today = QDate::currentDate();
+    m_layout = IssueCardLayout::lay(input);
+    QQmlEngine *engine = qmlEngine(this);
+    QNetworkAccessManager *manager = engine ? engine->networkAccessManager() : nullptr;
+    for (const IssueCardLayout::Piece &piece : m_layout.pieces()) {
+        if (piece.kind == IssueCardLayout::Kind::Picture)
+            CardPictureCache::instance()->request(piece.url, picturePixels(piece.rect), piece.round, manager);
+    }
+    setImplicitHeight(m_layout.height());
+    repaint();
+}
+
+QRectF IssueCardFace::partRect(const QString &part) const
+{
+    const auto named = IssueCardLayout::partNamed(part);
+    return named ? m_layout.rectOf(*named) : QRectF();
+}
+
+bool IssueCardFace::partShown(const QString &part) const
+{
+    const auto named = IssueCardLayout::partNamed(part);
+    return named && m_layout.shows(*named);
+}
+
+QString IssueCardFace::partText(const QString &part) const
+{
+    const auto named = IssueCardLayout::partNamed(part);
+    return named ? m_layout.textOf(*named) : QString();
+}
+
+QColor IssueCardFace::colorOf(const IssueCardLayout::Color &color) const
+{
+    QColor c;
+    switch (color.tone) {
+    case IssueCardLayout::Tone::Text:
+        c = m_text;
+        break;
+    case IssueCardLayout::Tone::Secondary:
+        c = m_secondaryText;
+        break;
+    case IssueCardLayout::Tone::Board:
+        c = BoardPresentation::namedColor(color.name, m_dark);
+        break;
+    case IssueCardLayout::Tone::Symbol:
+        c = PictureSymbols::namedColor(color.name, m_dark);
+        break;
+    case IssueCardLayout::Tone::Gray:
+        c = QColor::fromRgbF(0.5, 0.5, 0.5);
+        break;
+    }
+    if (color.alpha < 1.0)
+        c.setAlphaF(float(c.alphaF() * color.alpha));
+    return c;
+}
+
+void IssueCardFace::paint(QPainter *painter) const
+{
+    const qreal w = width();
+    const qreal h = height();
+    if (w <= 0 || h <= 0)
+        return;
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+
+    // The background inside the border, then the border as a ring, so a
+    // see-through border shows what is behind the card, as a rectangle's does.
+    QColor fill = m_surface;
+    if (m_selected) {
+        const qreal a = 0.1;
+        fill = QColor::fromRgbF(m_surface.redF() * (1 - a) + m_accent.redF() * a, m_surface.greenF() * (1 - a) + m_accent.greenF() * a,
+                                m_surface.blueF() * (1 - a) + m_accent.blueF() * a, m_surface.alphaF());
+    }
+    const qreal border = m_selected ? 2 : 1;
+    const QColor borderColor = m_selected ? m_accent : QColor::fromRgbF(0.5, 0.5, 0.5, 0.2);
+    const QRectF outer(0, 0, w, h);
+    const QRectF inner = outer.adjusted(border, border, -border, -border);
+    painter->setPen(Qt::NoPen);
+    {
+        QPainterPath path;
+        path.addRoundedRect(inner, cornerRadius - border, cornerRadius - border);
+        painter->fillPath(path, fill);
+        QPainterPath ring;
+        ring.setFillRule(Qt::OddEvenFill);
+        ring.addRoundedRect(outer, cornerRadius, cornerRadius);
+        ring.addRoundedRect(inner, cornerRadius - border, cornerRadius - border);
+        painter->fillPath(ring, borderColor);
+    }
+
+    // The network pictures that are ready; their stand-ins are not drawn.
+    QSet<QString> loaded;
+    QList<QImage> pictures;
+    for (const IssueCardLayout::Piece &piece : m_layout.pieces()) {
+        QImage image;
+        if (piece.kind == IssueCardLayout::Kind::Picture) {
+            image = CardPictureCache::instance()->picture(piece.url, picturePixels(piece.rect), piece.round);
+            if (!image.isNull())
+                loaded.insert(piece.url);
+        }
+        pictures.append(image);
+    }
+
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const auto &pieces = m_layout.pieces();
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const IssueCardLayout::Piece &piece = pieces.at(i);
+        if (piece.kind != IssueCardLayout::Kind::Picture && !piece.url.isEmpty() && loaded.contains(piece.url))
+            continue;
+        switch (piece.kind) {
+        case IssueCardLayout::Kind::Text:
+            painter->setFont(m_layout.font(piece.font));
+            painter->setPen(colorOf(piece.color));
+            painter->drawText(QPointF(piece.rect.x(), piece.rect.y() + piece.baseline), piece.text);
+            break;
+        case IssueCardLayout::Kind::Fill:
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(colorOf(piece.color));
+            painter->drawRoundedRect(piece.rect, piece.radius, piece.radius);
+            break;
+        case IssueCardLayout::Kind::Symbol: {
+            const QImage image = SvgIcon::picture(piece.text, (piece.rect.size() * ratio).toSize(), colorOf(piece.color));
+            if (!image.isNull())
+                painter->drawImage(piece.rect, image);
+            break;
+        }
+        case IssueCardLayout::Kind::Picture: {
+            const QImage &image = pictures.at(i);
+            if (image.isNull())
+                break;
+            const QSizeF drawn = QSizeF(image.size()).scaled(piece.rect.size(), piece.round ? Qt::KeepAspectRatioByExpanding
+                                                                                             : Qt::KeepAspectRatio);
+            const QRectF target(piece.rect.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn);
+            if (piece.round) {
+                painter->save();
+                QPainterPath circle;
+                circle.addEllipse(piece.rect);
+                painter->setClipPath(circle);
+                painter->drawImage(target, image);
+                painter->restore();
+            } else {
+                painter->drawImage(target, image);
+            }
+            break;
+        }
+        }
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "board/BoardCard.h"
+#include "board/BoardCardDisplay.h"
+#include "board/IssueCardLayout.h"
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QColor>
+#include <QQuickItem>
+#include <QRectF>
+#include <QVariant>
+
+// An issue card drawn by one item: the background with its border and
+// selection tint, and every row IssueCardLayout places. A board builds a
+// card for every row in view, so a card is this one item rather than a tree
+// of texts and rectangles. The card is painted into a picture of its own
+// that the scene graph draws as it stands (no second copy per card, as a
+// painted item's node makes when it paints again). Its implicit height is known once it is complete
+// (a list fills its view by the heights its cards have when made). The
+// theme's colours come from QML; server text is drawn as plain text.
+class IssueCardFace : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // A BoardCard; anything else (a delegate's null while its row goes) is
+    // an empty card.
+    Q_PROPERTY(QVariant card READ cardValue WRITE setCardValue NOTIFY cardChanged)
+    Q_PROPERTY(BoardCardDisplay display READ display WRITE setDisplay NOTIFY displayChanged)
+    Q_PROPERTY(bool isSelected READ isSelected WRITE setSelected NOTIFY isSelectedChanged)
+    Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY themeChanged)
+    Q_PROPERTY(QColor surfaceColor READ surfaceColor WRITE setSurfaceColor NOTIFY themeChanged)
+    Q_PROPERTY(QColor accentColor READ accentColor WRITE setAccentColor NOTIFY themeChanged)
+    Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY themeChanged)
+    Q_PROPERTY(QColor secondaryTextColor READ secondaryTextColor WRITE setSecondaryTextColor NOTIFY themeChanged)
+
+public:
+    explicit IssueCardFace(QQuickItem *parent = nullptr);
+
+    BoardCard card() const { return m_card; }
+    void setCard(const BoardCard &card);
+    QVariant cardValue() const { return QVariant::fromValue(m_card); }
+    void setCardValue(const QVariant &card);
+    BoardCardDisplay display() const { return m_display; }
+    void setDisplay(const BoardCardDisplay &display);
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    bool dark() const { return m_dark; }
+    void setDark(bool dark);
+    QColor surfaceColor() const { return m_surface; }
+    void setSurfaceColor(const QColor &color);
+    QColor accentColor() const { return m_accent; }
+    void setAccentColor(const QColor &color);
+    QColor textColor() const { return m_text; }
+    void setTextColor(const QColor &color);
+    QColor secondaryTextColor() const { return m_secondaryText; }
+    void setSecondaryTextColor(const QColor &color);
+
+    const IssueCardLayout &layout() const { return m_layout; }
+
+    // Where a part of the card is drawn ("cardSummary", "cardPriority", ...),
+    // in the item's coordinates; empty when it is not shown.
+    Q_INVOKABLE QRectF partRect(const QString &part) const;
+    Q_INVOKABLE bool partShown(const QString &part) const;
+    // The text a part draws (its pieces' texts joined).
+    Q_INVOKABLE QString partText(const QString &part) const;
+
+    // Draws the card at the item's size.
+    void paint(QPainter *painter) const;
+
+signals:
+    void cardChanged();
+    void displayChanged();
+    void isSelectedChanged();
+    void themeChanged();
+
+protected:
+    void componentComplete() override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
+
+private:
+    void relayout();
+    void repaint();
+    void setThemeColor(QColor &member, const QColor &color);
+    QColor colorOf(const IssueCardLayout::Color &color) const;
+    bool pictureLoaded(const QString &url, const QRectF &rect, bool round) const;
+
+    BoardCard m_card;
+    BoardCardDisplay m_display;
+    bool m_selected = false;
+    bool m_dark = false;
+    QColor m_surface = Qt::white;
+    QColor m_accent = Qt::blue;
+    QColor m_text = Qt::black;
+    QColor m_secondaryText = Qt::gray;
+    bool m_complete = false;
+    bool m_dirty = true; // the picture on screen is out of date
+    IssueCardLayout m_layout;
+};
