@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -494,6 +495,38 @@ private slots:
         QCOMPARE(f.preferences.hiddenStatusWrites, 2);
         QCOMPARE(f.preferences.hiddenTypeWrites, 2);
         QCOMPARE(f.preferences.hiddenStatuses, QSet<QString>{QStringLiteral("3")});
+    }
+
+    // The facts the filters and the lanes read are prepared on a worker after
+    // a load. Until they arrive the board prepares what it needs itself, and
+    // an issue updated meanwhile keeps its own facts when they come.
+    void searchBeforeAndAfterThePreparedFacts()
+    {
+        Fixture f;
+        f.loadStandard(); // the fake answers at once: no event has run since
+        f.viewModel->updateIssue(makeIssue(IssueSpec{"B", "1", QStringLiteral("Zebra crossing")}));
+        const QList<std::pair<QString, QString>> searches{
+            {QStringLiteral("zebra"), QStringLiteral("To Do: B | In Progress: | Done:")},
+            {QStringLiteral("summary of b"), QStringLiteral("To Do: | In Progress: | Done:")},
+            {QStringLiteral("summary of"), QStringLiteral("To Do: A C | In Progress: D | Done: E")},
+            {QString(), QStringLiteral("To Do: A B C | In Progress: D | Done: E")},
+        };
+        for (const auto &[text, shown] : searches) {
+            f.viewModel->setSearchText(text);
+            QCOMPARE(f.shown(), shown);
+        }
+        f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Assignee);
+        const QString lanes = describeRows(f.viewModel->columnsModel()->cards(0));
+        f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::None);
+
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        for (const auto &[text, shown] : searches) {
+            f.viewModel->setSearchText(text);
+            QCOMPARE(f.shown(), shown);
+        }
+        f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Assignee);
+        QCOMPARE(describeRows(f.viewModel->columnsModel()->cards(0)), lanes);
     }
 
     // --- Swimlanes of real issues ----------------------------------------------------
