@@ -141,7 +141,7 @@ void BoardViewModel::setColumns(const QList<BoardColumn> &columns)
     recompute();
     // A replaced board of thousands of issues takes a while to free: a worker
     // does it, not the thread that draws the new one.
-    if (!replaced.isEmpty() || !replacedFacts.isEmpty()) {
+    if (!replaced.isEmpty() || !replacedFacts.empty()) {
         QThreadPool::globalInstance()->start(
             [replaced = std::move(replaced), replacedFacts = std::move(replacedFacts)]() mutable {
                 replaced = {};
@@ -482,7 +482,7 @@ void BoardViewModel::updateIssue(const JiraIssue &saved)
     if (c < 0)
         return;
     const JiraIssue issue = withBoardAdditions(saved, m_columns.at(c).issues.at(p));
-    m_facts.insert(issue.key(), BoardIssueFacts::of(issue));
+    m_facts.insert_or_assign(issue.key(), BoardIssueFacts::of(issue));
     const auto &status = issue.fields().status;
     if (status && !m_columns.at(c).statusIds.contains(status->id)) {
         const qsizetype destination = columnOfStatus(m_columns, status->id);

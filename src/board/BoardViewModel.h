@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 class AbstractBoardService;
 class AbstractIssueService;
@@ -277,7 +278,9 @@ private:
     void discoverStatuses(const QList<BoardColumn> &columns);
     void sortByColumnOrder(QList<BoardColumn> &columns) const;
 
-    using FactsByKey = QHash<QString, BoardIssueFacts>;
+    // Node-based: the facts of an issue stay where they are while others
+    // are added, so the lanes can hold them all at once.
+    using FactsByKey = std::unordered_map<QString, BoardIssueFacts>;
     const BoardIssueFacts &factsFor(const JiraIssue &issue) const;
     // The identity of an issue's card row.
     QString rowKeyOf(const JiraIssue &issue) const;

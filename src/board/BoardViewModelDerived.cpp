@@ -24,12 +24,11 @@ void BoardViewModel::prepareFacts()
         qsizetype issueCount = 0;
         for (const BoardColumn &column : columns)
             issueCount += column.issues.size();
-        // Sized once: growing a hash of 5,000 facts moves every entry several times.
         prepared.facts.reserve(issueCount);
         for (const BoardColumn &column : columns) {
             for (const JiraIssue &issue : column.issues) {
                 if (!prepared.facts.contains(issue.key()))
-                    prepared.facts.emplace(issue.key(), BoardIssueFacts::of(issue));
+                    prepared.facts.try_emplace(issue.key(), BoardIssueFacts::of(issue));
             }
         }
         return prepared;
@@ -43,32 +42,29 @@ void BoardViewModel::factsPrepared()
         return;
     // Facts prepared here in the meantime are at least as recent as the
     // worker's (an issue updated since keeps its own): they win.
-    if (prepared.facts.size() <= m_facts.size()) {
-        for (auto it = prepared.facts.cbegin(); it != prepared.facts.cend(); ++it) {
-            if (!m_facts.contains(it.key()))
-                m_facts.insert(it.key(), it.value());
-        }
-    } else {
-        for (auto it = m_facts.cbegin(); it != m_facts.cend(); ++it)
-            prepared.facts.insert(it.key(), it.value());
+    if (m_facts.size() < prepared.facts.size()) {
+        for (auto &[key, facts] : m_facts)
+            prepared.facts.insert_or_assign(key, std::move(facts));
         m_facts = std::move(prepared.facts);
+    } else {
+        m_facts.merge(prepared.facts);
     }
 }
 
 const BoardIssueFacts &BoardViewModel::factsFor(const JiraIssue &issue) const
 {
-    auto it = m_facts.constFind(issue.key());
-    if (it != m_facts.constEnd())
-        return it.value();
+    const auto it = m_facts.find(issue.key());
+    if (it != m_facts.end())
+        return it->second;
     // Not prepared yet, or an issue that never went through the columns.
     auto &facts = const_cast<FactsByKey &>(m_facts);
-    return facts.insert(issue.key(), BoardIssueFacts::of(issue)).value();
+    return facts.try_emplace(issue.key(), BoardIssueFacts::of(issue)).first->second;
 }
 
 QString BoardViewModel::rowKeyOf(const JiraIssue &issue) const
 {
-    auto it = m_facts.constFind(issue.key());
-    return it != m_facts.constEnd() ? it->rowKey : BoardIssueFacts::rowKeyOf(issue.key());
+    const auto it = m_facts.find(issue.key());
+    return it != m_facts.end() ? it->second.rowKey : BoardIssueFacts::rowKeyOf(issue.key());
 }
 
 BoardVisibility BoardViewModel::visibility() const

@@ -527,6 +527,28 @@ private slots:
         }
         f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Assignee);
         QCOMPARE(describeRows(f.viewModel->columnsModel()->cards(0)), lanes);
+
+        // Lanes of a long column, grouped before any facts arrived: the
+        // grouping holds the facts of hundreds of issues at once.
+        Fixture large;
+        large.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Assignee);
+        QList<JiraIssue> issues;
+        QStringList byLane[3];
+        for (int i = 0; i < 600; ++i) {
+            const QString key = QStringLiteral("K-%1").arg(i);
+            issues.append(makeIssue(IssueSpec{key, "1", {}, "new", QStringLiteral("u%1").arg(i % 3)}));
+            byLane[i % 3].append(key);
+        }
+        QString expected;
+        for (int lane = 0; lane < 3; ++lane)
+            expected += QStringLiteral("%1[User u%2] ").arg(lane ? QStringLiteral(" ") : QString()).arg(lane) + byLane[lane].join(QLatin1Char(' '));
+        large.load(makeConfiguration(QStringLiteral("To Do:1|Done:3")), issues);
+        QCOMPARE(describeRows(large.viewModel->columnsModel()->cards(0)), expected);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        large.viewModel->setSwimlaneStrategy(SwimlaneStrategy::None);
+        large.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Assignee);
+        QCOMPARE(describeRows(large.viewModel->columnsModel()->cards(0)), expected);
     }
 
     // --- Swimlanes of real issues ----------------------------------------------------
