@@ -28,15 +28,14 @@ Rectangle {
     readonly property real s: display.fontScale
     function px(n) { return Math.max(1, Math.round(n * root.s)) }
 
-    // The card row of the list under a point of `item`, or null (a lane
-    // header, the space between cards, outside the list).
-    function cardRowAt(item, x, y) {
-        if (!rows.visible)
+    // The card row under a point of the list (in the list's own
+    // coordinates), or null: a lane header, the space between cards,
+    // outside the list. Called for every move of the pointer or of a
+    // dragged card, so it maps no points itself.
+    function cardRowAt(x, y) {
+        if (!rows.visible || x < 0 || y < 0 || x >= rows.width || y >= rows.height)
             return null
-        const p = rows.mapFromItem(item, x, y)
-        if (p.x < 0 || p.y < 0 || p.x >= rows.width || p.y >= rows.height)
-            return null
-        const row = rows.itemAt(p.x + rows.contentX, p.y + rows.contentY)
+        const row = rows.itemAt(x + rows.contentX, y + rows.contentY)
         return row && !row.isHeader && row.card ? row : null
     }
 
@@ -45,17 +44,11 @@ Rectangle {
     property Item insertionRow: null
     property bool insertionBefore: true
     // Where a card dragged to this point of the drop area would go.
-    function dropTargetAt(x, y) {
-        const row = cardRowAt(columnDrop, x, y)
-        if (!row)
-            return null
-        return { row: row, key: row.card.key,
-                 before: BoardPresentation.isBefore(row.mapFromItem(columnDrop, x, y).y, row.height) }
-    }
     function updateInsertion(x, y) {
-        const target = dropTargetAt(x, y)
-        insertionRow = target ? target.row : null
-        insertionBefore = target ? target.before : true
+        const p = rows.mapFromItem(columnDrop, x, y)
+        const row = cardRowAt(p.x, p.y)
+        insertionBefore = row ? BoardPresentation.isBefore(p.y + rows.contentY - row.y, row.height) : true
+        insertionRow = row
     }
     function clearInsertion() { insertionRow = null }
 
@@ -98,13 +91,13 @@ Rectangle {
             const payload = drop.source ? drop.source.payload : ""
             const board = root.board
             const columnId = root.columnId
-            const target = root.dropTargetAt(drop.x, drop.y)
+            root.updateInsertion(drop.x, drop.y)
+            const key = root.insertionRow ? root.insertionRow.card.key : ""
+            const before = root.insertionBefore
             root.clearInsertion()
             drop.accept(Qt.MoveAction)
             // After the drop handler: the change may recycle the card's delegate.
-            if (target) {
-                const key = target.key
-                const before = target.before
+            if (key !== "") {
                 Qt.callLater(() => board.dropOnCard(payload, key, columnId, before))
             } else {
                 Qt.callLater(() => board.dropOnColumn(payload, columnId))
@@ -265,15 +258,15 @@ Rectangle {
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 hoverEnabled: true
                 preventStealing: true
-                cursorShape: containsMouse && root.cardRowAt(cardPointer, mouseX, mouseY) ? Qt.PointingHandCursor
-                                                                                          : Qt.ArrowCursor
+                // It lies exactly over the list: its points are the list's.
+                cursorShape: containsMouse && root.cardRowAt(mouseX, mouseY) ? Qt.PointingHandCursor : Qt.ArrowCursor
                 property Item pressedRow: null
                 property var pressedCard: null  // its BoardCard, as it was at the press
                 property point pressPoint
                 property bool dragging: false
 
                 onPressed: (event) => {
-                    pressedRow = root.cardRowAt(cardPointer, event.x, event.y)
+                    pressedRow = root.cardRowAt(event.x, event.y)
                     if (!pressedRow) {
                         event.accepted = false
                         return
