@@ -34,7 +34,7 @@ BoardIssueFacts BoardIssueFacts::of(const JiraIssue &issue)
     const JiraIssueFields &fields = issue.fields();
     BoardIssueFacts facts;
     facts.key = issue.key();
-    facts.rowKey = QStringLiteral("c:") + issue.key();
+    facts.rowKey = rowKeyOf(issue.key());
     facts.searchKey = BoardIssueFacts::searchForm(issue.key());
     facts.searchSummary = BoardIssueFacts::searchForm(fields.summary);
     if (fields.issuetype)

@@ -36,6 +36,8 @@ struct BoardIssueFacts
 
     // The facts of one issue.
     static BoardIssueFacts of(const JiraIssue &issue);
+    // The identity of the card row of the issue with this key.
+    static QString rowKeyOf(const QString &key) { return QStringLiteral("c:") + key; }
     // Lower case and NFC, the form both sides of the search take.
     static QString searchForm(const QString &text);
 };

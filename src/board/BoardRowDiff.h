@@ -49,6 +49,15 @@ inline QList<qsizetype> longestIncreasing(const QList<qsizetype> &sequence)
 template<class Row, class KeyOf, class Same, class Sink>
 void apply(QList<Row> &rows, const QList<Row> &next, KeyOf keyOf, Same same, Sink &sink)
 {
+    // Filled from empty (a board's first load): one insertion, no matching.
+    if (rows.isEmpty()) {
+        if (!next.isEmpty()) {
+            sink.beginInsert(0, int(next.size() - 1));
+            rows = next;
+            sink.endInsert();
+        }
+        return;
+    }
     QHash<QString, qsizetype> newIndex;
     newIndex.reserve(next.size());
     for (qsizetype j = 0; j < next.size(); ++j)

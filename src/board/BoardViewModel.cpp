@@ -44,6 +44,26 @@ JiraIssue withBoardAdditions(JiraIssue updated, const JiraIssue &onBoard)
     return updated;
 }
 
+// Whether two boards are equal: the shape of the columns and the keys of
+// their issues first, so that a board that changed is told apart without
+// comparing thousands of issues field by field.
+bool sameBoard(const QList<BoardColumn> &a, const QList<BoardColumn> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype c = 0; c < a.size(); ++c) {
+        const QList<JiraIssue> &x = a.at(c).issues;
+        const QList<JiraIssue> &y = b.at(c).issues;
+        if (x.size() != y.size() || a.at(c).id != b.at(c).id)
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i) {
+            if (x.at(i).key() != y.at(i).key())
+                return false;
+        }
+    }
+    return a == b;
+}
+
 } // namespace
 
 BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssueService *issueService,
@@ -73,6 +93,7 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
             emit cardDisplayChanged();
         });
     }
+    connect(&m_factsWatcher, &QFutureWatcherBase::finished, this, &BoardViewModel::factsPrepared);
     m_expiryTimer.setInterval(expiryTickMs);
     connect(&m_expiryTimer, &QTimer::timeout, this, &BoardViewModel::clockTicked);
     updateExpiryTimer();
@@ -109,16 +130,24 @@ void BoardViewModel::updateCardContext()
 
 void BoardViewModel::setColumns(const QList<BoardColumn> &columns)
 {
-    if (m_columns == columns)
+    if (sameBoard(m_columns, columns))
         return;
     QList<BoardColumn> replaced = std::exchange(m_columns, columns);
-    rebuildFacts();
+    FactsByKey replacedFacts = std::exchange(m_facts, {});
+    // The first frame needs no facts (unless a filter or the lanes do): a
+    // worker prepares them meanwhile.
+    prepareFacts();
     emit columnsChanged();
     recompute();
     // A replaced board of thousands of issues takes a while to free: a worker
     // does it, not the thread that draws the new one.
-    if (!replaced.isEmpty())
-        QThreadPool::globalInstance()->start([replaced = std::move(replaced)]() mutable { replaced = {}; });
+    if (!replaced.isEmpty() || !replacedFacts.empty()) {
+        QThreadPool::globalInstance()->start(
+            [replaced = std::move(replaced), replacedFacts = std::move(replacedFacts)]() mutable {
+                replaced = {};
+                replacedFacts = {};
+            });
+    }
 }
 
 void BoardViewModel::editColumns(const ColumnsEdit &edit)
@@ -453,7 +482,7 @@ void BoardViewModel::updateIssue(const JiraIssue &saved)
     if (c < 0)
         return;
     const JiraIssue issue = withBoardAdditions(saved, m_columns.at(c).issues.at(p));
-    m_facts.insert(issue.key(), BoardIssueFacts::of(issue));
+    m_facts.insert_or_assign(issue.key(), BoardIssueFacts::of(issue));
     const auto &status = issue.fields().status;
     if (status && !m_columns.at(c).statusIds.contains(status->id)) {
         const qsizetype destination = columnOfStatus(m_columns, status->id);

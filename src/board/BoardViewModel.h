@@ -25,6 +25,7 @@
 #include "services/BoardColumn.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -38,6 +39,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 class AbstractBoardService;
 class AbstractIssueService;
@@ -276,8 +278,16 @@ private:
     void discoverStatuses(const QList<BoardColumn> &columns);
     void sortByColumnOrder(QList<BoardColumn> &columns) const;
 
+    // Node-based: the facts of an issue stay where they are while others
+    // are added, so the lanes can hold them all at once.
+    using FactsByKey = std::unordered_map<QString, BoardIssueFacts>;
     const BoardIssueFacts &factsFor(const JiraIssue &issue) const;
-    void rebuildFacts();
+    // The identity of an issue's card row.
+    QString rowKeyOf(const JiraIssue &issue) const;
+    // Prepares the facts of every issue of the columns on a worker; until
+    // they arrive, whatever needs the facts of an issue prepares them itself.
+    void prepareFacts();
+    void factsPrepared();
     BoardVisibility visibility() const;
     BoardLaneMode laneMode() const;
     QList<BoardLane> lanesOf(const QList<JiraIssue> &issues, QList<const BoardIssueFacts *> &facts) const;
@@ -332,7 +342,16 @@ private:
     std::function<void(const QString &)> m_onIssueTransitioned;
 
     // Derived.
-    QHash<QString, BoardIssueFacts> m_facts; // by issue key, prepared once per load
+    // By issue key: prepared on a worker after each load, and on demand (by
+    // the filters, the lanes and edits) before that and for later issues.
+    FactsByKey m_facts;
+    struct PreparedFacts
+    {
+        quint64 generation = 0;
+        FactsByKey facts;
+    };
+    QFutureWatcher<PreparedFacts> m_factsWatcher;
+    quint64 m_factsGeneration = 0;
     QList<ColumnView> m_columnViews; // one per loaded column
     QList<BoardColumn> m_filteredColumns;
     int m_visibleIssueCount = 0;

@@ -7,34 +7,64 @@
 #include "board/BoardLogging.h"
 #include "board/BoardPreferences.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 using BoardColumnLookup::uniqueKey;
 
-void BoardViewModel::rebuildFacts()
+void BoardViewModel::prepareFacts()
 {
-    m_facts.clear();
-    qsizetype issueCount = 0;
-    for (const BoardColumn &column : std::as_const(m_columns))
-        issueCount += column.issues.size();
-    // Sized once: growing a hash of 5,000 facts moves every entry several times.
-    m_facts.reserve(issueCount);
-    for (const BoardColumn &column : std::as_const(m_columns)) {
-        for (const JiraIssue &issue : column.issues) {
-            if (!m_facts.contains(issue.key()))
-                m_facts.emplace(issue.key(), BoardIssueFacts::of(issue));
+    const quint64 generation = ++m_factsGeneration;
+    // The worker reads its own copy of the lists: the issues are implicitly
+    // shared and never changed in place, so edits here leave it untouched.
+    m_factsWatcher.setFuture(QtConcurrent::run([generation, columns = m_columns] {
+        PreparedFacts prepared;
+        prepared.generation = generation;
+        qsizetype issueCount = 0;
+        for (const BoardColumn &column : columns)
+            issueCount += column.issues.size();
+        prepared.facts.reserve(issueCount);
+        for (const BoardColumn &column : columns) {
+            for (const JiraIssue &issue : column.issues) {
+                if (!prepared.facts.contains(issue.key()))
+                    prepared.facts.try_emplace(issue.key(), BoardIssueFacts::of(issue));
+            }
         }
+        return prepared;
+    }));
+}
+
+void BoardViewModel::factsPrepared()
+{
+    PreparedFacts prepared = m_factsWatcher.future().takeResult();
+    if (prepared.generation != m_factsGeneration)
+        return;
+    // Facts prepared here in the meantime are at least as recent as the
+    // worker's (an issue updated since keeps its own): they win.
+    if (m_facts.size() < prepared.facts.size()) {
+        for (auto &[key, facts] : m_facts)
+            prepared.facts.insert_or_assign(key, std::move(facts));
+        m_facts = std::move(prepared.facts);
+    } else {
+        m_facts.merge(prepared.facts);
     }
 }
 
 const BoardIssueFacts &BoardViewModel::factsFor(const JiraIssue &issue) const
 {
-    auto it = m_facts.constFind(issue.key());
-    if (it != m_facts.constEnd())
-        return it.value();
-    // Issues that never went through the columns (callers' own values).
-    auto &facts = const_cast<QHash<QString, BoardIssueFacts> &>(m_facts);
-    return facts.insert(issue.key(), BoardIssueFacts::of(issue)).value();
+    const auto it = m_facts.find(issue.key());
+    if (it != m_facts.end())
+        return it->second;
+    // Not prepared yet, or an issue that never went through the columns.
+    auto &facts = const_cast<FactsByKey &>(m_facts);
+    return facts.try_emplace(issue.key(), BoardIssueFacts::of(issue)).first->second;
+}
+
+QString BoardViewModel::rowKeyOf(const JiraIssue &issue) const
+{
+    const auto it = m_facts.find(issue.key());
+    return it != m_facts.end() ? it->second.rowKey : BoardIssueFacts::rowKeyOf(issue.key());
 }
 
 BoardVisibility BoardViewModel::visibility() const
@@ -134,6 +164,30 @@ BoardViewModel::ColumnView BoardViewModel::buildColumnView(const BoardColumn &co
         return view;
 
     view.shown = column;
+    BoardColumnsModel::Column &entry = view.entry;
+    entry.id = column.id;
+    entry.name = column.name;
+    entry.statusIds = column.statusIds;
+    entry.minLimit = column.minLimit;
+    entry.maxLimit = column.maxLimit;
+    QHash<QString, int> seenCards;
+
+    // Everything shown, in one lane: the rows need no facts of the issues.
+    if (!rule.hidesAnything() && mode == BoardLaneMode::Flat) {
+        entry.issueCount = int(column.issues.size());
+        seenCards.reserve(column.issues.size());
+        entry.rows.reserve(column.issues.size());
+        for (const JiraIssue &issue : column.issues) {
+            BoardRow card;
+            card.kind = BoardRow::Kind::Card;
+            card.issue = issue;
+            card.key = uniqueKey(seenCards, rowKeyOf(issue));
+            card.laneId = BoardLaneGrouping::flatLaneId;
+            entry.rows.append(std::move(card));
+        }
+        return view;
+    }
+
     QList<const BoardIssueFacts *> facts;
     facts.reserve(column.issues.size());
     if (rule.hidesAnything()) {
@@ -150,15 +204,9 @@ BoardViewModel::ColumnView BoardViewModel::buildColumnView(const BoardColumn &co
             facts.append(&factsFor(issue));
     }
 
-    BoardColumnsModel::Column &entry = view.entry;
-    entry.id = column.id;
-    entry.name = column.name;
-    entry.statusIds = column.statusIds;
-    entry.minLimit = column.minLimit;
-    entry.maxLimit = column.maxLimit;
     entry.issueCount = int(view.shown.issues.size());
     const QList<BoardLane> lanes = BoardLaneGrouping::group(facts, mode, collator);
-    QHash<QString, int> seenCards;
+    seenCards.reserve(view.shown.issues.size());
     entry.rows.reserve(view.shown.issues.size() + lanes.size());
     for (const BoardLane &lane : lanes) {
         const bool hasHeader = !lane.name.isEmpty();

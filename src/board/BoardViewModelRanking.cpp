@@ -27,6 +27,8 @@ QList<JiraIssue> BoardViewModel::laneGroup(const QString &key, qsizetype columnI
     const BoardColumn &column = m_columns.at(columnIndex);
     if (laneMode() == BoardLaneMode::Flat) {
         const BoardVisibility rule = visibility();
+        if (!rule.hidesAnything())
+            return column.issues;
         QList<JiraIssue> lane;
         for (const JiraIssue &issue : column.issues) {
             if (rule.isVisible(factsFor(issue)))

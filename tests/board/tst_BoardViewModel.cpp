@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -494,6 +495,60 @@ private slots:
         QCOMPARE(f.preferences.hiddenStatusWrites, 2);
         QCOMPARE(f.preferences.hiddenTypeWrites, 2);
         QCOMPARE(f.preferences.hiddenStatuses, QSet<QString>{QStringLiteral("3")});
+    }
+
+    // The facts the filters and the lanes read are prepared on a worker after
+    // a load. Until they arrive the board prepares what it needs itself, and
+    // an issue updated meanwhile keeps its own facts when they come.
+    void searchBeforeAndAfterThePreparedFacts()
+    {
+        Fixture f;
+        f.loadStandard(); // the fake answers at once: no event has run since
+        f.viewModel->updateIssue(makeIssue(IssueSpec{"B", "1", QStringLiteral("Zebra crossing")}));
+        const QList<std::pair<QString, QString>> searches{
+            {QStringLiteral("zebra"), QStringLiteral("To Do: B | In Progress: | Done:")},
+            {QStringLiteral("summary of b"), QStringLiteral("To Do: | In Progress: | Done:")},
+            {QStringLiteral("summary of"), QStringLiteral("To Do: A C | In Progress: D | Done: E")},
+            {QString(), QStringLiteral("To Do: A B C | In Progress: D | Done: E")},
+        };
+        for (const auto &[text, shown] : searches) {
+            f.viewModel->setSearchText(text);
+            QCOMPARE(f.shown(), shown);
+        }
+        f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Assignee);
+        const QString lanes = describeRows(f.viewModel->columnsModel()->cards(0));
+        f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::None);
+
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        for (const auto &[text, shown] : searches) {
+            f.viewModel->setSearchText(text);
+            QCOMPARE(f.shown(), shown);
+        }
+        f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Assignee);
+        QCOMPARE(describeRows(f.viewModel->columnsModel()->cards(0)), lanes);
+
+        // Lanes of a long column, grouped before any facts arrived: the
+        // grouping holds the facts of hundreds of issues at once.
+        Fixture large;
+        large.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Assignee);
+        QList<JiraIssue> issues;
+        QStringList byLane[3];
+        for (int i = 0; i < 600; ++i) {
+            const QString key = QStringLiteral("K-%1").arg(i);
+            issues.append(makeIssue(IssueSpec{key, "1", {}, "new", QStringLiteral("u%1").arg(i % 3)}));
+            byLane[i % 3].append(key);
+        }
+        QString expected;
+        for (int lane = 0; lane < 3; ++lane)
+            expected += QStringLiteral("%1[User u%2] ").arg(lane ? QStringLiteral(" ") : QString()).arg(lane) + byLane[lane].join(QLatin1Char(' '));
+        large.load(makeConfiguration(QStringLiteral("To Do:1|Done:3")), issues);
+        QCOMPARE(describeRows(large.viewModel->columnsModel()->cards(0)), expected);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        large.viewModel->setSwimlaneStrategy(SwimlaneStrategy::None);
+        large.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Assignee);
+        QCOMPARE(describeRows(large.viewModel->columnsModel()->cards(0)), expected);
     }
 
     // --- Swimlanes of real issues ----------------------------------------------------

@@ -97,14 +97,25 @@ struct Shown
     QQuickItem *item() const { return qobject_cast<QQuickItem *>(root.get()); }
 };
 
-void drag(QQuickWindow *window, QPoint from, QPoint to)
+// Presses at `from` and moves to `to`, still holding the button.
+void dragAndHold(QQuickWindow *window, QPoint from, QPoint to)
 {
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     const int steps = 12;
     for (int i = 1; i <= steps; ++i) {
         QTest::mouseMove(window, from + (to - from) * i / steps, 5);
     }
+}
+
+void drag(QQuickWindow *window, QPoint from, QPoint to)
+{
+    dragAndHold(window, from, to);
     QTest::mouseRelease(window, Qt::LeftButton, {}, to, 5);
+}
+
+QRectF sceneRectOf(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 } // namespace
@@ -232,7 +243,15 @@ private slots:
         expected.sort();
         QCOMPARE(dotColors, expected);
 
-        f.viewModel->toggleSwimlane(QStringLiteral("E1"));
+        // A click on the first header of the first column (lane E1) folds the lane.
+        QList<QQuickItem *> chevronItems = itemsNamed(shown.root.get(), "laneChevron");
+        std::sort(chevronItems.begin(), chevronItems.end(), [](QQuickItem *a, QQuickItem *b) {
+            const QPointF pa = a->mapToScene(QPointF()), pb = b->mapToScene(QPointF());
+            return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
+        });
+        QVERIFY(!chevronItems.isEmpty());
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(chevronItems.first()));
+        QTRY_COMPARE(f.viewModel->collapsedSwimlaneIds(), QSet<QString>{QStringLiteral("E1")});
         // Lane E1 keeps its headers in both columns, without cards; E2 shows C.
         int rows = 0;
         for (QQuickItem *list : itemsNamed(shown.root.get(), "columnRows"))
@@ -514,9 +533,20 @@ private slots:
         QQuickItem *cardD = itemNamed(shown.root.get(), "card-D");
         QVERIFY(cardA && cardD);
         QVERIFY(cardA->isVisible() && cardD->isVisible());
-        // Below D: the free area of "In Progress".
+        // Over D the column shows the line at D, not the mark of a free drop;
+        // below D (the free area of "In Progress") the other way round.
+        QQuickItem *inProgress = cardD->parentItem();
+        while (inProgress && !inProgress->property("isTargeted").isValid())
+            inProgress = inProgress->parentItem();
+        QVERIFY(inProgress);
+        dragAndHold(&shown.window, centerOf(cardA), centerOf(cardD));
+        QVERIFY(!inProgress->property("isTargeted").toBool());
+        QCOMPARE(itemsNamed(shown.root.get(), "insertionLine").size(), 1);
         const QPoint target = cardD->mapToScene(QPointF(cardD->width() / 2, cardD->height() + 60)).toPoint();
-        drag(&shown.window, centerOf(cardA), target);
+        QTest::mouseMove(&shown.window, target, 5);
+        QVERIFY(inProgress->property("isTargeted").toBool());
+        QVERIFY(itemsNamed(shown.root.get(), "insertionLine").isEmpty());
+        QTest::mouseRelease(&shown.window, Qt::LeftButton, {}, target, 5);
         QTRY_COMPARE(f.board(), QStringLiteral("To Do: B C | In Progress: D A | Done: E"));
         QCOMPARE(f.issueService.transitionCalls, QStringList{"A"});
         QTRY_COMPARE(f.issueService.performCalls, (QList<std::pair<QString, QString>>{{"A", "21"}}));
@@ -543,7 +573,18 @@ private slots:
         QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
         QQuickItem *cardC = itemNamed(shown.root.get(), "card-C");
         QVERIFY(cardA && cardC);
-        drag(&shown.window, centerOf(cardC), centerOf(cardA, fy));
+        // While C is held over A, the line shows on that side of A.
+        dragAndHold(&shown.window, centerOf(cardC), centerOf(cardA, fy));
+        const QList<QQuickItem *> lines = itemsNamed(shown.root.get(), "insertionLine");
+        QCOMPARE(lines.size(), 1);
+        const QRectF line = sceneRectOf(lines.first());
+        const QRectF a = sceneRectOf(cardA);
+        QVERIFY2(before ? line.bottom() <= a.top() && line.top() >= a.top() - 8
+                        : line.top() >= a.bottom() && line.bottom() <= a.bottom() + 8,
+                 qPrintable(QStringLiteral("line %1..%2, card %3..%4").arg(line.top()).arg(line.bottom()).arg(a.top()).arg(a.bottom())));
+        QCOMPARE(line.left(), a.left() + 4);
+        QCOMPARE(line.width(), a.width() - 8);
+        QTest::mouseRelease(&shown.window, Qt::LeftButton, {}, centerOf(cardA, fy), 5);
         QTRY_COMPARE(f.issueService.rankCalls.size(), 1);
         QCOMPARE(f.issueService.rankCalls.first().key, QStringLiteral("C"));
         QCOMPARE(f.issueService.rankCalls.first().anchor, QStringLiteral("A"));
@@ -570,9 +611,16 @@ private slots:
             QMetaObject::invokeMethod(menu, "moveEntryNames", Q_RETURN_ARG(QVariant, names));
             return names.toStringList();
         };
-        // The first card of its lane: only down and to the bottom.
-        QTest::mouseClick(&shown.window, Qt::RightButton, {}, centerOf(itemNamed(shown.root.get(), "card-A")));
+        // The first card of its lane: only down and to the bottom. The menu
+        // opens at the pointer.
+        const QPoint atA = centerOf(itemNamed(shown.root.get(), "card-A"), 0.25) + QPoint(30, 0);
+        QTest::mouseClick(&shown.window, Qt::RightButton, {}, atA);
         QTRY_VERIFY(menu->property("opened").toBool());
+        auto *menuItem = qobject_cast<QQuickItem *>(menu->property("contentItem").value<QObject *>());
+        QVERIFY(menuItem);
+        QQuickItem *popupItem = menuItem->parentItem();
+        QVERIFY(popupItem);
+        QCOMPARE(popupItem->mapToScene(QPointF()).toPoint(), atA);
         QCOMPARE(moveEntries(), (QStringList{"moveDown", "moveBottom"}));
         QTRY_VERIFY(!menu->property("isLoadingTransitions").toBool());
         QCOMPARE(f.issueService.transitionCalls, QStringList{"A"});
@@ -593,6 +641,38 @@ private slots:
         QMetaObject::invokeMethod(shown.root->findChild<QObject *>(QStringLiteral("copyLink")), "triggered");
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://site.example/browse/D"));
         QMetaObject::invokeMethod(menu, "close");
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
+    // The pointing hand over a card, over no other part of the column.
+    void cursorOverCards()
+    {
+        BoardFixture f;
+        f.loadStandard();
+        Shown shown;
+        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
+        QQuickItem *cardB = itemNamed(shown.root.get(), "card-B");
+        QVERIFY(cardA && cardB);
+        const QRectF a = sceneRectOf(cardA);
+        const QList<std::pair<QPoint, Qt::CursorShape>> places{
+            {centerOf(cardA), Qt::PointingHandCursor},
+            {QPointF(a.center().x(), (a.bottom() + sceneRectOf(cardB).top()) / 2).toPoint(), Qt::ArrowCursor},
+            {centerOf(cardB, 0.9), Qt::PointingHandCursor},
+            {QPointF(a.center().x(), a.top() - 30).toPoint(), Qt::ArrowCursor}, // the column's header
+        };
+        // The offscreen window keeps no cursor of its own: the shape is the
+        // one of the column's pointer area under the mouse.
+        for (const auto &[place, shape] : places) {
+            QTest::mouseMove(&shown.window, place, 5);
+            Qt::CursorShape cursor = Qt::ArrowCursor;
+            for (QQuickItem *area : itemsNamed(shown.root.get(), "cardPointer")) {
+                if (sceneRectOf(area).contains(place))
+                    cursor = area->cursor().shape();
+            }
+            QCOMPARE(cursor, shape);
+        }
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 

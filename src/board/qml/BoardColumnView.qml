@@ -6,8 +6,12 @@ import Tavolin
 // inline components of its Loaders under it.
 
 // One column of the board: its name and count coloured by its limits, then
-// a virtualised list of its rows (lane headers and cards). The whole column
-// takes cards dropped from other columns; drops on cards are the cards' own.
+// a virtualised list of its rows (lane headers and cards). The column takes
+// the pointer and the drops for all of its cards: one area finds the card
+// under the pointer (a click selects it, a right click opens its menu, a
+// press moved further than 6 px drags it), and one drop area shows the
+// insertion line before or after the card under a dragged one (its upper or
+// lower half) and drops there, or on the column anywhere else.
 Rectangle {
     id: root
 
@@ -24,24 +28,36 @@ Rectangle {
     readonly property real s: display.fontScale
     function px(n) { return Math.max(1, Math.round(n * root.s)) }
 
-    // The one insertion line of this column's list.
-    property string insertionKey: ""
+    // The card row under a point of the list (in the list's own
+    // coordinates), or null: a lane header, the space between cards,
+    // outside the list. Called for every move of the pointer or of a
+    // dragged card, so it maps no points itself.
+    function cardRowAt(x, y) {
+        if (!rows.visible || x < 0 || y < 0 || x >= rows.width || y >= rows.height)
+            return null
+        const row = rows.itemAt(x + rows.contentX, y + rows.contentY)
+        return row && !row.isHeader && row.card ? row : null
+    }
+
+    // The one insertion line of this column's list: the card row it goes
+    // with and on which side.
+    property Item insertionRow: null
     property bool insertionBefore: true
-    function setInsertion(key, before) {
-        insertionKey = key
-        insertionBefore = before
+    // Where a card dragged to this point of the drop area would go.
+    function updateInsertion(x, y) {
+        const p = rows.mapFromItem(columnDrop, x, y)
+        const row = cardRowAt(p.x, p.y)
+        insertionBefore = row ? BoardPresentation.isBefore(p.y + rows.contentY - row.y, row.height) : true
+        insertionRow = row
     }
-    function clearInsertionFor(key) {
-        if (insertionKey === key)
-            insertionKey = ""
-    }
-    function clearInsertion() { insertionKey = "" }
+    function clearInsertion() { insertionRow = null }
 
     readonly property int limitState: BoardPresentation.limitStateOf(issueCount, minLimit, maxLimit)
     readonly property color limitColor: limitState === BoardPresentation.Over ? BoardPresentation.color("red", Theme.dark)
                                       : limitState === BoardPresentation.Under ? BoardPresentation.color("orange", Theme.dark)
                                       : BoardPresentation.color("gray", Theme.dark)
-    readonly property bool isTargeted: columnDrop.containsDrag
+    // A card over the column's free part (not over one of its cards).
+    readonly property bool isTargeted: columnDrop.containsDrag && insertionRow === null
     readonly property alias list: rows
 
     // A column builds its cards once it first comes into the board's view,
@@ -68,12 +84,24 @@ Rectangle {
         id: columnDrop
         anchors.fill: parent
         keys: [BoardPresentation.issueDragKey]
+        onEntered: (drag) => root.updateInsertion(drag.x, drag.y)
+        onPositionChanged: (drag) => root.updateInsertion(drag.x, drag.y)
+        onExited: root.clearInsertion()
         onDropped: (drop) => {
             const payload = drop.source ? drop.source.payload : ""
             const board = root.board
             const columnId = root.columnId
+            root.updateInsertion(drop.x, drop.y)
+            const key = root.insertionRow ? root.insertionRow.card.key : ""
+            const before = root.insertionBefore
+            root.clearInsertion()
             drop.accept(Qt.MoveAction)
-            Qt.callLater(() => board.dropOnColumn(payload, columnId))
+            // After the drop handler: the change may recycle the card's delegate.
+            if (key !== "") {
+                Qt.callLater(() => board.dropOnCard(payload, key, columnId, before))
+            } else {
+                Qt.callLater(() => board.dropOnColumn(payload, columnId))
+            }
         }
     }
 
@@ -156,6 +184,20 @@ Rectangle {
                 // deselects (a flickable list would take the press).
                 interactive: contentHeight + topMargin + bottomMargin > height
                 model: root.populated ? root.cards : null
+                // The insertion line, above or below its card.
+                Rectangle {
+                    objectName: "insertionLine"
+                    parent: rows.contentItem
+                    readonly property Item row: root.insertionRow
+                    visible: row !== null
+                    z: 1
+                    x: row ? row.x + 4 : 0
+                    width: row ? row.width - 8 : 0
+                    height: 3
+                    radius: 1.5
+                    y: !row ? 0 : root.insertionBefore ? row.y - 5.5 - 1.5 : row.y + row.height + 5.5 - 1.5
+                    color: Theme.accent
+                }
                 delegate: Item {
                     id: rowItem
                     required property int index
@@ -201,13 +243,73 @@ Rectangle {
                         card: rowItem.isHeader || !rowItem.card ? root.placeholderCard : rowItem.card
                         display: root.display
                         board: root.board
-                        canvas: root.canvas
-                        column: root
-                        columnId: root.columnId
-                        insertionKey: root.insertionKey
-                        insertionBefore: root.insertionBefore
-                        rowIndex: rowItem.index
                     }
+                }
+            }
+
+            // The pointer over the cards of the list. A press anywhere else
+            // (a lane header, between cards) goes on to what lies beneath:
+            // the header, the list, the board.
+            MouseArea {
+                id: cardPointer
+                objectName: "cardPointer"
+                anchors.fill: rows
+                enabled: rows.visible
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                hoverEnabled: true
+                preventStealing: true
+                // It lies exactly over the list: its points are the list's.
+                cursorShape: containsMouse && root.cardRowAt(mouseX, mouseY) ? Qt.PointingHandCursor : Qt.ArrowCursor
+                property Item pressedRow: null
+                property var pressedCard: null  // its BoardCard, as it was at the press
+                property point pressPoint
+                property bool dragging: false
+
+                onPressed: (event) => {
+                    pressedRow = root.cardRowAt(event.x, event.y)
+                    if (!pressedRow) {
+                        event.accepted = false
+                        return
+                    }
+                    pressedCard = pressedRow.card
+                    pressPoint = Qt.point(event.x, event.y)
+                    dragging = false
+                }
+                onPositionChanged: (event) => {
+                    if (!pressed || !pressedCard || !(event.buttons & Qt.LeftButton))
+                        return
+                    const scene = mapToItem(null, event.x, event.y)
+                    if (!dragging && Math.abs(event.x - pressPoint.x) + Math.abs(event.y - pressPoint.y) > 6) {
+                        dragging = true
+                        root.canvas.beginDrag(pressedCard, root.columnId, scene.x, scene.y)
+                    }
+                    if (dragging)
+                        root.canvas.moveDrag(scene.x, scene.y)
+                }
+                onReleased: (event) => {
+                    if (dragging) {
+                        dragging = false
+                        root.canvas.endDrag()
+                    }
+                }
+                onCanceled: {
+                    if (dragging) {
+                        dragging = false
+                        root.canvas.cancelDrag()
+                    }
+                }
+                // A click counts on the card that took the press, released on it.
+                onClicked: (event) => {
+                    const row = pressedRow
+                    if (!row || !row.card)
+                        return
+                    const p = row.mapFromItem(cardPointer, event.x, event.y)
+                    if (!row.contains(p))
+                        return
+                    if (event.button === Qt.RightButton)
+                        root.canvas.openCardMenu(row, p.x, p.y, row.card.key, root.cards, row.index)
+                    else
+                        root.board.selectedIssueKey = row.card.key
                 }
             }
         }
@@ -233,6 +335,9 @@ Rectangle {
             const top = rows.originY - rows.topMargin
             const bottom = Math.max(top, rows.originY + rows.contentHeight + rows.bottomMargin - rows.height)
             rows.contentY = Math.max(top, Math.min(bottom, rows.contentY + step))
+            // The cards moved under the dragged one.
+            if (columnDrop.containsDrag)
+                root.updateInsertion(columnDrop.drag.x, columnDrop.drag.y)
         }
     }
 
