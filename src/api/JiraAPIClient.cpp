@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -293,6 +294,20 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         qCDebug(lcNetworking, "Response status: %ld, body size: %ld bytes", static_cast<long>(result.statusCode),
                 static_cast<long>(result.body.size()));
     co_return result;
+}
+
+QThreadPool *JiraAPIClient::decodePool()
+{
+    // Two cores are left to the main thread (which reads the transfers and
+    // draws the window) and the network thread, so a board of many pages
+    // decodes beside its transfers instead of slowing them down; at least
+    // two threads decode.
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool; // lives as long as the process
+        threads->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 2));
+        return threads;
+    }();
+    return pool;
 }
 
 QString JiraAPIClient::mimeType(const QString &fileName)

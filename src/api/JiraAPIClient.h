@@ -44,6 +44,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 #include <QFuture>
 #include <QPromise>
@@ -218,6 +219,8 @@ private:
     static APIError errorForStatus(const RawReply &reply);
     static APIError decodingFailure(const QByteArray &body, const QString &description, std::exception_ptr error);
     static APIError clientGone();
+    // The threads replies are decoded on.
+    static QThreadPool *decodePool();
     std::optional<std::chrono::milliseconds> prepareRetry(const APIError &error, const QByteArray &verb,
                                                           int attempt) const;
 
@@ -257,7 +260,7 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallba
         throw decodingFailure(reply.body, QStringLiteral("The reply is not valid JSON."), {});
     } else {
         // Big pages (several MB) must not stall the UI: decode on a worker.
-        QFuture<DecodeOutcome<T>> decoding = QtConcurrent::run(&JiraAPIClient::decodeBody<T>, reply.body);
+        QFuture<DecodeOutcome<T>> decoding = QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBody<T>, reply.body);
         DecodeOutcome<T> outcome = co_await decoding;
         if (!self)
             throw clientGone();
