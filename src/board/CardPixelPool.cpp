@@ -18,19 +18,34 @@ constexpr std::size_t granule = 16 * 1024;      // sizes are rounded up to this
 constexpr std::size_t hugePage = 2 * 1024 * 1024;
 constexpr std::size_t regionSize = 8 * 1024 * 1024;
 constexpr std::size_t largest = 64 * 1024 * 1024; // a larger picture is refused
+// Idle blocks keep their memory up to this much in all; beyond it a block
+// given back returns its pages to the system (cards of other sizes, after a
+// change of scale, would otherwise hold on to what the old sizes used).
+constexpr std::size_t keptIdle = 32 * 1024 * 1024;
 
 struct Pool
 {
+    struct Idle
+    {
+        void *block;
+        bool resident; // its pages still hold memory
+    };
+
     QMutex mutex;
-    QHash<std::size_t, QList<void *>> free; // by rounded size
+    QHash<std::size_t, QList<Idle>> free; // by rounded size
+    std::size_t residentIdle = 0;
     char *next = nullptr;
     std::size_t left = 0;
 
     void *take(std::size_t bytes)
     {
         QMutexLocker lock(&mutex);
-        if (auto it = free.find(bytes); it != free.end() && !it->isEmpty())
-            return it->takeLast();
+        if (auto it = free.find(bytes); it != free.end() && !it->isEmpty()) {
+            const Idle idle = it->takeLast();
+            if (idle.resident)
+                residentIdle -= bytes;
+            return idle.block;
+        }
         if (left < bytes && !grow(bytes))
             return nullptr;
         void *block = next;
@@ -42,7 +57,22 @@ struct Pool
     void give(void *block, std::size_t bytes)
     {
         QMutexLocker lock(&mutex);
-        free[bytes].append(block);
+        bool resident = residentIdle + bytes <= keptIdle;
+#if defined(Q_OS_LINUX)
+        if (!resident)
+            resident = madvise(block, bytes, MADV_DONTNEED) != 0;
+#else
+        resident = true;
+#endif
+        if (resident)
+            residentIdle += bytes;
+        free[bytes].append({block, resident});
+    }
+
+    std::size_t idleResident()
+    {
+        QMutexLocker lock(&mutex);
+        return residentIdle;
     }
 
     // A new region, aligned to huge pages and marked for them. What was
@@ -62,7 +92,7 @@ struct Pool
             return false;
 #endif
         if (left >= granule)
-            free[left].append(next);
+            free[left].append({next, false}); // untouched: it holds no memory yet
         next = aligned;
         left = size;
         return true;
@@ -104,4 +134,9 @@ QImage CardPixelPool::image(QSize pixels)
         return QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     return QImage(static_cast<uchar *>(block), pixels.width(), pixels.height(), stride,
                   QImage::Format_ARGB32_Premultiplied, giveBack, new Lent{block, bytes});
+}
+
+std::size_t CardPixelPool::idleResidentBytes()
+{
+    return pool().idleResident();
 }
