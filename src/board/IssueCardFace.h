@@ -16,9 +16,10 @@
 // card for every row in view, so a card is this one item rather than a tree
 // of texts and rectangles. The card is painted into a picture of its own
 // that the scene graph draws as it stands (no second copy per card, as a
-// painted item's node makes when it paints again). Its implicit height is known once it is complete
-// (a list fills its view by the heights its cards have when made). The
-// theme's colours come from QML; server text is drawn as plain text.
+// painted item's node makes when it paints again). Its implicit height is
+// known once it is complete (a list fills its view by the heights its cards
+// have when made). The theme's colours come from QML; server text is drawn
+// as plain text.
 class IssueCardFace : public QQuickItem
 {
     Q_OBJECT
