@@ -71,18 +71,26 @@ struct Builder
 
     const QFont &font(IssueCardLayout::Font f) const { return fonts->at(int(f)); }
 
+    // A new piece of the card, at the end of the drawing order.
+    IssueCardLayout::Piece &add(IssueCardLayout::Kind kind, IssueCardLayout::Part part, const QRectF &rect)
+    {
+        IssueCardLayout::Piece &piece = pieces.emplace_back();
+        piece.kind = kind;
+        piece.part = part;
+        piece.rect = rect;
+        return piece;
+    }
+
     void text(IssueCardLayout::Part part, const QString &text, IssueCardLayout::Font f, QPointF at, const Measure &m,
               IssueCardLayout::Color color, qreal maxWidth = -1)
     {
-        IssueCardLayout::Piece piece;
-        piece.kind = IssueCardLayout::Kind::Text;
-        piece.part = part;
+        // A text given a width is as wide as that and cut to fit it.
+        const qreal width = maxWidth >= 0 ? maxWidth : m.width;
+        IssueCardLayout::Piece &piece = add(IssueCardLayout::Kind::Text, part, QRectF(at, QSizeF(width, m.height)));
         piece.font = f;
         piece.color = color;
         piece.baseline = m.ascent;
         QString shown = oneLine(text);
-        // A text given a width is as wide as that and cut to fit it.
-        const qreal width = maxWidth >= 0 ? maxWidth : m.width;
         if (maxWidth >= 0 && m.width > maxWidth) {
             shown = QFontMetricsF(font(f)).elidedText(shown, Qt::ElideRight, maxWidth);
             piece.elided = true;
@@ -90,47 +98,33 @@ struct Builder
         if (const qsizetype cut = shown.indexOf(QChar::LineSeparator); cut >= 0)
             shown = shown.left(cut);
         piece.text = shown;
-        piece.rect = QRectF(at, QSizeF(width, m.height));
-        pieces.append(piece);
     }
 
     void fill(IssueCardLayout::Part part, const QRectF &rect, qreal radius, IssueCardLayout::Color color,
               const QString &unlessLoaded = QString())
     {
-        IssueCardLayout::Piece piece;
-        piece.kind = IssueCardLayout::Kind::Fill;
-        piece.part = part;
-        piece.rect = rect;
+        IssueCardLayout::Piece &piece = add(IssueCardLayout::Kind::Fill, part, rect);
         piece.radius = radius;
         piece.color = color;
         piece.url = unlessLoaded;
-        pieces.append(piece);
     }
 
     void symbol(IssueCardLayout::Part part, const QString &name, const QRectF &rect, IssueCardLayout::Color color,
                 const QString &unlessLoaded = QString())
     {
-        IssueCardLayout::Piece piece;
-        piece.kind = IssueCardLayout::Kind::Symbol;
-        piece.part = part;
-        piece.rect = rect;
+        IssueCardLayout::Piece &piece = add(IssueCardLayout::Kind::Symbol, part, rect);
         piece.text = name;
         piece.color = color;
         piece.url = unlessLoaded;
-        pieces.append(piece);
     }
 
     void picture(IssueCardLayout::Part part, const QString &url, const QRectF &rect, bool round)
     {
         if (url.isEmpty())
             return;
-        IssueCardLayout::Piece piece;
-        piece.kind = IssueCardLayout::Kind::Picture;
-        piece.part = part;
-        piece.rect = rect;
+        IssueCardLayout::Piece &piece = add(IssueCardLayout::Kind::Picture, part, rect);
         piece.url = url;
         piece.round = round;
-        pieces.append(piece);
     }
 };
 
@@ -272,16 +266,12 @@ IssueCardLayout IssueCardLayout::lay(const Input &input)
             QString shown = line.text;
             if (shown.endsWith(QChar::LineSeparator))
                 shown.chop(1);
-            Piece piece;
-            piece.kind = Kind::Text;
-            piece.part = Part::Summary;
+            Piece &piece = b.add(Kind::Text, Part::Summary, QRectF(left, lineY, width, line.height));
             piece.font = Font::Summary;
             piece.color = textTone;
             piece.text = shown;
             piece.baseline = line.ascent;
             piece.elided = line.elided;
-            piece.rect = QRectF(left, lineY, width, line.height);
-            b.pieces.append(piece);
             lineY += line.height;
         }
     }
@@ -475,17 +465,14 @@ IssueCardLayout IssueCardLayout::lay(const Input &input)
             const QString initials = card.hasAssignee ? PictureSymbols::initials(card.assigneeName) : QString();
             if (!initials.isEmpty()) {
                 const Measure m = measure(initials, result.font(Font::Initials));
-                Piece piece;
-                piece.kind = Kind::Text;
-                piece.part = Part::Assignee;
+                Piece &piece = b.add(Kind::Text, Part::Assignee,
+                                     QRectF(box.x() + centreOffset(size, m.width), box.y() + centreOffset(size, m.height),
+                                            m.width, m.height));
                 piece.font = Font::Initials;
                 piece.color = secondary;
                 piece.text = initials;
                 piece.baseline = m.ascent;
                 piece.url = url;
-                piece.rect = QRectF(box.x() + centreOffset(size, m.width), box.y() + centreOffset(size, m.height),
-                                    m.width, m.height);
-                b.pieces.append(piece);
             } else {
                 const qreal side = size * 0.5;
                 const qreal inset = centreOffset(size, side);
