@@ -4,6 +4,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -137,11 +139,38 @@ constexpr QLatin1String typedKeyNames[TypedKeyCount] = {
     QLatin1String("epic"), QLatin1String("storyPoints"),
 };
 
+// The typed keys by their length: an issue has a hundred keys or more, most
+// of them custom field ids longer than any typed key.
+struct TypedKeysByLength
+{
+    static constexpr qsizetype longest = 16;
+    static constexpr int perLength = 12;
+    std::array<std::array<qint8, perLength>, longest + 1> keys; // each list ends with -1
+
+    TypedKeysByLength()
+    {
+        for (auto &list : keys)
+            list.fill(-1);
+        for (int i = 0; i < TypedKeyCount; ++i) {
+            Q_ASSERT(typedKeyNames[i].size() <= longest);
+            auto &list = keys[size_t(typedKeyNames[i].size())];
+            const auto free = std::find(list.begin(), list.end(), qint8(-1));
+            Q_ASSERT(free != list.end());
+            *free = qint8(i);
+        }
+    }
+};
+
 int typedKeyOf(QByteArrayView key)
 {
-    for (int i = 0; i < TypedKeyCount; ++i) {
+    static const TypedKeysByLength table;
+    if (key.isEmpty() || key.size() > TypedKeysByLength::longest)
+        return -1;
+    for (const qint8 i : table.keys[size_t(key.size())]) {
+        if (i < 0)
+            break;
         const QLatin1String name = typedKeyNames[i];
-        if (name.size() == key.size() && std::memcmp(name.data(), key.data(), size_t(key.size())) == 0)
+        if (name.front() == key.front() && std::memcmp(name.data(), key.data(), size_t(key.size())) == 0)
             return i;
     }
     return -1;

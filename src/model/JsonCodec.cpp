@@ -268,9 +268,7 @@ QString JsonTextInterner::Table::internUtf8(QByteArrayView utf8)
 {
     if (2 * (used + 1) > qsizetype(entries.size()))
         grow();
-    // Any seed but 0: with 0, Qt hashes with SipHash, several times slower
-    // than the hardware-assisted hash it uses otherwise.
-    const size_t hash = qHashBits(utf8.data(), size_t(utf8.size()), 1);
+    const size_t hash = hashOf(utf8);
     const size_t mask = entries.size() - 1;
     size_t i = hash & mask;
     for (;;) {

@@ -110,6 +110,8 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <concepts>
 #include <limits>
 #include <exception>
@@ -297,12 +299,47 @@ public:
     // The shared text of these UTF-8 bytes in the current decode, converted
     // the first time they occur.
     static QString internUtf8(QByteArrayView utf8);
+    // The hash texts are kept by: cheap for the short texts most JSON holds
+    // (ids, keys, names, URLs); never 0.
+    static inline size_t hashOf(QByteArrayView utf8) noexcept;
 
     struct Table;
 
 private:
     Table *m_table = nullptr;
 };
+
+size_t JsonTextInterner::hashOf(QByteArrayView utf8) noexcept
+{
+    // Eight bytes at a time, each step a multiply and a shift; the last step
+    // reads the final eight bytes (overlapping the previous ones when the
+    // length is not a multiple of eight).
+    constexpr std::uint64_t k = 0x9FB21C651E98DF25ull;
+    const auto load = [](const char *p, size_t n) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        return w;
+    };
+    const char *p = utf8.data();
+    const size_t n = size_t(utf8.size());
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * k);
+    const auto step = [&h](std::uint64_t w) {
+        h = (h ^ w) * k;
+        h ^= h >> 32;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            step(load(p + i, 8));
+        step(load(p + n - 8, 8));
+    } else if (n >= 4) {
+        step(load(p, 4) | (load(p + n - 4, 4) << 32));
+    } else if (n > 0) {
+        step(std::uint64_t(uchar(p[0])) | (std::uint64_t(uchar(p[n / 2])) << 8) | (std::uint64_t(uchar(p[n - 1])) << 16));
+    }
+    h = (h ^ (h >> 29)) * k;
+    h ^= h >> 32;
+    return h ? size_t(h) : 1;
+}
 
 template<>
 struct JsonCodec<QString>

@@ -95,6 +95,61 @@ inline bool sameBytes(QByteArrayView a, QByteArrayView b) noexcept
     return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
 }
 
+// A text's length and its first and last eight bytes, in one word.
+inline std::uint64_t textSample(QByteArrayView bytes) noexcept
+{
+    const char *p = bytes.data();
+    const size_t n = size_t(bytes.size());
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    if (n >= 8) {
+        std::memcpy(&first, p, 8);
+        std::memcpy(&last, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        first = a;
+        last = b;
+    } else if (n > 0) {
+        first = std::uint64_t(uchar(p[0])) | (std::uint64_t(uchar(p[n / 2])) << 8) | (std::uint64_t(uchar(p[n - 1])) << 16);
+    }
+    return (first * 0x9FB21C651E98DF25ull) ^ ((last ^ n) * 0xC4CEB9FE1A85EC53ull);
+}
+
+// sameBytes, without a call for the short texts most values hold.
+inline bool sameText(QByteArrayView a, QByteArrayView b) noexcept
+{
+    const size_t n = size_t(a.size());
+    if (n != size_t(b.size()))
+        return false;
+    const char *p = a.data();
+    const char *q = b.data();
+    if (n > 16)
+        return std::memcmp(p, q, n) == 0;
+    if (n >= 8) {
+        std::uint64_t p0, p1, q0, q1;
+        std::memcpy(&p0, p, 8);
+        std::memcpy(&p1, p + n - 8, 8);
+        std::memcpy(&q0, q, 8);
+        std::memcpy(&q1, q + n - 8, 8);
+        return ((p0 ^ q0) | (p1 ^ q1)) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t p0, p1, q0, q1;
+        std::memcpy(&p0, p, 4);
+        std::memcpy(&p1, p + n - 4, 4);
+        std::memcpy(&q0, q, 4);
+        std::memcpy(&q1, q + n - 4, 4);
+        return ((p0 ^ q0) | (p1 ^ q1)) == 0;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (p[k] != q[k])
+            return false;
+    }
+    return true;
+}
+
 QJsonValue toQt(const JsonTape *tape, std::uint32_t index);
 
 } // namespace
@@ -226,8 +281,10 @@ size_t JsonView::contentHash() const noexcept
         mix(std::uint64_t(uchar(t)));
         switch (t) {
         case '"': {
-            const QByteArrayView bytes = stringAt(m_tape, i);
-            mix(qHashBits(bytes.data(), size_t(bytes.size()), 1)); // seed 0 would mean the slow SipHash
+            // A text by its length and its first and last eight bytes:
+            // values that hash alike are compared whole anyway, and this
+            // costs the same for a long URL as for an id.
+            mix(textSample(stringAt(m_tape, i)));
             ++i;
             break;
         }
@@ -242,7 +299,7 @@ size_t JsonView::contentHash() const noexcept
             break;
         }
     }
-    return h;
+    return h ^ (h >> 32);
 }
 
 bool JsonView::sameContent(const JsonView &other) const noexcept
@@ -258,7 +315,7 @@ bool JsonView::sameContent(const JsonView &other) const noexcept
             return false;
         switch (t) {
         case '"':
-            if (!sameBytes(stringAt(m_tape, i), stringAt(other.m_tape, j)))
+            if (!sameText(stringAt(m_tape, i), stringAt(other.m_tape, j)))
                 return false;
             ++i, ++j;
             break;

@@ -410,18 +410,25 @@ void tst_JiraIssue::equalityAndSharing()
 void tst_JiraIssue::recordsSharedWithinAReply()
 {
     // Two issues with the same people, status, project and comment author;
-    // a third whose assignee differs from them in one avatar address only.
+    // a third whose assignee differs from them in one avatar address only; a
+    // fourth whose assignee and custom field differ in the middle of a long
+    // text only (same length, same beginning and end).
     const QByteArray otherUser = QByteArray(kUser).replace("https://a/32", "https://a/33");
+    const QByteArray middleUser = QByteArray(kUser).replace("rest/api/3/user", "rest/api/4/user");
     const QByteArray shared = fill(R"(,"assignee":$USER,"reporter":$USER,"labels":["a"],"comment":{"comments":[
         {"id":"1","author":$USER,"body":{"version":1,"type":"doc","content":[{"type":"paragraph","content":[
-        {"type":"text","text":"x","marks":[{"type":"strong"}]}]}]}}]},"customfield_1":{"k":{"v":[1]}})");
+        {"type":"text","text":"x","marks":[{"type":"strong"}]}]}]}}]},"customfield_1":{"k":{"v":[1]}},
+        "customfield_2":{"v":"long option label AAA text end"})");
     const AgileBoardIssuesResponse reply = decodeJson<AgileBoardIssuesResponse>(
         page({issue("1", simpleFields(shared)), issue("2", simpleFields(shared)),
-              issue("3", simpleFields(R"(,"assignee":)" + otherUser))}));
-    QCOMPARE(reply.issues.size(), 3);
+              issue("3", simpleFields(R"(,"assignee":)" + otherUser)),
+              issue("4", simpleFields(R"(,"assignee":)" + middleUser
+                                      + R"(,"customfield_2":{"v":"long option label BBB text end"})"))}));
+    QCOMPARE(reply.issues.size(), 4);
     const JiraIssueFields &one = reply.issues.at(0).fields();
     const JiraIssueFields &two = reply.issues.at(1).fields();
     const JiraIssueFields &three = reply.issues.at(2).fields();
+    const JiraIssueFields &four = reply.issues.at(3).fields();
 
     QVERIFY(one.assignee.isSharedWith(two.assignee));
     QVERIFY(one.assignee.isSharedWith(one.reporter));
@@ -436,6 +443,11 @@ void tst_JiraIssue::recordsSharedWithinAReply()
     QVERIFY(!three.assignee.isSharedWith(one.assignee));
     QCOMPARE(three.assignee->avatarUrls->_32x32, std::optional<QString>(QStringLiteral("https://a/33")));
     QCOMPARE(one.assignee->avatarUrls->_32x32, std::optional<QString>(QStringLiteral("https://a/32")));
+    QVERIFY(!four.assignee.isSharedWith(one.assignee));
+    QCOMPARE(four.additionalFields.value(QStringLiteral("customfield_2")),
+             AnyCodableValue::object({{"v", AnyCodableValue(QStringLiteral("long option label BBB text end"))}}));
+    QCOMPARE(one.additionalFields.value(QStringLiteral("customfield_2")),
+             AnyCodableValue::object({{"v", AnyCodableValue(QStringLiteral("long option label AAA text end"))}}));
     QVERIFY(one == two);
     QVERIFY(one.additionalFields.value(QStringLiteral("customfield_1"))
             == AnyCodableValue::object({{"k", AnyCodableValue::object({{"v", AnyCodableValue::array({1})}})}}));
