@@ -16,6 +16,13 @@ void keepReplySizedBlocks()
     // 40 pages spends much of its time faulting pages in again.
     mallopt(M_MMAP_THRESHOLD, 16 << 20);
     mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    // No "fast bins": a small block freed past the thread's own cache is
+    // merged with its free neighbours at once. With them, the blocks of a
+    // board let go of on one thread pile up unmerged in the heap of the
+    // thread that decoded them, and that thread's next large request (the
+    // next load's pages) first walks and merges all of them: about a tenth
+    // of a load's processor time.
+    mallopt(M_MXFAST, 0);
 #endif
 }
 

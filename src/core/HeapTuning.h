@@ -1,14 +1,15 @@
 #pragma once
 
-// How the process's allocator treats large blocks.
+// How the process's allocator treats large blocks, and small ones let go of.
 namespace HeapTuning {
 
 // Keeps blocks of up to several MB (a reply page, the JSON reader's buffers) in
 // the heap for reuse instead of mapping fresh memory for each one and
 // returning it when freed: the allocator would otherwise do so until its own
 // threshold has crept up, and every fresh mapping is faulted in page by page
-// again (on virtual machines the larger cost of loading a board). Call once,
-// first thing in main().
+// again (on virtual machines the larger cost of loading a board). Small blocks
+// freed are merged with their neighbours as they are freed rather than in one
+// walk at a later large request. Call once, first thing in main().
 void keepReplySizedBlocks();
 
 } // namespace HeapTuning
