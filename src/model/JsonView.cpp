@@ -90,35 +90,8 @@ inline bool keyLess(QByteArrayView a, QByteArrayView b) noexcept
     return c < 0 || (c == 0 && a.size() < b.size());
 }
 
+// Without a call for the short texts most values and keys hold.
 inline bool sameBytes(QByteArrayView a, QByteArrayView b) noexcept
-{
-    return a.size() == b.size() && (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
-}
-
-// A text's length and its first and last eight bytes, in one word.
-inline std::uint64_t textSample(QByteArrayView bytes) noexcept
-{
-    const char *p = bytes.data();
-    const size_t n = size_t(bytes.size());
-    std::uint64_t first = 0;
-    std::uint64_t last = 0;
-    if (n >= 8) {
-        std::memcpy(&first, p, 8);
-        std::memcpy(&last, p + n - 8, 8);
-    } else if (n >= 4) {
-        std::uint32_t a, b;
-        std::memcpy(&a, p, 4);
-        std::memcpy(&b, p + n - 4, 4);
-        first = a;
-        last = b;
-    } else if (n > 0) {
-        first = std::uint64_t(uchar(p[0])) | (std::uint64_t(uchar(p[n / 2])) << 8) | (std::uint64_t(uchar(p[n - 1])) << 16);
-    }
-    return (first * 0x9FB21C651E98DF25ull) ^ ((last ^ n) * 0xC4CEB9FE1A85EC53ull);
-}
-
-// sameBytes, without a call for the short texts most values hold.
-inline bool sameText(QByteArrayView a, QByteArrayView b) noexcept
 {
     const size_t n = size_t(a.size());
     if (n != size_t(b.size()))
@@ -148,6 +121,28 @@ inline bool sameText(QByteArrayView a, QByteArrayView b) noexcept
             return false;
     }
     return true;
+}
+
+// A text's length and its first and last eight bytes, in one word.
+inline std::uint64_t textSample(QByteArrayView bytes) noexcept
+{
+    const char *p = bytes.data();
+    const size_t n = size_t(bytes.size());
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    if (n >= 8) {
+        std::memcpy(&first, p, 8);
+        std::memcpy(&last, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, p + n - 4, 4);
+        first = a;
+        last = b;
+    } else if (n > 0) {
+        first = std::uint64_t(uchar(p[0])) | (std::uint64_t(uchar(p[n / 2])) << 8) | (std::uint64_t(uchar(p[n - 1])) << 16);
+    }
+    return (first * 0x9FB21C651E98DF25ull) ^ ((last ^ n) * 0xC4CEB9FE1A85EC53ull);
 }
 
 QJsonValue toQt(const JsonTape *tape, std::uint32_t index);
@@ -315,7 +310,7 @@ bool JsonView::sameContent(const JsonView &other) const noexcept
             return false;
         switch (t) {
         case '"':
-            if (!sameText(stringAt(m_tape, i), stringAt(other.m_tape, j)))
+            if (!sameBytes(stringAt(m_tape, i), stringAt(other.m_tape, j)))
                 return false;
             ++i, ++j;
             break;
