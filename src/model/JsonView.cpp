@@ -100,22 +100,20 @@ inline bool sameBytes(QByteArrayView a, QByteArrayView b) noexcept
     const char *q = b.data();
     if (n > 16)
         return std::memcmp(p, q, n) == 0;
-    if (n >= 8) {
-        std::uint64_t p0, p1, q0, q1;
-        std::memcpy(&p0, p, 8);
-        std::memcpy(&p1, p + n - 8, 8);
-        std::memcpy(&q0, q, 8);
-        std::memcpy(&q1, q + n - 8, 8);
+    // The first and the last word of each (they overlap below twice the size).
+    const auto sameEnds = [p, q, n](auto word) {
+        constexpr size_t w = sizeof(word);
+        decltype(word) p0, p1, q0, q1;
+        std::memcpy(&p0, p, w);
+        std::memcpy(&p1, p + n - w, w);
+        std::memcpy(&q0, q, w);
+        std::memcpy(&q1, q + n - w, w);
         return ((p0 ^ q0) | (p1 ^ q1)) == 0;
-    }
-    if (n >= 4) {
-        std::uint32_t p0, p1, q0, q1;
-        std::memcpy(&p0, p, 4);
-        std::memcpy(&p1, p + n - 4, 4);
-        std::memcpy(&q0, q, 4);
-        std::memcpy(&q1, q + n - 4, 4);
-        return ((p0 ^ q0) | (p1 ^ q1)) == 0;
-    }
+    };
+    if (n >= 8)
+        return sameEnds(std::uint64_t());
+    if (n >= 4)
+        return sameEnds(std::uint32_t());
     for (size_t k = 0; k < n; ++k) {
         if (p[k] != q[k])
             return false;
