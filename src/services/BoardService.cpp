@@ -113,8 +113,8 @@ QCoro::Task<QList<AgileBoard>> BoardService::fetchBoards(std::optional<QString> 
     qCDebug(lcBoardService, "Fetching boards for project: %s", qUtf8Printable(projectKey.value_or(QStringLiteral("all"))));
     const QPointer<BoardService> self(this);
     const quint64 generation = m_sessionGeneration;
-    // A newer load of board issues, or a new session, ends this one.
-    const quint64 load = ++m_issueLoadGeneration;
+    // Ends a load of board issues still running.
+    ++m_issueLoadGeneration;
 
     if (m_agileAPIAvailable) {
         std::optional<QList<AgileBoard>> all;
@@ -162,8 +162,8 @@ QCoro::Task<AgileBoardConfiguration> BoardService::fetchBoardConfiguration(qint6
     qCDebug(lcBoardService, "Fetching configuration for board: %lld", static_cast<long long>(boardId));
     const QPointer<BoardService> self(this);
     const quint64 generation = m_sessionGeneration;
-    // A newer load of board issues, or a new session, ends this one.
-    const quint64 load = ++m_issueLoadGeneration;
+    // Ends a load of board issues still running.
+    ++m_issueLoadGeneration;
 
     if (m_agileAPIAvailable) {
         std::optional<AgileBoardConfiguration> configuration;
