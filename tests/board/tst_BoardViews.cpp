@@ -94,6 +94,12 @@ struct Shown
         window.show();
         return QTest::qWaitForWindowExposed(&window);
     }
+    // The board view over a fixture's view model.
+    bool showBoard(BoardViewModel *board, QSize size = QSize(1400, 800))
+    {
+        return show(QStringLiteral("board/qml/KanbanBoardView.qml"),
+                    {{QStringLiteral("board"), QVariant::fromValue(board)}}, size);
+    }
     QQuickItem *item() const { return qobject_cast<QQuickItem *>(root.get()); }
 };
 
@@ -152,8 +158,7 @@ private slots:
                 f.viewModel->setSearchText(QStringLiteral("nothing like this"));
         }
         Shown shown;
-        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
-                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QVERIFY(shown.showBoard(f.viewModel.get()));
         for (const char *state : {"loadingState", "errorState", "boardState", "noMatchesState", "noBoardState"}) {
             QQuickItem *item = itemNamed(shown.root.get(), QString::fromLatin1(state));
             QVERIFY(item);
@@ -181,8 +186,7 @@ private slots:
         BoardFixture f;
         f.loadStandard();
         Shown shown;
-        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
-                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QVERIFY(shown.showBoard(f.viewModel.get()));
         QQuickItem *banner = itemNamed(shown.root.get(), "refreshFailure");
         QVERIFY(banner);
         QVERIFY(!banner->isVisible());
@@ -226,8 +230,7 @@ private slots:
         f.load(configuration, {inEpic("A", "1", "E1"), inEpic("B", "1", "E1"), inEpic("C", "1", "E2"), inEpic("D", "3", "E1")});
         f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Epic);
         Shown shown;
-        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
-                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QVERIFY(shown.showBoard(f.viewModel.get()));
         const QList<QQuickItem *> badges = itemsNamed(shown.root.get(), "limitBadge");
         QCOMPARE(badges.size(), 2);
         QCOMPARE(badges.at(0)->property("limitState").toInt(), int(BoardPresentation::LimitState::Over));
@@ -527,8 +530,7 @@ private slots:
         f.loadStandard();
         f.issueService.transitionReplies.append({{makeTransition("21", "2")}, {}, nullptr});
         Shown shown;
-        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
-                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QVERIFY(shown.showBoard(f.viewModel.get()));
         QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
         QQuickItem *cardD = itemNamed(shown.root.get(), "card-D");
         QVERIFY(cardA && cardD);
@@ -568,8 +570,7 @@ private slots:
         BoardFixture f;
         f.loadStandard();
         Shown shown;
-        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
-                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QVERIFY(shown.showBoard(f.viewModel.get()));
         QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
         QQuickItem *cardC = itemNamed(shown.root.get(), "card-C");
         QVERIFY(cardA && cardC);
@@ -650,8 +651,7 @@ private slots:
         BoardFixture f;
         f.loadStandard();
         Shown shown;
-        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
-                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QVERIFY(shown.showBoard(f.viewModel.get()));
         QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
         QQuickItem *cardB = itemNamed(shown.root.get(), "card-B");
         QVERIFY(cardA && cardB);
@@ -683,8 +683,7 @@ private slots:
         BoardFixture f;
         f.loadStandard();
         Shown shown;
-        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
-                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QVERIFY(shown.showBoard(f.viewModel.get()));
         QQuickItem *cardD = itemNamed(shown.root.get(), "card-D");
         QVERIFY(cardD);
         const QPoint belowD = cardD->mapToScene(QPointF(cardD->width() / 2, cardD->height() + 80)).toPoint();
@@ -710,8 +709,7 @@ private slots:
                {makeIssue("K-1", "1"), makeIssue("K-2", "1"), makeIssue("K-3", "2")});
         f.issueService.transitionReplies.append({{makeTransition("77", "7")}, {}, nullptr});
         Shown shown;
-        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
-                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}, QSize(1000, 600)));
+        QVERIFY(shown.showBoard(f.viewModel.get(), QSize(1000, 600)));
         QQuickItem *list = itemNamed(shown.root.get(), "columnsList");
         QVERIFY(list);
         auto columnEdges = [&](int index) {
@@ -778,8 +776,7 @@ private slots:
             issues.append(makeIssue(QStringLiteral("K-%1").arg(column), QString::number(column)));
         f.load(makeConfiguration(QStringLiteral("A:1|B:2|C:3|D:4|E:5|F:6|G:7")), issues);
         Shown shown;
-        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
-                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}, QSize(1000, 600)));
+        QVERIFY(shown.showBoard(f.viewModel.get(), QSize(1000, 600)));
         QVERIFY(itemNamed(shown.root.get(), "card-K-1"));
         QVERIFY(!itemNamed(shown.root.get(), "card-K-7"));
         QCOMPARE(itemsNamed(shown.root.get(), "columnCount").size(), 7); // every column header is there
@@ -811,8 +808,7 @@ private slots:
             issues.append(makeIssue(QStringLiteral("L-%1").arg(i), QStringLiteral("1")));
         f.load(makeConfiguration(QStringLiteral("To Do:1|Done:3")), issues);
         Shown shown;
-        QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
-                           {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}));
+        QVERIFY(shown.showBoard(f.viewModel.get()));
         int cards = 0;
         for (QQuickItem *item : allItems(shown.root.get())) {
             if (item->objectName().startsWith(QLatin1String("card-L-")))
