@@ -310,9 +310,21 @@ void AppSettings::setSelectedBoardIdValue(const QVariant &value)
 
 QString AppSettings::storageProblem() const
 {
-    if (!m_store->writeFailed())
-        return QString();
-    return tr("Your preferences can't be saved to %1, so changes will be lost when you quit; "
-              "check that you can write to that folder.")
-        .arg(m_store->filePath());
+    QStringList problems;
+    if (m_store->damagedFileSetAside()) {
+        problems.append(tr("Your preferences file was damaged, so some preferences are back to their defaults; "
+                           "the old file was kept as %1.")
+                            .arg(m_store->damagedFilePath()));
+    } else if (m_store->foundDamaged()) {
+        // Nothing is written over it, so this also covers the failed writes.
+        return tr("Your preferences file %1 is damaged, so some preferences are back to their defaults and "
+                  "changes will be lost when you quit; move that file away, then start Tavolin again.")
+            .arg(m_store->damagedFilePath());
+    }
+    if (m_store->writeFailed()) {
+        problems.append(tr("Your preferences can't be saved to %1, so changes will be lost when you quit; "
+                           "check that you can write to that folder and that the disk has room.")
+                            .arg(m_store->filePath()));
+    }
+    return problems.join(QLatin1Char('\n'));
 }

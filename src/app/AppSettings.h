@@ -43,8 +43,10 @@ class AppSettings : public QObject
     Q_PROPERTY(qint64 doneColumnExpirationDays READ doneColumnExpirationDays WRITE setDoneColumnExpirationDays NOTIFY doneColumnExpirationDaysChanged)
     Q_PROPERTY(bool sidebarVisible READ sidebarVisible WRITE setSidebarVisible NOTIFY sidebarVisibleChanged)
     Q_PROPERTY(double detailPanelWidth READ detailPanelWidth WRITE setDetailPanelWidth NOTIFY detailPanelWidthChanged)
-    // One sentence naming the preferences file while it cannot be written
-    // (the preferences then last only until quit); empty otherwise.
+    // What the user should know about the preferences file, one sentence a
+    // line: a damaged file found at start (and where it was kept), and a
+    // file that cannot be written (the preferences then last only until
+    // quit); empty otherwise.
     Q_PROPERTY(QString storageProblem READ storageProblem NOTIFY storageProblemChanged)
     // For QML: the members sorted.
     Q_PROPERTY(QStringList hiddenIssueTypeIds READ hiddenIssueTypeIdsList WRITE setHiddenIssueTypeIdsList NOTIFY hiddenIssueTypeIdsChanged)

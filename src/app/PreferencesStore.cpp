@@ -36,24 +36,171 @@ QJsonValue writable(const QJsonValue &value)
     return value;
 }
 
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The end (one past the closing quote) of the JSON string starting at
+// `from`, or -1 when it does not end.
+qsizetype endOfString(const QByteArray &text, qsizetype from)
+{
+    for (qsizetype i = from + 1; i < text.size(); ++i) {
+        if (text.at(i) == '\\')
+            ++i;
+        else if (text.at(i) == '"')
+            return i + 1;
+    }
+    return -1;
+}
+
+// The end of the JSON value starting at `from`, or -1 when it is cut off. A
+// number or a literal counts as whole only when something follows it: the
+// file may have been cut in its middle.
+qsizetype endOfValue(const QByteArray &text, qsizetype from)
+{
+    if (from >= text.size())
+        return -1;
+    const char first = text.at(from);
+    if (first == '"')
+        return endOfString(text, from);
+    if (first == '{' || first == '[') {
+        int depth = 0;
+        for (qsizetype i = from; i < text.size(); ++i) {
+            const char c = text.at(i);
+            if (c == '"') {
+                i = endOfString(text, i);
+                if (i < 0)
+                    return -1;
+                --i;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0)
+                    return i + 1;
+            }
+        }
+        return -1;
+    }
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == ',' || c == '}' || c == ']' || isJsonSpace(c))
+            return i;
+    }
+    return -1;
+}
+
+// The members of the JSON object at the start of `text` that can be read
+// whole, up to the first that cannot: what a file cut short still holds.
+// Nothing for text that does not start as an object.
+QJsonObject readableMembers(const QByteArray &text)
+{
+    QJsonObject members;
+    qsizetype i = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const auto skipSpace = [&] {
+        while (i < text.size() && isJsonSpace(text.at(i)))
+            ++i;
+    };
+    skipSpace();
+    if (i >= text.size() || text.at(i) != '{')
+        return members;
+    ++i;
+    while (true) {
+        skipSpace();
+        if (i >= text.size() || text.at(i) != '"')
+            return members;
+        const qsizetype memberStart = i;
+        i = endOfString(text, i);
+        if (i < 0)
+            return members;
+        skipSpace();
+        if (i >= text.size() || text.at(i) != ':')
+            return members;
+        ++i;
+        skipSpace();
+        const qsizetype valueEnd = endOfValue(text, i);
+        if (valueEnd < 0)
+            return members;
+        // The member alone, read by the JSON parser itself.
+        const QByteArray member = '{' + text.mid(memberStart, valueEnd - memberStart) + '}';
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(member, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject() || document.object().size() != 1)
+            return members;
+        const QJsonObject one = document.object();
+        members.insert(one.begin().key(), one.begin().value());
+        i = valueEnd;
+        skipSpace();
+        if (i >= text.size() || text.at(i) != ',')
+            return members;
+        ++i;
+    }
+}
+
 } // namespace
 
 PreferencesStore::PreferencesStore(QString filePath) : m_filePath(std::move(filePath))
+{
+    read();
+}
+
+void PreferencesStore::read()
 {
     QFile file(m_filePath);
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcSettings, "Could not read preferences: %s", qPrintable(file.errorString()));
+        setAside(QByteArray(), file.errorString());
         return;
     }
+    const QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        setAside(contents, file.errorString());
+        return;
+    }
+    file.close();
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qCWarning(lcSettings, "Preferences file is not a JSON object, starting with defaults");
+    const QJsonDocument document = QJsonDocument::fromJson(contents, &error);
+    if (error.error != QJsonParseError::NoError) {
+        setAside(contents, error.errorString() + QStringLiteral(" at byte ") + QString::number(error.offset));
+        return;
+    }
+    if (!document.isObject()) {
+        setAside(contents, QStringLiteral("not a JSON object"));
         return;
     }
     m_values = document.object();
+}
+
+void PreferencesStore::setAside(const QByteArray &contents, const QString &reason)
+{
+    m_foundDamaged = true;
+    m_values = readableMembers(contents);
+    const QFileInfo info(m_filePath);
+    QString aside;
+    for (int attempt = 1; attempt <= 100 && aside.isEmpty(); ++attempt) {
+        const QString candidate = info.absoluteFilePath() + QStringLiteral(".damaged")
+                                  + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt));
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
+            continue;
+        // rename() never replaces an existing file.
+        if (QFile::rename(m_filePath, candidate))
+            aside = candidate;
+        else
+            break;
+    }
+    if (aside.isEmpty()) {
+        m_damagedFilePath = m_filePath;
+        qCWarning(lcSettings, "Preferences file %s is damaged (%s) and could not be set aside; read %d setting(s) "
+                              "from it and will not write over it",
+                  qPrintable(m_filePath), qPrintable(reason), int(m_values.size()));
+        return;
+    }
+    m_damagedFilePath = aside;
+    qCWarning(lcSettings, "Preferences file is damaged (%s): kept it as %s and read %d setting(s) from it",
+              qPrintable(reason), qPrintable(aside), int(m_values.size()));
+    // What could be read lives on in a new file, also when nothing changes in this run.
+    write();
 }
 
 QString PreferencesStore::defaultFilePath()
@@ -141,6 +288,12 @@ void PreferencesStore::setWriteFailed(bool failed)
 
 void PreferencesStore::write()
 {
+    if (m_foundDamaged && !damagedFileSetAside()) {
+        // The damaged file stays as it is until someone moves it away.
+        qCWarning(lcSettings, "Not writing preferences over the damaged file %s", qPrintable(m_filePath));
+        setWriteFailed(true);
+        return;
+    }
     const QFileInfo info(m_filePath);
     if (!QDir().mkpath(info.absolutePath())) {
         qCWarning(lcSettings, "Could not create the preferences folder %s", qPrintable(info.absolutePath()));
@@ -150,13 +303,24 @@ void PreferencesStore::write()
     QJsonObject out;
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         out.insert(it.key(), writable(it.value()));
+    const QByteArray contents = QJsonDocument(out).toJson(QJsonDocument::Indented);
+    // A new file replaces the old one only once all of it is on disk: a
+    // full disk leaves the last good file as it was.
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcSettings, "Could not write preferences: %s", qPrintable(file.errorString()));
         setWriteFailed(true);
         return;
     }
-    file.write(QJsonDocument(out).toJson(QJsonDocument::Indented));
+    // QSaveFile buffers small writes and, in Qt 6.4, does not notice when the
+    // buffer fails to reach the disk at commit(): flush here and check.
+    if (file.write(contents) != contents.size() || !file.flush()) {
+        qCWarning(lcSettings, "Could not write preferences: %s", qPrintable(file.errorString()));
+        file.cancelWriting();
+        file.commit();
+        setWriteFailed(true);
+        return;
+    }
     if (!file.commit()) {
         qCWarning(lcSettings, "Could not write preferences: %s", qPrintable(file.errorString()));
         setWriteFailed(true);

@@ -20,8 +20,12 @@
 class PreferencesStore
 {
 public:
-    // Reads the file; a missing, unreadable or broken file gives an empty
-    // store (the file is replaced by the next write).
+    // Reads the file; a missing file gives an empty store. A file that
+    // cannot be read whole (cut short, not a JSON object, not readable) is
+    // set aside under a new name beside it, never overwritten: the members
+    // that could be read from its start are kept and written to a new file
+    // at once. When it cannot be set aside, it stays where it is and nothing
+    // is written over it in this run.
     explicit PreferencesStore(QString filePath);
 
     // The file in the app's config folder ("preferences.json").
@@ -50,17 +54,27 @@ public:
 
     static std::optional<qint64> toInteger(const QJsonValue &value);
 
+    // Whether the file found at start was damaged, and where it is now (the
+    // copy set aside, or the file itself when it could not be moved).
+    bool foundDamaged() const { return m_foundDamaged; }
+    QString damagedFilePath() const { return m_damagedFilePath; }
+    bool damagedFileSetAside() const { return m_foundDamaged && m_damagedFilePath != m_filePath; }
+
     // Whether the last write failed (the values stay in memory for this
     // run). The listener hears every change of that, with the new state.
     bool writeFailed() const { return m_writeFailed; }
     void setWriteListener(std::function<void(bool failed)> listener) { m_writeListener = std::move(listener); }
 
 private:
+    void read();
+    void setAside(const QByteArray &contents, const QString &reason);
     void write();
     void setWriteFailed(bool failed);
 
     QString m_filePath;
     QJsonObject m_values;
     bool m_writeFailed = false;
+    bool m_foundDamaged = false;
+    QString m_damagedFilePath;
     std::function<void(bool)> m_writeListener;
 };

@@ -10,8 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
+#include <QRegularExpression>
+
 #include <cmath>
+#include <csignal>
 #include <limits>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -29,6 +35,34 @@ void writeFile(const QString &path, const QByteArray &contents)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(contents);
 }
+
+// Limits the size of files this process writes (as a full disk would)
+// while it lives: a write past it fails with EFBIG instead of a signal.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_set = getrlimit(RLIMIT_FSIZE, &m_before) == 0;
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        m_set = m_set && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_before{};
+    void (*m_handler)(int) = nullptr;
+    bool m_set = false;
+};
 
 QStringList s_debugLines;
 void captureDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -51,7 +85,9 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        QFile::remove(path());
+        const QDir dir(m_dir.path());
+        for (const QString &name : dir.entryList({QStringLiteral("preferences.json*")}, QDir::Files))
+            QVERIFY(QFile::remove(dir.filePath(name)));
     }
 
     void emptyStoreGivesDefaultsAndWritesNothing()
@@ -270,15 +306,141 @@ private slots:
         QCOMPARE(AppSettings(&store).autoRefreshInterval(), 30);
     }
 
-    void brokenFileStartsWithDefaults()
+    // A file that cannot be read whole is set aside beside it, never
+    // overwritten; what can be read of its start is used and written to a
+    // new file at once, and the settings say so, for this start only.
+    void damagedFileIsSetAsideAndWhatCanBeReadIsUsed_data()
     {
-        writeFile(path(), "{\"autoRefreshInterval\": 10,");
-        QTest::ignoreMessage(QtWarningMsg, "Preferences file is not a JSON object, starting with defaults");
-        PreferencesStore store(path());
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QVariantMap>("expected");
+
+        const QByteArray whole = "{\n"
+                                 "    \"autoRefreshInterval\": 10,\n"
+                                 "    \"autoRefreshEnabled\": false,\n"
+                                 "    \"board.columnOrder\": [\"Done\", \"To Do\"],\n"
+                                 "    \"selectedProjectKey\": \"HBR\",\n"
+                                 "    \"cardConfig.showLabels\": true,\n"
+                                 "    \"ui.detailPanelWidth\": 610.5,\n"
+                                 "    \"ui.sidebarVisible\": false,\n"
+                                 "    \"filter.hiddenStatusIds\": [\"3\", \"4\"],\n"
+                                 "    \"board.fontSizeScale\": 1.25\n"
+                                 "}\n";
+        const QVariantMap firstSix{{"autoRefreshInterval", qint64(10)},
+                                   {"autoRefreshEnabled", false},
+                                   {"columnOrder", QStringList{"Done", "To Do"}},
+                                   {"selectedProjectKey", QStringLiteral("HBR")},
+                                   {"cardShowLabels", true},
+                                   {"detailPanelWidth", 610.5},
+                                   {"sidebarVisible", true},
+                                   {"hiddenStatusIds", QStringList()},
+                                   {"fontSizeScale", 1.0}};
+        const QVariantMap defaults{{"autoRefreshInterval", qint64(5)},
+                                   {"autoRefreshEnabled", true},
+                                   {"columnOrder", QStringList()},
+                                   {"selectedProjectKey", QVariant()},
+                                   {"cardShowLabels", false},
+                                   {"sidebarVisible", true}};
+        QTest::newRow("cut in half") << whole.left(whole.indexOf("\"ui.sidebarVisible\"") + 12) << firstSix;
+        QVariantMap firstSeven = firstSix;
+        firstSeven["sidebarVisible"] = false;
+        QTest::newRow("cut inside an array")
+            << whole.left(whole.indexOf("[\"3\"") + 4) << firstSeven;
+        QVariantMap firstOne = defaults;
+        firstOne["autoRefreshInterval"] = qint64(10);
+        firstOne["doneColumnExpirationDays"] = qint64(0);
+        // 12 may be the start of 120.
+        QTest::newRow("cut inside a number")
+            << QByteArray("{\"autoRefreshInterval\": 10, \"board.doneColumnExpirationDays\": 12") << firstOne;
+        QTest::newRow("garbage") << QByteArray("\x01\x7f\xfe garbage {\"autoRefreshInterval\": 10}") << defaults;
+        QTest::newRow("wrong top-level type") << QByteArray("[{\"autoRefreshInterval\": 10}]") << defaults;
+        QTest::newRow("nothing in it") << QByteArray() << defaults;
+        QTest::newRow("a member after broken text")
+            << QByteArray("{\"autoRefreshInterval\": 10, \"ui.sidebarVisible\": flase, \"autoRefreshEnabled\": false}")
+            << firstOne;
+    }
+
+    void damagedFileIsSetAsideAndWhatCanBeReadIsUsed()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QVariantMap, expected);
+        writeFile(path(), contents);
+        const QString aside = path() + QStringLiteral(".damaged");
+        QFile::remove(aside);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Preferences file is damaged .*: kept it as ")
+                                                              + QRegularExpression::escape(aside)));
+        {
+            PreferencesStore store(path());
+            AppSettings settings(&store);
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                const QVariant actual = settings.property(it.key().toLatin1().constData());
+                if (!it.value().isValid())
+                    QVERIFY2(actual.isNull(), qPrintable(it.key()));
+                else
+                    QCOMPARE(actual, it.value());
+            }
+            // The old file, byte for byte, beside the new one.
+            QFile old(aside);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), contents);
+            // Said once, naming where the old file is.
+            const QString problem = settings.storageProblem();
+            QCOMPARE(problem.count(aside), 1);
+            QCOMPARE(problem.count(QStringLiteral("damaged")), 1);
+            QVERIFY(!problem.contains(QLatin1Char('\n')));
+        }
+        // What was read lives on in the new file; the next start finds nothing wrong.
+        PreferencesStore again(path());
+        AppSettings settings(&again);
+        QCOMPARE(settings.storageProblem(), QString());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QVariant actual = settings.property(it.key().toLatin1().constData());
+            if (it.value().isValid())
+                QCOMPARE(actual, it.value());
+        }
+    }
+
+    // A copy set aside before is never written over; while the file cannot
+    // be set aside at all, nothing is written over it either.
+    void damagedFileKeepsEveryEarlierCopy()
+    {
+        writeFile(path() + QStringLiteral(".damaged"), "first");
+        writeFile(path(), "second");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept it as .*\\.damaged-2")));
+        {
+            PreferencesStore store(path());
+            QCOMPARE(store.damagedFilePath(), path() + QStringLiteral(".damaged-2"));
+        }
+        QFile first(path() + QStringLiteral(".damaged"));
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), QByteArray("first"));
+        QFile second(path() + QStringLiteral(".damaged-2"));
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QCOMPARE(second.readAll(), QByteArray("second"));
+        QFile::remove(first.fileName());
+        QFile::remove(second.fileName());
+    }
+
+    void damagedFileThatCannotBeSetAsideStaysAsItIs()
+    {
+        // Every name beside it taken.
+        QTemporaryDir crowded;
+        const QString file = crowded.filePath(QStringLiteral("preferences.json"));
+        for (int n = 1; n <= 100; ++n)
+            writeFile(file + QStringLiteral(".damaged") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)), "x");
+        writeFile(file, "{\"autoRefreshInterval\": 10, \"ui.sid");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be set aside")));
+        PreferencesStore store(file);
         AppSettings settings(&store);
-        QCOMPARE(settings.autoRefreshInterval(), 5);
-        settings.setAutoRefreshEnabled(false);
-        QCOMPARE(fileContents(path()).value("autoRefreshEnabled"), QJsonValue(false));
+        QCOMPARE(settings.autoRefreshInterval(), 10);
+        QVERIFY2(settings.storageProblem().contains(file + QStringLiteral(" is damaged")),
+                 qPrintable(settings.storageProblem()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Not writing preferences over the damaged file")));
+        settings.setSidebarVisible(false);
+        QCOMPARE(settings.sidebarVisible(), false);
+        QFile kept(file);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{\"autoRefreshInterval\": 10, \"ui.sid"));
     }
 
     // A store that cannot write says so through the settings, also for a
@@ -305,6 +467,39 @@ private slots:
         QCOMPARE(settings.storageProblem(), QString());
         QCOMPARE(fileContents(unwritable).value("ui.sidebarVisible"), QJsonValue(true));
         QCOMPARE(fileContents(unwritable).value("analytics.anonymousId"), QJsonValue("early"));
+    }
+
+    // A write that runs out of room (a full disk, here a file size limit)
+    // leaves the last good file whole and says so, until a write works again.
+    void failedWriteKeepsTheLastGoodFile()
+    {
+        PreferencesStore store(path());
+        AppSettings settings(&store);
+        settings.setColumnOrder({"To Do", "Done"});
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray good = file.readAll();
+        file.close();
+        QSignalSpy changed(&settings, &AppSettings::storageProblemChanged);
+
+        {
+            FileSizeLimit limit(good.size() + 8);
+            QVERIFY(limit.isSet());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not write preferences: ")));
+            settings.setColumnOrder({"To Do", "In Progress", "In Review", "Done"});
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), good);
+        file.close();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY2(settings.storageProblem().contains(path()), qPrintable(settings.storageProblem()));
+        QCOMPARE(settings.columnOrder(), (QStringList{"To Do", "In Progress", "In Review", "Done"}));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("preferences.json.*")}, QDir::Files), QStringList());
+
+        settings.setSidebarVisible(false);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(settings.storageProblem(), QString());
+        QCOMPARE(fileContents(path()).value("board.columnOrder").toArray().size(), 4);
     }
 
     void qmlFacingPropertiesMapNothingToNull()
