@@ -11,24 +11,19 @@ OAuthError::OAuthError(Kind kind, QString message, int statusCode, std::optional
 OAuthError OAuthError::tokenExchangeFailed(int statusCode, std::optional<QString> detail,
                                            std::optional<QString> description, std::optional<int> retryAfter)
 {
-    QString text;
-    if (statusCode == 429 || (statusCode == 503 && retryAfter))
-        text = SignInMessages::busy(retryAfter);
-    else if (description && !SignInMessages::cleanServerText(*description).isEmpty())
-        text = SignInMessages::serverSaid(*description);
-    else if (statusCode >= 500)
-        text = SignInMessages::unavailable(statusCode);
-    else
-        text = SignInMessages::refused(statusCode);
-    OAuthError error(Kind::TokenExchangeFailed, text, statusCode, std::move(detail));
+    // What the server said in its own words, else its error code or a
+    // short excerpt of the reply (the detail).
+    const bool described = description && !SignInMessages::cleanServerText(*description).isEmpty();
+    OAuthError error(Kind::TokenExchangeFailed,
+                     SignInMessages::tokenExchangeFailed(statusCode, described ? description : detail), statusCode,
+                     std::move(detail));
     error.m_retryAfter = retryAfter;
     return error;
 }
 
 OAuthError OAuthError::sitesFetchFailed(int statusCode, std::optional<int> retryAfter)
 {
-    const QString text = statusCode == 429 ? SignInMessages::busy(retryAfter) : SignInMessages::sitesFailed(statusCode);
-    OAuthError error(Kind::SitesFetchFailed, text, statusCode);
+    OAuthError error(Kind::SitesFetchFailed, SignInMessages::sitesFetchFailed(statusCode), statusCode);
     error.m_retryAfter = retryAfter;
     return error;
 }
@@ -40,7 +35,7 @@ OAuthError OAuthError::noAuthorizationCode()
 
 OAuthError OAuthError::invalidResponse()
 {
-    return OAuthError(Kind::InvalidResponse, SignInMessages::unreadableReply());
+    return OAuthError(Kind::InvalidResponse, SignInMessages::invalidResponse());
 }
 
 OAuthError OAuthError::authorizationFailed(const QString &error, std::optional<QString> description)

@@ -19,9 +19,10 @@ public:
     };
 
     // The token endpoint answered with a status other than 200. `detail` is
-    // what the server said about it for the log (error: error_description),
-    // `description` its error_description alone, `retryAfter` the seconds of
-    // a Retry-After header.
+    // what the server said about it for the log (error: error_description,
+    // or a short excerpt of a reply that is no OAuth error), `description`
+    // its error_description alone, `retryAfter` the seconds of a Retry-After
+    // header. The message shows the description, else the detail.
     static OAuthError tokenExchangeFailed(int statusCode, std::optional<QString> detail,
                                           std::optional<QString> description = {},
                                           std::optional<int> retryAfter = {});

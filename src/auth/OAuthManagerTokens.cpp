@@ -33,7 +33,7 @@ constexpr std::chrono::seconds longestRetryPause(60);
 // screen and the log, without control characters and cut to a sane length.
 struct ErrorBody
 {
-    std::optional<QString> summary;     // "error: error_description", for the log
+    std::optional<QString> summary;     // "error: error_description" (or an excerpt), for the log
     std::optional<QString> description; // error_description, for the user
 };
 
@@ -43,7 +43,15 @@ ErrorBody readErrorBody(const QByteArray &body)
     const QString text = decoder.decode(body);
     if (decoder.hasError())
         return {};
-    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    QJsonParseError parseError{};
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8(), &parseError).object();
+    if (parseError.error != QJsonParseError::NoError) {
+        // An error page or plain text: a short excerpt of it.
+        ErrorBody excerpt;
+        if (const QString words = SignInMessages::plainExcerpt(body); !words.isEmpty())
+            excerpt.summary = words;
+        return excerpt;
+    }
     const QString error = SignInMessages::cleanServerText(object.value(QLatin1String("error")).toString());
     const QString description =
         SignInMessages::cleanServerText(object.value(QLatin1String("error_description")).toString());

@@ -3,10 +3,13 @@
 #include "model/UserFacingError.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace {
 
 constexpr qsizetype maxServerTextLength = 300;
+constexpr qsizetype maxExcerptLength = 120;
 
 } // namespace
 
@@ -20,38 +23,27 @@ QString SignInMessages::unreachable()
     return tr("Jira could not be reached. Check your connection and try again.");
 }
 
-QString SignInMessages::unreadableReply()
+QString SignInMessages::invalidResponse()
 {
-    return tr("Jira's reply could not be read. Try again in a moment.");
+    return QStringLiteral("Invalid response from authentication server.");
 }
 
-QString SignInMessages::busy(std::optional<int> retryAfterSeconds)
+QString SignInMessages::tokenExchangeFailed(int statusCode, const std::optional<QString> &reason)
 {
-    if (!retryAfterSeconds || *retryAfterSeconds <= 0)
-        return tr("Jira is busy. Try again in a moment.");
-    if (*retryAfterSeconds == 1)
-        return tr("Jira is busy. Try again in a second.");
-    return tr("Jira is busy. Try again in %1 seconds.").arg(*retryAfterSeconds);
+    const QString said = reason ? cleanServerText(*reason) : QString();
+    return QStringLiteral("Token exchange failed (HTTP %1): %2")
+        .arg(statusCode)
+        .arg(said.isEmpty() ? QStringLiteral("Unknown error") : said);
 }
 
-QString SignInMessages::unavailable(int statusCode)
+QString SignInMessages::sitesFetchFailed(int statusCode)
 {
-    return tr("Jira is not available right now (HTTP %1). Try again later.").arg(statusCode);
-}
-
-QString SignInMessages::refused(int statusCode)
-{
-    return tr("Jira did not accept the sign-in (HTTP %1). Try again.").arg(statusCode);
+    return QStringLiteral("Failed to fetch Jira sites (HTTP %1).").arg(statusCode);
 }
 
 QString SignInMessages::serverSaid(const QString &description)
 {
     return tr("Jira could not sign you in: %1").arg(cleanServerText(description));
-}
-
-QString SignInMessages::sitesFailed(int statusCode)
-{
-    return tr("Jira could not list your sites (HTTP %1). Try again.").arg(statusCode);
 }
 
 QString SignInMessages::cannotSave(const QString &path)
@@ -79,6 +71,27 @@ QString SignInMessages::cleanServerText(const QString &text)
     if (cleaned.size() > maxServerTextLength)
         cleaned = cleaned.left(maxServerTextLength) + QStringLiteral("…");
     return cleaned;
+}
+
+QString SignInMessages::plainExcerpt(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return QString();
+    // An error page: its words without the markup.
+    if (text.trimmed().startsWith(QLatin1Char('<'))) {
+        static const QRegularExpression hidden(QStringLiteral("<(script|style|head)\\b.*?</\\1\\s*>"),
+                                               QRegularExpression::CaseInsensitiveOption
+                                                   | QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression tag(QStringLiteral("<[^>]*>?"));
+        text.remove(hidden);
+        text.replace(tag, QStringLiteral(" "));
+    }
+    text = cleanServerText(text).simplified();
+    if (text.size() > maxExcerptLength)
+        text = text.left(maxExcerptLength).trimmed() + QStringLiteral("…");
+    return text;
 }
 
 QString SignInMessages::forFailure(const std::exception_ptr &error)

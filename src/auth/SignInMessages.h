@@ -5,8 +5,9 @@
 #include <exception>
 #include <optional>
 
-// The sentences the sign-in shows when something fails: what failed and what
-// to do, in plain words. The technical detail goes to the log instead.
+// The sentences the sign-in shows when something fails. The technical detail
+// goes to the log instead; what a server said reaches the screen only as its
+// error_description or a short plain excerpt, never as its raw reply.
 class SignInMessages
 {
     Q_DECLARE_TR_FUNCTIONS(SignInMessages)
@@ -14,14 +15,14 @@ class SignInMessages
 public:
     static QString timedOut();
     static QString unreachable();
-    static QString unreadableReply();
-    // A 429 (or a 503 with Retry-After): with the seconds the server asked for.
-    static QString busy(std::optional<int> retryAfterSeconds);
-    static QString unavailable(int statusCode);
-    static QString refused(int statusCode);
+    // A reply that is not a readable answer of the server.
+    static QString invalidResponse();
+    // The token endpoint answered with another status than 200; `reason` is
+    // what it said (error_description, else a short excerpt), cleaned.
+    static QString tokenExchangeFailed(int statusCode, const std::optional<QString> &reason);
+    static QString sitesFetchFailed(int statusCode);
     // The authorization server's own error_description, cleaned and cut.
     static QString serverSaid(const QString &description);
-    static QString sitesFailed(int statusCode);
     static QString cannotSave(const QString &path);
     static QString configUnreadable(const QString &path, int line);
 
@@ -34,4 +35,8 @@ public:
     // Server text made fit for one line: control characters become spaces,
     // and it is cut to a sane length.
     static QString cleanServerText(const QString &text);
+    // The start of a reply body that is not an OAuth error object, as plain
+    // words: markup dropped, white space collapsed, cut short. Empty for a
+    // body that is not UTF-8 or says nothing.
+    static QString plainExcerpt(const QByteArray &body);
 };

@@ -199,8 +199,10 @@ private slots:
             QCOMPARE(manager.errorMessage(), QStringLiteral("No Jira Cloud sites available for this account."));
     }
 
-    // What the user reads for each failed answer of the token endpoint: one
-    // plain sentence, never the parser's or the network layer's wording.
+    // What the user reads for each failed answer of the token endpoint: the
+    // status and what the server said in words (its error_description, its
+    // error code or a plain excerpt of an error page), never the raw reply,
+    // nor the parser's or the network layer's wording.
     void failedTokenRepliesBecomeTheErrorState_data()
     {
         QTest::addColumn<int>("status");
@@ -209,21 +211,30 @@ private slots:
         QTest::addColumn<bool>("cut");
         QTest::addColumn<QString>("message");
 
-        const QString unreadable = QStringLiteral("Jira's reply could not be read. Try again in a moment.");
+        const QString unreadable = QStringLiteral("Invalid response from authentication server.");
         QTest::newRow("201 is not success") << 201 << validTokens << QByteArray() << false
-                                            << QStringLiteral("Jira did not accept the sign-in (HTTP 201). Try again.");
+                                            << QStringLiteral("Token exchange failed (HTTP 201): Unknown error");
         QTest::newRow("400 with an OAuth error")
             << 400 << QByteArray("{\"error\":\"invalid_grant\",\"error_description\":\"PKCE verification failed.\",\"trace\":\"x\"}")
-            << QByteArray() << false << QStringLiteral("Jira could not sign you in: PKCE verification failed.");
+            << QByteArray() << false << QStringLiteral("Token exchange failed (HTTP 400): PKCE verification failed.");
+        QTest::newRow("400 with an error code alone") << 400 << QByteArray("{\"error\":\"invalid_grant\"}") << QByteArray()
+                                                      << false << QStringLiteral("Token exchange failed (HTTP 400): invalid_grant");
         QTest::newRow("body not UTF-8") << 400 << QByteArray("{\"error\":\"\xff\xfe\"}") << QByteArray() << false
-                                        << QStringLiteral("Jira did not accept the sign-in (HTTP 400). Try again.");
-        QTest::newRow("HTML error page") << 502 << QByteArray("<html><body>Bad gateway</body></html>") << QByteArray()
-                                         << false
-                                         << QStringLiteral("Jira is not available right now (HTTP 502). Try again later.");
+                                        << QStringLiteral("Token exchange failed (HTTP 400): Unknown error");
+        QTest::newRow("HTML error page")
+            << 502
+            << QByteArray("<html><head><title>502</title><style>p{color:red}</style></head>"
+                          "<body><h1>Bad gateway</h1>\n<p>The upstream server\tdid not answer.</p></body></html>")
+            << QByteArray() << false
+            << QStringLiteral("Token exchange failed (HTTP 502): Bad gateway The upstream server did not answer.");
+        QTest::newRow("long plain text")
+            << 503 << QByteArray("Service unavailable ") + QByteArray(400, 'x') << QByteArray() << false
+            << QStringLiteral("Token exchange failed (HTTP 503): Service unavailable ") + QString(100, QLatin1Char('x'))
+                   + QStringLiteral("…");
         QTest::newRow("429 with Retry-After") << 429 << QByteArray("{}") << QByteArray("30") << false
-                                              << QStringLiteral("Jira is busy. Try again in 30 seconds.");
-        QTest::newRow("429 without Retry-After") << 429 << QByteArray() << QByteArray() << false
-                                                 << QStringLiteral("Jira is busy. Try again in a moment.");
+                                              << QStringLiteral("Token exchange failed (HTTP 429): Unknown error");
+        QTest::newRow("429 without a body") << 429 << QByteArray() << QByteArray() << false
+                                            << QStringLiteral("Token exchange failed (HTTP 429): Unknown error");
         QTest::newRow("200 without scope")
             << 200 << QByteArray("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_in\":3600,\"token_type\":\"Bearer\"}")
             << QByteArray() << false << unreadable;
@@ -264,7 +275,7 @@ private slots:
         OAuthManager &manager = fixture.make();
         manager.startAuthorization();
         QVERIFY(settled(manager));
-        QVERIFY(manager.errorMessage().startsWith(QStringLiteral("Jira could not sign you in: xxx")));
+        QVERIFY(manager.errorMessage().startsWith(QStringLiteral("Token exchange failed (HTTP 500): xxx")));
         QVERIFY(manager.errorMessage().size() < 400);
         QVERIFY(!manager.errorMessage().contains(QLatin1Char('\n')));
     }
@@ -378,18 +389,18 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("revoked token")
             << 0 << QString()
-            << QStringLiteral("Jira could not sign you in: Unknown or invalid refresh token.");
+            << QStringLiteral("Token exchange failed (HTTP 403): Unknown or invalid refresh token.");
         QTest::newRow("400 invalid_grant") << 400 << QStringLiteral("invalid_grant")
-                                           << QStringLiteral("Jira did not accept the sign-in (HTTP 400). Try again.");
+                                           << QStringLiteral("Token exchange failed (HTTP 400): invalid_grant");
         QTest::newRow("401 invalid_client") << 401 << QStringLiteral("invalid_client")
-                                            << QStringLiteral("Jira did not accept the sign-in (HTTP 401). Try again.");
+                                            << QStringLiteral("Token exchange failed (HTTP 401): invalid_client");
         QTest::newRow("403 invalid_grant") << 403 << QStringLiteral("invalid_grant")
-                                           << QStringLiteral("Jira did not accept the sign-in (HTTP 403). Try again.");
+                                           << QStringLiteral("Token exchange failed (HTTP 403): invalid_grant");
         QTest::newRow("403 unauthorized_client")
             << 403 << QStringLiteral("unauthorized_client")
-            << QStringLiteral("Jira did not accept the sign-in (HTTP 403). Try again.");
+            << QStringLiteral("Token exchange failed (HTTP 403): unauthorized_client");
         QTest::newRow("404") << 404 << QStringLiteral("not_found")
-                             << QStringLiteral("Jira did not accept the sign-in (HTTP 404). Try again.");
+                             << QStringLiteral("Token exchange failed (HTTP 404): not_found");
     }
 
     void refusedRefreshSignsOutOnce()
@@ -464,7 +475,7 @@ private slots:
             QCOMPARE(error, QString());
             QVERIFY(manager.tokenStore()->load().accessToken != before.accessToken);
         } else {
-            QCOMPARE(error, QStringLiteral("Jira is not available right now (HTTP 503). Try again later."));
+            QCOMPARE(error, QStringLiteral("Token exchange failed (HTTP 503): temporarily_unavailable"));
             QCOMPARE(manager.tokenStore()->load().accessToken, before.accessToken);
             QCOMPARE(manager.tokenStore()->load().refreshToken, before.refreshToken);
         }
@@ -482,12 +493,12 @@ private slots:
         QTest::newRow("never answers") << QStringLiteral("hang") << 3 << 1 << 1900
                                        << QStringLiteral("Jira did not answer in time. Check your connection and try again.");
         QTest::newRow("busy for longer than the budget")
-            << QStringLiteral("retry-after=30") << 1 << 1 << 0 << QStringLiteral("Jira is busy. Try again in 30 seconds.");
+            << QStringLiteral("retry-after=30") << 1 << 1 << 0 << QStringLiteral("Token exchange failed (HTTP 429): Unknown error");
         QTest::newRow("busy for a second") << QStringLiteral("retry-after=1") << 1 << 2 << 1000 << QString();
         QTest::newRow("server errors") << QStringLiteral("503") << 3 << 3 << 0
-                                       << QStringLiteral("Jira is not available right now (HTTP 503). Try again later.");
+                                       << QStringLiteral("Token exchange failed (HTTP 503): Unknown error");
         QTest::newRow("cut replies") << QStringLiteral("drop-mid-body") << 3 << 3 << 0
-                                     << QStringLiteral("Jira's reply could not be read. Try again in a moment.");
+                                     << QStringLiteral("Invalid response from authentication server.");
     }
 
     void startupRefreshIsBounded()
@@ -628,15 +639,15 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("retryAfter");
         QTest::addColumn<QString>("message");
-        const QString unreadable = QStringLiteral("Jira's reply could not be read. Try again in a moment.");
+        const QString unreadable = QStringLiteral("Invalid response from authentication server.");
         QTest::newRow("401") << 401 << QByteArray("{}") << QByteArray()
-                             << QStringLiteral("Jira could not list your sites (HTTP 401). Try again.");
+                             << QStringLiteral("Failed to fetch Jira sites (HTTP 401).");
         QTest::newRow("201") << 201 << QByteArray("[]") << QByteArray()
-                             << QStringLiteral("Jira could not list your sites (HTTP 201). Try again.");
+                             << QStringLiteral("Failed to fetch Jira sites (HTTP 201).");
         QTest::newRow("500") << 500 << QByteArray("{}") << QByteArray()
-                             << QStringLiteral("Jira could not list your sites (HTTP 500). Try again.");
+                             << QStringLiteral("Failed to fetch Jira sites (HTTP 500).");
         QTest::newRow("429") << 429 << QByteArray("{}") << QByteArray("12")
-                             << QStringLiteral("Jira is busy. Try again in 12 seconds.");
+                             << QStringLiteral("Failed to fetch Jira sites (HTTP 429).");
         QTest::newRow("bad JSON") << 200 << QByteArray("[{\"id\":") << QByteArray() << unreadable;
         QTest::newRow("site without scopes")
             << 200 << QByteArray("[{\"id\":\"1\",\"url\":\"https://a\",\"name\":\"A\"}]") << QByteArray() << unreadable;
