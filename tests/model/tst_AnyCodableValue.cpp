@@ -151,8 +151,12 @@ private slots:
         set.insert(AnyCodableValue(nfc()));
         set.insert(AnyCodableValue(nfd()));
         QCOMPARE(set.size(), 3);
-        // Different cases of the same number are different values.
-        QVERIFY(qHash(AnyCodableValue(1)) != qHash(AnyCodableValue(1.0)) || AnyCodableValue(1) != AnyCodableValue(1.0));
+        // Different cases of the same number are different values, and
+        // with this hasher their hashes differ too.
+        set.insert(AnyCodableValue(1));
+        set.insert(AnyCodableValue(1.0));
+        QCOMPARE(set.size(), 5);
+        QVERIFY(qHash(AnyCodableValue(1)) != qHash(AnyCodableValue(1.0)));
         // Swapping values between keys changes the object and, with this hasher, its hash.
         QVERIFY(qHash(parse(R"({"a":1,"b":2})")) != qHash(parse(R"({"a":2,"b":1})")));
     }
