@@ -7,13 +7,24 @@
 #include "app/TavolinApp.h"
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
+#include "board/BoardViewModel.h"
+#include "main/MainViewModel.h"
 #include "support/QmlViewLoader.h"
+#include "support/QmlWarningRecorder.h"
+#include "support/SignedInApp.h"
+#include "support/WebEngineTestMain.h"
+#include "support/WindowDriving.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -142,6 +153,35 @@ private slots:
         QML_VERIFY_NO_WARNINGS(loader);
     }
 
+    // A damaged preferences file is named in the window's footer at the
+    // start that finds it (once, with where the old file went); the next
+    // start reads what could be saved of it and says nothing.
+    void damagedPreferencesAreNamedInTheFooterOnce()
+    {
+        const QString preferences = m_dir.filePath(QStringLiteral("prefs-damaged.json"));
+        QVERIFY(writeStartupFile(preferences, "{\"autoRefreshInterval\": 10, \"ui.sidebarVis"));
+        for (int start = 1; start <= 2; ++start) {
+            if (start == 1)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Preferences file is damaged")));
+            TavolinApp app({preferences, 500});
+            QCOMPARE(app.settings()->autoRefreshInterval(), 10);
+            QmlViewLoader loader;
+            QML_LOAD_CLEAN(loader, window, QStringLiteral("app/MainWindow.qml"), windowProperties(app));
+            QObject *notice = findNamedChild(window.get(), QStringLiteral("storageProblemNotice"));
+            QObject *text = findNamedChild(window.get(), QStringLiteral("storageProblemText"));
+            QVERIFY(notice && text);
+            if (start == 1) {
+                QVERIFY(notice->property("visible").toBool());
+                const QString shown = text->property("text").toString();
+                QCOMPARE(shown.count(preferences + QStringLiteral(".damaged")), 1);
+                QCOMPARE(shown.count(QStringLiteral("damaged,")), 1);
+            } else {
+                QVERIFY2(!notice->property("visible").toBool(), qPrintable(text->property("text").toString()));
+            }
+            QML_VERIFY_NO_WARNINGS(loader);
+        }
+    }
+
     // Keyboard shortcuts reach the commands only while they are enabled.
     void shortcutsEmitTheCommandSignals()
     {
@@ -166,9 +206,6 @@ private slots:
         QCOMPARE(refresh.count(), 1);
         QTest::keyClick(quickWindow, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(search.count(), 1);
-        QObject *mainView = findNamedChild(window.get(), QStringLiteral("mainView"));
-        QCOMPARE(mainView->property("refreshRequests").toInt(), 1);
-        QCOMPARE(mainView->property("searchFocusRequested").toBool(), true);
 
         app.settings()->setSelectedProjectKey(QStringLiteral("ABC"));
         QTest::keyClick(quickWindow, Qt::Key_N, Qt::ControlModifier);
@@ -319,7 +356,50 @@ private slots:
         first.terminate();
         QVERIFY(first.waitForFinished(30000));
     }
+
+    // What the two board shortcuts do in the real window: Ctrl+R loads the
+    // board again (a summary changed on the server shows on its card), and
+    // Ctrl+F puts the keyboard in the board's search field.
+    void refreshAndSearchShortcutsReachTheBoard()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        window->resize(1600, 1000);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading(), loadTimeoutMs);
+
+        const QString renamed = QStringLiteral("Renamed on the server");
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(signedIn.sandbox.baseUrl().toString() + QStringLiteral("/ex/jira/")
+                                     + signedIn.sandbox.cloudId() + QStringLiteral("/rest/api/3/issue/HBR-1")));
+        request.setRawHeader("Authorization", "Bearer " + signedIn.sandbox.issueAccessToken().toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> edit(
+            network.put(request, QJsonDocument(QJsonObject{{"fields", QJsonObject{{"summary", renamed}}}}).toJson()));
+        QTRY_VERIFY(edit->isFinished());
+        QCOMPARE(edit->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
+        QVERIFY(!visibleItemWithText(window->contentItem(), renamed));
+
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItemWithText(window->contentItem(), renamed), loadTimeoutMs);
+
+        QQuickItem *search = visibleItem(window->contentItem(), QStringLiteral("searchField"));
+        QVERIFY(search);
+        QVERIFY(!search->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(search->hasActiveFocus());
+        typeText(window, QStringLiteral("zq"));
+        QCOMPARE(search->property("text").toString(), QStringLiteral("zq"));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+        // The stored session goes with it (tests before this one start signed out).
+        signedIn.app.reset();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
+    }
 };
 
-QTEST_MAIN(AppStartupTest)
+TAVOLIN_WEBENGINE_TEST_MAIN(AppStartupTest)
 #include "tst_AppStartup.moc"

@@ -23,9 +23,6 @@ Item {
     readonly property real detailColumnWidth: detailColumn.width
     readonly property real panelWidth: DetailPanelGeometry.effectiveWidth(preferences.detailPanelWidth, detailColumnWidth)
 
-    property int refreshRequests: 0
-    property bool searchFocusRequested: false
-
     Component.onCompleted: {
         if (root.mainViewModel.editorPages)
             root.mainViewModel.editorPages.host = editorPageHost
@@ -60,11 +57,9 @@ Item {
     Connections {
         target: root.commands
         function onRefreshBoard() {
-            root.refreshRequests += 1
             root.mainViewModel.refreshBoard()
         }
         function onFocusSearch() {
-            root.searchFocusRequested = true
             toolbar.focusSearch()
         }
         // "New Issue": the create sheet with a new view model for the
