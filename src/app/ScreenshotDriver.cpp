@@ -339,7 +339,9 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
                  return false;
              return detailAtItsEnd();
          }},
-        // "New Issue": the create sheet with the project's issue types loaded.
+        // "New Issue": the create sheet with the project's issue types
+        // loaded, filled in as a user would before pressing Create, tall
+        // enough to show the whole form.
         {QStringLiteral("create-issue"),
          [](Context &context) {
              if (!boardLoaded(context) || !context.commands)
@@ -352,8 +354,22 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
              if (!sheet || !sheet->isVisible())
                  return false;
              sheet->setPosition(0, 0);
+             sheet->resize(600, 1240);
              CreateIssueViewModel *create = context.appState->mainViewModel()->createIssue();
-             return create && create->hasMetadata();
+             if (!create || !create->hasMetadata())
+                 return false;
+             if (create->summary().isEmpty()) {
+                 create->setSummary(QStringLiteral("Export the release notes as PDF"));
+                 create->setDescriptionText(QStringLiteral("Customers ask for a printable version of the notes."));
+                 create->setLabels({QStringLiteral("export"), QStringLiteral("customer-request")});
+                 create->setSelectedComponentIds({QStringLiteral("10102")});
+                 create->pendingAttachmentsModel()->append(
+                     plainFile(QStringLiteral("release-notes-draft.pdf"), QByteArray(182'000, 'x')));
+                 return false;
+             }
+             // The description editor is a web page: it has drawn the text.
+             QQuickItem *editor = itemNamed(sheet->contentItem(), QStringLiteral("descriptionEditor"));
+             return editor && editor->property("documentShown").toBool();
          }},
         // The detail panel's attachments with files chosen for upload: their
         // tiles, the drop zone and the upload button.

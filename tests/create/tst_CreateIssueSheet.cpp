@@ -8,7 +8,6 @@
 #include "support/TaskRunner.h"
 #include "support/QuickItems.h"
 #include "support/WebEngineTestMain.h"
-#include "richtext/TipTapCoordinator.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -286,40 +285,6 @@ private slots:
                      qPrintable(QStringLiteral("%1 ends at %2, the view at %3").arg(name).arg(bottom).arg(viewBottom)));
         }
         QML_VERIFY_NO_WARNINGS(s.loader);
-    }
-
-    // A filled-in sheet. With TAVOLIN_SCREENSHOT_DIR set, it is saved there as
-    // create-issue.png.
-    void filledSheetForTheScreenshot()
-    {
-        Sheet s(fullFields);
-        QVERIFY(s.load());
-        QTRY_VERIFY(s.shown("formScroll"));
-        s.vm->setSummary("Export the release notes as PDF");
-        s.vm->setDescriptionText("Customers ask for a printable version of the notes.");
-        s.vm->setLabels({"export", "customer-request"});
-        s.vm->setSelectedComponentIds({"7"});
-        PendingAttachment attachment;
-        attachment.filename = "release-notes-draft.pdf";
-        attachment.data = QByteArray(182'000, 'x');
-        attachment.mimeType = "application/pdf";
-        s.vm->pendingAttachmentsModel()->append(attachment);
-        QML_VERIFY_NO_WARNINGS(s.loader);
-
-        const QString folder = qEnvironmentVariable("TAVOLIN_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return;
-        auto *window = qobject_cast<QQuickWindow *>(s.root.get());
-        window->resize(600, 1240);
-        // The description editor is a web page: wait until it shows the text.
-        auto *coordinator = s.item("descriptionEditor")->property("coordinator").value<TipTapCoordinator *>();
-        QVERIFY(coordinator);
-        QTRY_VERIFY_WITH_TIMEOUT(coordinator->isReady() && coordinator->navigationComplete(), 20000);
-        QTest::qWait(800);
-        const QImage image = window->grabWindow();
-        QVERIFY(!image.isNull());
-        QDir().mkpath(folder);
-        QVERIFY(image.save(QDir(folder).filePath(QStringLiteral("create-issue.png"))));
     }
 };
 

@@ -171,34 +171,6 @@ private slots:
         QCOMPARE(board.visibleIssueCount(), 2);
     }
 
-    // With TAVOLIN_SCREENSHOT_DIR set: a picture of each tab, as the window shows it.
-    void screenshotsOfEachTab()
-    {
-        const QString folder = qEnvironmentVariable("TAVOLIN_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            QSKIP("pictures only when TAVOLIN_SCREENSHOT_DIR is set");
-        AppFixture app;
-        app.auth.manager->tokenStore()->saveSite(QStringLiteral("cloud-1"), QStringLiteral("https://harbor.example/"));
-        app.settings.setAvailableColumnNames({"Backlog", "Selected for Development", "In Progress", "In Review", "Done"});
-        QmlViewLoader loader;
-        QML_LOAD_CLEAN(loader, view, QStringLiteral("settings/qml/SettingsView.qml"), viewProperties(app));
-        QQuickWindow window;
-        window.resize(450, 550);
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(450, 550));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QStringList names{"account", "card-appearance", "filters", "board", "refresh"};
-        QObject *tabBar = findByName(view.get(), QStringLiteral("settingsTabBar"));
-        for (int i = 0; i < names.size(); ++i) {
-            tabBar->setProperty("currentIndex", i);
-            QTest::qWait(300);
-            QVERIFY(window.grabWindow().save(folder + QStringLiteral("/settings-%1.png").arg(names.at(i))));
-        }
-        item->setParentItem(nullptr);
-    }
-
     // Tabs that grow taller than the 450 × 550 window once a board has
     // loaded (the window already open) scroll with the wheel, down to their
     // last control.
