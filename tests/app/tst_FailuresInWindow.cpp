@@ -106,7 +106,8 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    // A create that fails says so right under the Create button, in view,
+    // In the create sheet: a failed user search says so with Retry, and a
+    // create that fails says so right under the Create button, in view,
     // however long the form is.
     void aFailedCreateSaysSoNextToTheButtons()
     {
@@ -126,6 +127,28 @@ private slots:
         QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
         QVERIFY(create);
         QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
+
+        // The sheet's user picker tells a failed search from an empty one too.
+        QQuickItem *userButton = visibleItem(sheet->contentItem(), QStringLiteral("userButton"));
+        QVERIFY(userButton);
+        scrollIntoView(userButton);
+        click(userButton);
+        QQuickItem *userSearch = nullptr;
+        QTRY_VERIFY((userSearch = visibleItem(sheet->contentItem(), QStringLiteral("userSearchField"))));
+        click(userSearch);
+        addFault(signedIn, QStringLiteral("GET /ex/jira/*/rest/api/3/user/search=500"));
+        typeText(sheet, QStringLiteral("a"));
+        QQuickItem *searchFailure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (searchFailure = visibleItem(sheet->contentItem(), QStringLiteral("userSearchFailure"))), loadTimeoutMs);
+        QVERIFY(visibleItemWithText(searchFailure, QStringLiteral("Couldn't search users")));
+        signedIn.sandbox.clearFaults();
+        click(visibleItem(searchFailure, QStringLiteral("retryUserSearchButton")));
+        QQuickItem *users = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((users = visibleItem(sheet->contentItem(), QStringLiteral("userList"))), loadTimeoutMs);
+        QTRY_VERIFY(users->property("count").toInt() > 0);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!visibleItem(sheet->contentItem(), QStringLiteral("userList")));
 
         addFault(signedIn, QStringLiteral("POST /ex/jira/*/rest/api/3/issue=500*1"));
         click(create);
