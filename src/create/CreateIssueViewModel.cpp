@@ -365,6 +365,14 @@ void CreateIssueViewModel::setUserSearchResults(const QList<JiraUser> &users)
     emit userSearchResultsChanged();
 }
 
+void CreateIssueViewModel::setUserSearchFailed(bool failed)
+{
+    if (m_userSearchFailed == failed)
+        return;
+    m_userSearchFailed = failed;
+    emit userSearchFailedChanged();
+}
+
 void CreateIssueViewModel::setParentCandidates(const QList<JiraIssue> &issues)
 {
     if (m_parentCandidates == issues)

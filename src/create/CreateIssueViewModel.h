@@ -84,6 +84,8 @@ class CreateIssueViewModel : public QObject
     Q_PROPERTY(bool isLoadingAssignableUsers READ isLoadingAssignableUsers NOTIFY isLoadingAssignableUsersChanged)
     Q_PROPERTY(QString userSearchQuery READ userSearchQuery WRITE setUserSearchQuery NOTIFY userSearchQueryChanged)
     Q_PROPERTY(QVariantList userSearchResults READ userSearchResultsVariant NOTIFY userSearchResultsChanged)
+    // The latest user search failed (the picker says so and offers Retry).
+    Q_PROPERTY(bool userSearchFailed READ userSearchFailed NOTIFY userSearchFailedChanged)
     Q_PROPERTY(QVariantList parentCandidates READ parentCandidatesVariant NOTIFY parentCandidatesChanged)
     Q_PROPERTY(bool isLoadingParents READ isLoadingParents NOTIFY isLoadingParentsChanged)
 
@@ -146,6 +148,7 @@ public:
     // --- Lists loaded on demand --------------------------------------------
     const QList<JiraUser> &assignableUsers() const { return m_assignableUsers; }
     const QList<JiraUser> &userSearchResults() const { return m_userSearchResults; }
+    bool userSearchFailed() const { return m_userSearchFailed; }
     const QList<JiraIssue> &parentCandidates() const { return m_parentCandidates; }
     const std::optional<JiraUser> &currentUser() const { return m_currentUser; }
     QStringList parentIssueTypeNames() const;
@@ -263,6 +266,7 @@ signals:
     void isLoadingAssignableUsersChanged();
     void userSearchQueryChanged();
     void userSearchResultsChanged();
+    void userSearchFailedChanged();
     void parentCandidatesChanged();
     void isLoadingParentsChanged();
     void isLoadingIssueTypesChanged();
@@ -290,6 +294,7 @@ private:
     void setAssignableUsers(const QList<JiraUser> &users);
     void setIsLoadingAssignableUsers(bool loading);
     void setUserSearchResults(const QList<JiraUser> &users);
+    void setUserSearchFailed(bool failed);
     void setParentCandidates(const QList<JiraIssue> &issues);
     void setIsLoadingParents(bool loading);
     // After a change of an extra value: notify and refresh that row.
@@ -319,6 +324,7 @@ private:
     QList<JiraUser> m_assignableUsers;
     QString m_userSearchQuery;
     QList<JiraUser> m_userSearchResults;
+    bool m_userSearchFailed = false;
     QList<JiraIssue> m_parentCandidates;
     std::optional<JiraUser> m_currentUser;
     QHash<QString, JiraUser> m_knownUsers;

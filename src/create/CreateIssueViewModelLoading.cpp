@@ -137,6 +137,7 @@ QCoro::Task<void> CreateIssueViewModel::searchUsers(QString query)
     const quint64 serial = ++m_userSearchSerial;
     if (query.trimmed().isEmpty()) {
         setUserSearchResults({});
+        setUserSearchFailed(false);
         co_return;
     }
     QPointer<CreateIssueViewModel> self(this);
@@ -144,9 +145,12 @@ QCoro::Task<void> CreateIssueViewModel::searchUsers(QString query)
         this, [this, query] { return signedIn(m_services.users).searchUsers(query); }, lcCreateIssueViewModel,
         QStringLiteral("User search failed"));
     const std::optional<QList<JiraUser>> users = co_await searching;
-    if (!self || !users || serial != m_userSearchSerial)
+    if (!self || serial != m_userSearchSerial)
         co_return;
-    setUserSearchResults(*users);
+    // A failed search is not an empty one: the picker says so.
+    setUserSearchFailed(!users.has_value());
+    if (users)
+        setUserSearchResults(*users);
 }
 
 QCoro::Task<void> CreateIssueViewModel::loadParentCandidates()

@@ -214,7 +214,9 @@ void IssueDetailController::cancelEditing()
 
 void IssueDetailController::save(const QString &field)
 {
-    if (!m_viewModel)
+    // Return in an editor stands for its Save button, which waits while a
+    // save runs (the editors are read-only until it ends).
+    if (!m_viewModel || m_viewModel->isSaving())
         return;
     if (field == QLatin1String("summary"))
         runDetached(m_viewModel->saveSummary(), lcDetailUi);

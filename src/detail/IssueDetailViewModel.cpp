@@ -149,9 +149,17 @@ void IssueDetailViewModel::setEditingField(const std::optional<EditingField> &fi
     assign(this, m_editingField, field, &IssueDetailViewModel::editingFieldChanged);
 }
 
-void IssueDetailViewModel::setIsSaving(bool value)
+void IssueDetailViewModel::saveStarted()
 {
-    assign(this, m_isSaving, value, &IssueDetailViewModel::isSavingChanged);
+    ++m_runningSaves;
+    assign(this, m_isSaving, true, &IssueDetailViewModel::isSavingChanged);
+}
+
+void IssueDetailViewModel::saveEnded()
+{
+    if (m_runningSaves > 0)
+        --m_runningSaves;
+    assign(this, m_isSaving, m_runningSaves > 0, &IssueDetailViewModel::isSavingChanged);
 }
 
 void IssueDetailViewModel::setSaveError(const std::optional<QString> &message)
@@ -237,6 +245,11 @@ void IssueDetailViewModel::setIsLoadingAssignableUsers(bool value)
 void IssueDetailViewModel::setUserSearchResults(const QList<JiraUser> &users)
 {
     assign(this, m_userSearchResults, users, &IssueDetailViewModel::userSearchResultsChanged);
+}
+
+void IssueDetailViewModel::setUserSearchFailed(bool failed)
+{
+    assign(this, m_userSearchFailed, failed, &IssueDetailViewModel::userSearchFailedChanged);
 }
 
 void IssueDetailViewModel::setUserSearchQuery(const QString &query)

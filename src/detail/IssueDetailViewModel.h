@@ -93,6 +93,8 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(bool isLoadingAssignableUsers READ isLoadingAssignableUsers NOTIFY isLoadingAssignableUsersChanged)
     Q_PROPERTY(QVariantList userSearchResults READ userSearchResultsData NOTIFY userSearchResultsChanged)
     Q_PROPERTY(QString userSearchQuery READ userSearchQuery WRITE setUserSearchQuery NOTIFY userSearchQueryChanged)
+    // The newest user search failed (the picker says so and offers Retry).
+    Q_PROPERTY(bool userSearchFailed READ userSearchFailed NOTIFY userSearchFailedChanged)
     Q_PROPERTY(QVariantList availableVersions READ availableVersionsData NOTIFY availableVersionsChanged)
     Q_PROPERTY(bool isLoadingVersions READ isLoadingVersions NOTIFY isLoadingVersionsChanged)
     Q_PROPERTY(QStringList selectedVersionIds READ selectedVersionIds WRITE setSelectedVersionIds NOTIFY selectedVersionIdsChanged)
@@ -187,6 +189,7 @@ public:
     const QList<JiraUser> &userSearchResults() const { return m_userSearchResults; }
     const QString &userSearchQuery() const { return m_userSearchQuery; }
     void setUserSearchQuery(const QString &query);
+    bool userSearchFailed() const { return m_userSearchFailed; }
     const QList<JiraFixVersion> &availableVersions() const { return m_availableVersions; }
     bool isLoadingVersions() const { return m_isLoadingVersions; }
     // The chosen fix versions in the order the user chose them (the issue's
@@ -296,6 +299,7 @@ signals:
     void isLoadingAssignableUsersChanged();
     void userSearchResultsChanged();
     void userSearchQueryChanged();
+    void userSearchFailedChanged();
     void availableVersionsChanged();
     void isLoadingVersionsChanged();
     void selectedVersionIdsChanged();
@@ -356,10 +360,14 @@ private:
     void setIsLoadingComments(bool value);
     void setError(const std::optional<QString> &value);
     void setIssueKey(const std::optional<QString> &value);
-    void setIsSaving(bool value);
+    // isSaving holds while any save or status change runs: the editors stay
+    // read-only until the last one has ended, whichever ends first.
+    void saveStarted();
+    void saveEnded();
     void setAssignableUsers(const QList<JiraUser> &users);
     void setIsLoadingAssignableUsers(bool value);
     void setUserSearchResults(const QList<JiraUser> &users);
+    void setUserSearchFailed(bool failed);
     void setAvailableVersions(const QList<JiraFixVersion> &versions);
     void setIsLoadingVersions(bool value);
     void setAvailablePriorities(const QList<JiraPriority> &priorities);
@@ -407,6 +415,7 @@ private:
     std::optional<QString> m_issueKey;
     std::optional<EditingField> m_editingField;
     bool m_isSaving = false;
+    int m_runningSaves = 0;
     std::optional<QString> m_saveError;
     QString m_draftSummary;
     std::optional<ADFDocument> m_draftDescription;
@@ -420,6 +429,7 @@ private:
     bool m_isLoadingAssignableUsers = false;
     QList<JiraUser> m_userSearchResults;
     QString m_userSearchQuery;
+    bool m_userSearchFailed = false;
     QList<JiraFixVersion> m_availableVersions;
     bool m_isLoadingVersions = false;
     QStringList m_selectedVersionIds;

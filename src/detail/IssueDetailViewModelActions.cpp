@@ -59,7 +59,7 @@ QCoro::Task<void> IssueDetailViewModel::saveFieldOn(QString key, QString fieldKe
 {
     QPointer<IssueDetailViewModel> self(this);
     AbstractIssueService *service = m_issueService;
-    setIsSaving(true);
+    saveStarted();
     setSaveError(std::nullopt);
 
     auto saving = attempt<void>([service, key, fieldKey, value] {
@@ -73,7 +73,7 @@ QCoro::Task<void> IssueDetailViewModel::saveFieldOn(QString key, QString fieldKe
         qCCritical(lcIssueDetailViewModel, "Failed to save field %s on %s: %s", qUtf8Printable(fieldKey),
                    qUtf8Printable(key), qUtf8Printable(saved.failure));
         reportSaveError(key, QStringLiteral("Failed to save: ") + saved.failure);
-        setIsSaving(false);
+        saveEnded();
         co_return;
     }
 
@@ -108,7 +108,7 @@ QCoro::Task<void> IssueDetailViewModel::finishSave(QString key, std::optional<Ed
         updated = m_issue;
     if (updated && m_onIssueUpdated)
         m_onIssueUpdated(*updated);
-    setIsSaving(false);
+    saveEnded();
 }
 
 QCoro::Task<void> IssueDetailViewModel::saveSummary()
@@ -222,7 +222,7 @@ QCoro::Task<void> IssueDetailViewModel::changeStatus(JiraTransition transition)
     QPointer<IssueDetailViewModel> self(this);
     AbstractIssueService *service = m_issueService;
     const QString key = *m_issueKey;
-    setIsSaving(true);
+    saveStarted();
     setSaveError(std::nullopt);
     auto changing = attempt<void>([service, key, id = transition.id] { return service->performTransition(key, id); });
     const Attempt<void> changed = co_await changing;
@@ -232,7 +232,7 @@ QCoro::Task<void> IssueDetailViewModel::changeStatus(JiraTransition transition)
         qCCritical(lcIssueDetailViewModel, "Failed to change status of %s: %s", qUtf8Printable(key),
                    qUtf8Printable(changed.failure));
         reportSaveError(key, QStringLiteral("Failed to change status: ") + changed.failure);
-        setIsSaving(false);
+        saveEnded();
         co_return;
     }
     qCInfo(lcIssueDetailViewModel, "Changed status of %s to '%s'", qUtf8Printable(key),
@@ -361,6 +361,7 @@ QCoro::Task<void> IssueDetailViewModel::searchUsers(QString query)
     const quint64 generation = ++m_userSearchGeneration;
     if (query.trimmed().isEmpty()) {
         setUserSearchResults({});
+        setUserSearchFailed(false);
         co_return;
     }
     QPointer<IssueDetailViewModel> self(this);
@@ -368,7 +369,10 @@ QCoro::Task<void> IssueDetailViewModel::searchUsers(QString query)
         this, [service = m_userService, query] { return service->searchUsers(query); }, lcIssueDetailViewModel,
         QStringLiteral("User search failed"));
     const std::optional<QList<JiraUser>> found = co_await searching;
-    if (!self || !found || generation != m_userSearchGeneration)
+    if (!self || generation != m_userSearchGeneration)
         co_return;
-    setUserSearchResults(*found);
+    // A failed search is not an empty one: the picker says so.
+    setUserSearchFailed(!found.has_value());
+    if (found)
+        setUserSearchResults(*found);
 }

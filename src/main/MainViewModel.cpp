@@ -117,11 +117,12 @@ void MainViewModel::setProjects(const QList<JiraProject> &projects)
     updateWindowTitle();
 }
 
-void MainViewModel::setBoards(const QList<AgileBoard> &boards)
+void MainViewModel::setBoards(const QList<AgileBoard> &boards, bool failed)
 {
-    if (m_boards == boards)
+    if (m_boards == boards && m_boardsFailed == failed)
         return;
     m_boards = boards;
+    m_boardsFailed = failed;
     emit boardsChanged();
     updateWindowTitle();
 }
@@ -279,6 +280,13 @@ void MainViewModel::chooseProject(const QString &projectKey)
     if (projectKey.isEmpty())
         return;
     runDetached(selectProject(projectKey), lcMainWindow);
+}
+
+void MainViewModel::retryBoards()
+{
+    if (!m_selectedProjectKey || m_isLoadingBoards)
+        return;
+    runDetached(loadBoards(*m_selectedProjectKey), lcMainWindow);
 }
 
 void MainViewModel::chooseBoard(qint64 boardId)

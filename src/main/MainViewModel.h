@@ -73,6 +73,8 @@ class MainViewModel : public QObject
     // The board list is the single substitute board of a project without
     // agile boards: shown by name, nothing to choose.
     Q_PROPERTY(bool isFallbackBoardList READ isFallbackBoardList NOTIFY boardsChanged)
+    // The last load of the board list failed (the list is empty then).
+    Q_PROPERTY(bool hasBoardsError READ hasBoardsError NOTIFY boardsChanged)
     // {accountId, displayName, avatarUrl}, in display-name order.
     Q_PROPERTY(QVariantList assignableUsers READ assignableUserEntries NOTIFY assignableUsersChanged)
     Q_PROPERTY(bool isLoadingProjects READ isLoadingProjects NOTIFY isLoadingProjectsChanged)
@@ -179,6 +181,8 @@ public:
     // the board keeps showing what it shows until another board is chosen.
     Q_INVOKABLE void clearBoardSelection();
     Q_INVOKABLE void requestAssignableUsers();
+    // Loads the selected project's board list again after a failure.
+    Q_INVOKABLE void retryBoards();
     // The "Refresh Board" command.
     Q_INVOKABLE void refreshBoard();
     // A card or a release row was chosen; "" is ignored.
@@ -190,6 +194,7 @@ public:
     QVariantList projectEntries() const;
     QVariantList boardEntries() const;
     bool isFallbackBoardList() const;
+    bool hasBoardsError() const { return m_boardsFailed; }
     QVariantList assignableUserEntries() const;
 
 signals:
@@ -211,7 +216,7 @@ private:
     void setSelectedProjectKey(const std::optional<QString> &key);
     void setSelectedBoardId(std::optional<qint64> id);
     void setProjects(const QList<JiraProject> &projects);
-    void setBoards(const QList<AgileBoard> &boards);
+    void setBoards(const QList<AgileBoard> &boards, bool failed = false);
     void setAssignableUsers(const QList<JiraUser> &users);
     void setFieldDefinitions(const QHash<QString, JiraField> &fields);
     void setFlag(bool &flag, bool value, void (MainViewModel::*changed)());
@@ -237,6 +242,7 @@ private:
     bool m_retired = false;
     bool m_isLoadingProjects = false;
     bool m_isLoadingBoards = false;
+    bool m_boardsFailed = false;
     bool m_isLoadingUsers = false;
     bool m_isLoadingFields = false;
     QString m_windowTitle;

@@ -12,6 +12,7 @@
 #include "services/AbstractFieldService.h"
 #include "services/AbstractProjectService.h"
 #include "services/AbstractUserService.h"
+#include "services/ServiceSupport.h"
 
 // --- Loading ----------------------------------------------------------------
 
@@ -64,12 +65,17 @@ QCoro::Task<void> MainViewModel::loadBoards(QString projectKey)
         auto fetch = m_dependencies.boardService->fetchBoards(projectKey);
         boards = co_await fetch;
         loaded = true;
+    } catch (const std::exception &error) {
+        qCWarning(lcMainWindow, "Failed to load the boards of %s: %s", qUtf8Printable(projectKey),
+                   qUtf8Printable(ServiceSupport::describe(error)));
+        boards.clear();
     } catch (...) {
         boards.clear();
     }
     if (!self)
         co_return;
-    setBoards(boards);
+    // A list that failed offers Retry; a sign-out's end of the load does not.
+    setBoards(boards, !loaded && !m_retired);
     if (loaded && boards.size() == 1 && !m_selectedBoardId) {
         auto select = selectBoard(boards.first().id);
         co_await select;

@@ -126,6 +126,12 @@ QCoro::Task<QList<AgileBoard>> BoardService::fetchBoards(std::optional<QString> 
                        qUtf8Printable(ServiceSupport::describe(error)));
             if (!self)
                 throw;
+            // A server or network failure says nothing about the site's boards:
+            // the user is told and may retry, rather than shown a made-up board.
+            if (ServiceSupport::isTransient(error)) {
+                qCWarning(lcBoardService, "Boards not loaded: the failure is transient, no fallback");
+                throw;
+            }
             if (!ServiceSupport::isUnauthorized(error))
                 qCDebug(lcBoardService, "Agile API error was not 401, checking if we should fallback anyway: %s",
                         qUtf8Printable(ServiceSupport::describe(error)));

@@ -106,6 +106,7 @@ private slots:
     void draftsStayWithTheirIssueAndField();
     void saveErrorsAndPendingFilesStayWithTheirIssue();
     void statusAndTypeChanges();
+    void savingLastsUntilTheLastSaveEnds();
     void deleteAndArchiveCallBackBeforeTheFlagDrops();
     void uploadsGoOnAfterAFailure();
     void lateUserSearchNeverReplacesANewerOne();
@@ -795,6 +796,32 @@ void tst_IssueDetailViewModel::statusAndTypeChanges()
     QVERIFY(f.issues.updateBodies.isEmpty());
 }
 
+// A priority chosen while the summary saves ends first: the summary's editor
+// must stay read-only until its own save has ended too.
+void tst_IssueDetailViewModel::savingLastsUntilTheLastSaveEnds()
+{
+    Fixture f;
+    f.open(QStringLiteral("PRJ-1"));
+    f.viewModel.startEditing(Field::Summary);
+    f.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    const GatePtr summaryGate = makeGate();
+    const GatePtr priorityGate = makeGate();
+    f.issues.updateHolds.append({summaryGate, {}});
+    f.issues.updateHolds.append({priorityGate, {}});
+    auto summary = f.viewModel.saveSummary();
+    auto priority = f.viewModel.saveField(QStringLiteral("priority"),
+                                          AnyCodableValue::object({{QStringLiteral("id"), AnyCodableValue(QStringLiteral("2"))}}));
+    QVERIFY(f.viewModel.isSaving());
+    priorityGate->release();
+    await(std::move(priority));
+    QVERIFY(f.viewModel.isSaving());
+    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    summaryGate->release();
+    await(std::move(summary));
+    QVERIFY(!f.viewModel.isSaving());
+    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+}
+
 void tst_IssueDetailViewModel::deleteAndArchiveCallBackBeforeTheFlagDrops()
 {
     Fixture f;
@@ -879,11 +906,21 @@ void tst_IssueDetailViewModel::lateUserSearchNeverReplacesANewerOne()
     QVERIFY(f.viewModel.userSearchResults().isEmpty());
     QCOMPARE(f.users.searchCalls.size(), 3);
 
-    // A failed search keeps the previous results.
+    // A failed search keeps the previous results and says it failed, until
+    // a search succeeds or the text is cleared.
     await(f.viewModel.searchUsers(QStringLiteral("cy")));
+    QVERIFY(!f.viewModel.userSearchFailed());
     f.users.searchErrors.insert(QStringLiteral("cyd"), QStringLiteral("Rate limited"));
     await(f.viewModel.searchUsers(QStringLiteral("cyd")));
     QCOMPARE(f.viewModel.userSearchResults().first().displayName, QStringLiteral("Found cy"));
+    QVERIFY(f.viewModel.userSearchFailed());
+    await(f.viewModel.searchUsers(QStringLiteral(" ")));
+    QVERIFY(!f.viewModel.userSearchFailed());
+    await(f.viewModel.searchUsers(QStringLiteral("cyd")));
+    QVERIFY(f.viewModel.userSearchFailed());
+    f.users.searchErrors.clear();
+    await(f.viewModel.searchUsers(QStringLiteral("cyd")));
+    QVERIFY(!f.viewModel.userSearchFailed());
 }
 
 QTEST_GUILESS_MAIN(tst_IssueDetailViewModel)

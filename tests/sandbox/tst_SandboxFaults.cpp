@@ -28,6 +28,9 @@ private slots:
         QTest::newRow("lower-case method, wildcard") << "get /ex/jira/*/rest/api/3/myself=drop-mid-body*1"
                                                      << "GET /ex/jira/*/rest/api/3/myself=drop-mid-body*1";
         QTest::newRow("retry-after") << "POST /oauth/token=retry-after=30" << "POST /oauth/token=retry-after=30";
+        QTest::newRow("slow, once") << "PUT /ex/jira/*/rest/api/3/issue/*=slow=3000*1"
+                                    << "PUT /ex/jira/*/rest/api/3/issue/*=slow=3000*1";
+        QTest::newRow("slow without a delay") << "PUT /x=slow=" << "";
         QTest::newRow("one page by its start")
             << "GET /ex/jira/*/rest/agile/1.0/board/1/issue?startAt=50=500*4"
             << "GET /ex/jira/*/rest/agile/1.0/board/1/issue?startAt=50=500*4";
@@ -122,6 +125,41 @@ private slots:
         QCOMPARE(page(QStringLiteral("maxResults=20")), 200);
         QCOMPARE(page(QStringLiteral("startAt=20&maxResults=20")), 502);
         QCOMPARE(page(QStringLiteral("startAt=20&maxResults=20")), 200); // used up
+        QVERIFY(sandbox.faults().isEmpty());
+    }
+
+    // A slow request does what it always does at once, and its answer (the
+    // usual one) comes late; the fault's count runs down as for any other.
+    void aSlowRequestActsAtOnceAndAnswersLate()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QNetworkAccessManager network;
+        SandboxTestClient client(&network);
+        const QUrl control = sandbox.baseUrl().resolved(QUrl(QStringLiteral("/sandbox/faults")));
+        QCOMPARE(client.send("POST", control, {}, "PUT /ex/jira/*/rest/api/3/issue/*=slow=1500*1", 0,
+                             {{"X-Sandbox-Control", "1"}}).status, 200);
+
+        const QByteArray token = sandbox.issueAccessToken().toUtf8();
+        QUrl issue = sandbox.baseUrl();
+        issue.setPath(QStringLiteral("/ex/jira/") + sandbox.cloudId() + QStringLiteral("/rest/api/3/issue/HBR-1"));
+        std::unique_ptr<QNetworkReply> reply;
+        {
+            QNetworkRequest request(issue);
+            request.setRawHeader("Authorization", "Bearer " + token);
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            reply.reset(network.put(request, QByteArrayLiteral("{\"fields\":{\"summary\":\"Slowly saved\"}}")));
+        }
+        const auto summary = [&] {
+            return sandbox.site(sandbox.cloudId())->issueJson(QStringLiteral("HBR-1"))
+                .value(QStringLiteral("fields")).toObject().value(QStringLiteral("summary")).toString();
+        };
+        QTRY_COMPARE(summary(), QStringLiteral("Slowly saved"));
+        QVERIFY(!reply->isFinished());
+        QTest::qWait(500);
+        QVERIFY(!reply->isFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
         QVERIFY(sandbox.faults().isEmpty());
     }
 

@@ -22,6 +22,8 @@ private slots:
     void boardsPagedUntilLast();
     void boardsFallback_data();
     void boardsFallback();
+    void transientFailuresFailTheBoardList_data();
+    void transientFailuresFailTheBoardList();
     void unauthorizedSwitchesAgileOffUntilSessionChanges();
     void clientWithoutSite();
 
@@ -162,6 +164,33 @@ void tst_BoardService::boardsFallback()
     QCOMPARE(boards.first().location->projectKey, std::optional<QString>("XYZ"));
     QVERIFY(!boards.first().location->projectId);
     QVERIFY(service->agileAPIAvailable());
+}
+
+void tst_BoardService::transientFailuresFailTheBoardList_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("500") << "GET /ex/jira/*/rest/agile/1.0/board=500" << int(APIError::Kind::ServerError);
+    QTest::newRow("cut") << "GET /ex/jira/*/rest/agile/1.0/board=drop-mid-body" << int(APIError::Kind::NetworkError);
+}
+
+// A server or network failure fails the list instead of making up a board;
+// the next load asks the agile API again.
+void tst_BoardService::transientFailuresFailTheBoardList()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, kind);
+    service->setCurrentProjectKey(QStringLiteral("HBR"));
+    h->sandbox.addFault(*SandboxFault::parse(fault, nullptr));
+    const auto outcome = runTask(service->fetchBoards(QStringLiteral("HBR")));
+    QVERIFY(!outcome.value);
+    const std::optional<APIError> failure = outcome.errorAs<APIError>();
+    QVERIFY(failure);
+    QCOMPARE(int(failure->kind()), kind);
+    QVERIFY(service->agileAPIAvailable());
+
+    h->sandbox.clearFaults();
+    QCOMPARE(boardNames(await(service->fetchBoards(QStringLiteral("HBR")))), QStringList{"HBR board#1"});
 }
 
 void tst_BoardService::unauthorizedSwitchesAgileOffUntilSessionChanges()

@@ -6,7 +6,7 @@ import Tavolin
 
 // The body of the create sheet: "Loading fields…" until the first metadata
 // arrives, then the scrolling form (issue type, summary, the fixed rows the
-// metadata lists, one row per further field, attachments, the message), and
+// metadata lists, one row per further field, attachments), and
 // a dimming layer while the issue is created. Keeps only which popover is
 // open and the parent filter (`popovers`); every value lives in the view model.
 Item {
@@ -224,16 +224,6 @@ Item {
                     Layout.fillWidth: true
                     attachments: form.viewModel.pendingAttachmentsModel
                 }
-            }
-
-            Label {
-                objectName: "formError"
-                Layout.fillWidth: true
-                visible: form.viewModel.error !== ""
-                text: form.viewModel.error
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                color: Theme.danger
             }
         }
     }

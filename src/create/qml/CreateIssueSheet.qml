@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Tavolin
 
 // The modal window in which one issue is created in the chosen project:
-// "Cancel" and "Create" above the form. Loads the issue types when shown,
+// "Cancel" and "Create" above the form, and under them the message of a
+// failure. Loads the issue types when shown,
 // closes itself after a successful create and reports every closing through
 // `dismissed` (the main window then drops the view model).
 Window {
@@ -89,6 +90,21 @@ Window {
                 height: 1
                 color: Theme.separator
             }
+        }
+
+        // A failure shows right under Create, where the user just clicked,
+        // however far down the form is scrolled.
+        Label {
+            objectName: "formError"
+            Layout.fillWidth: true
+            visible: sheet.viewModel.error !== ""
+            text: sheet.viewModel.error
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.danger
+            padding: 8
+            leftPadding: 12
+            rightPadding: 12
         }
 
         CreateIssueForm {

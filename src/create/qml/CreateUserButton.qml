@@ -71,6 +71,8 @@ AbstractButton {
                 button.viewModel.userSearchQuery = text
                 button.viewModel.startSearchUsers(text)
             }
+            searchFailed: button.viewModel.userSearchFailed
+            onRetryRequested: button.viewModel.startSearchUsers(button.viewModel.userSearchQuery)
             onUserSelected: accountId => {
                 button.userChosen(accountId)
                 button.closed()

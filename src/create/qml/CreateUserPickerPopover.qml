@@ -6,7 +6,8 @@ import Tavolin
 
 // The list inside a user popover of the create form: a search field, an
 // "Unassigned" row and the users (assignable users while the search text is
-// empty, else the search results). Reports choices; loads nothing itself.
+// empty, else the search results, or a line with Retry when that search
+// failed). Reports choices; loads nothing itself.
 Item {
     id: popover
 
@@ -15,15 +16,18 @@ Item {
     property string searchQuery: ""
     property var searchResults: []
     property string currentAccountId: ""
+    property bool searchFailed: false
 
     signal userSelected(string accountId)
     signal unassigned()
     signal searched(string text)
+    signal retryRequested()
 
     implicitWidth: 220
     implicitHeight: 200
 
     readonly property var shownUsers: popover.searchQuery === "" ? popover.users : popover.searchResults
+    readonly property bool showsSearchFailure: popover.searchFailed && popover.searchQuery !== ""
 
     ColumnLayout {
         anchors.fill: parent
@@ -56,11 +60,30 @@ Item {
                 visible: popover.isLoading
                 running: visible
             }
+            RowLayout {
+                objectName: "userSearchFailure"
+                visible: popover.showsSearchFailure
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.margins: 8
+                y: 8
+                PlainLabel {
+                    text: qsTr("Couldn't search users")
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "retryUserSearchButton"
+                    text: qsTr("Retry")
+                    onClicked: popover.retryRequested()
+                }
+            }
             ListView {
                 id: list
                 objectName: "userList"
                 anchors.fill: parent
-                visible: !popover.isLoading
+                visible: !popover.isLoading && !popover.showsSearchFailure
                 clip: true
                 model: popover.shownUsers
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }

@@ -6,7 +6,8 @@ import Tavolin
 
 // Picks the assignee: a search field (each change asks for a search, the
 // text it opens with does not), "Unassigned", then the assignable users or,
-// while a search text is typed, the search results.
+// while a search text is typed, the search results (or, when that search
+// failed, a line saying so with Retry).
 Popup {
     id: root
     required property var users
@@ -14,9 +15,13 @@ Popup {
     required property bool isLoading
     required property string searchQuery
     required property string currentAccountId
+    property bool searchFailed: false
     signal userChosen(string accountId)
     signal unassignChosen()
     signal searchRequested(string query)
+    signal retryRequested()
+
+    readonly property bool showsSearchFailure: root.searchFailed && search.text !== ""
 
     width: 220
     height: 200
@@ -69,9 +74,28 @@ Popup {
             Layout.alignment: Qt.AlignCenter
             Layout.fillHeight: true
         }
+        RowLayout {
+            objectName: "userSearchFailure"
+            visible: root.showsSearchFailure
+            Layout.fillWidth: true
+            Layout.margins: 8
+            Layout.alignment: Qt.AlignTop
+            PlainLabel {
+                text: qsTr("Couldn't search users")
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "retryUserSearchButton"
+                text: qsTr("Retry")
+                onClicked: root.retryRequested()
+            }
+        }
+        Item { visible: root.showsSearchFailure; Layout.fillHeight: true }
         ListView {
             objectName: "userList"
-            visible: !root.isLoading
+            visible: !root.isLoading && !root.showsSearchFailure
             clip: true
             model: search.text === "" ? root.users : root.searchResults
             Layout.fillWidth: true

@@ -131,6 +131,8 @@ ColumnLayout {
                     onUserChosen: id => root.controller.chooseAssignee(id)
                     onUnassignChosen: root.controller.unassign()
                     onSearchRequested: query => root.controller.searchUsers(query)
+                    searchFailed: root.viewModel.userSearchFailed
+                    onRetryRequested: root.controller.searchUsers(root.viewModel.userSearchQuery)
                 }
             }
         }

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Tavolin
 
 // A field edited in place: its label over the read content, which a double
-// click (not a single one) turns into the editor with Save and Cancel.
+// click (not a single one) turns into the editor with Save and Cancel. While
+// a save runs the editor is read-only and Save shows a spinner.
 ColumnLayout {
     id: root
     required property string label
@@ -53,9 +54,13 @@ ColumnLayout {
             onDoubleTapped: root.beginEditRequested()
         }
     }
+    // Read-only while a save runs: what is typed then would be neither in
+    // the save under way nor kept once it ends and closes the editor.
     Loader {
+        objectName: "editContent"
         visible: root.isEditing
         active: root.isEditing
+        enabled: !root.isSaving
         Layout.fillWidth: true
         sourceComponent: root.editContent
     }

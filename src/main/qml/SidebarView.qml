@@ -191,8 +191,22 @@ Rectangle {
                         }
                         Accessible.name: qsTr("Board")
                     }
+                    RowLayout {
+                        objectName: "boardsError"
+                        visible: !root.mainViewModel.isLoadingBoards && root.mainViewModel.hasBoardsError
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        PlainLabel { text: qsTr("Couldn't load boards"); color: Theme.secondaryText; Layout.fillWidth: true }
+                        Button {
+                            objectName: "retryBoardsButton"
+                            text: qsTr("Retry")
+                            onClicked: root.mainViewModel.retryBoards()
+                        }
+                    }
                     PlainLabel {
                         visible: !root.mainViewModel.isLoadingBoards && root.mainViewModel.boards.length === 0
+                                 && !root.mainViewModel.hasBoardsError
                         text: qsTr("No boards for this project")
                         color: Theme.secondaryText
                         anchors.verticalCenter: parent.verticalCenter

@@ -8,11 +8,11 @@ std::optional<SandboxFault> SandboxFault::parse(const QString &text, QString *er
 {
     static const QRegularExpression shape(
         QStringLiteral("^\\s*([A-Za-z]+)\\s+(/[^=?\\s]*)(?:\\?([^=&\\s]+=[^=&\\s]*(?:&[^=&\\s]+=[^=&\\s]*)*))?"
-                       "=(\\d{3}|hang|drop-mid-body|retry-after=\\d{1,6})(?:\\*(\\d{1,6}))?\\s*$"));
+                       "=(\\d{3}|hang|drop-mid-body|retry-after=\\d{1,6}|slow=\\d{1,6})(?:\\*(\\d{1,6}))?\\s*$"));
     const QRegularExpressionMatch match = shape.match(text);
     if (!match.hasMatch()) {
         if (error)
-            *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body|retry-after=S[*TIMES])")
+            *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body|retry-after=S|slow=MS[*TIMES])")
                          .arg(text.trimmed());
         return std::nullopt;
     }
@@ -59,6 +59,11 @@ bool SandboxFault::matches(const QByteArray &requestMethod, const QString &path,
             return false;
     }
     return true;
+}
+
+int SandboxFault::slowMs() const
+{
+    return what.startsWith(QLatin1String("slow=")) ? what.mid(5).toInt() : 0;
 }
 
 ScriptedReply SandboxFault::reply() const

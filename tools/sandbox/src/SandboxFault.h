@@ -25,6 +25,8 @@
 //     hang             read the request and never answer
 //     drop-mid-body    a 200 whose body breaks off midway
 //     retry-after=S    429 with "Retry-After: S"
+//     slow=MS          the usual answer (the request does what it always
+//                      does, at once), sent MS milliseconds late
 // TIMES is how many requests get the fault; without it, every one does.
 struct SandboxFault
 {
@@ -38,6 +40,9 @@ struct SandboxFault
     static std::optional<SandboxFault> parse(const QString &text, QString *error);
 
     bool matches(const QByteArray &requestMethod, const QString &path, const QUrlQuery &query = {}) const;
+    // The delay of a slow fault (0 for every other kind): such a fault does
+    // not replace the answer, it holds it back.
+    int slowMs() const;
     ScriptedReply reply() const;
     QString describe() const;
 };

@@ -2,6 +2,8 @@
 
 #include "HttpConnection.h"
 
+#include <algorithm>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -373,14 +375,25 @@ ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
 
     if (request.path == QLatin1String("/sandbox/faults"))
         return controlFaults(request);
+    int slowMs = 0;
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (!it->matches(request.method, request.path, request.query))
             continue;
-        const ScriptedReply reply = it->reply();
+        slowMs = it->slowMs();
+        const ScriptedReply reply = slowMs > 0 ? ScriptedReply() : it->reply();
         if (it->remaining > 0 && --it->remaining == 0)
             m_faults.erase(it);
+        if (slowMs > 0)
+            break;
         return reply;
     }
+    ScriptedReply reply = answer(request);
+    reply.delayMs = std::max(reply.delayMs, slowMs);
+    return reply;
+}
+
+ScriptedReply SandboxServer::answer(const RecordedRequest &request)
+{
 
     if (!m_tokenFile.isEmpty() && request.path == QLatin1String("/oauth/token")) {
         const ScriptedReply reply = route(request);

@@ -154,6 +154,8 @@ private:
     void registerBuiltInRoutes();
     void addRouteTo(std::vector<Route> &table, const QByteArray &method, const QString &pathPattern, Handler handler);
     ScriptedReply dispatch(const RecordedRequest &request);
+    // The answer of the sites and the sign-in routes (past scripts and faults).
+    ScriptedReply answer(const RecordedRequest &request);
     ScriptedReply route(const RecordedRequest &request);
     static bool match(const Route &route, const QStringList &segments, QHash<QString, QString> *params);
     bool requiresBearer(const QString &path) const;

@@ -1,0 +1,221 @@
+// Failures in the real window signed in to the sandbox: each one is said
+// where the user looks, in a sentence with a way to try again, and none
+// passes for an empty list or a made-up value. Every path fails on any QML
+// warning printed on the way.
+#include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WebEngineTestMain.h"
+#include "support/WindowDriving.h"
+
+#include "app/AppState.h"
+#include "board/BoardViewModel.h"
+#include "detail/IssueDetailViewModel.h"
+#include "main/MainViewModel.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+class FailuresInWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void addFault(SignedInApp &signedIn, const QString &text)
+    {
+        QString error;
+        const std::optional<SandboxFault> fault = SandboxFault::parse(text, &error);
+        QVERIFY2(fault, qPrintable(error));
+        signedIn.sandbox.addFault(*fault);
+    }
+
+    static QRectF sceneRect(QQuickItem *item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+
+private slots:
+    // The board list fails at start: the sidebar says so with Retry instead
+    // of a made-up board; Retry brings the real list (and its one board).
+    void aFailedBoardListSaysSoAndRetries()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        addFault(signedIn, QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board=500"));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+
+        QQuickItem *failure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failure = visibleItem(window->contentItem(), QStringLiteral("boardsError"))),
+                                 loadTimeoutMs);
+        QVERIFY(visibleItemWithText(failure, QStringLiteral("Couldn't load boards")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("fallbackBoard")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("boardPicker")));
+        QVERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("No boards for this project")));
+        QVERIFY(!hub->selectedBoardId());
+
+        signedIn.sandbox.clearFaults();
+        click(visibleItem(failure, QStringLiteral("retryBoardsButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(hub->selectedBoardId() == std::optional<qint64>(1), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("boardPicker")), loadTimeoutMs);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("boardsError")));
+        QTRY_VERIFY_WITH_TIMEOUT(hub->board()->totalIssueCount() > 0, loadTimeoutMs);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A user search that fails is not an empty result: the assignee picker
+    // says so with Retry, which searches again.
+    void aFailedUserSearchSaysSoAndRetries()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-HBR-2"))));
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKeyText() == QLatin1String("HBR-2") && detail->hasIssue(), loadTimeoutMs);
+
+        QQuickItem *assignee = visibleItem(window->contentItem(), QStringLiteral("assigneeButton"));
+        QVERIFY(assignee);
+        scrollIntoView(assignee);
+        click(assignee);
+        QQuickItem *search = nullptr;
+        QTRY_VERIFY((search = visibleItem(window->contentItem(), QStringLiteral("assigneeSearch"))));
+        QTRY_VERIFY(search->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoadingAssignableUsers(), loadTimeoutMs);
+
+        addFault(signedIn, QStringLiteral("GET /ex/jira/*/rest/api/3/user/search=500"));
+        typeText(window, QStringLiteral("a"));
+        QQuickItem *failure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failure = visibleItem(window->contentItem(), QStringLiteral("userSearchFailure"))),
+                                 loadTimeoutMs);
+        QVERIFY(visibleItemWithText(failure, QStringLiteral("Couldn't search users")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("userList")));
+
+        signedIn.sandbox.clearFaults();
+        click(visibleItem(failure, QStringLiteral("retryUserSearchButton")));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = visibleItem(window->contentItem(), QStringLiteral("userList"))), loadTimeoutMs);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("userSearchFailure")));
+        QTRY_VERIFY(list->property("count").toInt() > 0);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // In the create sheet: a failed user search says so with Retry, and a
+    // create that fails says so right under the Create button, in view,
+    // however long the form is.
+    void aFailedCreateSaysSoNextToTheButtons()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QQuickWindow *sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QQuickItem *summary = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((summary = visibleItem(sheet->contentItem(), QStringLiteral("summaryField"))),
+                                 loadTimeoutMs);
+        click(summary);
+        typeText(sheet, QStringLiteral("Refused by the site"));
+        QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
+        QVERIFY(create);
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
+
+        // The sheet's user picker tells a failed search from an empty one too.
+        QQuickItem *userButton = visibleItem(sheet->contentItem(), QStringLiteral("userButton"));
+        QVERIFY(userButton);
+        scrollIntoView(userButton);
+        click(userButton);
+        QQuickItem *userSearch = nullptr;
+        QTRY_VERIFY((userSearch = visibleItem(sheet->contentItem(), QStringLiteral("userSearchField"))));
+        click(userSearch);
+        addFault(signedIn, QStringLiteral("GET /ex/jira/*/rest/api/3/user/search=500"));
+        typeText(sheet, QStringLiteral("a"));
+        QQuickItem *searchFailure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (searchFailure = visibleItem(sheet->contentItem(), QStringLiteral("userSearchFailure"))), loadTimeoutMs);
+        QVERIFY(visibleItemWithText(searchFailure, QStringLiteral("Couldn't search users")));
+        signedIn.sandbox.clearFaults();
+        click(visibleItem(searchFailure, QStringLiteral("retryUserSearchButton")));
+        QQuickItem *users = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((users = visibleItem(sheet->contentItem(), QStringLiteral("userList"))), loadTimeoutMs);
+        QTRY_VERIFY(users->property("count").toInt() > 0);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!visibleItem(sheet->contentItem(), QStringLiteral("userList")));
+
+        addFault(signedIn, QStringLiteral("POST /ex/jira/*/rest/api/3/issue=500*1"));
+        click(create);
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(sheet->contentItem(), QStringLiteral("formError"))),
+                                 loadTimeoutMs);
+        QVERIFY(message->property("text").toString().startsWith(QLatin1String("Failed to create issue")));
+        const QRectF shown = sceneRect(message);
+        const QRectF button = sceneRect(create);
+        QVERIFY2(QRectF(0, 0, sheet->width(), sheet->height()).contains(shown),
+                 qPrintable(QStringLiteral("message at y %1 in a sheet %2 high").arg(shown.y()).arg(sheet->height())));
+        QVERIFY2(shown.top() >= button.bottom() && shown.top() - button.bottom() < 40,
+                 qPrintable(QStringLiteral("message at y %1, Create ends at y %2").arg(shown.top()).arg(button.bottom())));
+        QVERIFY(visibleWindowTitled(QStringLiteral("Create Issue")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A move the site refuses brings the alert "Cannot Move Issue"; it
+    // opens and closes without a word on the console.
+    void theCannotMoveAlertPrintsNothing()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
+        addFault(signedIn, QStringLiteral("PUT /ex/jira/*/rest/agile/1.0/issue/rank=500"));
+
+        // The context menu of a card that is not the first of its column.
+        QQuickItem *moveTop = nullptr;
+        for (QObject *object : allObjects(window->contentItem())) {
+            auto *card = qobject_cast<QQuickItem *>(object);
+            if (!card || !card->objectName().startsWith(QLatin1String("card-")) || !card->isVisible()
+                || !QRectF(0, 0, window->width(), window->height()).contains(sceneRect(card).center()))
+                continue;
+            click(card, Qt::RightButton);
+            QQuickItem *moveMenu = nullptr;
+            if (QTest::qWaitFor([&] {
+                    return (moveMenu = visibleItemWithText(window->contentItem(), QStringLiteral("Move work item"),
+                                                           "QQuickMenuItem"));
+                }, 2000)) {
+                click(moveMenu);
+                if (QTest::qWaitFor([&] { return (moveTop = visibleItem(window->contentItem(), QStringLiteral("moveTop"))); },
+                                    2000))
+                    break;
+            }
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("Move work item"), "QQuickMenuItem"));
+        }
+        QVERIFY2(moveTop, "no card offers \"To the top\"");
+        click(moveTop);
+
+        QObject *alert = findByName(window->contentItem(), QStringLiteral("moveAlert"));
+        QVERIFY(alert);
+        QTRY_VERIFY_WITH_TIMEOUT(alert->property("opened").toBool(), loadTimeoutMs);
+        QVERIFY(board->hasMoveError());
+        QVERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Cannot Move Issue")));
+        QVERIFY(visibleItemWithText(window->contentItem(), board->moveErrorMessage()));
+        QQuickItem *ok = visibleItemWithText(window->contentItem(), QStringLiteral("OK"), "QQuickAbstractButton");
+        QVERIFY(ok);
+        click(ok);
+        QTRY_VERIFY(!alert->property("visible").toBool());
+        QVERIFY(!board->hasMoveError());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(FailuresInWindowTest)
+#include "tst_FailuresInWindow.moc"

@@ -1,0 +1,111 @@
+// Saves of the detail panel that take their time, in the real window signed
+// in to the sandbox: what the user types while one runs is never lost.
+#include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WebEngineTestMain.h"
+#include "support/WindowDriving.h"
+
+#include "app/AppState.h"
+#include "detail/IssueDetailViewModel.h"
+#include "main/MainViewModel.h"
+
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+class SavesInWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The save of the first text takes three seconds; meanwhile the user
+    // types a second text and presses Save. Whatever the field
+    // shows once they stopped typing ends up on the site, or is still in
+    // the open editor: nothing of it disappears when the first save ends.
+    void whatIsTypedDuringASlowSaveIsKept_data()
+    {
+        QTest::addColumn<QString>("fieldName");  // the EditableFieldView
+        QTest::addColumn<QString>("editorName"); // its text field
+        QTest::addColumn<QString>("siteField");  // where the site keeps it
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("summary") << "summaryField" << "summaryEditor" << "summary"
+                                 << "Saved slowly" << "Typed meanwhile";
+        QTest::newRow("story points") << "storyPointsField" << "storyPointsEditor" << "customfield_10016"
+                                      << "3" << "8";
+    }
+
+    void whatIsTypedDuringASlowSaveIsKept()
+    {
+        QFETCH(QString, fieldName);
+        QFETCH(QString, editorName);
+        QFETCH(QString, siteField);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        IssueDetailViewModel *detail = hub->detail();
+        const QString key = QStringLiteral("HBR-4");
+        const auto onSite = [&] {
+            const QJsonValue value =
+                signedIn.sandbox.site(signedIn.sandbox.cloudId())->issueJson(key)[QStringLiteral("fields")][siteField];
+            return value.isDouble() ? QString::number(value.toDouble()) : value.toString();
+        };
+
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)));
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKeyText() == key && detail->hasIssue() && !detail->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *field = visibleItem(window->contentItem(), fieldName);
+        QVERIFY(field);
+        scrollIntoView(field);
+        const QPointF readPoint = field->mapToScene(QPointF(field->width() / 2, field->height() - 6));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, readPoint.toPoint());
+        QQuickItem *editor = nullptr;
+        QTRY_VERIFY((editor = visibleItem(window->contentItem(), editorName)));
+        click(editor);
+        QTRY_VERIFY(editor->hasActiveFocus());
+
+        signedIn.sandbox.addFault(
+            *SandboxFault::parse(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/") + key + QStringLiteral("=slow=3000*1"),
+                                 nullptr));
+        QTest::keySequence(window, QKeySequence::SelectAll);
+        typeText(window, first);
+        QQuickItem *save = visibleItem(field, QStringLiteral("saveButton"));
+        QVERIFY(save);
+        click(save);
+        QTRY_VERIFY(detail->isSaving());
+        QTRY_COMPARE(onSite(), first); // the site has it; its answer is late
+
+        // The user goes on: clicks into the field, types and saves again.
+        click(editor);
+        QTest::keySequence(window, QKeySequence::SelectAll);
+        typeText(window, second);
+        click(save);
+        const QString shown = editor->property("text").toString();
+        QVERIFY(detail->isSaving()); // all of it happened during the first save
+
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isSaving(), 10000);
+        QTest::qWait(300);
+        QTRY_VERIFY(!detail->isSaving());
+        const bool stillEditing = detail->editingFieldName() != QString();
+        if (stillEditing) {
+            QQuickItem *open = visibleItem(window->contentItem(), editorName);
+            QVERIFY(open);
+            QCOMPARE(open->property("text").toString(), shown);
+        } else {
+            QCOMPARE(onSite(), shown);
+        }
+        QVERIFY2(detail->saveErrorText().isEmpty(), qPrintable(detail->saveErrorText()));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(SavesInWindowTest)
+#include "tst_SavesInWindow.moc"
