@@ -25,6 +25,11 @@ QString SignInMessages::unreadableReply()
     return tr("Jira's reply could not be read. Try again in a moment.");
 }
 
+QString SignInMessages::sessionNotRenewed()
+{
+    return tr("Jira could not renew your sign-in, so you will be asked to sign in again soon; nothing you typed is lost.");
+}
+
 QString SignInMessages::busy(std::optional<int> retryAfterSeconds)
 {
     if (!retryAfterSeconds || *retryAfterSeconds <= 0)

@@ -15,6 +15,9 @@ public:
     static QString timedOut();
     static QString unreachable();
     static QString unreadableReply();
+    // The refresh token went with a lost answer: the session lasts as long
+    // as its access token.
+    static QString sessionNotRenewed();
     // A 429 (or a 503 with Retry-After): with the seconds the server asked for.
     static QString busy(std::optional<int> retryAfterSeconds);
     static QString unavailable(int statusCode);

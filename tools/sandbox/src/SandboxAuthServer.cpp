@@ -187,8 +187,12 @@ ScriptedReply SandboxAuthServer::token(const SandboxRequest &request)
     if (grantType == QLatin1String("refresh_token")) {
         const QString refreshToken = parameters.value(QStringLiteral("refresh_token"));
         auto it = m_refreshTokens.find(refreshToken);
-        if (refreshToken.isEmpty() || it == m_refreshTokens.end() || it->used)
+        const bool withinLeeway = it != m_refreshTokens.end() && it->used && it->usedAt.isValid()
+                                  && it->usedAt.secsTo(QDateTime::currentDateTimeUtc()) < refreshReuseLeewaySeconds;
+        if (refreshToken.isEmpty() || it == m_refreshTokens.end() || (it->used && !withinLeeway))
             return oauthError(403, QStringLiteral("invalid_grant"), QStringLiteral("Unknown or invalid refresh token."));
+        if (!it->used)
+            it->usedAt = QDateTime::currentDateTimeUtc();
         it->used = true;
         return issueTokens(it->scope);
     }

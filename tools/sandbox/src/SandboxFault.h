@@ -25,6 +25,9 @@
 //     hang             read the request and never answer
 //     drop-mid-body    a 200 whose body breaks off midway
 //     retry-after=S    429 with "Retry-After: S"
+//     rotate-then-cut  POST /oauth/token only: the token endpoint does its
+//                      work (a refresh token is rotated), then the 200 breaks
+//                      off midway, so the client never sees the new tokens
 // TIMES is how many requests get the fault; without it, every one does.
 struct SandboxFault
 {
@@ -39,5 +42,7 @@ struct SandboxFault
 
     bool matches(const QByteArray &requestMethod, const QString &path, const QUrlQuery &query = {}) const;
     ScriptedReply reply() const;
+    // The server does the request's work before the reply is cut.
+    bool rotatesThenCuts() const { return what == QLatin1String("rotate-then-cut"); }
     QString describe() const;
 };

@@ -127,6 +127,11 @@ void SandboxServer::revokeAllTokens()
     m_auth.revokeAllTokens();
 }
 
+void SandboxServer::setRefreshReuseLeeway(int seconds)
+{
+    m_auth.refreshReuseLeewaySeconds = seconds;
+}
+
 void SandboxServer::setAccessTokenLifetime(int seconds)
 {
     m_auth.accessTokenLifetimeSeconds = seconds;
@@ -354,6 +359,15 @@ void SandboxServer::saveTokens() const
     file.commit();
 }
 
+ScriptedReply SandboxServer::tokenAnswerCut(const RecordedRequest &request)
+{
+    ScriptedReply reply = route(request);
+    if (!m_tokenFile.isEmpty())
+        saveTokens();
+    reply.dropMidBody = true;
+    return reply;
+}
+
 bool SandboxServer::requiresBearer(const QString &path) const
 {
     return path.startsWith(QLatin1String("/ex/")) || path == QLatin1String("/oauth/token/accessible-resources");
@@ -376,7 +390,7 @@ ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (!it->matches(request.method, request.path, request.query))
             continue;
-        const ScriptedReply reply = it->reply();
+        const ScriptedReply reply = it->rotatesThenCuts() ? tokenAnswerCut(request) : it->reply();
         if (it->remaining > 0 && --it->remaining == 0)
             m_faults.erase(it);
         return reply;
