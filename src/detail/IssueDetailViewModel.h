@@ -23,6 +23,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -41,6 +42,7 @@ class AbstractIssueService;
 class AbstractProjectService;
 class AbstractUserService;
 class AnalyticsClient;
+class SessionDrafts;
 
 // The state of the issue detail panel: the one issue shown, its comments, the
 // field in edit mode with its drafts, the option lists the editors offer
@@ -209,6 +211,18 @@ public:
     // Fields of the open issue (by editingField name) holding a draft kept
     // from an earlier edit.
     QStringList keptDraftFields() const;
+
+    // --- Work that outlives the session ------------------------------------------
+    // Where the panel's unsent work is kept when the session ends (none: it
+    // goes with this object). The comment composer keeps its draft there too.
+    void setSessionDrafts(SessionDrafts *drafts) { m_sessionDrafts = drafts; }
+    SessionDrafts *sessionDrafts() const { return m_sessionDrafts; }
+    // The session ends: the unsaved field drafts of every issue, the edit in
+    // progress included, and the open issue go to the session's drafts.
+    void keepWorkForNextSession();
+    // Takes up the field drafts an earlier session left; they come back as
+    // their issues are opened. Gives the issue that was open ("" for none).
+    QString takeUpWorkOfEarlierSession();
     bool isUploadingAttachments() const { return m_isUploadingAttachments; }
     bool isPerformingDestructiveAction() const { return m_isPerformingDestructiveAction; }
 
@@ -326,6 +340,13 @@ private:
         bool hasDueDate = false;
         friend bool operator==(const FieldDraft &, const FieldDraft &) = default;
     };
+    // The field drafts a session leaves behind.
+    struct SessionWork
+    {
+        QString openIssueKey;
+        QHash<QString, QMap<EditingField, FieldDraft>> drafts;
+        QHash<QString, EditingField> resumeFields;
+    };
     static bool hasDraft(EditingField field);
     FieldDraft draftFromIssue(EditingField field) const;
     FieldDraft currentDraft(EditingField field) const;
@@ -441,6 +462,8 @@ private:
     QHash<QString, EditingField> m_resumeField;
     QHash<QString, QString> m_keptSaveErrors;
     QHash<QString, PendingAttachmentListModel *> m_pendingLists;
+
+    QPointer<SessionDrafts> m_sessionDrafts;
 
     quint64 m_userSearchGeneration = 0;
     quint64 m_commentsGeneration = 0;

@@ -1,6 +1,7 @@
 #include "main/MainViewModel.h"
 
 #include "board/BoardViewModel.h"
+#include "detail/IssueDetailController.h"
 #include "main/AutoRefreshController.h"
 #include "services/DetachedTask.h"
 #include "main/MainLogging.h"
@@ -11,6 +12,7 @@
 #include "services/AbstractFieldService.h"
 #include "services/AbstractProjectService.h"
 #include "services/AbstractUserService.h"
+#include "services/SessionDrafts.h"
 
 #include <QUrl>
 #include <QVariantMap>
@@ -66,6 +68,10 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
     }
 
     connect(m_board, &BoardViewModel::columnsChanged, this, [this] { m_releases->setBoardColumns(m_board->columns()); });
+
+    m_detail->setSessionDrafts(dependencies.sessionDrafts);
+    if (dependencies.sessionDrafts)
+        connect(dependencies.sessionDrafts, &SessionDrafts::restored, this, &MainViewModel::takeUpEarlierSessionWork);
 
     const QPointer<BoardViewModel> board(m_board);
     m_autoRefresh = new AutoRefreshController(
@@ -266,8 +272,24 @@ void MainViewModel::stop()
     m_autoRefresh->setActive(false);
 }
 
+void MainViewModel::takeUpEarlierSessionWork()
+{
+    if (m_retired)
+        return;
+    QString key = m_detail->takeUpWorkOfEarlierSession();
+    if (key.isEmpty() && m_dependencies.sessionDrafts) {
+        const QVariant comment = m_dependencies.sessionDrafts->value(IssueDetailController::composerDraftSlot);
+        if (comment.canConvert<IssueDetailController::ComposerDraft>())
+            key = comment.value<IssueDetailController::ComposerDraft>().issueKey;
+    }
+    if (!key.isEmpty() && m_board->selectedIssueKey().isEmpty())
+        selectIssue(key);
+}
+
 void MainViewModel::retire()
 {
+    if (!m_retired)
+        m_detail->keepWorkForNextSession();
     m_retired = true;
     stop();
     m_board->abandonLoads();
