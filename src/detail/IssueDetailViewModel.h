@@ -16,6 +16,7 @@
 #include "model/JiraUser.h"
 #include "services/PendingAttachment.h"
 #include "services/PendingAttachmentListModel.h"
+#include "services/SessionDrafts.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -42,7 +43,6 @@ class AbstractIssueService;
 class AbstractProjectService;
 class AbstractUserService;
 class AnalyticsClient;
-class SessionDrafts;
 
 // The state of the issue detail panel: the one issue shown, its comments, the
 // field in edit mode with its drafts, the option lists the editors offer

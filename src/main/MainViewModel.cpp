@@ -288,8 +288,11 @@ void MainViewModel::takeUpEarlierSessionWork()
 
 void MainViewModel::retire()
 {
-    if (!m_retired)
+    if (!m_retired) {
         m_detail->keepWorkForNextSession();
+        if (m_createIssue)
+            m_createIssue->keepFormForNextSession(m_dependencies.sessionDrafts);
+    }
     m_retired = true;
     stop();
     m_board->abandonLoads();
@@ -356,6 +359,7 @@ bool MainViewModel::openCreateIssue()
                                        m_dependencies.userService, m_dependencies.issueCreator,
                                        m_dependencies.analytics},
         this);
+    m_createIssue->takeUpFormOfEarlierSession(m_dependencies.sessionDrafts);
     const QPointer<MainViewModel> self(this);
     m_createIssue->setOnIssueCreated([self](const JiraIssue &issue) {
         if (!self)

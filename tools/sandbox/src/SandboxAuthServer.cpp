@@ -116,7 +116,7 @@ void SandboxAuthServer::restoreTokens(const QJsonObject &saved)
     for (auto it = refresh.begin(); it != refresh.end(); ++it) {
         const QJsonObject grant = it.value().toObject();
         m_refreshTokens.insert(it.key(), RefreshGrant{grant.value(QStringLiteral("scope")).toString(),
-                                                      grant.value(QStringLiteral("used")).toBool()});
+                                                      grant.value(QStringLiteral("used")).toBool(), {}});
     }
 }
 
@@ -203,7 +203,7 @@ ScriptedReply SandboxAuthServer::issueTokens(const QString &scope)
 {
     const QString accessToken = issueAccessToken(accessTokenLifetimeSeconds);
     const QString refreshToken = randomToken(32);
-    m_refreshTokens.insert(refreshToken, RefreshGrant{scope, false});
+    m_refreshTokens.insert(refreshToken, RefreshGrant{scope, false, {}});
     ScriptedReply reply = ScriptedReply::json(QJsonObject{
         {QStringLiteral("access_token"), accessToken},
         {QStringLiteral("refresh_token"), refreshToken},
