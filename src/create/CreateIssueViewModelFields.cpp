@@ -316,7 +316,7 @@ void CreateIssueViewModel::takeUpFormOfEarlierSession(SessionDrafts *drafts)
     if (!drafts)
         return;
     const QVariant value = drafts->value(formDraftSlot);
-    if (!value.canConvert<KeptForm>() || value.value<KeptForm>().projectKey != m_projectKey)
+    if (value.metaType() != QMetaType::fromType<KeptForm>() || value.value<KeptForm>().projectKey != m_projectKey)
         return;
     drafts->setValue(formDraftSlot, QVariant());
     m_keptForm = value.value<KeptForm>();

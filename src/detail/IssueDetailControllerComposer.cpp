@@ -35,7 +35,7 @@ void IssueDetailController::takeUpComposerDraft()
     if (!drafts || m_issueKey.isEmpty() || m_replyingTo || CommentReply::canSubmit(commentDocument()))
         return;
     const QVariant value = drafts->value(composerDraftSlot);
-    if (!value.canConvert<ComposerDraft>())
+    if (value.metaType() != QMetaType::fromType<ComposerDraft>())
         return;
     const ComposerDraft draft = value.value<ComposerDraft>();
     if (draft.issueKey != m_issueKey)

@@ -696,7 +696,7 @@ QString IssueDetailViewModel::takeUpWorkOfEarlierSession()
     if (!m_sessionDrafts)
         return QString();
     const QVariant value = m_sessionDrafts->value(fieldDraftsSlot);
-    if (!value.canConvert<SessionWork>())
+    if (value.metaType() != QMetaType::fromType<SessionWork>())
         return QString();
     m_sessionDrafts->setValue(fieldDraftsSlot, QVariant());
     const SessionWork work = value.value<SessionWork>();

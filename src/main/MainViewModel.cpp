@@ -18,6 +18,7 @@
 #include <QVariantMap>
 
 #include <exception>
+#include <utility>
 
 MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
     : QObject(parent),
@@ -69,6 +70,10 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
 
     connect(m_board, &BoardViewModel::columnsChanged, this, [this] { m_releases->setBoardColumns(m_board->columns()); });
 
+    connect(m_board, &BoardViewModel::isLoadingChanged, this, [this] {
+        if (!m_board->isLoading() && !m_reopenIssueKey.isEmpty())
+            reopenKeptIssue();
+    });
     m_detail->setSessionDrafts(dependencies.sessionDrafts);
     if (dependencies.sessionDrafts)
         connect(dependencies.sessionDrafts, &SessionDrafts::restored, this, &MainViewModel::takeUpEarlierSessionWork);
@@ -279,10 +284,22 @@ void MainViewModel::takeUpEarlierSessionWork()
     QString key = m_detail->takeUpWorkOfEarlierSession();
     if (key.isEmpty() && m_dependencies.sessionDrafts) {
         const QVariant comment = m_dependencies.sessionDrafts->value(IssueDetailController::composerDraftSlot);
-        if (comment.canConvert<IssueDetailController::ComposerDraft>())
+        if (comment.metaType() == QMetaType::fromType<IssueDetailController::ComposerDraft>())
             key = comment.value<IssueDetailController::ComposerDraft>().issueKey;
     }
-    if (!key.isEmpty() && m_board->selectedIssueKey().isEmpty())
+    if (key.isEmpty())
+        return;
+    // The start-up load chooses the board, which closes any issue: the
+    // issue opens once a board has loaded.
+    m_reopenIssueKey = key;
+    if (m_board->totalIssueCount() > 0 && !m_board->isLoading())
+        reopenKeptIssue();
+}
+
+void MainViewModel::reopenKeptIssue()
+{
+    const QString key = std::exchange(m_reopenIssueKey, QString());
+    if (!key.isEmpty() && !m_retired && m_board->selectedIssueKey().isEmpty())
         selectIssue(key);
 }
 

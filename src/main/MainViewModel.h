@@ -228,6 +228,7 @@ private:
     // field drafts, and the issue that was open (or that a comment was
     // written on) opens again.
     void takeUpEarlierSessionWork();
+    void reopenKeptIssue();
 
     Dependencies m_dependencies;
     QPointer<CreateIssueViewModel> m_createIssue;
@@ -252,4 +253,6 @@ private:
     // The board the hub last asked the board view model to load for the
     // current project; a repeated selection of it loads nothing.
     std::optional<qint64> m_requestedBoardId;
+    // An issue of an earlier session's drafts, opened once a board has loaded.
+    QString m_reopenIssueKey;
 };

@@ -930,8 +930,7 @@ void tst_IssueDetailViewModel::fieldDraftsOutliveTheSessionForItsAccount()
     QCOMPARE(g.viewModel.editingField(), std::optional<Field>(Field::Summary));
     QCOMPARE(g.viewModel.draftSummary(), QStringLiteral("Renamed while signed in"));
     g.open(QStringLiteral("PRJ-2"));
-    QCOMPARE(g.viewModel.keptDraftFields(), QStringList{QStringLiteral("description")});
-    g.viewModel.startEditing(Field::Description);
+    QCOMPARE(g.viewModel.editingField(), std::optional<Field>(Field::Description));
     QCOMPARE(g.viewModel.draftDescriptionText(), QStringLiteral("Steps to reproduce"));
 
     // An explicit sign-out drops them.
