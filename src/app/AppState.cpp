@@ -23,6 +23,8 @@
 #include "services/IssueService.h"
 #include "services/ProjectService.h"
 #include "services/UserService.h"
+#include "services/SessionDrafts.h"
+#include "services/DetachedTask.h"
 #include "settings/CardConfigurationViewModel.h"
 
 #include <exception>
@@ -47,6 +49,8 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
       m_boardPreferences(std::make_unique<AppSettingsBoardPreferences>(settings)),
       m_configFileProblem(configuration.configFileProblem)
 {
+    m_sessionDrafts = new SessionDrafts(this);
+    connect(m_sessionDrafts, &SessionDrafts::draftsChanged, this, &AppState::hasUnsentDraftsChanged);
     m_cardConfiguration = new CardConfigurationViewModel(
         m_fieldService.get(), new AppSettingsCardFieldPreferences(settings, this), 50, this);
     if (authManager)
@@ -75,6 +79,8 @@ void AppState::syncMainViewModel()
     if (isAuthenticated()) {
         if (m_mainViewModel)
             return;
+        ++m_sessionSerial;
+        m_sessionDrafts->beginSession(connectedCloudId());
         MainViewModel::Dependencies dependencies;
         dependencies.projectService = m_projectService.get();
         dependencies.boardService = m_boardService.get();
@@ -90,6 +96,7 @@ void AppState::syncMainViewModel()
         dependencies.siteUrl = connectedSiteUrl();
         dependencies.issueCreator = m_issueCreator.get();
         dependencies.editorPages = m_editorPages.get();
+        dependencies.sessionDrafts = m_sessionDrafts;
         m_mainViewModel = new MainViewModel(dependencies, this);
         qCDebug(lcAppState, "Main view model created");
         emit mainViewModelChanged();
@@ -101,6 +108,11 @@ void AppState::syncMainViewModel()
     // right after this; it is deleted only once that screen has gone.
     MainViewModel *retired = m_mainViewModel;
     retired->retire();
+    // Kept for the next sign-in of this account on this site, unless the
+    // user signed out.
+    if (m_signingOut)
+        m_sessionDrafts->discard();
+    m_sessionDrafts->endSession();
     m_mainViewModel = nullptr;
     emit mainViewModelChanged();
     QMetaObject::invokeMethod(retired, [retired] { retired->deleteLater(); }, Qt::QueuedConnection);
@@ -174,9 +186,49 @@ void AppState::configureAPIClient()
     if (isAuthenticated() && cloudId) {
         qCDebug(lcAppState, "Configuring API client with cloud ID: %s", qUtf8Printable(*cloudId));
         m_apiClient->configure(*cloudId, m_authManager);
+        // Once per session (again after a failure, at the next configuration).
+        if (m_sessionDrafts && m_sessionDrafts->accountId().isEmpty() && !m_identifying) {
+            m_identifying = true;
+            // Queued: at launch the session starts right after this.
+            QMetaObject::invokeMethod(
+                this, [this] { runDetached(identifyAccount(m_sessionSerial), lcAppState); }, Qt::QueuedConnection);
+        }
     } else {
         m_apiClient->clearConfiguration();
     }
+}
+
+bool AppState::hasUnsentDrafts() const
+{
+    return m_sessionDrafts->hasDrafts();
+}
+
+void AppState::signOut()
+{
+    m_signingOut = true;
+    m_authManager->logout();
+    m_signingOut = false;
+    // Signed out already (no session to end): drafts kept from before go.
+    m_sessionDrafts->discard();
+}
+
+QCoro::Task<void> AppState::identifyAccount(quint64 session)
+{
+    const QPointer<AppState> self(this);
+    std::optional<QString> accountId;
+    try {
+        QCoro::Task<JiraUser> fetching = m_userService->fetchCurrentUser();
+        const JiraUser user = co_await fetching;
+        accountId = user.accountId;
+    } catch (const std::exception &error) {
+        if (self)
+            qCWarning(lcAppState, "The signed-in account could not be read: %s", error.what());
+    }
+    if (!self)
+        co_return;
+    m_identifying = false;
+    if (accountId && session == m_sessionSerial && isAuthenticated())
+        m_sessionDrafts->identify(*accountId);
 }
 
 void AppState::onAuthenticated()

@@ -31,6 +31,7 @@ class AppSettingsMainPreferences;
 class JiraAPIClient;
 class OAuthManager;
 class ProjectService;
+class SessionDrafts;
 class UserService;
 
 // The composition root of the running app: holds the sign-in manager and
@@ -65,6 +66,8 @@ class AppState : public QObject
     Q_PROPERTY(EditorPagePool *editorPages READ editorPages CONSTANT)
     // True while the start-up checks renew the session with Jira.
     Q_PROPERTY(bool checkingSession READ checkingSession NOTIFY checkingSessionChanged)
+    // Something typed is not sent yet: sign-out asks first.
+    Q_PROPERTY(bool hasUnsentDrafts READ hasUnsentDrafts NOTIFY hasUnsentDraftsChanged)
 
 public:
     static constexpr char sessionExpiredMessage[] = "Session expired. Please log in again.";
@@ -101,6 +104,10 @@ public:
     void setShareUsageData(bool share);
 
     bool checkingSession() const { return m_checkingSession; }
+    // Unsent work of the session, kept across its end for the same account
+    // and site; dropped only by signOut.
+    SessionDrafts *sessionDrafts() const { return m_sessionDrafts; }
+    bool hasUnsentDrafts() const;
     void setStartupRefreshBudget(std::chrono::milliseconds budget) { m_startupRefreshBudget = budget; }
 
     std::optional<QString> startupError() const { return m_startupError; }
@@ -116,6 +123,10 @@ public:
     // site and the services forget what belonged to that session.
     void onLogout();
 
+    // The user signs out (the sidebar's or the Account tab's button): what
+    // they typed and did not send goes too.
+    Q_INVOKABLE void signOut();
+
     // Run each time the main window's content is shown. Never throws.
     QCoro::Task<void> performStartupChecks();
 
@@ -126,6 +137,7 @@ signals:
     void shareUsageDataChanged();
     void connectionChanged();
     void checkingSessionChanged();
+    void hasUnsentDraftsChanged();
 
 private:
     // Builds the hub on entering the signed-in state and drops it on leaving it.
@@ -136,6 +148,9 @@ private:
     void setCheckingSession(bool checking);
     bool isAuthenticated() const;
     std::optional<QString> storedCloudId() const;
+    // Learns the signed-in account, whose drafts of an earlier session may
+    // then come back.
+    QCoro::Task<void> identifyAccount(quint64 session);
 
     OAuthManager *m_authManager;
     AppSettings *m_settings;
@@ -157,5 +172,9 @@ private:
     std::optional<QString> m_startupError;
     std::optional<ConfigSource::FileProblem> m_configFileProblem;
     bool m_checkingSession = false;
+    SessionDrafts *m_sessionDrafts = nullptr;
+    bool m_signingOut = false;
+    quint64 m_sessionSerial = 0; // bumped as each session starts
+    bool m_identifying = false;
     std::chrono::milliseconds m_startupRefreshBudget = defaultStartupRefreshBudget;
 };

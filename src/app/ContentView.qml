@@ -51,10 +51,15 @@ Item {
         MainView {
             mainViewModel: root.shownHub
             commands: root.commands
-            onSignOutRequested: root.authManager.logout()
+            onSignOutRequested: signOutConfirmation.request()
             onSettingsRequested: root.settingsRequested()
         }
     }
+    SignOutConfirmation {
+        id: signOutConfirmation
+        appState: root.appState
+    }
+
     Component {
         id: siteScreen
         SiteSelectionView {

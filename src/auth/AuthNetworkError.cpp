@@ -21,10 +21,17 @@ void AuthNetworkError::throwIfTransportFailed(const QNetworkReply &reply, const 
               qPrintable(reply.errorString()), int(error),
               status.isValid() ? qPrintable(status.toString()) : "none");
     if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-        throw AuthNetworkError(SignInMessages::timedOut());
+        throw AuthNetworkError(SignInMessages::timedOut(), true);
     if (status.isValid())
         throw OAuthError::invalidResponse(); // the answer broke off midway
-    throw AuthNetworkError(SignInMessages::unreachable());
+    // Refused or unknown hosts never saw the request; a connection that
+    // closed without an answer may have delivered it.
+    const bool neverSent = error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError
+                           || error == QNetworkReply::ProxyConnectionRefusedError
+                           || error == QNetworkReply::ProxyNotFoundError
+                           || error == QNetworkReply::SslHandshakeFailedError
+                           || error == QNetworkReply::NetworkSessionFailedError;
+    throw AuthNetworkError(SignInMessages::unreachable(), !neverSent);
 }
 
 std::optional<int> AuthNetworkError::retryAfterSeconds(const QNetworkReply &reply)

@@ -12,7 +12,15 @@ class QNetworkReply;
 class AuthNetworkError : public UserFacingError
 {
 public:
-    explicit AuthNetworkError(QString message) : UserFacingError(std::move(message)) {}
+    explicit AuthNetworkError(QString message, bool mayHaveArrived = false)
+        : UserFacingError(std::move(message)), m_mayHaveArrived(mayHaveArrived)
+    {
+    }
+
+    // The request may have reached the server before its answer was lost
+    // (the connection closed or timed out after it was sent): what the
+    // server did with it is unknown.
+    bool mayHaveArrived() const { return m_mayHaveArrived; }
 
     // Throws when the transfer itself failed: AuthNetworkError when no
     // answer came (timed out or unreachable), OAuthError::invalidResponse
@@ -20,4 +28,7 @@ public:
     static void throwIfTransportFailed(const QNetworkReply &reply, const char *what);
     // The whole seconds of a Retry-After header, when it holds a number.
     static std::optional<int> retryAfterSeconds(const QNetworkReply &reply);
+
+private:
+    bool m_mayHaveArrived = false;
 };

@@ -431,6 +431,10 @@ void OAuthManager::dropUnusedTokens(const QString &accessToken)
 
 void OAuthManager::keepTokens(const TokenResponse &tokens)
 {
+    // An answer arrived: whatever was lost before no longer matters.
+    m_uncertainRefreshToken.reset();
+    m_spentRefreshToken.reset();
+    m_uncertainRetryAt = QDeadlineTimer();
     try {
         m_tokenStore->saveTokens(tokens.accessToken, tokens.refreshToken, tokens.expiresIn);
     } catch (const TokenStore::WriteError &error) {
@@ -476,6 +480,9 @@ void OAuthManager::selectSiteAt(int row)
 void OAuthManager::logout()
 {
     ++m_sessionGeneration;
+    m_uncertainRefreshToken.reset();
+    m_spentRefreshToken.reset();
+    m_uncertainRetryAt = QDeadlineTimer();
     m_tokenStore->clearAll();
     setStorageProblem(QString());
     endSignIn();

@@ -129,6 +129,9 @@ public:
     // refresh attempts (1 s and 2 s by default).
     void setSessionFactory(SessionFactory factory) { m_sessionFactory = std::move(factory); }
     void setRefreshPauses(std::chrono::milliseconds first, std::chrono::milliseconds second);
+    // How long a session whose last refresh lost its answer goes on with its
+    // access token before the refresh is tried again (30 s by default).
+    void setUncertainRefreshDelay(std::chrono::milliseconds delay) { m_uncertainRetryDelay = delay; }
     // True when the authorization server is an http address on this machine,
     // whose /authorize consents at once: the app follows its redirect itself.
     static bool authServerIsLocal(const QUrl &authBaseUrl);
@@ -163,6 +166,15 @@ private:
     void dropUnusedTokens(const QString &accessToken);
     void dropTokensWithoutSite();
     void endExpiredSession();
+    // The stored access token is good for a little while yet.
+    bool accessTokenUsable();
+    // The refresh token was refused after an answer for it was lost: the
+    // rotated one went with that answer. Keeps the session while its access
+    // token is good (gives the error to report), ends it otherwise.
+    std::exception_ptr rotationLost(std::exception_ptr refusal);
+    // After a failed refresh: true when callers may go on with the access
+    // token they have (an answer was lost and that token is still good).
+    bool canGoOnAfterFailedRefresh();
     void setRefreshing(bool refreshing);
     void endSignIn();
     // Forgets the browser session of the sign-in; what it reports later is ignored.
@@ -193,4 +205,14 @@ private:
     QDeadlineTimer m_refreshDeadline{QDeadlineTimer::Forever};
     QPointer<QNetworkReply> m_refreshReply; // the refresh's request in flight
     std::chrono::milliseconds m_pauses[2] = {std::chrono::seconds(1), std::chrono::seconds(2)};
+    // A refresh token sent whose answer was lost: the server may have rotated
+    // it. Sent again (the authorization server accepts a just-rotated token
+    // for a short while), until an answer arrives.
+    std::optional<QString> m_uncertainRefreshToken;
+    // A refresh token refused after its answer was lost: never sent again.
+    std::optional<QString> m_spentRefreshToken;
+    // While an answer is lost and the access token is good, no new refresh
+    // starts before this.
+    QDeadlineTimer m_uncertainRetryAt;
+    std::chrono::milliseconds m_uncertainRetryDelay = std::chrono::seconds(30);
 };

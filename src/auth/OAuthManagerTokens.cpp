@@ -121,9 +121,46 @@ QCoro::Task<void> OAuthManager::ensureValidToken()
 {
     if (!m_tokenStore->isTokenExpired(validityBufferSeconds))
         co_return;
+    // The last refresh lost its answer: go on with the token there is and
+    // try again a little later.
+    if (!m_refreshTask && !m_uncertainRetryAt.hasExpired() && canGoOnAfterFailedRefresh())
+        co_return;
+    QPointer<OAuthManager> self(this);
     // Every caller that comes while a refresh runs waits for that same one.
     const QFuture<void> refresh = m_refreshTask ? *m_refreshTask : startRefresh();
-    co_await qCoro(refresh).waitForFinished();
+    try {
+        co_await qCoro(refresh).waitForFinished();
+    } catch (...) {
+        if (!self || !self->canGoOnAfterFailedRefresh())
+            throw;
+        qCInfo(lcAuth, "Going on with the current access token until the refresh can be tried again");
+    }
+}
+
+bool OAuthManager::accessTokenUsable()
+{
+    // Enough left for a request to reach Jira with it.
+    constexpr double usableMarginSeconds = 10.0;
+    return !m_tokenStore->isTokenExpired(usableMarginSeconds);
+}
+
+bool OAuthManager::canGoOnAfterFailedRefresh()
+{
+    if (m_authState.kind() != AuthStateKind::Authenticated)
+        return false;
+    const std::optional<QString> refreshToken = m_tokenStore->load().refreshToken;
+    if (!refreshToken || (m_uncertainRefreshToken != refreshToken && m_spentRefreshToken != refreshToken))
+        return false;
+    return accessTokenUsable();
+}
+
+std::exception_ptr OAuthManager::rotationLost(std::exception_ptr refusal)
+{
+    if (accessTokenUsable())
+        return std::make_exception_ptr(UserFacingError(SignInMessages::sessionNotRenewed()));
+    qCCritical(lcAuth, "The session can't be renewed and its access token has expired: the session has ended");
+    endExpiredSession();
+    return refusal;
 }
 
 bool OAuthManager::needsRefresh()
@@ -160,9 +197,23 @@ QCoro::Task<std::optional<QString>> OAuthManager::tokenAfterRejection(QString re
     }
     qCInfo(lcAuth, "Jira refused the access token; refreshing it once");
     const QFuture<void> refresh = m_refreshTask ? *m_refreshTask : startRefresh();
-    co_await qCoro(refresh).waitForFinished(); // a refused refresh has signed out and throws
+    std::exception_ptr failure;
+    try {
+        co_await qCoro(refresh).waitForFinished(); // a refused refresh has signed out and throws
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return std::nullopt;
+    if (failure) {
+        // Without a refresh token to renew it, the refused token ends the session.
+        const std::optional<QString> refreshToken = m_tokenStore->load().refreshToken;
+        if (refreshToken && m_spentRefreshToken == refreshToken) {
+            qCCritical(lcAuth, "Jira refused the access token and the session can't be renewed: the session has ended");
+            endExpiredSession();
+        }
+        std::rethrow_exception(failure);
+    }
     co_return m_tokenStore->load().accessToken;
 }
 
@@ -226,6 +277,14 @@ QCoro::Task<void> OAuthManager::refreshAccessToken()
     const TokenStore::AuthData record = m_tokenStore->load();
     if (!record.refreshToken)
         throw OAuthError::missingCredentials();
+    if (m_spentRefreshToken == record.refreshToken) {
+        // Sending it again only tells the server to revoke the whole grant.
+        qCDebug(lcAuth, "No refresh: the refresh token went with a lost answer");
+        std::rethrow_exception(rotationLost(std::make_exception_ptr(OAuthError::missingCredentials())));
+    }
+    // An earlier refresh with this token lost its answer: a refusal now
+    // means the server rotated it then, not that the grant was revoked.
+    bool answerLost = m_uncertainRefreshToken == record.refreshToken;
     qCDebug(lcAuth, "Refreshing access token");
     const QMap<QString, QString> body = {
         {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
@@ -259,6 +318,14 @@ QCoro::Task<void> OAuthManager::refreshAccessToken()
             qCInfo(lcAuth, "Access token refreshed successfully (attempt %d)", attempt);
             co_return;
         } catch (const OAuthError &error) {
+            if (error.isRefusal() && answerLost && stillCurrent()) {
+                qCCritical(lcAuth, "Token refresh refused after an earlier answer was lost (%s): the rotated "
+                                   "refresh token went with it; the session lasts as long as its access token",
+                           qPrintable(error.detail().value_or(error.message())));
+                self->m_spentRefreshToken = record.refreshToken;
+                self->m_uncertainRefreshToken.reset();
+                std::rethrow_exception(self->rotationLost(std::current_exception()));
+            }
             if (error.isRefusal() || error.kind() == OAuthError::Kind::MissingCredentials) {
                 if (error.isRefusal()) {
                     qCCritical(lcAuth, "Token refresh rejected by server: %s",
@@ -270,10 +337,16 @@ QCoro::Task<void> OAuthManager::refreshAccessToken()
             }
             // 5xx, 429 and the like: the server may recover, the session stays.
             failure = std::current_exception();
+            // A reply that broke off or could not be read: the server may
+            // have rotated the refresh token.
+            if (error.kind() == OAuthError::Kind::InvalidResponse)
+                answerLost = true;
             retryAfter = error.retryAfter();
             qCCritical(lcAuth, "Token refresh error (attempt %d): %s", attempt, qPrintable(error.message()));
         } catch (const AuthNetworkError &error) {
             failure = std::current_exception();
+            if (error.mayHaveArrived())
+                answerLost = true;
             qCCritical(lcAuth, "Token refresh network error (attempt %d): %s", attempt,
                        qPrintable(error.message()));
         } catch (...) {
@@ -281,6 +354,8 @@ QCoro::Task<void> OAuthManager::refreshAccessToken()
             qCCritical(lcAuth, "Token refresh error (attempt %d): %s", attempt, qPrintable(SignInMessages::logText(failure)));
         }
         lastError = failure;
+        if (answerLost && stillCurrent())
+            self->m_uncertainRefreshToken = record.refreshToken;
         if (attempt == refreshAttempts)
             break;
         std::chrono::milliseconds pause = retryAfter ? std::chrono::seconds(*retryAfter) : pauses[attempt - 1];
@@ -299,6 +374,10 @@ QCoro::Task<void> OAuthManager::refreshAccessToken()
     }
     if (!lastError)
         lastError = std::make_exception_ptr(AuthNetworkError(SignInMessages::timedOut()));
+    if (answerLost && stillCurrent()) {
+        self->m_uncertainRetryAt = QDeadlineTimer(self->m_uncertainRetryDelay);
+        qCWarning(lcAuth, "Token refresh: an answer was lost; the session goes on and the refresh is tried again later");
+    }
     qCCritical(lcAuth, "Token refresh failed after %d attempt(s): %s", attempts, qPrintable(SignInMessages::logText(lastError)));
     std::rethrow_exception(lastError);
 }

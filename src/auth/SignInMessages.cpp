@@ -41,6 +41,11 @@ QString SignInMessages::sitesFetchFailed(int statusCode)
     return QStringLiteral("Failed to fetch Jira sites (HTTP %1).").arg(statusCode);
 }
 
+QString SignInMessages::sessionNotRenewed()
+{
+    return tr("Jira could not renew your sign-in, so you will be asked to sign in again soon; nothing you typed is lost.");
+}
+
 QString SignInMessages::serverSaid(const QString &description)
 {
     return tr("Jira could not sign you in: %1").arg(cleanServerText(description));

@@ -21,6 +21,9 @@ public:
     // what it said (error_description, else a short excerpt), cleaned.
     static QString tokenExchangeFailed(int statusCode, const std::optional<QString> &reason);
     static QString sitesFetchFailed(int statusCode);
+    // The refresh token went with a lost answer: the session lasts as long
+    // as its access token.
+    static QString sessionNotRenewed();
     // The authorization server's own error_description, cleaned and cut.
     static QString serverSaid(const QString &description);
     static QString cannotSave(const QString &path);

@@ -35,6 +35,7 @@ class AbstractIssueService;
 class AbstractProjectService;
 class AbstractUserService;
 class AnalyticsClient;
+class SessionDrafts;
 
 // The state of the create-issue form for one project and everything it
 // loads: the project's issue types, the create metadata of the chosen type
@@ -166,6 +167,16 @@ public:
     bool canCreate() const;
 
     void setOnIssueCreated(std::function<void(const JiraIssue &)> handler) { m_onIssueCreated = std::move(handler); }
+
+    // --- Work that outlives the session ------------------------------------
+    // The session ends with the sheet open: a form holding typed work goes
+    // to the session's drafts.
+    void keepFormForNextSession(SessionDrafts *drafts) const;
+    // A form an earlier session kept for this project comes back: its issue
+    // type is chosen once the types load, and its values go over that
+    // type's defaults. Called before the sheet starts loading.
+    void takeUpFormOfEarlierSession(SessionDrafts *drafts);
+    static const QString formDraftSlot;
     // The chosen files that could not be uploaded to the created issue, and
     // the sentence that tells the user; read by the issue-created handler,
     // which hands them on to where the issue is shown.
@@ -280,6 +291,14 @@ signals:
     void submitFinished(bool created);
 
 private:
+    // The form as a session keeps it.
+    struct KeptForm
+    {
+        QString projectKey;
+        QString issueTypeId;
+        CreateFormState form;
+    };
+    void applyKeptForm();
     friend class CreateFieldListModel;
 
     void setIssueTypes(const QList<JiraIssueType> &types);
@@ -327,6 +346,7 @@ private:
     bool m_userSearchFailed = false;
     QList<JiraIssue> m_parentCandidates;
     std::optional<JiraUser> m_currentUser;
+    std::optional<KeptForm> m_keptForm;
     QHash<QString, JiraUser> m_knownUsers;
     bool m_isLoadingIssueTypes = false;
     bool m_isLoadingMeta = false;

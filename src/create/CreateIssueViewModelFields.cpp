@@ -3,6 +3,8 @@
 // parent) and the extra rows of the issue type's other fields.
 
 #include "create/CreateIssueViewModel.h"
+#include "create/CreateLogging.h"
+#include "services/SessionDrafts.h"
 
 #include "create/CreateFieldListModel.h"
 #include "create/CreateFieldRules.h"
@@ -289,4 +291,60 @@ QList<AllowedValue> CreateIssueViewModel::allowedValuesById(const QString &field
             values.append(*value);
     }
     return values;
+}
+
+// --- Work that outlives the session ---------------------------------------------
+
+const QString CreateIssueViewModel::formDraftSlot = QStringLiteral("create.form");
+
+void CreateIssueViewModel::keepFormForNextSession(SessionDrafts *drafts) const
+{
+    if (!drafts)
+        return;
+    const bool typed = !m_form.summary.trimmed().isEmpty()
+                       || (m_form.description && !m_form.description->plainText().trimmed().isEmpty())
+                       || !m_form.labels.isEmpty() || m_form.selectedParent || m_form.dueDate
+                       || !m_form.selectedFixVersions.isEmpty() || !m_form.selectedComponents.isEmpty();
+    if (!typed || !m_selectedIssueType)
+        return;
+    qCInfo(lcCreateIssueViewModel, "Keeping the create form of %s for the next session", qUtf8Printable(m_projectKey));
+    drafts->setValue(formDraftSlot, QVariant::fromValue(KeptForm{m_projectKey, m_selectedIssueType->id, m_form}));
+}
+
+void CreateIssueViewModel::takeUpFormOfEarlierSession(SessionDrafts *drafts)
+{
+    if (!drafts)
+        return;
+    const QVariant value = drafts->value(formDraftSlot);
+    if (value.metaType() != QMetaType::fromType<KeptForm>() || value.value<KeptForm>().projectKey != m_projectKey)
+        return;
+    drafts->setValue(formDraftSlot, QVariant());
+    m_keptForm = value.value<KeptForm>();
+}
+
+void CreateIssueViewModel::applyKeptForm()
+{
+    const CreateFormState kept = m_keptForm->form;
+    m_keptForm.reset();
+    qCInfo(lcCreateIssueViewModel, "The create form of %s is back", qUtf8Printable(m_projectKey));
+    setSummary(kept.summary);
+    setDescription(kept.description);
+    if (kept.selectedPriority)
+        setSelectedPriority(kept.selectedPriority);
+    if (kept.selectedAssignee)
+        setSelectedAssignee(kept.selectedAssignee);
+    setLabels(kept.labels);
+    setSelectedFixVersions(kept.selectedFixVersions);
+    setSelectedComponents(kept.selectedComponents);
+    setDueDate(kept.dueDate);
+    setSelectedParent(kept.selectedParent);
+    // The extra rows this type still has take their values back.
+    for (auto it = kept.additionalFieldValues.cbegin(); it != kept.additionalFieldValues.cend(); ++it) {
+        if (!CreateFieldRules::hasField(m_form.createMeta, it.key()) || m_form.additionalFieldValues.value(it.key()) == it.value())
+            continue;
+        m_form.additionalFieldValues.insert(it.key(), it.value());
+        if (kept.userFieldSelections.contains(it.key()))
+            m_form.userFieldSelections.insert(it.key(), kept.userFieldSelections.value(it.key()));
+        extraValueChanged(it.key());
+    }
 }

@@ -30,6 +30,14 @@ QCoro::Task<void> CreateIssueViewModel::loadIssueTypes()
         if (!self)
             co_return;
         setIssueTypes(project.issueTypes.value_or(QList<JiraIssueType>()));
+        // The type of a form kept from an earlier session, while there is one.
+        if (!m_selectedIssueType && m_keptForm) {
+            const auto kept = std::find_if(m_issueTypes.cbegin(), m_issueTypes.cend(), [this](const JiraIssueType &type) {
+                return type.id == m_keptForm->issueTypeId;
+            });
+            if (kept != m_issueTypes.cend())
+                setSelectedIssueType(*kept);
+        }
         if (!m_selectedIssueType) {
             const auto first = std::find_if(m_issueTypes.cbegin(), m_issueTypes.cend(),
                                             [](const JiraIssueType &type) { return !type.subtask; });
@@ -72,6 +80,8 @@ QCoro::Task<void> CreateIssueViewModel::loadCreateMeta(QString issueTypeId)
         co_await reporter;
         if (!self)
             co_return;
+        if (m_keptForm && m_keptForm->issueTypeId == issueTypeId && serial == m_metaLoadSerial)
+            applyKeptForm();
         QStringList ids = meta.fields.keys();
         std::sort(ids.begin(), ids.end());
         qCInfo(lcCreateIssueViewModel, "createMeta fields for issue type %s: [%s]", qUtf8Printable(issueTypeId),

@@ -8,6 +8,7 @@
 #include "detail/LightboxPresenter.h"
 #include "detail/SystemFileOpener.h"
 #include "services/DetachedTask.h"
+#include "services/SessionDrafts.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -38,6 +39,7 @@ IssueDetailController::IssueDetailController(QObject *parent)
       m_commentContent(new ADFDocumentBinding(this))
 {
     connect(m_commentContent, &ADFDocumentBinding::documentChanged, this, &IssueDetailController::composerChanged);
+    connect(this, &IssueDetailController::composerChanged, this, &IssueDetailController::keepComposerDraft);
 }
 
 IssueDetailController::~IssueDetailController() = default;
@@ -47,8 +49,12 @@ void IssueDetailController::setViewModel(IssueDetailViewModel *viewModel)
     if (m_viewModel == viewModel)
         return;
     m_viewModel = viewModel;
+    disconnect(m_draftsRestored);
+    if (SessionDrafts *drafts = viewModel ? viewModel->sessionDrafts() : nullptr)
+        m_draftsRestored = connect(drafts, &SessionDrafts::restored, this, &IssueDetailController::takeUpComposerDraft);
     emit viewModelChanged();
     load();
+    takeUpComposerDraft();
 }
 
 void IssueDetailController::setIssueKey(const QString &key)
@@ -59,6 +65,7 @@ void IssueDetailController::setIssueKey(const QString &key)
     emit issueKeyChanged();
     emit siteUrlChanged(); // the browse address follows the key
     load();
+    takeUpComposerDraft();
 }
 
 void IssueDetailController::load()

@@ -64,6 +64,16 @@ public:
     using FileOpener = std::function<QCoro::Task<bool>(QUrl)>;
     using TextWriter = std::function<void(const QString &)>;
 
+    // The composer's draft as the session's drafts keep it: the document,
+    // the comment it answers and the issue it was written on.
+    struct ComposerDraft
+    {
+        QString issueKey;
+        ADFDocument document;
+        std::optional<JiraComment> replyingTo;
+    };
+    static const QString composerDraftSlot;
+
     explicit IssueDetailController(QObject *parent = nullptr);
     ~IssueDetailController() override;
 
@@ -165,6 +175,11 @@ signals:
 
 private:
     void load();
+    // The composer's draft goes to the session's drafts as it changes, so
+    // that the end of a session loses none of it; a draft kept there for
+    // the issue shown comes back into an empty composer.
+    void keepComposerDraft();
+    void takeUpComposerDraft();
     void setShowCopiedTooltip(bool show);
     void setFlag(bool &flag, bool value);
     void setOpenError(const QString &message);
@@ -191,6 +206,9 @@ private:
     bool m_showCopiedTooltip = false;
 
     ADFDocumentBinding *m_commentContent = nullptr;
+    // This composer's draft is the one in the session's drafts.
+    bool m_composerDraftKept = false;
+    QMetaObject::Connection m_draftsRestored;
     std::optional<JiraComment> m_replyingTo;
     bool m_isSubmittingComment = false;
     QString m_commentError;

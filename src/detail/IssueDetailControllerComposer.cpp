@@ -7,8 +7,45 @@
 #include "detail/DetailLogging.h"
 #include "detail/IssueDetailViewModel.h"
 #include "services/DetachedTask.h"
+#include "services/SessionDrafts.h"
 
 // --- Composer ------------------------------------------------------------------------
+
+const QString IssueDetailController::composerDraftSlot = QStringLiteral("detail.comment");
+
+void IssueDetailController::keepComposerDraft()
+{
+    SessionDrafts *drafts = m_viewModel ? m_viewModel->sessionDrafts() : nullptr;
+    if (!drafts)
+        return;
+    const std::optional<ADFDocument> &document = commentDocument();
+    if (document && CommentReply::canSubmit(document)) {
+        drafts->setValue(composerDraftSlot, QVariant::fromValue(ComposerDraft{m_issueKey, *document, m_replyingTo}));
+        m_composerDraftKept = true;
+    } else if (m_composerDraftKept) {
+        // Sent or emptied here; a draft waiting for another issue is not this one's.
+        drafts->setValue(composerDraftSlot, QVariant());
+        m_composerDraftKept = false;
+    }
+}
+
+void IssueDetailController::takeUpComposerDraft()
+{
+    SessionDrafts *drafts = m_viewModel ? m_viewModel->sessionDrafts() : nullptr;
+    if (!drafts || m_issueKey.isEmpty() || m_replyingTo || CommentReply::canSubmit(commentDocument()))
+        return;
+    const QVariant value = drafts->value(composerDraftSlot);
+    if (value.metaType() != QMetaType::fromType<ComposerDraft>())
+        return;
+    const ComposerDraft draft = value.value<ComposerDraft>();
+    if (draft.issueKey != m_issueKey)
+        return;
+    qCInfo(lcDetailUi, "The comment draft of %s is back in the composer", qUtf8Printable(m_issueKey));
+    m_composerDraftKept = true;
+    m_replyingTo = draft.replyingTo;
+    m_commentContent->setDocument(draft.document);
+    emit composerChanged();
+}
 
 QString IssueDetailController::replyBannerText() const
 {

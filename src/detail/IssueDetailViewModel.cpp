@@ -1,5 +1,7 @@
 #include "detail/IssueDetailViewModel.h"
 
+#include "services/SessionDrafts.h"
+
 #include "richtext/ADFDocumentBinding.h"
 
 #include "core/AnalyticsClient.h"
@@ -673,6 +675,60 @@ void IssueDetailViewModel::reportSaveError(const QString &key, const QString &me
         setSaveError(message);
     else
         m_keptSaveErrors.insert(key, message);
+}
+
+namespace {
+const QString fieldDraftsSlot = QStringLiteral("detail.fields");
+} // namespace
+
+void IssueDetailViewModel::keepWorkForNextSession()
+{
+    if (!m_sessionDrafts)
+        return;
+    keepOpenIssueWork();
+    SessionWork work{m_issueKey.value_or(QString()), m_keptDrafts, m_resumeField};
+    // Only what differs from the issue is work; a resume without a draft
+    // (a save error) has nothing to bring back.
+    for (auto it = work.resumeFields.begin(); it != work.resumeFields.end();) {
+        if (work.drafts.value(it.key()).contains(it.value()))
+            ++it;
+        else
+            it = work.resumeFields.erase(it);
+    }
+    if (work.drafts.isEmpty()) {
+        m_sessionDrafts->setValue(fieldDraftsSlot, QVariant());
+        return;
+    }
+    qCInfo(lcIssueDetailViewModel, "Keeping unsaved field drafts of %lld issue(s) for the next session",
+           qlonglong(work.drafts.size()));
+    m_sessionDrafts->setValue(fieldDraftsSlot, QVariant::fromValue(work));
+}
+
+QString IssueDetailViewModel::takeUpWorkOfEarlierSession()
+{
+    if (!m_sessionDrafts)
+        return QString();
+    const QVariant value = m_sessionDrafts->value(fieldDraftsSlot);
+    if (value.metaType() != QMetaType::fromType<SessionWork>())
+        return QString();
+    m_sessionDrafts->setValue(fieldDraftsSlot, QVariant());
+    const SessionWork work = value.value<SessionWork>();
+    for (auto it = work.drafts.cbegin(); it != work.drafts.cend(); ++it) {
+        QMap<EditingField, FieldDraft> &drafts = m_keptDrafts[it.key()];
+        for (auto field = it->cbegin(); field != it->cend(); ++field) {
+            if (!drafts.contains(field.key()))
+                drafts.insert(field.key(), field.value());
+        }
+    }
+    for (auto it = work.resumeFields.cbegin(); it != work.resumeFields.cend(); ++it) {
+        if (!m_resumeField.contains(it.key()))
+            m_resumeField.insert(it.key(), it.value());
+    }
+    emit keptDraftsChanged();
+    // The issue on screen already: its edit opens again at once.
+    if (m_issueKey && m_issue)
+        resumeEditing(*m_issueKey);
+    return work.openIssueKey;
 }
 
 QStringList IssueDetailViewModel::keptDraftFields() const

@@ -16,6 +16,7 @@
 #include "model/JiraUser.h"
 #include "services/PendingAttachment.h"
 #include "services/PendingAttachmentListModel.h"
+#include "services/SessionDrafts.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,6 +24,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -212,6 +214,18 @@ public:
     // Fields of the open issue (by editingField name) holding a draft kept
     // from an earlier edit.
     QStringList keptDraftFields() const;
+
+    // --- Work that outlives the session ------------------------------------------
+    // Where the panel's unsent work is kept when the session ends (none: it
+    // goes with this object). The comment composer keeps its draft there too.
+    void setSessionDrafts(SessionDrafts *drafts) { m_sessionDrafts = drafts; }
+    SessionDrafts *sessionDrafts() const { return m_sessionDrafts; }
+    // The session ends: the unsaved field drafts of every issue, the edit in
+    // progress included, and the open issue go to the session's drafts.
+    void keepWorkForNextSession();
+    // Takes up the field drafts an earlier session left; they come back as
+    // their issues are opened. Gives the issue that was open ("" for none).
+    QString takeUpWorkOfEarlierSession();
     bool isUploadingAttachments() const { return m_isUploadingAttachments; }
     bool isPerformingDestructiveAction() const { return m_isPerformingDestructiveAction; }
 
@@ -329,6 +343,13 @@ private:
         QDate dueDate;
         bool hasDueDate = false;
         friend bool operator==(const FieldDraft &, const FieldDraft &) = default;
+    };
+    // The field drafts a session leaves behind.
+    struct SessionWork
+    {
+        QString openIssueKey;
+        QHash<QString, QMap<EditingField, FieldDraft>> drafts;
+        QHash<QString, EditingField> resumeFields;
     };
     static bool hasDraft(EditingField field);
     FieldDraft draftFromIssue(EditingField field) const;
@@ -451,6 +472,8 @@ private:
     QHash<QString, EditingField> m_resumeField;
     QHash<QString, QString> m_keptSaveErrors;
     QHash<QString, PendingAttachmentListModel *> m_pendingLists;
+
+    QPointer<SessionDrafts> m_sessionDrafts;
 
     quint64 m_userSearchGeneration = 0;
     quint64 m_commentsGeneration = 0;

@@ -1,6 +1,7 @@
 #include "main/MainViewModel.h"
 
 #include "board/BoardViewModel.h"
+#include "detail/IssueDetailController.h"
 #include "main/AutoRefreshController.h"
 #include "services/DetachedTask.h"
 #include "main/MainLogging.h"
@@ -11,11 +12,13 @@
 #include "services/AbstractFieldService.h"
 #include "services/AbstractProjectService.h"
 #include "services/AbstractUserService.h"
+#include "services/SessionDrafts.h"
 
 #include <QUrl>
 #include <QVariantMap>
 
 #include <exception>
+#include <utility>
 
 MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
     : QObject(parent),
@@ -66,6 +69,14 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
     }
 
     connect(m_board, &BoardViewModel::columnsChanged, this, [this] { m_releases->setBoardColumns(m_board->columns()); });
+
+    connect(m_board, &BoardViewModel::isLoadingChanged, this, [this] {
+        if (!m_board->isLoading() && !m_reopenIssueKey.isEmpty())
+            reopenKeptIssue();
+    });
+    m_detail->setSessionDrafts(dependencies.sessionDrafts);
+    if (dependencies.sessionDrafts)
+        connect(dependencies.sessionDrafts, &SessionDrafts::restored, this, &MainViewModel::takeUpEarlierSessionWork);
 
     const QPointer<BoardViewModel> board(m_board);
     m_autoRefresh = new AutoRefreshController(
@@ -267,8 +278,39 @@ void MainViewModel::stop()
     m_autoRefresh->setActive(false);
 }
 
+void MainViewModel::takeUpEarlierSessionWork()
+{
+    if (m_retired)
+        return;
+    QString key = m_detail->takeUpWorkOfEarlierSession();
+    if (key.isEmpty() && m_dependencies.sessionDrafts) {
+        const QVariant comment = m_dependencies.sessionDrafts->value(IssueDetailController::composerDraftSlot);
+        if (comment.metaType() == QMetaType::fromType<IssueDetailController::ComposerDraft>())
+            key = comment.value<IssueDetailController::ComposerDraft>().issueKey;
+    }
+    if (key.isEmpty())
+        return;
+    // The start-up load chooses the board, which closes any issue: the
+    // issue opens once a board has loaded.
+    m_reopenIssueKey = key;
+    if (m_board->totalIssueCount() > 0 && !m_board->isLoading())
+        reopenKeptIssue();
+}
+
+void MainViewModel::reopenKeptIssue()
+{
+    const QString key = std::exchange(m_reopenIssueKey, QString());
+    if (!key.isEmpty() && !m_retired && m_board->selectedIssueKey().isEmpty())
+        selectIssue(key);
+}
+
 void MainViewModel::retire()
 {
+    if (!m_retired) {
+        m_detail->keepWorkForNextSession();
+        if (m_createIssue)
+            m_createIssue->keepFormForNextSession(m_dependencies.sessionDrafts);
+    }
     m_retired = true;
     stop();
     m_board->abandonLoads();
@@ -342,6 +384,7 @@ bool MainViewModel::openCreateIssue()
                                        m_dependencies.userService, m_dependencies.issueCreator,
                                        m_dependencies.analytics},
         this);
+    m_createIssue->takeUpFormOfEarlierSession(m_dependencies.sessionDrafts);
     const QPointer<MainViewModel> self(this);
     m_createIssue->setOnIssueCreated([self](const JiraIssue &issue) {
         if (!self)

@@ -35,6 +35,7 @@ class AnalyticsClient;
 class AutoRefreshController;
 class BoardPreferences;
 class EditorPagePool;
+class SessionDrafts;
 Q_MOC_INCLUDE("richtext/EditorPagePool.h")
 
 // The hub of the signed-in main window: the selected project and board
@@ -105,6 +106,9 @@ public:
         AbstractIssueCreator *issueCreator = nullptr;
         // Loaded editor pages handed to the editors (none: each loads its own).
         EditorPagePool *editorPages = nullptr;
+        // Where unsent work goes when the session ends, and comes back from
+        // (none: it goes with the hub).
+        SessionDrafts *sessionDrafts = nullptr;
     };
 
     // Builds and wires the children and copies the remembered selection;
@@ -171,7 +175,8 @@ public:
     // The window hides: the auto-refresh timer stops; running loads go on.
     Q_INVOKABLE void stop();
     // The session ended: the timer stops and the loads under way end
-    // without a word (their failures are the sign-out's, not the user's).
+    // without a word (their failures are the sign-out's, not the user's);
+    // unsent work goes to the session's drafts.
     void retire();
     Q_INVOKABLE void chooseProject(const QString &projectKey);
     Q_INVOKABLE void chooseBoard(qint64 boardId);
@@ -224,6 +229,11 @@ private:
     // for the current selection.
     QCoro::Task<void> loadSelectedBoard(qint64 boardId);
     void updateWindowTitle();
+    // An earlier session's drafts are back: the detail panel takes up its
+    // field drafts, and the issue that was open (or that a comment was
+    // written on) opens again.
+    void takeUpEarlierSessionWork();
+    void reopenKeptIssue();
 
     Dependencies m_dependencies;
     QPointer<CreateIssueViewModel> m_createIssue;
@@ -249,4 +259,6 @@ private:
     // The board the hub last asked the board view model to load for the
     // current project; a repeated selection of it loads nothing.
     std::optional<qint64> m_requestedBoardId;
+    // An issue of an earlier session's drafts, opened once a board has loaded.
+    QString m_reopenIssueKey;
 };

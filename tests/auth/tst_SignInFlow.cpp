@@ -600,6 +600,100 @@ private slots:
         QFile::remove(fixture.folder.path());
     }
 
+    // The token endpoint rotates the refresh token, then its answer breaks
+    // off. Jira takes the old refresh token again for ten minutes and
+    // answers with a new pair; a server without that leeway refuses it, and
+    // the session then lasts as long as its access token, never sending the
+    // spent refresh token again.
+    void lostRefreshAnswerKeepsTheSession_data()
+    {
+        QTest::addColumn<int>("leewaySeconds");
+        QTest::addColumn<QString>("endedBy"); // how a session that can't be renewed ends
+        QTest::newRow("reuse leeway: renewed") << 600 << QString();
+        QTest::newRow("no leeway: ends when the token expires") << 0 << QStringLiteral("expiry");
+        QTest::newRow("no leeway: ends when Jira refuses the token") << 0 << QStringLiteral("rejection");
+    }
+
+    void lostRefreshAnswerKeepsTheSession()
+    {
+        QFETCH(int, leewaySeconds);
+        QFETCH(QString, endedBy);
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        sandbox.setRefreshReuseLeeway(leewaySeconds);
+        AuthFixture fixture(sandbox.baseUrl());
+        OAuthManager &manager = fixture.make();
+        manager.setRefreshPauses(std::chrono::milliseconds(20), std::chrono::milliseconds(40));
+        manager.setUncertainRefreshDelay(std::chrono::milliseconds(0));
+        double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+        manager.tokenStore()->setClock([&now] { return now; });
+        QVERIFY(signIn(manager));
+        QSignalSpy expired(&manager, &OAuthManager::sessionExpired);
+        const TokenStore::AuthData before = manager.tokenStore()->load();
+        sandbox.clearRequestLog();
+        fixture.analytics.events.clear();
+        QString error;
+        sandbox.addFault(*SandboxFault::parse(QStringLiteral("POST /oauth/token=rotate-then-cut*1"), &error));
+
+        // Four minutes left: refreshed, and the first answer is lost.
+        now += 3600 - 240;
+        QCOMPARE(runForError(manager.ensureValidToken()), QString());
+        const QList<RecordedRequest> sent = requestsTo(sandbox, QStringLiteral("/oauth/token"));
+        QCOMPARE(sent.size(), 2);
+        for (const RecordedRequest &request : sent)
+            QCOMPARE(QJsonDocument::fromJson(request.body).object().value(QLatin1String("refresh_token")).toString(),
+                     *before.refreshToken);
+        QCOMPARE(manager.authState(), AuthState::authenticated());
+        QCOMPARE(expired.count(), 0);
+        QVERIFY(fixture.analytics.events.isEmpty());
+        QVERIFY(QFile::exists(fixture.storagePath()));
+
+        if (endedBy.isEmpty()) {
+            // Renewed by the second try; the next refresh uses that answer's token.
+            const TokenStore::AuthData renewed = manager.tokenStore()->load();
+            QVERIFY(renewed.refreshToken != before.refreshToken);
+            QVERIFY(renewed.accessToken != before.accessToken);
+            now += 3600 - 240;
+            QCOMPARE(runForError(manager.ensureValidToken()), QString());
+            const QList<RecordedRequest> all = requestsTo(sandbox, QStringLiteral("/oauth/token"));
+            QCOMPARE(all.size(), 3);
+            QCOMPARE(QJsonDocument::fromJson(all.last().body).object().value(QLatin1String("refresh_token")).toString(),
+                     *renewed.refreshToken);
+            QVERIFY(manager.tokenStore()->load().refreshToken != renewed.refreshToken);
+            QCOMPARE(manager.authState(), AuthState::authenticated());
+            return;
+        }
+
+        // The rotation is lost: requests go on with the token there is, and
+        // the spent refresh token is not sent again.
+        QCOMPARE(manager.tokenStore()->load(), before);
+        QCOMPARE(runForError(manager.currentAccessToken()), QString());
+        now += 60;
+        QCOMPARE(runForError(manager.ensureValidToken()), QString());
+        QCOMPARE(requestsTo(sandbox, QStringLiteral("/oauth/token")).size(), 2);
+        QCOMPARE(manager.authState(), AuthState::authenticated());
+
+        if (endedBy == QLatin1String("expiry")) {
+            now += 240;
+            QVERIFY(!runForError(manager.ensureValidToken()).isEmpty());
+        } else {
+            bool ended = false;
+            [](OAuthManager &m, QString token, bool &done) -> QCoro::Task<void> {
+                try {
+                    auto asking = m.tokenAfterRejection(token, false);
+                    co_await asking;
+                } catch (const UserFacingError &) {
+                }
+                done = true;
+            }(manager, *before.accessToken, ended);
+            QTRY_VERIFY(ended);
+        }
+        QCOMPARE(requestsTo(sandbox, QStringLiteral("/oauth/token")).size(), 2);
+        QCOMPARE(manager.authState(), AuthState::loggedOut());
+        QCOMPARE(expired.count(), 1);
+        QVERIFY(!QFile::exists(fixture.storagePath()));
+    }
+
     void signOutDuringRefreshWritesNoTokens()
     {
         SandboxServer sandbox;

@@ -3,6 +3,7 @@
 #include "create/CreateTestFakes.h"
 #include "create/CreateTestSupport.h"
 #include "services/PendingAttachmentListModel.h"
+#include "services/SessionDrafts.h"
 #include "support/TaskRunner.h"
 
 #include <QJsonDocument>
@@ -135,6 +136,49 @@ private slots:
         QCOMPARE(f.fields.metaCalls.size(), 2);
         QCOMPARE(f.vm->selectedPriorityId(), QString("3"));
         QCOMPARE(f.vm->form().selectedOption("customfield_10030")->id, QString("10101"));
+    }
+
+    // The session ends with the sheet open on a Task: the next sheet for the
+    // project, once the same account is back, opens on a Task with what was
+    // typed over the type's defaults. A sheet for another project gets none.
+    void formOutlivesTheSession()
+    {
+        SessionDrafts drafts;
+        drafts.beginSession("cloud-1");
+        drafts.identify("account-a");
+        {
+            Fixture f;
+            f.loadStory();
+            f.fields.metaReplies.append(ok(meta(storyFields)));
+            f.vm->setSelectedIssueType(task);
+            QTRY_VERIFY(!f.vm->isLoadingMeta());
+            f.vm->setSummary("Harbor crane sensor drifts");
+            f.vm->setLabels({"hardware"});
+            f.vm->setFieldText("customfield_10037", "CR-88");
+            f.vm->keepFormForNextSession(&drafts);
+            drafts.endSession();
+        }
+        drafts.beginSession("cloud-1");
+        drafts.identify("account-a");
+
+        CreateIssueViewModel other("ORB", CreateIssueViewModel::Services{});
+        other.takeUpFormOfEarlierSession(&drafts);
+        QVERIFY(drafts.hasDrafts());
+
+        Fixture g;
+        g.vm->takeUpFormOfEarlierSession(&drafts);
+        QVERIFY(!drafts.hasDrafts());
+        g.projects.projectReplies.append(ok(project({story, task})));
+        g.fields.metaReplies.append(ok(meta(storyFields)));
+        await(g.vm->loadIssueTypes());
+        QTRY_VERIFY(!g.vm->isLoadingMeta());
+        QCOMPARE(g.vm->selectedIssueTypeId(), task.id);
+        QCOMPARE(g.vm->summary(), QString("Harbor crane sensor drifts"));
+        QCOMPARE(g.vm->labels(), QStringList{"hardware"});
+        QCOMPARE(g.vm->form().textValue("customfield_10037"), QString("CR-88"));
+        QCOMPARE(g.vm->form().userValue("reporter")->accountId, QString("me"));
+        // Another type chosen afterwards starts from its own defaults.
+        QCOMPARE(g.fields.metaCalls.size(), 1);
     }
 
     void reporterIsFetchedOnceAndNeverReplaced()

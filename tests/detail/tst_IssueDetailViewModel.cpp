@@ -8,6 +8,7 @@
 
 #include "detail/IssueDetailViewModel.h"
 #include "detail/IssueFieldValues.h"
+#include "services/SessionDrafts.h"
 #include "services/StoryPointsField.h"
 
 #include <QFile>
@@ -105,6 +106,7 @@ private slots:
     void failedSaveKeepsEditModeAndReportsRefetchedIssue();
     void draftsStayWithTheirIssueAndField();
     void saveErrorsAndPendingFilesStayWithTheirIssue();
+    void fieldDraftsOutliveTheSessionForItsAccount();
     void statusAndTypeChanges();
     void savingLastsUntilTheLastSaveEnds();
     void deleteAndArchiveCallBackBeforeTheFlagDrops();
@@ -921,6 +923,61 @@ void tst_IssueDetailViewModel::lateUserSearchNeverReplacesANewerOne()
     f.users.searchErrors.clear();
     await(f.viewModel.searchUsers(QStringLiteral("cyd")));
     QVERIFY(!f.viewModel.userSearchFailed());
+}
+
+// A session that ends takes the unsaved field drafts along to the next
+// sign-in of the same account on the same site: the summary being edited
+// and a description draft kept on another issue come back, the edit in
+// progress opening again. Another account gets none of it.
+void tst_IssueDetailViewModel::fieldDraftsOutliveTheSessionForItsAccount()
+{
+    SessionDrafts drafts;
+    drafts.beginSession(QStringLiteral("cloud-1"));
+    drafts.identify(QStringLiteral("account-a"));
+    {
+        Fixture f;
+        f.viewModel.setSessionDrafts(&drafts);
+        f.open(QStringLiteral("PRJ-2"));
+        f.viewModel.startEditing(Field::Description);
+        f.viewModel.setDraftDescriptionText(QStringLiteral("Steps to reproduce"));
+        f.open(QStringLiteral("PRJ-1"));
+        f.viewModel.startEditing(Field::Summary);
+        f.viewModel.setDraftSummary(QStringLiteral("Renamed while signed in"));
+        f.viewModel.keepWorkForNextSession();
+        drafts.endSession();
+        // The view's teardown writes nothing over it.
+        f.viewModel.keepWorkForNextSession();
+    }
+    QVERIFY(!drafts.hasDrafts());
+
+    // Another account on the site: nothing comes back.
+    drafts.beginSession(QStringLiteral("cloud-1"));
+    drafts.identify(QStringLiteral("account-b"));
+    QVERIFY(!drafts.hasDrafts());
+    drafts.endSession();
+
+    drafts.beginSession(QStringLiteral("cloud-1"));
+    Fixture g;
+    g.viewModel.setSessionDrafts(&drafts);
+    QSignalSpy restored(&drafts, &SessionDrafts::restored);
+    drafts.identify(QStringLiteral("account-a"));
+    QCOMPARE(restored.count(), 1);
+    QCOMPARE(g.viewModel.takeUpWorkOfEarlierSession(), QStringLiteral("PRJ-1"));
+    g.open(QStringLiteral("PRJ-1"));
+    QCOMPARE(g.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(g.viewModel.draftSummary(), QStringLiteral("Renamed while signed in"));
+    g.open(QStringLiteral("PRJ-2"));
+    QCOMPARE(g.viewModel.editingField(), std::optional<Field>(Field::Description));
+    QCOMPARE(g.viewModel.draftDescriptionText(), QStringLiteral("Steps to reproduce"));
+
+    // An explicit sign-out drops them.
+    g.viewModel.keepWorkForNextSession();
+    QVERIFY(drafts.hasDrafts());
+    drafts.discard();
+    drafts.endSession();
+    drafts.beginSession(QStringLiteral("cloud-1"));
+    drafts.identify(QStringLiteral("account-a"));
+    QVERIFY(!drafts.hasDrafts());
 }
 
 QTEST_GUILESS_MAIN(tst_IssueDetailViewModel)

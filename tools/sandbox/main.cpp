@@ -31,7 +31,8 @@ int main(int argc, char *argv[])
                        "e.g. 'GET /ex/jira/*/rest/agile/1.0/board/1/issue?startAt=50=500' faults one page; "
                        "without *TIMES every request). Repeatable. At run time: "
                        "curl -H 'X-Sandbox-Control: 1' --data 'FAULT' http://127.0.0.1:PORT/sandbox/faults "
-                       "(DELETE to clear, GET to list)."),
+                       "(DELETE to clear, GET to list). "
+                       "'POST /oauth/token=rotate-then-cut' issues tokens, then cuts the reply midway."),
         QStringLiteral("FAULT"));
     const QCommandLineOption keepTokensOption(
         QStringLiteral("keep-tokens"),

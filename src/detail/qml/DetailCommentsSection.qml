@@ -179,12 +179,12 @@ ColumnLayout {
             }
         }
 
-        // A reply started elsewhere (a comment's Reply) brings the editor up
-        // with its quote.
+        // A reply started elsewhere (a comment's Reply), or a draft kept
+        // from an earlier session, brings the editor up with its document.
         Connections {
             target: root.controller
             function onComposerChanged() {
-                if (root.controller.isReplying && !composer.editorWanted)
+                if ((root.controller.isReplying || root.controller.commentContent.hasDocument) && !composer.editorWanted)
                     composer.activate();
             }
         }

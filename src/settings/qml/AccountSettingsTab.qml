@@ -67,7 +67,11 @@ SettingsForm {
             objectName: "signOutButton"
             text: qsTr("Sign Out")
             palette.buttonText: Theme.danger
-            onClicked: tab.appState.authManager.logout()
+            onClicked: signOutConfirmation.request()
+        }
+        SignOutConfirmation {
+            id: signOutConfirmation
+            appState: tab.appState
         }
     }
 }

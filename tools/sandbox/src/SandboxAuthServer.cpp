@@ -116,7 +116,7 @@ void SandboxAuthServer::restoreTokens(const QJsonObject &saved)
     for (auto it = refresh.begin(); it != refresh.end(); ++it) {
         const QJsonObject grant = it.value().toObject();
         m_refreshTokens.insert(it.key(), RefreshGrant{grant.value(QStringLiteral("scope")).toString(),
-                                                      grant.value(QStringLiteral("used")).toBool()});
+                                                      grant.value(QStringLiteral("used")).toBool(), {}});
     }
 }
 
@@ -187,8 +187,12 @@ ScriptedReply SandboxAuthServer::token(const SandboxRequest &request)
     if (grantType == QLatin1String("refresh_token")) {
         const QString refreshToken = parameters.value(QStringLiteral("refresh_token"));
         auto it = m_refreshTokens.find(refreshToken);
-        if (refreshToken.isEmpty() || it == m_refreshTokens.end() || it->used)
+        const bool withinLeeway = it != m_refreshTokens.end() && it->used && it->usedAt.isValid()
+                                  && it->usedAt.secsTo(QDateTime::currentDateTimeUtc()) < refreshReuseLeewaySeconds;
+        if (refreshToken.isEmpty() || it == m_refreshTokens.end() || (it->used && !withinLeeway))
             return oauthError(403, QStringLiteral("invalid_grant"), QStringLiteral("Unknown or invalid refresh token."));
+        if (!it->used)
+            it->usedAt = QDateTime::currentDateTimeUtc();
         it->used = true;
         return issueTokens(it->scope);
     }
@@ -199,7 +203,7 @@ ScriptedReply SandboxAuthServer::issueTokens(const QString &scope)
 {
     const QString accessToken = issueAccessToken(accessTokenLifetimeSeconds);
     const QString refreshToken = randomToken(32);
-    m_refreshTokens.insert(refreshToken, RefreshGrant{scope, false});
+    m_refreshTokens.insert(refreshToken, RefreshGrant{scope, false, {}});
     ScriptedReply reply = ScriptedReply::json(QJsonObject{
         {QStringLiteral("access_token"), accessToken},
         {QStringLiteral("refresh_token"), refreshToken},

@@ -27,6 +27,10 @@ public:
     QString clientId = QStringLiteral("sandbox-client");
     QString clientSecret = QStringLiteral("sandbox-secret");
     int accessTokenLifetimeSeconds = 3600;
+    // For this long after a refresh token was used, it is taken again and
+    // answered with a new pair, as Jira's authorization server does (for ten
+    // minutes there). 0: a used refresh token is refused at once.
+    int refreshReuseLeewaySeconds = 0;
 
     QString issueAccessToken(int expiresInSeconds);
     bool isAccessTokenValid(const QByteArray &authorizationHeader) const;
@@ -55,6 +59,7 @@ private:
     {
         QString scope;
         bool used = false;
+        QDateTime usedAt;
     };
 
     ScriptedReply issueTokens(const QString &scope);

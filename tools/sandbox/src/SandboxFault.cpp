@@ -8,11 +8,11 @@ std::optional<SandboxFault> SandboxFault::parse(const QString &text, QString *er
 {
     static const QRegularExpression shape(
         QStringLiteral("^\\s*([A-Za-z]+)\\s+(/[^=?\\s]*)(?:\\?([^=&\\s]+=[^=&\\s]*(?:&[^=&\\s]+=[^=&\\s]*)*))?"
-                       "=(\\d{3}|hang|drop-mid-body|retry-after=\\d{1,6}|slow=\\d{1,6})(?:\\*(\\d{1,6}))?\\s*$"));
+                       "=(\\d{3}|hang|drop-mid-body|rotate-then-cut|retry-after=\\d{1,6}|slow=\\d{1,6})(?:\\*(\\d{1,6}))?\\s*$"));
     const QRegularExpressionMatch match = shape.match(text);
     if (!match.hasMatch()) {
         if (error)
-            *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body|retry-after=S|slow=MS[*TIMES])")
+            *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body|rotate-then-cut|retry-after=S|slow=MS[*TIMES])")
                          .arg(text.trimmed());
         return std::nullopt;
     }
@@ -33,6 +33,11 @@ std::optional<SandboxFault> SandboxFault::parse(const QString &text, QString *er
     if (fault.what.size() == 3 && (status < 100 || status > 599)) {
         if (error)
             *error = QStringLiteral("Not an HTTP status: %1").arg(fault.what);
+        return std::nullopt;
+    }
+    if (fault.rotatesThenCuts() && (fault.method != "POST" || fault.segments != QStringList{QStringLiteral("oauth"), QStringLiteral("token")})) {
+        if (error)
+            *error = QStringLiteral("rotate-then-cut is a fault of POST /oauth/token only: \"%1\"").arg(text.trimmed());
         return std::nullopt;
     }
     if (fault.remaining == 0) {

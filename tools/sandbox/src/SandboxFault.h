@@ -27,6 +27,9 @@
 //     retry-after=S    429 with "Retry-After: S"
 //     slow=MS          the usual answer (the request does what it always
 //                      does, at once), sent MS milliseconds late
+//     rotate-then-cut  POST /oauth/token only: the token endpoint does its
+//                      work (a refresh token is rotated), then the 200 breaks
+//                      off midway, so the client never sees the new tokens
 // TIMES is how many requests get the fault; without it, every one does.
 struct SandboxFault
 {
@@ -44,5 +47,7 @@ struct SandboxFault
     // not replace the answer, it holds it back.
     int slowMs() const;
     ScriptedReply reply() const;
+    // The server does the request's work before the reply is cut.
+    bool rotatesThenCuts() const { return what == QLatin1String("rotate-then-cut"); }
     QString describe() const;
 };

@@ -129,6 +129,11 @@ void SandboxServer::revokeAllTokens()
     m_auth.revokeAllTokens();
 }
 
+void SandboxServer::setRefreshReuseLeeway(int seconds)
+{
+    m_auth.refreshReuseLeewaySeconds = seconds;
+}
+
 void SandboxServer::setAccessTokenLifetime(int seconds)
 {
     m_auth.accessTokenLifetimeSeconds = seconds;
@@ -356,6 +361,15 @@ void SandboxServer::saveTokens() const
     file.commit();
 }
 
+ScriptedReply SandboxServer::tokenAnswerCut(const RecordedRequest &request)
+{
+    ScriptedReply reply = route(request);
+    if (!m_tokenFile.isEmpty())
+        saveTokens();
+    reply.dropMidBody = true;
+    return reply;
+}
+
 bool SandboxServer::requiresBearer(const QString &path) const
 {
     return path.startsWith(QLatin1String("/ex/")) || path == QLatin1String("/oauth/token/accessible-resources");
@@ -380,7 +394,9 @@ ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
         if (!it->matches(request.method, request.path, request.query))
             continue;
         slowMs = it->slowMs();
-        const ScriptedReply reply = slowMs > 0 ? ScriptedReply() : it->reply();
+        const ScriptedReply reply = slowMs > 0 ? ScriptedReply()
+                                    : it->rotatesThenCuts() ? tokenAnswerCut(request)
+                                                            : it->reply();
         if (it->remaining > 0 && --it->remaining == 0)
             m_faults.erase(it);
         if (slowMs > 0)

@@ -109,6 +109,8 @@ public:
     void revokeAllTokens();
     // Lifetime of the tokens the token endpoint hands out (expires_in), in seconds.
     void setAccessTokenLifetime(int seconds);
+    // How long a used refresh token is still taken (0, the default: refused at once).
+    void setRefreshReuseLeeway(int seconds);
     // The OAuth client the authorization server accepts.
     void setClientCredentials(const QString &clientId, const QString &clientSecret);
     QString clientId() const;
@@ -160,6 +162,9 @@ private:
     static bool match(const Route &route, const QStringList &segments, QHash<QString, QString> *params);
     bool requiresBearer(const QString &path) const;
     ScriptedReply controlFaults(const RecordedRequest &request);
+    // The token endpoint's real answer (tokens issued, a refresh token
+    // rotated), then cut midway.
+    ScriptedReply tokenAnswerCut(const RecordedRequest &request);
     void saveTokens() const;
     void saveSites() const;
 
