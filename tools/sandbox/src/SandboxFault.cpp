@@ -8,11 +8,13 @@ std::optional<SandboxFault> SandboxFault::parse(const QString &text, QString *er
 {
     static const QRegularExpression shape(
         QStringLiteral("^\\s*([A-Za-z]+)\\s+(/[^=?\\s]*)(?:\\?([^=&\\s]+=[^=&\\s]*(?:&[^=&\\s]+=[^=&\\s]*)*))?"
-                       "=(\\d{3}|hang|drop-mid-body|retry-after=\\d{1,6})(?:\\*(\\d{1,6}))?\\s*$"));
+                       "=(\\d{3}|hang|drop-mid-body|retry-after=\\d{1,6}|act-then-drop|act-then-cut|slow=\\d{1,7})"
+                       "(?:\\*(\\d{1,6}))?\\s*$"));
     const QRegularExpressionMatch match = shape.match(text);
     if (!match.hasMatch()) {
         if (error)
-            *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body|retry-after=S[*TIMES])")
+            *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body"
+                                    "|retry-after=S|act-then-drop|act-then-cut|slow=MS[*TIMES])")
                          .arg(text.trimmed());
         return std::nullopt;
     }
@@ -59,6 +61,23 @@ bool SandboxFault::matches(const QByteArray &requestMethod, const QString &path,
             return false;
     }
     return true;
+}
+
+bool SandboxFault::actsFirst() const
+{
+    return what == QLatin1String("act-then-drop") || what == QLatin1String("act-then-cut")
+           || what.startsWith(QLatin1String("slow="));
+}
+
+ScriptedReply SandboxFault::afterActing(ScriptedReply answer) const
+{
+    if (what == QLatin1String("act-then-drop"))
+        answer.closeWithoutAnswer = true;
+    else if (what == QLatin1String("act-then-cut"))
+        answer.dropMidBody = true;
+    else if (what.startsWith(QLatin1String("slow=")))
+        answer.delayMs = what.mid(5).toInt();
+    return answer;
 }
 
 ScriptedReply SandboxFault::reply() const

@@ -25,6 +25,9 @@
 //     hang             read the request and never answer
 //     drop-mid-body    a 200 whose body breaks off midway
 //     retry-after=S    429 with "Retry-After: S"
+//     act-then-drop    carry the request out, then close the connection without a reply
+//     act-then-cut     carry the request out, then send half of its reply and close
+//     slow=MS          carry the request out, and answer MS milliseconds late
 // TIMES is how many requests get the fault; without it, every one does.
 struct SandboxFault
 {
@@ -38,6 +41,11 @@ struct SandboxFault
     static std::optional<SandboxFault> parse(const QString &text, QString *error);
 
     bool matches(const QByteArray &requestMethod, const QString &path, const QUrlQuery &query = {}) const;
+    // The faults that let the request take effect first (act-then-..., slow).
+    bool actsFirst() const;
+    // The reply of a fault that does not act first.
     ScriptedReply reply() const;
+    // The reply of a fault that acts first, made from the one the request got.
+    ScriptedReply afterActing(ScriptedReply answer) const;
     QString describe() const;
 };

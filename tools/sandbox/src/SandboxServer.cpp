@@ -376,12 +376,19 @@ ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (!it->matches(request.method, request.path, request.query))
             continue;
-        const ScriptedReply reply = it->reply();
+        const SandboxFault fault = *it;
         if (it->remaining > 0 && --it->remaining == 0)
             m_faults.erase(it);
-        return reply;
+        if (!fault.actsFirst())
+            return fault.reply();
+        // The request takes effect as usual; only its answer goes wrong.
+        return fault.afterActing(answer(request));
     }
+    return answer(request);
+}
 
+ScriptedReply SandboxServer::answer(const RecordedRequest &request)
+{
     if (!m_tokenFile.isEmpty() && request.path == QLatin1String("/oauth/token")) {
         const ScriptedReply reply = route(request);
         saveTokens();
