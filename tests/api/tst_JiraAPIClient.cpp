@@ -643,7 +643,7 @@ void tst_JiraAPIClient::changesAreSentOnce()
     QFETCH(QString, fault);
     JiraSite *site = m_sandbox->site(m_sandbox->cloudId());
     const auto state = [&] {
-        const QJsonObject fields = site->issueJson(QStringLiteral("HBR-1"))[QStringLiteral("fields")].toObject();
+        const QJsonObject fields = site->issueJson(QStringLiteral("HBR-1")).value(QStringLiteral("fields")).toObject();
         return QStringList{QString::number(site->issueCount()),
                            QString::number(fields[QStringLiteral("comment")][QStringLiteral("total")].toInt()),
                            QString::number(fields[QStringLiteral("attachment")].toArray().size()),

@@ -161,14 +161,16 @@ private slots:
         QVERIFY(socket.waitForConnected(5000));
         socket.write(request);
         const auto summary = [&] {
-            return sandbox.site(sandbox.cloudId())->issueJson(QStringLiteral("HBR-1"))["fields"]["summary"].toString();
+            const QJsonObject issue = sandbox.site(sandbox.cloudId())->issueJson(QStringLiteral("HBR-1"));
+            return issue.value(QStringLiteral("fields")).toObject().value(QStringLiteral("summary")).toString();
         };
         QTRY_COMPARE(summary(), QStringLiteral("Changed behind a fault"));
         QByteArray answer;
         if (what.startsWith(QLatin1String("slow"))) {
-            // Carried out, and still no answer.
-            QVERIFY(!socket.waitForReadyRead(200));
-            QVERIFY(socket.waitForReadyRead(5000));
+            // Carried out, and still no answer (the sandbox shares this thread's event loop).
+            QTest::qWait(200);
+            QCOMPARE(socket.bytesAvailable(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() > 0, 5000);
             answer = socket.readAll();
             QVERIFY(answer.startsWith("HTTP/1.1 204 "));
             QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
