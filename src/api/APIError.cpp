@@ -72,13 +72,44 @@ APIError APIError::invalidRequest(QString reason)
     return e;
 }
 
-APIError APIError::networkError(QString underlyingDescription, QNetworkReply::NetworkError code, bool timedOut)
+APIError APIError::networkError(QString underlyingDescription, QNetworkReply::NetworkError code, bool timedOut,
+                                bool sentNothing)
 {
     APIError e(Kind::NetworkError, QStringLiteral("Network error: ") + underlyingDescription);
     e.m_underlyingDescription = underlyingDescription;
     e.m_networkErrorCode = code;
     e.m_timedOut = timedOut;
+    e.m_sentNothing = sentNothing;
     return e;
+}
+
+APIError APIError::outcomeUnknown(QString underlyingDescription, QNetworkReply::NetworkError code, bool timedOut)
+{
+    APIError e(Kind::OutcomeUnknown,
+               QStringLiteral("The server did not confirm the change, so it may or may not have been made."));
+    e.m_underlyingDescription = underlyingDescription;
+    e.m_networkErrorCode = code;
+    e.m_timedOut = timedOut;
+    return e;
+}
+
+bool APIError::isOutcomeUnknown(const std::exception &error) noexcept
+{
+    const auto *api = dynamic_cast<const APIError *>(&error);
+    return api && api->kind() == Kind::OutcomeUnknown;
+}
+
+bool APIError::isOutcomeUnknown(const std::exception_ptr &error) noexcept
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return isOutcomeUnknown(e);
+    } catch (...) {
+        return false;
+    }
 }
 
 APIError APIError::notFound(QString resource)
@@ -109,7 +140,11 @@ APIError APIError::invalidCloudId()
 
 bool APIError::failedBeforeSending() const noexcept
 {
-    if (m_kind != Kind::NetworkError || m_timedOut)
+    if (m_kind != Kind::NetworkError)
+        return false;
+    if (m_sentNothing)
+        return true;
+    if (m_timedOut)
         return false;
     switch (m_networkErrorCode) {
     case QNetworkReply::ConnectionRefusedError:

@@ -26,6 +26,9 @@ public:
         ServerError,
         Unauthorized,
         InvalidCloudId,
+        // A change was sent but its reply never came whole (the connection
+        // dropped or the wait ran out): the server may or may not have made it.
+        OutcomeUnknown,
     };
 
     static APIError httpError(int statusCode, std::optional<QString> message);
@@ -35,10 +38,15 @@ public:
                                        std::exception_ptr underlying = {});
     static APIError noValidTransition(QString issueKey, QString targetStatusId);
     static APIError invalidRequest(QString reason);
-    // `code` is the transport failure; `timedOut` marks an idle or whole-transfer timeout.
+    // `code` is the transport failure; `timedOut` marks an idle or whole-transfer timeout;
+    // `sentNothing` says no byte of the request's body left the client.
     static APIError networkError(QString underlyingDescription,
                                  QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError,
-                                 bool timedOut = false);
+                                 bool timedOut = false, bool sentNothing = false);
+    // A request that must not be repeated was sent, and no whole reply came.
+    static APIError outcomeUnknown(QString underlyingDescription,
+                                   QNetworkReply::NetworkError code = QNetworkReply::UnknownNetworkError,
+                                   bool timedOut = false);
     static APIError notFound(QString resource);
     static APIError serverError(int statusCode, std::optional<QString> message);
     static APIError unauthorized();
@@ -51,7 +59,7 @@ public:
     const std::optional<QString> &serverMessage() const noexcept { return m_serverMessage; }
     // rateLimited: the Retry-After seconds as parsed (may be negative or not finite).
     std::optional<double> retryAfter() const noexcept { return m_retryAfter; }
-    // decodingError, networkError, tokenRefreshFailed: the underlying error's description.
+    // decodingError, networkError, tokenRefreshFailed, outcomeUnknown: the underlying error's description.
     const std::optional<QString> &underlyingDescription() const noexcept { return m_underlyingDescription; }
     std::exception_ptr underlying() const noexcept { return m_underlying; }
     // noValidTransition
@@ -61,12 +69,15 @@ public:
     const QString &reason() const noexcept { return m_reason; }
     // notFound
     const QString &resource() const noexcept { return m_resource; }
-    // networkError
+    // networkError, outcomeUnknown
     QNetworkReply::NetworkError networkErrorCode() const noexcept { return m_networkErrorCode; }
     bool timedOut() const noexcept { return m_timedOut; }
     // networkError: true when the connection failed before anything was sent,
     // so even a request that must not be repeated can safely be sent again.
     bool failedBeforeSending() const noexcept;
+    // Is `error` (or the error held by `error`) an outcomeUnknown APIError?
+    static bool isOutcomeUnknown(const std::exception &error) noexcept;
+    static bool isOutcomeUnknown(const std::exception_ptr &error) noexcept;
 
 private:
     APIError(Kind kind, const QString &message);
@@ -83,4 +94,5 @@ private:
     QString m_resource;
     QNetworkReply::NetworkError m_networkErrorCode = QNetworkReply::NoError;
     bool m_timedOut = false;
+    bool m_sentNothing = false;
 };

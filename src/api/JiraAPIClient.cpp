@@ -1,6 +1,7 @@
 #include "api/JiraAPIClient.h"
 
 #include "api/MultipartFormData.h"
+#include "api/OneShotBody.h"
 #include "api/ApiLogging.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -70,10 +71,17 @@ JiraAPIClient::JiraAPIClient(ServerConfiguration configuration, QObject *parent)
     : QObject(parent),
       m_configuration(std::move(configuration)),
       m_network(new QNetworkAccessManager(this)),
+      m_onceNetwork(new QNetworkAccessManager(this)),
       m_pause(&sleepFor)
 {
     // Never follow a redirect to another origin with our headers on it.
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    m_onceNetwork->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+bool JiraAPIClient::mustNotRepeat(const QByteArray &verb)
+{
+    return verb == "POST" || verb == "PATCH";
 }
 
 JiraAPIClient::~JiraAPIClient() = default;
@@ -232,7 +240,22 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
 {
     QPointer<JiraAPIClient> self(this);
     QNetworkReply *reply = nullptr;
-    if (request.verb == "GET" && request.body.isEmpty())
+    QPointer<OneShotBody> oneShot;
+    const bool once = mustNotRepeat(request.verb);
+    if (once) {
+        // A fresh connection, closed after this one request: a keep-alive
+        // connection the server has quietly dropped would otherwise make Qt
+        // send the request again, and a reply cut short could not be told
+        // from such a drop. HTTP/1.1 only, whose behaviour here is known.
+        QNetworkRequest single = request.request;
+        single.setRawHeader("Connection", "close");
+        single.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        single.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        single.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+        oneShot = new OneShotBody(request.body);
+        reply = m_onceNetwork->sendCustomRequest(single, request.verb, oneShot);
+        oneShot->setParent(reply);
+    } else if (request.verb == "GET" && request.body.isEmpty())
         reply = m_network->get(request.request);
     else if (request.verb == "DELETE" && request.body.isEmpty())
         reply = m_network->deleteResource(request.request);
@@ -278,7 +301,18 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         const QString description = timedOut ? QStringLiteral("The request timed out.") : reply->errorString();
         if (!quiet)
             qCWarning(lcNetworking, "Network error: %s", qUtf8Printable(description));
-        throw APIError::networkError(description, timedOut ? QNetworkReply::TimeoutError : error, timedOut);
+        const QNetworkReply::NetworkError code = timedOut ? QNetworkReply::TimeoutError : error;
+        if (once) {
+            // Not a byte of the body left: the server cannot have acted on it.
+            const bool sentNothing = oneShot && !oneShot->wasRead() && !request.body.isEmpty();
+            const APIError refused = APIError::networkError(description, code, timedOut, sentNothing);
+            if (refused.failedBeforeSending())
+                throw refused;
+            qCWarning(lcNetworking, "%s %s was sent, but its reply did not come whole", request.verb.constData(),
+                      qUtf8Printable(request.url().toString(QUrl::RemoveQuery)));
+            throw APIError::outcomeUnknown(description, code, timedOut);
+        }
+        throw APIError::networkError(description, code, timedOut);
     }
     if (!status.isValid())
         throw APIError::invalidRequest(QStringLiteral("Invalid response type"));

@@ -117,7 +117,8 @@ public:
     // Retry-After, else 2, 4, 6 s), networkError and serverError (1, 2, 3 s),
     // unauthorized and tokenRefreshFailed (1 s). A POST (create issue, add
     // comment) is resent only when it cannot have reached the server: after
-    // 429, 401 or a connection that failed before sending.
+    // 429, 401 or a connection that failed before sending. A POST that was
+    // sent but got no whole reply fails with outcomeUnknown, never resent.
     template<class T>
     QCoro::Task<T> executeWithRetry(JiraRequest request, int attempt = 0, ReceivedCallback received = {});
     // After a 401: asks the token provider which token to resend with
@@ -170,6 +171,10 @@ public:
     // Seconds to wait before resend number attempt + 1, or nothing when the
     // error is not retried. Unbounded; see boundedPause.
     static std::optional<double> retryDelaySeconds(const APIError &error, int attempt, const QByteArray &verb);
+    // Requests that change something each time they are carried out (POST,
+    // PATCH): sent at most once, on a connection of their own, and reported
+    // as outcomeUnknown when the reply does not come whole.
+    static bool mustNotRepeat(const QByteArray &verb);
     // A pause in seconds as the clock can take it: NaN and negatives → 0,
     // above maxRetryPause (infinity included) → maxRetryPause.
     static std::chrono::milliseconds boundedPause(double seconds);
@@ -226,6 +231,9 @@ private:
 
     ServerConfiguration m_configuration;
     QNetworkAccessManager *m_network = nullptr;
+    // Only for requests that must not be repeated: every connection of its
+    // carries one request and is closed after it, so none is ever reused.
+    QNetworkAccessManager *m_onceNetwork = nullptr;
     TokenProvider *m_tokenProvider = nullptr;
     std::optional<QString> m_cloudId;
     PauseFunction m_pause;

@@ -129,8 +129,9 @@ std::optional<double> JiraAPIClient::retryDelaySeconds(const APIError &error, in
     if (attempt < 0 || attempt >= maxRetries)
         return std::nullopt;
     // A POST (create issue, add comment) is not idempotent: send it again only
-    // when the server cannot have acted on it.
-    const bool resendable = verb != "POST";
+    // when the server cannot have acted on it. (One that was sent and got no
+    // whole reply fails with outcomeUnknown, which is never retried.)
+    const bool resendable = !mustNotRepeat(verb);
     const double n = attempt;
     switch (error.kind()) {
     case APIError::Kind::RateLimited:

@@ -78,6 +78,7 @@ class BoardViewModel : public QObject
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool hasMoveError READ hasMoveError NOTIFY moveErrorChanged)
     Q_PROPERTY(QString moveErrorMessage READ moveErrorMessage NOTIFY moveErrorChanged)
+    Q_PROPERTY(QString moveErrorTitle READ moveErrorTitle NOTIFY moveErrorChanged)
     // Empty when no card is being dragged.
     Q_PROPERTY(QString draggingIssueKey READ draggingIssueKey WRITE setDraggingIssueKey NOTIFY draggingIssueKeyChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY filterStateChanged)
@@ -127,6 +128,7 @@ public:
     Q_INVOKABLE void clearMoveError() { setMoveError(std::nullopt); }
     bool hasMoveError() const { return m_moveError.has_value(); }
     QString moveErrorMessage() const { return m_moveError ? m_moveError->errorDescription() : QString(); }
+    QString moveErrorTitle() const { return m_moveError ? m_moveError->title() : QString(); }
     QString draggingIssueKey() const { return m_draggingIssueKey; }
     void setDraggingIssueKey(const QString &key);
     const FilterState &filterState() const { return m_filterState; }
@@ -307,6 +309,9 @@ private:
     // Rollback of an optimistic move: out of whatever column holds the key,
     // back to the end of the source column (when it is still there).
     void rollbackMove(const JiraIssue &issue, const QString &sourceColumnId);
+    // A transition the server did not confirm: the card stays until the
+    // issue is read again, then stands in the column of the status read.
+    QCoro::Task<void> settleUnconfirmedMove(QString key, QString statusIdBefore, QString source);
     void restoreRank(const QString &columnId, const QList<JiraIssue> &saved);
     void sendEvent(AnalyticsEvent event, const QString &source);
 

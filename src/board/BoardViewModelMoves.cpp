@@ -3,6 +3,7 @@
 // server refuses it.
 #include "board/BoardViewModel.h"
 
+#include "api/APIError.h"
 #include "board/BoardColumnLookup.h"
 #include "board/BoardLogging.h"
 #include "core/AnalyticsClient.h"
@@ -14,6 +15,16 @@
 #include <algorithm>
 
 using namespace BoardColumnLookup;
+
+namespace {
+
+QString statusIdOf(const JiraIssue &issue)
+{
+    const auto &status = issue.fields().status;
+    return status ? status->id : QString();
+}
+
+} // namespace
 
 void BoardViewModel::sendEvent(AnalyticsEvent event, const QString &source)
 {
@@ -80,6 +91,11 @@ QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn ta
     const Attempt<void> performed = co_await performing;
     if (!self)
         co_return;
+    if (!performed.succeeded() && APIError::isOutcomeUnknown(performed.error)) {
+        auto settling = settleUnconfirmedMove(item.issueKey, statusIdOf(issue), QStringLiteral("drag"));
+        co_await settling;
+        co_return;
+    }
     if (!performed.succeeded()) {
         failed(performed.failure);
         co_return;
@@ -89,6 +105,34 @@ QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn ta
     sendEvent(AnalyticsEvent::StatusChanged, QStringLiteral("drag"));
     if (m_onIssueTransitioned)
         m_onIssueTransitioned(item.issueKey);
+}
+
+QCoro::Task<void> BoardViewModel::settleUnconfirmedMove(QString key, QString statusIdBefore, QString source)
+{
+    QPointer<BoardViewModel> self(this);
+    AbstractIssueService *service = m_issueService;
+    qCWarning(lcBoardViewModel, "The transition of %s was not confirmed; reading the issue again", qUtf8Printable(key));
+    auto reading = attempt<JiraIssue>([service, key] { return service->fetchIssue(key); });
+    const Attempt<JiraIssue> read = co_await reading;
+    if (!self)
+        co_return;
+    if (!read.succeeded()) {
+        qCCritical(lcBoardViewModel, "Could not re-read %s after an unconfirmed move: %s", qUtf8Printable(key),
+                   qUtf8Printable(read.failure));
+        setMoveError(MoveIssueError::outcomeUnknown(key, std::nullopt));
+        co_return;
+    }
+    // The card goes to the column of the status the site reports, which
+    // may be either end of the move.
+    updateIssue(*read.value);
+    const auto &status = read.value->fields().status;
+    setMoveError(MoveIssueError::outcomeUnknown(key, status ? status->name : QStringLiteral("an unknown status")));
+    if (status && status->id != statusIdBefore) {
+        qCInfo(lcBoardViewModel, "%s did move, to '%s'", qUtf8Printable(key), qUtf8Printable(status->name));
+        sendEvent(AnalyticsEvent::StatusChanged, source);
+        if (m_onIssueTransitioned)
+            m_onIssueTransitioned(key);
+    }
 }
 
 void BoardViewModel::rollbackMove(const JiraIssue &issue, const QString &sourceColumnId)
@@ -137,6 +181,11 @@ QCoro::Task<void> BoardViewModel::runStatusChange(QString key, JiraTransition tr
     const Attempt<void> performed = co_await performing;
     if (!self)
         co_return;
+    if (!performed.succeeded() && APIError::isOutcomeUnknown(performed.error)) {
+        auto settling = settleUnconfirmedMove(key, statusIdOf(issue), QStringLiteral("card_menu"));
+        co_await settling;
+        co_return;
+    }
     if (!performed.succeeded()) {
         if (moved)
             rollbackMove(issue, sourceColumnId);

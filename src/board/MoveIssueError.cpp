@@ -34,3 +34,19 @@ QString MoveIssueError::describe(const std::exception &error)
 {
     return UserFacingError::describe(error);
 }
+
+MoveIssueError MoveIssueError::outcomeUnknown(const QString &issueKey, const std::optional<QString> &statusName)
+{
+    const QString message =
+        statusName ? QStringLiteral("The server did not confirm the move of %1, so Tavolin re-read the issue: it is in %2.")
+                         .arg(issueKey, *statusName)
+                   : QStringLiteral("The server did not confirm the move of %1 and Tavolin could not re-read the issue, "
+                                    "so refresh the board to see where it is.")
+                         .arg(issueKey);
+    return MoveIssueError(Kind::OutcomeUnknown, message, issueKey, QString(), QString());
+}
+
+QString MoveIssueError::title() const
+{
+    return m_kind == Kind::OutcomeUnknown ? QStringLiteral("Move Not Confirmed") : QStringLiteral("Cannot Move Issue");
+}

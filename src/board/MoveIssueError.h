@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <exception>
+#include <optional>
 
 // The error of a failed card move or rank change, shown in the board's alert
 // "Cannot Move Issue". Its message is the whole alert text.
@@ -13,6 +14,7 @@ public:
     enum class Kind {
         NoValidTransition, // none of the issue's transitions leads into the target column
         NetworkError,      // fetching transitions, running one, or ranking failed
+        OutcomeUnknown,    // a transition was sent but not confirmed; the issue was read again
     };
 
     static MoveIssueError noValidTransition(const QString &issueKey, const QString &targetColumn);
@@ -20,12 +22,17 @@ public:
     // otherwise what()).
     static MoveIssueError networkError(const std::exception &underlying);
     static MoveIssueError networkError(const QString &underlyingDescription);
+    // `statusName`: the status the issue was found in when read again;
+    // nothing when it could not be read.
+    static MoveIssueError outcomeUnknown(const QString &issueKey, const std::optional<QString> &statusName);
 
     Kind kind() const noexcept { return m_kind; }
     const QString &issueKey() const noexcept { return m_issueKey; }
     const QString &targetColumn() const noexcept { return m_targetColumn; }
     const QString &underlyingDescription() const noexcept { return m_underlying; }
     const QString &errorDescription() const noexcept { return message(); }
+    // The alert's title.
+    QString title() const;
 
     // The user-facing description of any caught error.
     static QString describe(const std::exception &error);

@@ -177,6 +177,9 @@ public:
     // type's defaults. Called before the sheet starts loading.
     void takeUpFormOfEarlierSession(SessionDrafts *drafts);
     static const QString formDraftSlot;
+    // Called when the create request was sent but not confirmed: the issue
+    // may exist, so whoever shows the board reads it again.
+    void setOnCreateUnconfirmed(std::function<void()> handler) { m_onCreateUnconfirmed = std::move(handler); }
     // The chosen files that could not be uploaded to the created issue, and
     // the sentence that tells the user; read by the issue-created handler,
     // which hands them on to where the issue is shown.
@@ -360,6 +363,7 @@ private:
     quint64 m_metaLoadSerial = 0;
     quint64 m_userSearchSerial = 0;
     std::function<void(const JiraIssue &)> m_onIssueCreated;
+    std::function<void()> m_onCreateUnconfirmed;
     QList<PendingAttachment> m_failedUploads;
     QString m_failedUploadMessage;
     CreateFieldListModel *m_fieldsModel;

@@ -3,6 +3,7 @@
 
 #include "create/CreateIssueViewModel.h"
 
+#include "api/APIError.h"
 #include "core/AnalyticsClient.h"
 #include "create/AbstractIssueCreator.h"
 #include "create/CreateIssueRequestBuilder.h"
@@ -52,8 +53,18 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         if (!self)
             co_return std::nullopt;
         const QString description = UserFacingError::describe(e);
-        setError(tr("Failed to create issue: ") + description);
         qCCritical(lcCreateIssueViewModel, "Failed to create issue: %s", qUtf8Printable(description));
+        if (APIError::isOutcomeUnknown(e)) {
+            // The issue may exist: the form stays as it is, and the board is
+            // read again so the user can see before creating it a second time.
+            setError(tr("The server did not confirm the new issue, so Tavolin re-read the board: check it for the "
+                        "issue before you create it again."));
+            setIsSubmitting(false);
+            if (m_onCreateUnconfirmed)
+                m_onCreateUnconfirmed();
+            co_return std::nullopt;
+        }
+        setError(tr("Failed to create issue: ") + description);
         setIsSubmitting(false);
         co_return std::nullopt;
     }

@@ -113,6 +113,8 @@ QCoro::Task<void> IssueDetailController::submitComment()
     if (added) {
         m_replyingTo.reset();
         m_commentContent->clear();
+        // Posted, but only known after the comments were read again: say so.
+        m_commentError = viewModel && viewModel->error() ? *viewModel->error() : QString();
     } else {
         // The document and the reply stay, so they can be sent again.
         m_commentError = viewModel && viewModel->error() ? *viewModel->error()

@@ -25,6 +25,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -239,7 +240,9 @@ public:
     // Returns what was fetched (nothing on failure).
     QCoro::Task<std::optional<JiraIssue>> refreshIssue(QString key);
     QCoro::Task<void> loadComments(QString key);
-    // Posts a comment on the open issue; true when it was added.
+    // Posts a comment on the open issue; true when it was added. When the
+    // server does not confirm the post, the comments are read again: true
+    // when the comment is among them; `error` says what happened either way.
     QCoro::Task<bool> addComment(ADFDocument document);
 
     // --- Editing and option lists -----------------------------------------------
@@ -330,6 +333,10 @@ signals:
     void keptDraftsChanged();
 
 private:
+    // After a post whose outcome is unknown: reads the comments again and
+    // says whether one not in `knownIds` carries the posted text.
+    QCoro::Task<bool> findUnconfirmedComment(QString key, ADFDocument document, QSet<QString> knownIds);
+
     // The values one field's editor works on; only the members of that
     // field are filled.
     struct FieldDraft

@@ -1,5 +1,6 @@
 #include "detail/IssueDetailViewModel.h"
 
+#include "api/APIError.h"
 #include "core/AnalyticsClient.h"
 #include "detail/DetailLogging.h"
 #include "detail/IssueFieldValues.h"
@@ -333,8 +334,13 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
         if (!sent.succeeded()) {
             qCCritical(lcIssueDetailViewModel, "Failed to upload attachment: %s", qUtf8Printable(sent.failure));
             failed.append(file);
-            reportSaveError(key, QStringLiteral("Failed to upload ") + file.filename + QStringLiteral(": ")
-                                     + sent.failure);
+            // The issue is read again below: its attachments show whether it went up.
+            reportSaveError(key, APIError::isOutcomeUnknown(sent.error)
+                                     ? tr("The server did not confirm the upload of %1, so Tavolin re-read the issue: "
+                                          "check its attachments before you upload it again.")
+                                           .arg(file.filename)
+                                     : QStringLiteral("Failed to upload ") + file.filename + QStringLiteral(": ")
+                                           + sent.failure);
         } else {
             ++uploaded;
         }

@@ -3,6 +3,7 @@
 
 #include "detail/IssueDetailViewModel.h"
 
+#include "api/APIError.h"
 #include "detail/DetailLogging.h"
 #include "services/AbstractCommentService.h"
 #include "services/AbstractIssueService.h"
@@ -12,6 +13,8 @@
 #include "services/FetchOrLog.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 // --- Loading --------------------------------------------------------------------
 
@@ -124,6 +127,9 @@ QCoro::Task<bool> IssueDetailViewModel::addComment(ADFDocument document)
     QPointer<IssueDetailViewModel> self(this);
     AbstractCommentService *service = m_commentService;
     const QString key = *m_issueKey;
+    QSet<QString> knownIds;
+    for (const JiraComment &comment : m_comments)
+        knownIds.insert(comment.id);
     setError(std::nullopt);
     auto adding = attempt<JiraComment>([service, key, document] { return service->addComment(key, document); });
     const Attempt<JiraComment> result = co_await adding;
@@ -145,9 +151,58 @@ QCoro::Task<bool> IssueDetailViewModel::addComment(ADFDocument document)
     }
     qCCritical(lcIssueDetailViewModel, "Failed to add comment to %s: %s", qUtf8Printable(key),
                qUtf8Printable(failure));
+    if (APIError::isOutcomeUnknown(result.error)) {
+        // The comment may be there: never post it twice on a guess. What the
+        // site shows decides whether the draft goes or stays.
+        auto looking = self->findUnconfirmedComment(key, document, knownIds);
+        const bool found = co_await looking;
+        if (!self)
+            co_return found;
+        if (found)
+            sendEvent(AnalyticsEvent::CommentAdded);
+        co_return found;
+    }
     if (isOpen(key))
         setError(QStringLiteral("Failed to add comment: ") + failure);
     co_return false;
+}
+
+QCoro::Task<bool> IssueDetailViewModel::findUnconfirmedComment(QString key, ADFDocument document,
+                                                               QSet<QString> knownIds)
+{
+    QPointer<IssueDetailViewModel> self(this);
+    AbstractCommentService *service = m_commentService;
+    auto fetching = attempt<QList<JiraComment>>([service, key] { return service->fetchComments(key); });
+    const Attempt<QList<JiraComment>> fetched = co_await fetching;
+    if (!self)
+        co_return false;
+    if (!fetched.succeeded()) {
+        qCCritical(lcIssueDetailViewModel, "Failed to re-read the comments of %s: %s", qUtf8Printable(key),
+                   qUtf8Printable(fetched.failure));
+        if (isOpen(key))
+            setError(tr("The server did not confirm the comment and Tavolin could not re-read the comments, so check "
+                        "them before you send it again."));
+        co_return false;
+    }
+    // The site may store the document a little differently; its text is what counts.
+    const QString text = document.plainText().trimmed();
+    const bool found = std::any_of(fetched.value->cbegin(), fetched.value->cend(), [&](const JiraComment &comment) {
+        if (knownIds.contains(comment.id))
+            return false;
+        if (comment.body)
+            return *comment.body == document || comment.body->plainText().trimmed() == text;
+        return comment.bodyPlain && comment.bodyPlain->trimmed() == text;
+    });
+    qCInfo(lcIssueDetailViewModel, "Re-read the comments of %s after an unconfirmed post: %s", qUtf8Printable(key),
+           found ? "it is there" : "it is not there");
+    if (isOpen(key)) {
+        setComments(*fetched.value);
+        setError(found ? tr("The server did not confirm the comment, so Tavolin re-read the comments and found it "
+                            "posted.")
+                       : tr("The server did not confirm the comment and it is not among the comments Tavolin re-read, "
+                            "so it is still here to send again."));
+    }
+    co_return found;
 }
 
 // --- Option lists ----------------------------------------------------------------

@@ -396,6 +396,10 @@ bool MainViewModel::openCreateIssue()
         self->selectIssue(issue.key());
         self->refreshBoard();
     });
+    m_createIssue->setOnCreateUnconfirmed([self] {
+        if (self)
+            self->refreshBoard();
+    });
     emit createIssueChanged();
     return true;
 }

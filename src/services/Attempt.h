@@ -17,6 +17,7 @@ struct Attempt
 {
     std::optional<T> value;
     QString failure;
+    std::exception_ptr error; // what was thrown, for callers that tell failures apart
 
     bool succeeded() const { return value.has_value(); }
 };
@@ -26,6 +27,7 @@ struct Attempt<void>
 {
     bool finished = false;
     QString failure;
+    std::exception_ptr error;
 
     bool succeeded() const { return finished; }
 };
@@ -46,8 +48,10 @@ QCoro::Task<Attempt<T>> attempt(std::function<QCoro::Task<T>()> call)
         }
     } catch (const std::exception &error) {
         result.failure = UserFacingError::describe(error);
+        result.error = std::current_exception();
     } catch (...) {
         result.failure = QStringLiteral("Unknown error");
+        result.error = std::current_exception();
     }
     co_return result;
 }

@@ -54,6 +54,8 @@ void tst_APIError::messages_data()
                                      << "Invalid request: Invalid response type";
     QTest::newRow("network") << APIError::networkError(QStringLiteral("Connection refused"))
                              << "Network error: Connection refused";
+    QTest::newRow("outcome unknown") << APIError::outcomeUnknown(QStringLiteral("Remote host closed the connection"))
+                                     << "The server did not confirm the change, so it may or may not have been made.";
     QTest::newRow("not found") << APIError::notFound(QStringLiteral("ABC-12")) << "ABC-12 not found.";
     QTest::newRow("server no message") << APIError::serverError(502, std::nullopt) << "Server error (502)";
     QTest::newRow("server message") << APIError::serverError(502, QStringLiteral("Bad gateway"))
@@ -91,6 +93,15 @@ void tst_APIError::casesKeepTheirValues()
     QVERIFY(!APIError::networkError(QString(), QNetworkReply::RemoteHostClosedError).failedBeforeSending());
     QVERIFY(!APIError::networkError(QString(), QNetworkReply::TimeoutError, true).failedBeforeSending());
     QVERIFY(!APIError::serverError(503, std::nullopt).failedBeforeSending());
+    // Not a byte of the body left the client, whatever ended the transfer.
+    QVERIFY(APIError::networkError(QString(), QNetworkReply::ContentReSendError, false, true).failedBeforeSending());
+    QVERIFY(APIError::networkError(QString(), QNetworkReply::TimeoutError, true, true).failedBeforeSending());
+    const APIError unknown = APIError::outcomeUnknown(QString(), QNetworkReply::RemoteHostClosedError);
+    QVERIFY(!unknown.failedBeforeSending());
+    QVERIFY(APIError::isOutcomeUnknown(unknown));
+    QVERIFY(APIError::isOutcomeUnknown(std::make_exception_ptr(unknown)));
+    QVERIFY(!APIError::isOutcomeUnknown(std::make_exception_ptr(APIError::networkError(QString()))));
+    QVERIFY(!APIError::isOutcomeUnknown(std::exception_ptr()));
 }
 
 void tst_APIError::errorBody_data()

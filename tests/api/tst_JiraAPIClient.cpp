@@ -1,8 +1,10 @@
 #include "ClientTestHelpers.h"
 
 #include "api/JiraAPIClient.h"
+#include "model/JiraTransitionsResponse.h"
 #include "model/JiraUser.h"
 
+#include "SandboxFault.h"
 #include "SandboxServer.h"
 
 #include <QCoreApplication>
@@ -59,6 +61,8 @@ private slots:
     void wholeTransferCap();
     void droppedConnection();
     void refusedPostIsRetried();
+    void changesAreSentOnce_data();
+    void changesAreSentOnce();
     void uploadBytesAndHeaders();
     void uploadWithoutTypeAndRefused();
     void uploadChecks();
@@ -613,6 +617,101 @@ void tst_JiraAPIClient::refusedPostIsRetried()
     QCOMPARE(error->kind(), APIError::Kind::NetworkError);
     QVERIFY(error->failedBeforeSending());
     QCOMPARE(pauses, (QList<qint64>{1000, 2000, 3000}));
+}
+
+void tst_JiraAPIClient::changesAreSentOnce_data()
+{
+    QTest::addColumn<QString>("change"); // comment, create, upload, transition
+    QTest::addColumn<QString>("fault");  // what the sandbox does after carrying the request out
+    for (const char *change : {"comment", "create", "upload", "transition"}) {
+        for (const char *fault : {"act-then-drop", "act-then-cut", "slow=4000"}) {
+            // A transition's answer has no body: half of nothing is a whole 204.
+            if (QByteArray(change) == "transition" && QByteArray(fault) == "act-then-cut")
+                continue;
+            QTest::addRow("%s, %s", change, fault) << QString::fromLatin1(change) << QString::fromLatin1(fault);
+        }
+    }
+}
+
+// A change the server carried out but never confirmed reaches it exactly
+// once, neither resent by Qt's HTTP layer (which repeats a request whose
+// connection closes before any answer) nor by the retry routine; the caller
+// learns that the outcome is unknown.
+void tst_JiraAPIClient::changesAreSentOnce()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, fault);
+    JiraSite *site = m_sandbox->site(m_sandbox->cloudId());
+    const auto state = [&] {
+        const QJsonObject fields = site->issueJson(QStringLiteral("HBR-1")).value(QStringLiteral("fields")).toObject();
+        return QStringList{QString::number(site->issueCount()),
+                           QString::number(fields[QStringLiteral("comment")][QStringLiteral("total")].toInt()),
+                           QString::number(fields[QStringLiteral("attachment")].toArray().size()),
+                           fields[QStringLiteral("status")][QStringLiteral("id")].toString()};
+    };
+
+    // A read first, so that a kept-alive connection to the site is there to be reused.
+    const auto transitions = runTask(m_client->request<JiraTransitionsResponse>(JiraEndpoint::transitions(QStringLiteral("HBR-1"))));
+    QVERIFY(!transitions.error);
+    const QStringList before = state();
+    QString target;
+    for (const JiraTransition &transition : transitions.value->transitions) {
+        if (transition.to.id != before.at(3))
+            target = transition.id;
+    }
+    QVERIFY(!target.isEmpty());
+
+    QString path;
+    if (change == QLatin1String("comment"))
+        path = apiPath(QStringLiteral("issue/HBR-1/comment"));
+    else if (change == QLatin1String("create"))
+        path = apiPath(QStringLiteral("issue"));
+    else if (change == QLatin1String("upload"))
+        path = apiPath(QStringLiteral("issue/HBR-1/attachments"));
+    else
+        path = apiPath(QStringLiteral("issue/HBR-1/transitions"));
+    const std::optional<SandboxFault> parsed =
+        SandboxFault::parse(QStringLiteral("POST ") + path + QLatin1Char('=') + fault + QStringLiteral("*1"), nullptr);
+    QVERIFY(parsed);
+    m_sandbox->addFault(*parsed);
+    m_sandbox->clearRequestLog();
+    // The late answer comes after the client gave up waiting.
+    m_client->setTimeouts(std::chrono::milliseconds(1000), std::chrono::milliseconds(60000));
+
+    const QJsonObject paragraph{{"type", "doc"}, {"version", 1},
+                                {"content", QJsonArray{QJsonObject{{"type", "paragraph"},
+                                                                   {"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", "Once"}}}}}}}};
+    std::exception_ptr error;
+    if (change == QLatin1String("comment")) {
+        error = runTask(m_client->request<EmptyResponse>(JiraEndpoint::addComment(QStringLiteral("HBR-1")),
+                                                         JiraAPIClient::jsonBody(QJsonObject{{"body", paragraph}})))
+                    .error;
+    } else if (change == QLatin1String("create")) {
+        const QJsonObject fields{{"project", QJsonObject{{"key", "HBR"}}},
+                                 {"issuetype", QJsonObject{{"id", "10001"}}},
+                                 {"summary", "Created once"}};
+        error = runTask(m_client->request<EmptyResponse>(JiraEndpoint::createIssue(),
+                                                         JiraAPIClient::jsonBody(QJsonObject{{"fields", fields}})))
+                    .error;
+    } else if (change == QLatin1String("upload")) {
+        error = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("once.txt"), "once\n")).error;
+    } else {
+        error = runTask(m_client->requestNoContent(JiraEndpoint::doTransition(QStringLiteral("HBR-1")),
+                                                   JiraAPIClient::jsonBody(QJsonObject{{"transition", QJsonObject{{"id", target}}}})))
+                    .error;
+    }
+
+    QCOMPARE(requestsTo(path).size(), 1);
+    QVERIFY(m_pauses.isEmpty());
+    QVERIFY(error);
+    QVERIFY(APIError::isOutcomeUnknown(error));
+    // It did happen, once.
+    const QStringList after = state();
+    const int column = change == QLatin1String("create") ? 0 : change == QLatin1String("comment") ? 1
+                                                           : change == QLatin1String("upload")  ? 2 : 3;
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(after.at(i).toInt(), before.at(i).toInt() + (i == column ? 1 : 0));
+    QCOMPARE(after.at(3) != before.at(3), column == 3);
 }
 
 void tst_JiraAPIClient::uploadBytesAndHeaders()

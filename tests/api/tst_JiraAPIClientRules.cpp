@@ -103,6 +103,15 @@ void tst_JiraAPIClientRules::retrySchedule_data()
                                     << post << never;
     QTest::newRow("POST refused") << APIError::networkError(QStringLiteral("x"), QNetworkReply::ConnectionRefusedError)
                                   << post << QList<double>{1, 2, 3};
+    QTest::newRow("POST cut before its body left")
+        << APIError::networkError(QStringLiteral("x"), QNetworkReply::ContentReSendError, false, true) << post
+        << QList<double>{1, 2, 3};
+    QTest::newRow("POST timed out before its body left")
+        << APIError::networkError(QStringLiteral("x"), QNetworkReply::TimeoutError, true, true) << post
+        << QList<double>{1, 2, 3};
+    QTest::newRow("POST outcome unknown") << APIError::outcomeUnknown(QStringLiteral("x")) << post << never;
+    QTest::newRow("PATCH dropped") << APIError::networkError(QStringLiteral("x"), QNetworkReply::RemoteHostClosedError)
+                                   << QByteArray("PATCH") << never;
     QTest::newRow("POST rate limited") << APIError::rateLimited(std::nullopt) << post << QList<double>{2, 4, 6};
     QTest::newRow("POST unauthorized") << APIError::unauthorized() << post << QList<double>{1, 1, 1};
 }

@@ -5,6 +5,7 @@
 // configurations.
 
 #include "support/RecordingAnalytics.h"
+#include "api/APIError.h"
 #include "core/AnalyticsClient.h"
 #include "board/BoardPreferences.h"
 #include "model/UserFacingError.h"
@@ -75,6 +76,9 @@ private:
 class FakeIssueService : public AbstractIssueService
 {
 public:
+    // A perform reply with this error was sent but never confirmed.
+    static inline const QString unconfirmed = QStringLiteral("<unconfirmed>");
+
     QList<Scripted<QList<JiraTransition>>> transitionReplies;
     QList<Scripted<void>> performReplies;
     QList<Scripted<void>> rankReplies;
@@ -88,7 +92,22 @@ public:
     };
     QList<RankCall> rankCalls;
 
-    QCoro::Task<JiraIssue> fetchIssue(QString) override { throw std::logic_error("not used"); }
+    // Read-backs of single issues (after a move the server did not confirm).
+    QList<Scripted<JiraIssue>> issueReplies;
+    QStringList issueCalls;
+
+    QCoro::Task<JiraIssue> fetchIssue(QString issueKey) override
+    {
+        issueCalls.append(issueKey);
+        if (issueReplies.isEmpty())
+            throw std::logic_error("no issue scripted");
+        const auto reply = issueReplies.takeFirst();
+        if (reply.gate)
+            co_await reply.gate->wait();
+        if (!reply.error.isEmpty())
+            throw UserFacingError(reply.error);
+        co_return reply.value;
+    }
     QCoro::Task<QList<JiraIssue>> searchIssues(QString, int) override { throw std::logic_error("not used"); }
     QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
     {
@@ -113,6 +132,8 @@ public:
         const auto reply = performReplies.isEmpty() ? Scripted<void>{} : performReplies.takeFirst();
         if (reply.gate)
             co_await reply.gate->wait();
+        if (reply.error == unconfirmed)
+            throw APIError::outcomeUnknown(QStringLiteral("Remote host closed the connection"));
         if (!reply.error.isEmpty())
             throw UserFacingError(reply.error);
     }

@@ -689,7 +689,68 @@ private slots:
         QCOMPARE(f.board(), QStringLiteral("To Do: A C B | In Progress: D | Done: E"));
         QVERIFY(f.viewModel->moveError());
         QCOMPARE(f.viewModel->moveErrorMessage(), message);
+        QCOMPARE(f.viewModel->moveErrorTitle(), QStringLiteral("Cannot Move Issue"));
         QVERIFY(f.analytics.events.isEmpty());
+    }
+
+    // A transition sent but not confirmed is never put back on a guess: the
+    // issue is read again and its card follows the status the site reports.
+    void unconfirmedMoveIsReadAgain_data()
+    {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<QString>("statusRead"); // "" when the read fails too
+        QTest::addColumn<QString>("board");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("events");
+        const QString moved = "The server did not confirm the move of B, so Tavolin re-read the issue: it is in Status 3.";
+        const QString stayed = "The server did not confirm the move of B, so Tavolin re-read the issue: it is in Status 1.";
+        const QString unread = "The server did not confirm the move of B and Tavolin could not re-read the issue, "
+                               "so refresh the board to see where it is.";
+        QTest::newRow("drag, it moved") << false << "3" << "To Do: A C | In Progress: D | Done: E B" << moved << 1;
+        QTest::newRow("drag, it did not") << false << "1" << "To Do: A C B | In Progress: D | Done: E" << stayed << 0;
+        QTest::newRow("drag, unreadable") << false << "" << "To Do: A C | In Progress: D | Done: E B" << unread << 0;
+        QTest::newRow("menu, it moved") << true << "3" << "To Do: A C | In Progress: D | Done: E B" << moved << 1;
+        QTest::newRow("menu, it did not") << true << "1" << "To Do: A C B | In Progress: D | Done: E" << stayed << 0;
+    }
+
+    void unconfirmedMoveIsReadAgain()
+    {
+        QFETCH(bool, fromMenu);
+        QFETCH(QString, statusRead);
+        QFETCH(QString, board);
+        QFETCH(QString, message);
+        QFETCH(int, events);
+        Fixture f;
+        f.loadStandard();
+        QStringList transitioned;
+        f.viewModel->setOnIssueTransitioned([&](const QString &key) { transitioned << key; });
+        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, nullptr});
+        f.issueService.performReplies.append({FakeIssueService::unconfirmed, nullptr});
+        const GatePtr reading = makeGate();
+        if (statusRead.isEmpty())
+            f.issueService.issueReplies.append({{}, QStringLiteral("Network down"), reading});
+        else
+            f.issueService.issueReplies.append({makeIssue("B", statusRead), {}, reading});
+        if (statusRead.isEmpty())
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Could not re-read B")));
+
+        if (fromMenu)
+            f.viewModel->changeStatus(QStringLiteral("B"), makeTransition("31", "3"));
+        else
+            f.viewModel->moveIssue(transferOf("B", "To Do"), QStringLiteral("Done"));
+        // While the issue is read again, the card stays where it was dropped.
+        QCOMPARE(f.board(), QStringLiteral("To Do: A C | In Progress: D | Done: E B"));
+        QVERIFY(!f.viewModel->moveError());
+        reading->release();
+
+        QCOMPARE(f.issueService.performCalls.size(), 1); // never sent again
+        QCOMPARE(f.issueService.issueCalls, QStringList{"B"});
+        QCOMPARE(f.board(), board);
+        QVERIFY(f.viewModel->moveError());
+        QCOMPARE(f.viewModel->moveErrorTitle(), QStringLiteral("Move Not Confirmed"));
+        QCOMPARE(f.viewModel->moveErrorMessage(), message);
+        QCOMPARE(f.analytics.events.size(), events);
+        QCOMPARE(transitioned.size(), events);
     }
 
     void moveWithUnknownIssueDoesNothing()

@@ -5,6 +5,7 @@
 // from a queue (a value or an error, optionally held back by a gate).
 
 #include "core/AnalyticsClient.h"
+#include "api/APIError.h"
 #include "create/AbstractIssueCreator.h"
 #include "create/CreateIssueViewModel.h"
 #include "model/JiraProject.h"
@@ -20,6 +21,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // A scripted error reply: fail("message").
@@ -182,10 +184,13 @@ class FakeIssueCreator : public AbstractIssueCreator
 public:
     QList<Reply<CreateIssueResponse>> replies;
     QList<CreateIssueRequest> calls;
+    bool nextUnconfirmed = false; // the next request is sent but its answer never comes
 
     QCoro::Task<CreateIssueResponse> createIssue(CreateIssueRequest request) override
     {
         calls.append(request);
+        if (std::exchange(nextUnconfirmed, false))
+            throw APIError::outcomeUnknown(QStringLiteral("Remote host closed the connection"));
         return play(replies);
     }
 };

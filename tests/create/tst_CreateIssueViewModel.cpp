@@ -332,6 +332,26 @@ private slots:
         QCOMPARE(f.vm->summary(), QString("New thing"));
     }
 
+    // Sent, never confirmed: not sent again, the form stays, the board is read again.
+    void unconfirmedCreateReadsTheBoardAgain()
+    {
+        Fixture f;
+        f.loadStory();
+        f.vm->setSummary("New thing");
+        int boardReads = 0;
+        f.vm->setOnCreateUnconfirmed([&] { ++boardReads; });
+        f.creator.nextUnconfirmed = true;
+        const auto issue = await(f.vm->submit());
+        QVERIFY(!issue);
+        QCOMPARE(f.creator.calls.size(), 1);
+        QCOMPARE(boardReads, 1);
+        QCOMPARE(f.vm->errorText(), QString("The server did not confirm the new issue, so Tavolin re-read the board: "
+                                            "check it for the issue before you create it again."));
+        QVERIFY(!f.vm->isSubmitting());
+        QVERIFY(f.created.isEmpty());
+        QCOMPARE(f.vm->summary(), QString("New thing"));
+    }
+
     void failedReadBackStillCountsAsCreated()
     {
         Fixture f;

@@ -9,8 +9,11 @@
 #include "detail/IssueDetailViewModel.h"
 #include "support/RecordingAnalytics.h"
 
+#include <utility>
+
 #include "model/JsonCodec.h"
 #include "services/AbstractAttachmentService.h"
+#include "api/APIError.h"
 #include "services/AbstractCommentService.h"
 #include "services/AbstractProjectService.h"
 #include "services/AbstractUserService.h"
@@ -112,6 +115,10 @@ public:
     QStringList fetchCalls;
     QList<Hold> addHolds;
     QStringList addCalls; // "KEY plain text"
+    // The next post is not confirmed (outcomeUnknown), after the site did
+    // store it (Stored) or did not (Lost).
+    enum class Unconfirmed { No, Stored, Lost };
+    Unconfirmed nextPost = Unconfirmed::No;
 
     QCoro::Task<QList<JiraComment>> fetchComments(QString key) override
     {
@@ -128,7 +135,11 @@ public:
         JiraComment comment;
         comment.id = QStringLiteral("c%1").arg(addCalls.size());
         comment.body = body;
-        comments[key].append(comment);
+        const Unconfirmed unconfirmed = std::exchange(nextPost, Unconfirmed::No);
+        if (unconfirmed != Unconfirmed::Lost)
+            comments[key].append(comment);
+        if (unconfirmed != Unconfirmed::No)
+            throw APIError::outcomeUnknown(QStringLiteral("Remote host closed the connection"));
         co_return comment;
     }
 };

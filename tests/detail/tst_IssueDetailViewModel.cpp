@@ -95,6 +95,8 @@ private slots:
     void loadFailuresKeepTheirOwnSide();
     void repliesForALeftIssueAreDropped();
     void addComment();
+    void unconfirmedCommentIsLookedFor_data();
+    void unconfirmedCommentIsLookedFor();
     void startEditingFillsDraftsAndCachesLists();
     void saveSendsOneField_data();
     void saveSendsOneField();
@@ -285,6 +287,46 @@ void tst_IssueDetailViewModel::addComment()
     QCOMPARE(f.comments.addCalls.last(), QStringLiteral("PRJ-1 Late"));
     QCOMPARE(f.viewModel.comments().size(), 1);
     QCOMPARE(f.viewModel.comments().first().id, QStringLiteral("2"));
+}
+
+void tst_IssueDetailViewModel::unconfirmedCommentIsLookedFor_data()
+{
+    QTest::addColumn<int>("situation"); // 0 stored, 1 lost, 2 comments unreadable
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stored") << 0 << true << 2
+                            << "The server did not confirm the comment, so Tavolin re-read the comments and found it posted.";
+    QTest::newRow("lost") << 1 << false << 1
+                          << "The server did not confirm the comment and it is not among the comments Tavolin re-read, "
+                             "so it is still here to send again.";
+    QTest::newRow("unreadable") << 2 << false << 1
+                                << "The server did not confirm the comment and Tavolin could not re-read the comments, "
+                                   "so check them before you send it again.";
+}
+
+// A post the server did not confirm is never sent again on a guess: the
+// comments are read again, and they say whether the draft has gone out.
+void tst_IssueDetailViewModel::unconfirmedCommentIsLookedFor()
+{
+    QFETCH(int, situation);
+    QFETCH(bool, added);
+    QFETCH(int, shown);
+    QFETCH(QString, message);
+    Fixture f;
+    f.open(QStringLiteral("PRJ-1"));
+    QCOMPARE(f.viewModel.comments().size(), 1);
+    f.comments.nextPost = situation == 1 ? DetailCommentService::Unconfirmed::Lost : DetailCommentService::Unconfirmed::Stored;
+    if (situation == 2)
+        f.comments.fetchHolds.append({{}, QStringLiteral("Offline")});
+    const int fetchesBefore = int(f.comments.fetchCalls.size());
+
+    QCOMPARE(await(f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))), added);
+    QCOMPARE(f.comments.addCalls.size(), 1);
+    QCOMPARE(f.comments.fetchCalls.size(), fetchesBefore + 1);
+    QCOMPARE(f.viewModel.comments().size(), shown);
+    QCOMPARE(f.viewModel.error(), std::optional<QString>(message));
+    QCOMPARE(eventNames(f.analytics).contains(QStringLiteral("comment_added")), added);
 }
 
 void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()

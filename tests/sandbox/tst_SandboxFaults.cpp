@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QUrlQuery>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +38,13 @@ private slots:
         QTest::newRow("two query items, encoded value")
             << "GET /ex/jira/*/rest/api/3/search/jql?maxResults=50&jql=project%20%3D%20HBR=hang"
             << "GET /ex/jira/*/rest/api/3/search/jql?maxResults=50&jql=project%20%3D%20HBR=hang";
+        QTest::newRow("act, then drop") << "POST /ex/jira/*/rest/api/3/issue=act-then-drop*1"
+                                        << "POST /ex/jira/*/rest/api/3/issue=act-then-drop*1";
+        QTest::newRow("act, then cut") << "post /ex/jira/*/rest/api/3/issue/*/comment=act-then-cut"
+                                       << "POST /ex/jira/*/rest/api/3/issue/*/comment=act-then-cut";
+        QTest::newRow("act, then answer late") << "POST /ex/jira/*/rest/api/3/issue/*/transitions=slow=1500*2"
+                                               << "POST /ex/jira/*/rest/api/3/issue/*/transitions=slow=1500*2";
+        QTest::newRow("slow without time") << "POST /x=slow=" << "";
         QTest::newRow("query item with an empty value") << "GET /x?jql==503" << "GET /x?jql==503";
         QTest::newRow("query without an item") << "GET /x?=503" << "";
         QTest::newRow("query item without =") << "GET /x?startAt=503" << "";
@@ -128,38 +136,60 @@ private slots:
         QVERIFY(sandbox.faults().isEmpty());
     }
 
-    // A slow request does what it always does at once, and its answer (the
-    // usual one) comes late; the fault's count runs down as for any other.
-    void aSlowRequestActsAtOnceAndAnswersLate()
+    // The acting faults let the request change the site, then spoil the
+    // answer: none at all, half of it, or a late one. One raw request each,
+    // so no client resends behind the test's back.
+    void actingFaultsChangeTheSiteButSpoilTheAnswer_data()
     {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("drop") << "act-then-drop";
+        QTest::newRow("cut") << "act-then-cut";
+        QTest::newRow("late") << "slow=1500";
+    }
+
+    void actingFaultsChangeTheSiteButSpoilTheAnswer()
+    {
+        QFETCH(QString, what);
         SandboxServer sandbox;
         QVERIFY(sandbox.start());
-        QNetworkAccessManager network;
-        SandboxTestClient client(&network);
-        const QUrl control = sandbox.baseUrl().resolved(QUrl(QStringLiteral("/sandbox/faults")));
-        QCOMPARE(client.send("POST", control, {}, "PUT /ex/jira/*/rest/api/3/issue/*=slow=1500*1", 0,
-                             {{"X-Sandbox-Control", "1"}}).status, 200);
-
-        const QByteArray token = sandbox.issueAccessToken().toUtf8();
-        QUrl issue = sandbox.baseUrl();
-        issue.setPath(QStringLiteral("/ex/jira/") + sandbox.cloudId() + QStringLiteral("/rest/api/3/issue/HBR-1"));
-        std::unique_ptr<QNetworkReply> reply;
-        {
-            QNetworkRequest request(issue);
-            request.setRawHeader("Authorization", "Bearer " + token);
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-            reply.reset(network.put(request, QByteArrayLiteral("{\"fields\":{\"summary\":\"Slowly saved\"}}")));
-        }
+        const QString fault = QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/HBR-1=") + what + QStringLiteral("*1");
+        sandbox.addFault(*SandboxFault::parse(fault, nullptr));
+        const QByteArray body = R"({"fields":{"summary":"Changed behind a fault"}})";
+        const QByteArray request = "PUT /ex/jira/" + sandbox.cloudId().toUtf8() + "/rest/api/3/issue/HBR-1 HTTP/1.1\r\n"
+                                   "Host: 127.0.0.1\r\nAuthorization: Bearer " + sandbox.issueAccessToken().toUtf8()
+                                   + "\r\nContent-Type: application/json\r\nContent-Length: "
+                                   + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, sandbox.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(request);
         const auto summary = [&] {
-            return sandbox.site(sandbox.cloudId())->issueJson(QStringLiteral("HBR-1"))
-                .value(QStringLiteral("fields")).toObject().value(QStringLiteral("summary")).toString();
+            const QJsonObject issue = sandbox.site(sandbox.cloudId())->issueJson(QStringLiteral("HBR-1"));
+            return issue.value(QStringLiteral("fields")).toObject().value(QStringLiteral("summary")).toString();
         };
-        QTRY_COMPARE(summary(), QStringLiteral("Slowly saved"));
-        QVERIFY(!reply->isFinished());
-        QTest::qWait(500);
-        QVERIFY(!reply->isFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
-        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
+        QTRY_COMPARE(summary(), QStringLiteral("Changed behind a fault"));
+        QByteArray answer;
+        if (what.startsWith(QLatin1String("slow"))) {
+            // Carried out, and still no answer (the sandbox shares this thread's event loop).
+            QTest::qWait(200);
+            QCOMPARE(socket.bytesAvailable(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() > 0, 5000);
+            answer = socket.readAll();
+            QVERIFY(answer.startsWith("HTTP/1.1 204 "));
+            QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+            answer = socket.readAll();
+            if (what == QLatin1String("act-then-drop")) {
+                QVERIFY(answer.isEmpty());
+            } else {
+                // Half of a bodiless answer: the head promises bytes that never come.
+                QVERIFY(answer.startsWith("HTTP/1.1 204 "));
+                QVERIFY(answer.contains("Content-Length: 1024\r\n"));
+                QVERIFY(answer.endsWith("\r\n\r\n"));
+            }
+        }
+        QCOMPARE(sandbox.requestLog().size(), 1);
         QVERIFY(sandbox.faults().isEmpty());
     }
 

@@ -296,7 +296,7 @@ Rectangle {
     PlainDialog {
         id: moveAlert
         objectName: "moveAlert"
-        title: qsTr("Cannot Move Issue")
+        title: root.board.moveErrorTitle
         modal: true
         anchors.centerIn: parent
         standardButtons: Dialog.Ok

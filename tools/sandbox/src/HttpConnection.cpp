@@ -164,6 +164,10 @@ void HttpConnection::send(const ScriptedReply &reply)
         m_silenced = true;
         return;
     }
+    if (reply.closeWithoutAnswer) {
+        m_socket->disconnectFromHost();
+        return;
+    }
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     bool hasContentType = false;

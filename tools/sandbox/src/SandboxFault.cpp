@@ -8,11 +8,13 @@ std::optional<SandboxFault> SandboxFault::parse(const QString &text, QString *er
 {
     static const QRegularExpression shape(
         QStringLiteral("^\\s*([A-Za-z]+)\\s+(/[^=?\\s]*)(?:\\?([^=&\\s]+=[^=&\\s]*(?:&[^=&\\s]+=[^=&\\s]*)*))?"
-                       "=(\\d{3}|hang|drop-mid-body|rotate-then-cut|retry-after=\\d{1,6}|slow=\\d{1,6})(?:\\*(\\d{1,6}))?\\s*$"));
+                       "=(\\d{3}|hang|drop-mid-body|retry-after=\\d{1,6}|rotate-then-cut|act-then-drop|act-then-cut|slow=\\d{1,7})"
+                       "(?:\\*(\\d{1,6}))?\\s*$"));
     const QRegularExpressionMatch match = shape.match(text);
     if (!match.hasMatch()) {
         if (error)
-            *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body|rotate-then-cut|retry-after=S|slow=MS[*TIMES])")
+            *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body"
+                                    "|retry-after=S|rotate-then-cut|act-then-drop|act-then-cut|slow=MS[*TIMES])")
                          .arg(text.trimmed());
         return std::nullopt;
     }
@@ -66,9 +68,21 @@ bool SandboxFault::matches(const QByteArray &requestMethod, const QString &path,
     return true;
 }
 
-int SandboxFault::slowMs() const
+bool SandboxFault::actsFirst() const
 {
-    return what.startsWith(QLatin1String("slow=")) ? what.mid(5).toInt() : 0;
+    return what == QLatin1String("act-then-drop") || what == QLatin1String("act-then-cut")
+           || what.startsWith(QLatin1String("slow="));
+}
+
+ScriptedReply SandboxFault::afterActing(ScriptedReply answer) const
+{
+    if (what == QLatin1String("act-then-drop"))
+        answer.closeWithoutAnswer = true;
+    else if (what == QLatin1String("act-then-cut"))
+        answer.dropMidBody = true;
+    else if (what.startsWith(QLatin1String("slow=")))
+        answer.delayMs = what.mid(5).toInt();
+    return answer;
 }
 
 ScriptedReply SandboxFault::reply() const

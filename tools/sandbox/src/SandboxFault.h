@@ -25,8 +25,9 @@
 //     hang             read the request and never answer
 //     drop-mid-body    a 200 whose body breaks off midway
 //     retry-after=S    429 with "Retry-After: S"
-//     slow=MS          the usual answer (the request does what it always
-//                      does, at once), sent MS milliseconds late
+//     act-then-drop    carry the request out, then close the connection without a reply
+//     act-then-cut     carry the request out, then send half of its reply and close
+//     slow=MS          carry the request out, and answer MS milliseconds late
 //     rotate-then-cut  POST /oauth/token only: the token endpoint does its
 //                      work (a refresh token is rotated), then the 200 breaks
 //                      off midway, so the client never sees the new tokens
@@ -43,10 +44,12 @@ struct SandboxFault
     static std::optional<SandboxFault> parse(const QString &text, QString *error);
 
     bool matches(const QByteArray &requestMethod, const QString &path, const QUrlQuery &query = {}) const;
-    // The delay of a slow fault (0 for every other kind): such a fault does
-    // not replace the answer, it holds it back.
-    int slowMs() const;
+    // The faults that let the request take effect first (act-then-..., slow).
+    bool actsFirst() const;
+    // The reply of a fault that does not act first.
     ScriptedReply reply() const;
+    // The reply of a fault that acts first, made from the one the request got.
+    ScriptedReply afterActing(ScriptedReply answer) const;
     // The server does the request's work before the reply is cut.
     bool rotatesThenCuts() const { return what == QLatin1String("rotate-then-cut"); }
     QString describe() const;

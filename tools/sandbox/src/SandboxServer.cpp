@@ -389,28 +389,24 @@ ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
 
     if (request.path == QLatin1String("/sandbox/faults"))
         return controlFaults(request);
-    int slowMs = 0;
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (!it->matches(request.method, request.path, request.query))
             continue;
-        slowMs = it->slowMs();
-        const ScriptedReply reply = slowMs > 0 ? ScriptedReply()
-                                    : it->rotatesThenCuts() ? tokenAnswerCut(request)
-                                                            : it->reply();
+        const SandboxFault fault = *it;
         if (it->remaining > 0 && --it->remaining == 0)
             m_faults.erase(it);
-        if (slowMs > 0)
-            break;
-        return reply;
+        if (fault.rotatesThenCuts())
+            return tokenAnswerCut(request);
+        if (!fault.actsFirst())
+            return fault.reply();
+        // The request takes effect as usual; only its answer goes wrong.
+        return fault.afterActing(answer(request));
     }
-    ScriptedReply reply = answer(request);
-    reply.delayMs = std::max(reply.delayMs, slowMs);
-    return reply;
+    return answer(request);
 }
 
 ScriptedReply SandboxServer::answer(const RecordedRequest &request)
 {
-
     if (!m_tokenFile.isEmpty() && request.path == QLatin1String("/oauth/token")) {
         const ScriptedReply reply = route(request);
         saveTokens();

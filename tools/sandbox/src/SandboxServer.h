@@ -39,6 +39,9 @@
 //     sandbox.scriptReply("GET", path, drop);
 //     ScriptedReply hang; hang.neverAnswer = true;    // keeps the connection silent (client times out)
 //     ScriptedReply slow; slow.delayMs = 500;         // answers after half a second
+//     ScriptedReply gone; gone.closeWithoutAnswer = true; // closes without a byte
+// A fault that acts first (sandbox.addFault(*SandboxFault::parse("POST /ex/jira/*/rest/api/3/issue=act-then-drop*1",
+// nullptr))) lets the request change the site, then spoils only the answer.
 //
 // Routes: addRoute() adds behaviour for one test; a route added this way wins over
 // the built-in one with the same pattern. Patterns match whole "/"-separated
@@ -156,7 +159,7 @@ private:
     void registerBuiltInRoutes();
     void addRouteTo(std::vector<Route> &table, const QByteArray &method, const QString &pathPattern, Handler handler);
     ScriptedReply dispatch(const RecordedRequest &request);
-    // The answer of the sites and the sign-in routes (past scripts and faults).
+    // The answer without scripted replies and faults: bearer check, route, saved state.
     ScriptedReply answer(const RecordedRequest &request);
     ScriptedReply route(const RecordedRequest &request);
     static bool match(const Route &route, const QStringList &segments, QHash<QString, QString> *params);

@@ -17,6 +17,7 @@ struct ScriptedReply
     int delayMs = 0;           // wait this long before answering
     bool dropMidBody = false;  // announce the full length, send half the body, then close
     bool neverAnswer = false;  // read the request and keep the connection silent
+    bool closeWithoutAnswer = false; // read the request and close the connection without a byte
 
     void addHeader(const QByteArray &name, const QByteArray &value) { headers.append(qMakePair(name, value)); }
 

@@ -1,0 +1,43 @@
+#include "api/OneShotBody.h"
+
+#include <algorithm>
+#include <cstring>
+
+OneShotBody::OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
+{
+    open(QIODevice::ReadOnly);
+}
+
+bool OneShotBody::reset()
+{
+    if (m_wasRead)
+        return false;
+    m_position = 0;
+    return true;
+}
+
+qint64 OneShotBody::bytesAvailable() const
+{
+    return (m_bytes.size() - m_position) + QIODevice::bytesAvailable();
+}
+
+bool OneShotBody::atEnd() const
+{
+    return m_position >= m_bytes.size() && QIODevice::bytesAvailable() == 0;
+}
+
+qint64 OneShotBody::readData(char *data, qint64 maxSize)
+{
+    const qint64 count = std::min<qint64>(maxSize, m_bytes.size() - m_position);
+    if (count <= 0)
+        return 0;
+    std::memcpy(data, m_bytes.constData() + m_position, size_t(count));
+    m_position += count;
+    m_wasRead = true;
+    return count;
+}
+
+qint64 OneShotBody::writeData(const char *, qint64)
+{
+    return -1;
+}
