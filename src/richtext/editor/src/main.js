@@ -105,7 +105,9 @@ function focusEditor(position) {
 // text would.
 document.addEventListener('mousedown', (event) => {
   if (event.button !== 0 || !editor.isEditable) return;
-  if (event.target instanceof Element && event.target.closest('.ProseMirror')) return;
+  if (!(event.target instanceof Element) || event.target.closest('.ProseMirror')) return;
+  // The box's own scroll bar keeps its press.
+  if (event.offsetX >= event.target.clientWidth || event.offsetY >= event.target.clientHeight) return;
   event.preventDefault();
   const box = editor.view.dom.getBoundingClientRect();
   const left = Math.min(Math.max(event.clientX, box.left + 1), box.right - 1);
