@@ -54,6 +54,16 @@ void TipTapCoordinator::setEditable(bool editable)
         sendEditable(editable);
 }
 
+void TipTapCoordinator::setPlaceholder(const QString &placeholder)
+{
+    if (m_placeholder == placeholder)
+        return;
+    m_placeholder = placeholder;
+    emit placeholderChanged();
+    if (m_isReady && m_attached)
+        sendPlaceholder();
+}
+
 void TipTapCoordinator::setUserService(AbstractUserService *service)
 {
     if (m_userService == service)
@@ -220,6 +230,16 @@ void TipTapCoordinator::sendEditable(bool editable)
     });
 }
 
+void TipTapCoordinator::sendPlaceholder()
+{
+    if (!m_webView || !m_isReady)
+        return;
+    run(TipTapScripts::setPlaceholder(m_placeholder), true, [](const QVariant &, const QString &error) {
+        if (!error.isNull())
+            qCCritical(lcTipTapEditor, "Failed to set the placeholder: %s", qUtf8Printable(error));
+    });
+}
+
 // ---------------------------------------------------------------- page load
 
 void TipTapCoordinator::loadFinished(bool succeeded, const QString &error)
@@ -308,6 +328,7 @@ void TipTapCoordinator::attach()
     // still loading gets it on "ready" or at the end of its load.
     if (pageReady() && m_webView) {
         sendEditable(m_editable);
+        sendPlaceholder();
         sendPending();
     }
 }
@@ -328,6 +349,10 @@ void TipTapCoordinator::detach()
     m_hasPending = false;
     m_currentContent.reset();
     setDocumentShown(false);
+    if (!m_placeholder.isEmpty()) {
+        m_placeholder.clear();
+        emit placeholderChanged();
+    }
     if (m_editable) {
         m_editable = false;
         emit editableChanged();
@@ -349,8 +374,10 @@ void TipTapCoordinator::installViewHooks()
     const int generation = m_generation;
 
     onReady = [self] {
-        if (self && self->m_webView)
+        if (self && self->m_webView) {
             self->sendEditable(self->m_editable);
+            self->sendPlaceholder();
+        }
     };
 
     onContentChanged = [self, generation] {

@@ -49,6 +49,8 @@ class TipTapCoordinator : public QObject
     // Whether the page may be edited; sent when the page is ready and on
     // every change after that.
     Q_PROPERTY(bool editable READ editable WRITE setEditable NOTIFY editableChanged)
+    // Shown in grey while the page's document is empty.
+    Q_PROPERTY(QString placeholder READ placeholder WRITE setPlaceholder NOTIFY placeholderChanged)
     // The user search behind mentions, or none (every search then answers
     // an empty list).
     Q_PROPERTY(AbstractUserService *userService READ userService WRITE setUserService NOTIFY userServiceChanged)
@@ -80,6 +82,8 @@ public:
     void setContent(ADFDocumentBinding *content);
     bool editable() const noexcept { return m_editable; }
     void setEditable(bool editable);
+    QString placeholder() const { return m_placeholder; }
+    void setPlaceholder(const QString &placeholder);
     AbstractUserService *userService() const { return m_userService; }
     void setUserService(AbstractUserService *service);
     MentionSuggestionController *mentionPanel() { return &m_mentionPanel; }
@@ -113,6 +117,7 @@ public:
     // Records `document` as the page's and sends it, unconditionally.
     void applyContent(std::optional<ADFDocument> document, std::function<void()> done = {});
     void sendEditable(bool editable);
+    void sendPlaceholder();
     void handleMessage(const QJsonValue &body);
     void provideMentionResults(const QJsonArray &results, const QString &query);
     // The page drew the document it was sent with shown report `token`.
@@ -157,6 +162,7 @@ signals:
     void webViewChanged();
     void contentBindingChanged();
     void editableChanged();
+    void placeholderChanged();
     void userServiceChanged();
     // The view runs `script` in the page's main frame; when `wantsResult`
     // it hands the result to scriptFinished(requestId, result).
@@ -185,6 +191,7 @@ private:
     QPointer<QObject> m_webView;
     QPointer<ADFDocumentBinding> m_content;
     QPointer<AbstractUserService> m_userService;
+    QString m_placeholder;
     bool m_editable = true;
     bool m_isReady = false;
     bool m_navigationComplete = false;

@@ -44,6 +44,7 @@ QString commitMention(int index)
 QString focusAtEnd()
 {
     return QStringLiteral("(function () {"
+                          " if (window.editorAPI && window.editorAPI.setPlaceholder) return window.editorAPI.focus('end');"
                           " var editable = document.querySelector('[contenteditable=\"true\"]');"
                           " if (!editable) return false;"
                           " editable.focus();"
@@ -51,6 +52,14 @@ QString focusAtEnd()
                           " selection.selectAllChildren(editable);"
                           " selection.collapseToEnd();"
                           " return true; })()");
+}
+
+QString setPlaceholder(const QString &text)
+{
+    // The plain page shown when the bundled one is missing has its
+    // placeholder built in.
+    return QStringLiteral("window.editorAPI.setPlaceholder && window.editorAPI.setPlaceholder(") + jsonString(text)
+        + QStringLiteral(")");
 }
 
 QString reset()

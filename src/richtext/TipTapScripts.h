@@ -14,8 +14,11 @@ QString getADF();
 QString setADF(const QString &documentJson);
 QString setEditable(bool editable);
 QString commitMention(int index);
-// Focuses the page's editable text with the caret at its end.
+// Focuses the page's editable text with the caret at its end (an editor
+// page that is read-only is left alone).
 QString focusAtEnd();
+// The grey text the page shows while its document is empty.
+QString setPlaceholder(const QString &text);
 // Empties the page for its next editor: no document, no mention under way,
 // no selection, not editable.
 QString reset();

@@ -135,6 +135,9 @@ private slots:
         // The query goes in as JSON text: quotes and script end tags stay inert.
         QCOMPARE(TipTapScripts::provideMentionResults({}, QStringLiteral("a\"b</script>")),
                  QStringLiteral("window.editorAPI.provideMentionResults([], \"a\\\"b</script>\")"));
+        // The placeholder too; the plain page without setPlaceholder is left alone.
+        QCOMPARE(TipTapScripts::setPlaceholder(QStringLiteral("Say \"hi\"")),
+                 QStringLiteral("window.editorAPI.setPlaceholder && window.editorAPI.setPlaceholder(\"Say \\\"hi\\\"\")"));
     }
 
     void bindingTakesAndGivesADFJson()
@@ -491,6 +494,27 @@ private slots:
         coordinator.setEditable(true);
         QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.setEditable")),
                  (QStringList{TipTapScripts::setEditable(false), TipTapScripts::setEditable(true)}));
+    }
+
+    // The page shows the view's placeholder: sent when the page gets ready,
+    // on every change while attached, and dropped with the view.
+    void placeholderFollowsTheView()
+    {
+        TipTapCoordinator coordinator;
+        FakePage page(coordinator);
+        coordinator.setPlaceholder(QStringLiteral("Write a comment..."));
+        coordinator.attach();
+        QVERIFY(page.scriptsStartingWith(QStringLiteral("window.editorAPI.setPlaceholder")).isEmpty());
+        page.post("ready");
+        QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.setPlaceholder")),
+                 QStringList{TipTapScripts::setPlaceholder(QStringLiteral("Write a comment..."))});
+        coordinator.setPlaceholder(QStringLiteral("Enter description..."));
+        coordinator.detach();
+        QCOMPARE(coordinator.placeholder(), QString());
+        coordinator.setPlaceholder(QStringLiteral("ignored while detached"));
+        QCOMPARE(page.scriptsStartingWith(QStringLiteral("window.editorAPI.setPlaceholder")),
+                 (QStringList{TipTapScripts::setPlaceholder(QStringLiteral("Write a comment...")),
+                              TipTapScripts::setPlaceholder(QStringLiteral("Enter description..."))}));
     }
 
     void mentionSearchSendsAtMostEightWithTheirAvatars()

@@ -89,6 +89,7 @@ Item {
                 placeholder: qsTr("Enter description...")
                 userService: root.userService
                 pagePool: root.editorPages
+                focusOnOpen: true
                 onSubmit: root.controller.save("description")
             }
         }

@@ -21,6 +21,24 @@ ColumnLayout {
     signal saveRequested()
     signal cancelRequested()
 
+    // The control of `item`'s tree that the keyboard goes to: the first text
+    // field, else the first control that takes Tab.
+    function firstKeyboardControl(item: Item): Item {
+        return root.firstControl(item, true) ?? root.firstControl(item, false);
+    }
+    function firstControl(item: Item, textOnly: bool): Item {
+        if (!item || !item.visible || !item.enabled)
+            return null;
+        if (item.activeFocusOnTab && (!textOnly || "cursorPosition" in item))
+            return item;
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = root.firstControl(item.children[i], textOnly);
+            if (found)
+                return found;
+        }
+        return null;
+    }
+
     spacing: isEditing ? 8 : 4
 
     RowLayout {
@@ -63,6 +81,13 @@ ColumnLayout {
         enabled: !root.isSaving
         Layout.fillWidth: true
         sourceComponent: root.editContent
+        // The editor opens to be typed in: its first control that takes
+        // the keyboard gets it.
+        onLoaded: {
+            const control = root.firstKeyboardControl(item);
+            if (control)
+                control.forceActiveFocus(Qt.OtherFocusReason);
+        }
     }
     RowLayout {
         visible: root.isEditing

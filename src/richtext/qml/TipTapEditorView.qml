@@ -15,8 +15,11 @@ Item {
     required property ADFDocumentBinding adfContent
     // Whether the page may be edited; followed while the view lives.
     required property bool isEditable
-    // Shown while empty, on the plain page used when the editor page is missing.
+    // Shown in grey while the document is empty.
     property string placeholder: ""
+    // The view opens to be typed in: the page takes the keyboard, with the
+    // caret at the end, as soon as it can.
+    property bool focusOnOpen: false
     // The user search behind mentions, or null: without one every mention
     // search answers an empty list.
     property AbstractUserService userService: null
@@ -50,6 +53,10 @@ Item {
     onIsEditableChanged: {
         if (root.coordinator)
             root.coordinator.editable = root.isEditable;
+    }
+    onPlaceholderChanged: {
+        if (root.coordinator)
+            root.coordinator.placeholder = root.placeholder;
     }
     onUserServiceChanged: {
         if (root.coordinator)
@@ -118,7 +125,10 @@ Item {
         coordinator.content = root.adfContent;
         coordinator.editable = root.isEditable;
         coordinator.userService = root.userService;
+        coordinator.placeholder = root.placeholder;
         coordinator.attach();
+        if (root.focusOnOpen)
+            coordinator.focusEditor();
         mentionPanel.createObject(root, { parent: root, controller: coordinator.mentionPanel });
     }
 }

@@ -1,8 +1,9 @@
 // The editor page: a TipTap editor over ADF documents, driven by the host
 // through `window.editorAPI` and reporting to it on the "editorBridge"
 // message handler (see page/bridge.js).
-import { Editor } from '@tiptap/core';
-import { EditorState } from '@tiptap/pm/state';
+import { Editor, Extension } from '@tiptap/core';
+import { EditorState, Plugin, PluginKey } from '@tiptap/pm/state';
+import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import { adfToEditor, editorToADF, setMarkOrder } from './adf.js';
 import { editorExtensions } from './schema.js';
 import { createMentions } from './mentions.js';
@@ -14,14 +15,55 @@ function post(message) {
 
 const mentions = createMentions(post);
 let docMeta = null;
+// The host's placeholder, shown in grey while the document is empty.
+let placeholder = '';
+// The editor has not had the keyboard since its document was set: the
+// first focus puts the caret at the end.
+let caretUntouched = true;
+
+const placeholderKey = new PluginKey('placeholder');
+const Placeholder = Extension.create({
+  name: 'placeholder',
+  addProseMirrorPlugins() {
+    return [
+      new Plugin({
+        key: placeholderKey,
+        props: {
+          decorations: (state) => {
+            const { doc } = state;
+            const first = doc.firstChild;
+            if (!placeholder || doc.childCount !== 1 || !first.isTextblock || first.content.size !== 0) return null;
+            return DecorationSet.create(doc, [
+              Decoration.node(0, first.nodeSize, { class: 'is-empty', 'data-placeholder': placeholder }),
+            ]);
+          },
+        },
+      }),
+    ];
+  },
+});
+
+// A key with Ctrl, Alt or Meta the editor has no command for must never
+// change the text: the engine would otherwise type its control character
+// over the selection (Ctrl+K deleted the selected text).
+const ShortcutGuard = Extension.create({
+  name: 'shortcutGuard',
+  priority: 0,
+  addKeyboardShortcuts() {
+    return { 'Mod-k': () => true };
+  },
+});
 
 const editor = new Editor({
   element: document.getElementById('editor'),
-  extensions: editorExtensions([mentions.extension]),
+  extensions: editorExtensions([mentions.extension, Placeholder, ShortcutGuard]),
   content: { type: 'doc', content: [{ type: 'paragraph' }] },
   autofocus: false,
   injectCSS: false,
   editorProps: {
+    // Text made only of control characters (what the engine types for an
+    // unbound Ctrl or Alt key) is never inserted, so it replaces nothing.
+    handleTextInput: (view, from, to, text) => isControlText(text),
     // Links are never followed from inside the editor.
     handleClickOn: (view, pos, node, nodePos, event) => {
       if (event.target instanceof Element && event.target.closest('a')) event.preventDefault();
@@ -29,6 +71,7 @@ const editor = new Editor({
     },
   },
   onUpdate: () => post({ type: 'contentChanged' }),
+  onFocus: () => { caretUntouched = false; },
 });
 setMarkOrder(Object.keys(editor.schema.marks));
 
@@ -36,12 +79,73 @@ document.addEventListener('click', (event) => {
   if (event.target instanceof Element && event.target.closest('a')) event.preventDefault();
 }, true);
 
+function isControlText(text) {
+  return typeof text === 'string' && text.length > 0 && /^[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f]+$/.test(text);
+}
+
+// The engine's own text insertion (outside the editor's handlers): control
+// characters are refused before they replace the selection.
+document.addEventListener('beforeinput', (event) => {
+  if (event.inputType === 'insertText' && isControlText(event.data)) event.preventDefault();
+}, true);
+
+// Gives the editor the keyboard: at `position` (a document position,
+// 'start' or 'end'), else where the caret was, or at the end when the
+// document is new to the editor.
+function focusEditor(position) {
+  if (!editor.isEditable) return false;
+  const target = position !== undefined && position !== null ? position : (caretUntouched ? 'end' : null);
+  editor.commands.focus(target, { scrollIntoView: true });
+  caretUntouched = false;
+  return true;
+}
+
+// A press in the editor's box outside the text (its margins, below the last
+// line) puts the caret at the nearest place in the text, as a press on the
+// text would.
+document.addEventListener('mousedown', (event) => {
+  if (event.button !== 0 || !editor.isEditable) return;
+  if (!(event.target instanceof Element) || event.target.closest('.ProseMirror')) return;
+  // The box's own scroll bar keeps its press.
+  if (event.offsetX >= event.target.clientWidth || event.offsetY >= event.target.clientHeight) return;
+  event.preventDefault();
+  const box = editor.view.dom.getBoundingClientRect();
+  const left = Math.min(Math.max(event.clientX, box.left + 1), box.right - 1);
+  const top = Math.min(Math.max(event.clientY, box.top + 1), box.bottom - 1);
+  const found = editor.view.posAtCoords({ left, top });
+  focusEditor(found ? found.pos : 'end');
+}, true);
+
+// The host gave the page the keyboard (the view took focus): the editor
+// takes it, so that keys typed at once go into the text.
+window.addEventListener('focus', () => {
+  if (!editor.view.hasFocus()) focusEditor();
+});
+
 function replaceDocument(doc) {
   const { content, docMeta: meta } = adfToEditor(doc);
   const node = editor.schema.nodeFromJSON(content);
   const state = EditorState.create({ schema: editor.schema, doc: node, plugins: editor.state.plugins });
   editor.view.updateState(state);
   docMeta = meta;
+  caretUntouched = true;
+}
+
+function setPlaceholder(text) {
+  placeholder = typeof text === 'string' ? text : '';
+  editor.view.dispatch(editor.state.tr.setMeta(placeholderKey, placeholder));
+}
+
+// Editing stops (a save or a post runs) and comes back: the editor gets the
+// keyboard back when it had it and the page still has it.
+let focusedWhenLocked = false;
+function setEditable(editable) {
+  const on = editable === true;
+  if (on === editor.isEditable) return;
+  if (!on) focusedWhenLocked = editor.view.hasFocus();
+  editor.setEditable(on, false);
+  if (on && focusedWhenLocked && document.hasFocus()) focusEditor();
+  if (on) focusedWhenLocked = false;
 }
 
 // Back to the state of a new page, so that the next editor finds nothing of
@@ -50,6 +154,8 @@ function replaceDocument(doc) {
 function reset() {
   mentions.reset();
   replaceDocument(null);
+  setPlaceholder('');
+  focusedWhenLocked = false;
   editor.setEditable(false, false);
   editor.view.dom.blur();
   const selection = window.getSelection();
@@ -68,7 +174,9 @@ function reportShown(token) {
 window.editorAPI = Object.freeze({
   getADF: () => editorToADF(editor.state.doc, docMeta),
   setADF: (doc) => replaceDocument(doc === undefined ? null : doc),
-  setEditable: (editable) => editor.setEditable(editable === true, false),
+  setEditable,
+  setPlaceholder,
+  focus: (position) => focusEditor(position === 'start' || position === 'end' ? position : undefined),
   commitMention: (index) => mentions.commit(index),
   provideMentionResults: (results, query) => mentions.provideResults(results, query),
   reset,

@@ -1,0 +1,388 @@
+// The rich-text editors of the real window driven as a user drives them:
+// clicks into the editor's box (anywhere in it, not only on a line of text)
+// and keys, never calls into the models. An empty editor shows its
+// placeholder, an editor the user opens has the keyboard, and both stay so
+// after posts, cancels and pages handed from one editor to the next. Fails
+// on any QML warning.
+#include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WebEngineTestMain.h"
+#include "support/WindowDriving.h"
+
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "detail/IssueDetailController.h"
+#include "detail/IssueDetailViewModel.h"
+#include "main/MainViewModel.h"
+#include "richtext/ADFDocumentBinding.h"
+#include "richtext/TipTapCoordinator.h"
+
+#include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+// A left click at a point of `item` given as fractions of its size.
+void clickInside(QQuickItem *item, qreal fx, qreal fy)
+{
+    QVERIFY(item);
+    const QPointF at = item->mapToScene(QPointF(item->width() * fx, item->height() * fy));
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+}
+
+void doubleClickInside(QQuickItem *item, qreal fx, qreal fy)
+{
+    QVERIFY(item);
+    const QPoint at = item->mapToScene(QPointF(item->width() * fx, item->height() * fy)).toPoint();
+    QTest::mouseDClick(item->window(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// What `script` gives, as text, in the page of the editor view `editor`.
+QString pageValue(QQuickItem *editor, const QString &script)
+{
+    auto *page = editor ? editor->property("page").value<QQuickItem *>() : nullptr;
+    QQmlEngine *engine = page ? qmlEngine(page) : nullptr;
+    if (!engine)
+        return QStringLiteral("<no page>");
+    QObject holder;
+    holder.setObjectName(QStringLiteral("<pending>"));
+    QQmlEngine::setObjectOwnership(&holder, QQmlEngine::CppOwnership);
+    QJSValue make = engine->evaluate(
+        QStringLiteral("(function (holder) { return function (result) { holder.objectName = String(result); }; })"));
+    const QJSValue callback = make.call({engine->newQObject(&holder)});
+    QMetaObject::invokeMethod(page, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
+    QTest::qWaitFor([&] { return holder.objectName() != QLatin1String("<pending>"); }, 10000);
+    return holder.objectName();
+}
+
+// The placeholder the page draws over its empty text, or "" when none shows.
+QString shownPlaceholder(QQuickItem *editor)
+{
+    const QString drawn = pageValue(editor, QStringLiteral(
+        "(function () { var e = document.querySelector('.ProseMirror > .is-empty');"
+        " if (!e) return ''; var c = getComputedStyle(e, '::before').content;"
+        " return c === 'none' ? '' : c.replace(/^\"|\"$/g, ''); })()"));
+    return drawn;
+}
+
+// The shown editor view called `objectName` in `window`, once its page shows
+// its document.
+QQuickItem *shownEditor(QQuickWindow *window, const QString &objectName)
+{
+    QQuickItem *editor = nullptr;
+    if (!QTest::qWaitFor([&] { return (editor = visibleItem(window->contentItem(), objectName)); }, loadTimeoutMs))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return editor->property("documentShown").toBool(); }, loadTimeoutMs))
+        return nullptr;
+    return editor;
+}
+
+IssueDetailController *detailController(QQuickWindow *window)
+{
+    for (QObject *object : allObjects(window->contentItem())) {
+        if (auto *controller = qobject_cast<IssueDetailController *>(object))
+            return controller;
+    }
+    return nullptr;
+}
+
+QString plainText(const std::optional<ADFDocument> &document)
+{
+    return document ? document->plainText() : QString();
+}
+
+// Scrolls the flickable around `item` until the item shows whole and stays
+// put (a panel just filled still moves its rows for a moment).
+void settleIntoView(QQuickItem *item)
+{
+    QPointF last(-1, -1);
+    QTRY_VERIFY([&] {
+        scrollIntoView(item);
+        const QPointF now = item->mapToScene(QPointF(0, 0));
+        const bool settled = now == last;
+        last = now;
+        return settled;
+    }());
+}
+
+// Requests the app sent to the site whose method and path end match.
+QList<QJsonObject> sentBodies(SignedInApp &signedIn, const QByteArray &method, const QString &pathEnd)
+{
+    QList<QJsonObject> bodies;
+    for (const RecordedRequest &request : signedIn.sandbox.requestLog()) {
+        if (request.method == method && request.path.endsWith(pathEnd))
+            bodies.append(QJsonDocument::fromJson(request.body).object());
+    }
+    return bodies;
+}
+
+// Empties an issue's description on the site, as another user might.
+bool clearDescriptionOnSite(SignedInApp &signedIn, const QString &key)
+{
+    QNetworkAccessManager network;
+    QUrl url = signedIn.sandbox.baseUrl();
+    url.setPath(QStringLiteral("/ex/jira/") + signedIn.sandbox.cloudId() + QStringLiteral("/rest/api/3/issue/") + key);
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + signedIn.sandbox.issueAccessToken().toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("fields"),
+                                                       QJsonObject{{QStringLiteral("description"), QJsonValue::Null}}}})
+                                .toJson(QJsonDocument::Compact);
+    QNetworkReply *reply = network.put(request, body);
+    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    signedIn.sandbox.clearRequestLog();
+    return status / 100 == 2;
+}
+
+} // namespace
+
+class EditorsByInputTest : public QObject
+{
+    Q_OBJECT
+
+    void openIssue(SignedInApp &signedIn, const QString &key)
+    {
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        hub->selectIssue(key);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && !hub->detail()->isLoadingIssue()
+                                     && !hub->detail()->isLoadingComments(),
+                                 loadTimeoutMs);
+    }
+
+private slots:
+    // New Issue: a click low in the empty description box, under its
+    // placeholder, and typing; Create sends the typed description.
+    void theCreateSheetTakesADescription()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QQuickWindow *sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QQuickItem *summary = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((summary = visibleItem(sheet->contentItem(), QStringLiteral("summaryField"))),
+                                 loadTimeoutMs);
+        click(summary);
+        typeText(sheet, QStringLiteral("Typed by hand"));
+
+        QQuickItem *editor = shownEditor(sheet, QStringLiteral("descriptionEditor"));
+        QVERIFY(editor);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Enter description..."));
+        settleIntoView(editor);
+        clickInside(editor, 0.5, 0.8);
+        QTest::qWait(300);
+        typeText(sheet, QStringLiteral("steps to see it"));
+        QTRY_COMPARE(shownPlaceholder(editor), QString());
+
+        QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
+        QVERIFY(create);
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
+        click(create);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowTitled(QStringLiteral("Create Issue")), loadTimeoutMs);
+        const QList<QJsonObject> sent = sentBodies(signedIn, "POST", QStringLiteral("/rest/api/3/issue"));
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject fields = sent.first().value(QLatin1String("fields")).toObject();
+        QCOMPARE(fields.value(QLatin1String("summary")).toString(), QStringLiteral("Typed by hand"));
+        QVERIFY2(QJsonDocument(fields.value(QLatin1String("description")).toObject()).toJson().contains("steps to see it"),
+                 QJsonDocument(fields).toJson());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The comment box after a post and after a cancelled reply: empty, with
+    // its placeholder, and a click low in the box takes the next comment.
+    void theCommentBoxTakesTextAfterPostsAndCancels()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        openIssue(signedIn, QStringLiteral("HBR-4"));
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        IssueDetailController *controller = detailController(window);
+        QVERIFY(controller);
+
+        QQuickItem *standIn = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"));
+        QVERIFY(standIn);
+        settleIntoView(standIn);
+        click(standIn);
+        QQuickItem *editor = shownEditor(window, QStringLiteral("commentEditor"));
+        QVERIFY(editor);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
+        // The composer opened by the click has the keyboard.
+        QTest::qWait(300);
+        typeText(window, QStringLiteral("first"));
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("first"), loadTimeoutMs);
+        int comments = detail->commentCount();
+        QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), comments + 1, loadTimeoutMs);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
+
+        // After the post: a click low in the box, away from the first line.
+        settleIntoView(editor);
+        clickInside(editor, 0.7, 0.85);
+        QTest::qWait(300);
+        typeText(window, QStringLiteral("second"));
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("second"), loadTimeoutMs);
+        QCOMPARE(shownPlaceholder(editor), QString());
+        // Posted with the button: the box comes back for the next one.
+        QQuickItem *add = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
+        QVERIFY(add);
+        comments = detail->commentCount();
+        click(add);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), comments + 1, loadTimeoutMs);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
+        clickInside(editor, 0.3, 0.6);
+        QTest::qWait(300);
+        typeText(window, QStringLiteral("third"));
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("third"), loadTimeoutMs);
+
+        // Every text deleted: the placeholder again, and the box still types.
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->commentDocument(), std::nullopt, loadTimeoutMs);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
+
+        // A reply started and cancelled: the quote goes, the box stays usable.
+        auto *rows = qobject_cast<QQuickItem *>(findByName(window->contentItem(), QStringLiteral("commentRows")));
+        QVERIFY(rows);
+        QQuickItem *firstRow = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(rows, "itemAt", Q_RETURN_ARG(QQuickItem *, firstRow), Q_ARG(int, 0)));
+        auto *reply = qobject_cast<QQuickItem *>(findByName(firstRow, QStringLiteral("replyButton")));
+        QVERIFY(reply);
+        settleIntoView(reply);
+        click(reply);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->isReplying() && controller->commentDocument(), loadTimeoutMs);
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY((cancel = visibleItem(window->contentItem(), QStringLiteral("cancelReplyButton"))));
+        settleIntoView(cancel);
+        click(cancel);
+        QTRY_VERIFY(!controller->isReplying());
+        QTRY_COMPARE_WITH_TIMEOUT(controller->commentDocument(), std::nullopt, loadTimeoutMs);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
+        settleIntoView(editor);
+        clickInside(editor, 0.5, 0.9);
+        QTest::qWait(300);
+        typeText(window, QStringLiteral("fourth"));
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("fourth"), loadTimeoutMs);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // An issue without a description: the pencil opens an editor with the
+    // placeholder that has the keyboard at once; a double-click opens one
+    // that still has it two seconds later; the typed text is saved. On the
+    // page handed back and taken again, Ctrl+K keeps the selected text.
+    void theDescriptionEditorHasTheKeyboardWhenOpened()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QVERIFY(clearDescriptionOnSite(signedIn, QStringLiteral("HBR-7")));
+        QQuickWindow *window = signedIn.app->mainWindow();
+        openIssue(signedIn, QStringLiteral("HBR-7"));
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+
+        QQuickItem *pencil = nullptr;
+        QTRY_VERIFY((pencil = visibleItem(window->contentItem(), QStringLiteral("editDescriptionButton"))));
+        settleIntoView(pencil);
+        click(pencil);
+        QQuickItem *editor = shownEditor(window, QStringLiteral("descriptionEditor"));
+        QVERIFY(editor);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Enter description..."));
+        // Keys typed at once, without a click into the page.
+        typeText(window, QStringLiteral("at once"));
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(detail->descriptionDraft()->document()), QStringLiteral("at once"),
+                                  loadTimeoutMs);
+        QQuickItem *cancel = visibleItemWithText(window->contentItem(), QStringLiteral("Cancel"));
+        QVERIFY(cancel);
+        click(cancel);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("descriptionEditor")));
+
+        // Double-click on the read view; keys two seconds later.
+        QQuickItem *area = nullptr;
+        QTRY_VERIFY((area = visibleItem(window->contentItem(), QStringLiteral("descriptionDoubleClickArea"))));
+        settleIntoView(area);
+        doubleClickInside(area, 0.5, 0.5);
+        editor = shownEditor(window, QStringLiteral("descriptionEditor"));
+        QVERIFY(editor);
+        QTest::qWait(2000);
+        typeText(window, QStringLiteral("later"));
+        QTRY_VERIFY_WITH_TIMEOUT(plainText(detail->descriptionDraft()->document()).endsWith(QLatin1String("later")),
+                                 loadTimeoutMs);
+
+        // Ctrl+K on the selected text changes nothing.
+        const std::optional<ADFDocument> before = detail->descriptionDraft()->document();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+        QTest::qWait(500);
+        QCOMPARE(detail->descriptionDraft()->document(), before);
+        // A click low in the box puts the caret back into the text.
+        clickInside(editor, 0.5, 0.9);
+        QTest::qWait(300);
+        typeText(window, QStringLiteral(" too"));
+        QTRY_VERIFY_WITH_TIMEOUT(plainText(detail->descriptionDraft()->document()).endsWith(QLatin1String("later too")),
+                                 loadTimeoutMs);
+
+        QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->editingFieldName().isEmpty() && !detail->isSaving(), loadTimeoutMs);
+        const QList<QJsonObject> sent = sentBodies(signedIn, "PUT", QStringLiteral("/rest/api/3/issue/HBR-7"));
+        QCOMPARE(sent.size(), 1);
+        const QByteArray description = QJsonDocument(sent.first()[QLatin1String("fields")][QLatin1String("description")]
+                                                         .toObject())
+                                           .toJson();
+        QVERIFY2(description.contains("later too") && !description.contains("at once"), description);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // Story points: a double-click opens the field with the keyboard in it;
+    // "2.5" and Return save.
+    void storyPointsAreTypedAfterADoubleClick()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
+                                {QString::fromLatin1(AppSettings::cardShowStoryPointsKey), true}}));
+        QVERIFY(QTest::qWaitForWindowExposed(signedIn.app->mainWindow()));
+        QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel()
+                                     && signedIn.app->appState()->mainViewModel()->board()->totalIssueCount() > 0,
+                                 loadTimeoutMs);
+        QQuickWindow *window = signedIn.app->mainWindow();
+        openIssue(signedIn, QStringLiteral("HBR-4"));
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = visibleItem(window->contentItem(), QStringLiteral("storyPointsField"))));
+        auto *readTap = qobject_cast<QObject *>(findByName(field, QStringLiteral("readTap")));
+        QVERIFY(readTap);
+        auto *readArea = qobject_cast<QQuickItem *>(readTap->parent());
+        QVERIFY(readArea);
+        settleIntoView(readArea);
+        doubleClickInside(readArea, 0.1, 0.5);
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("storyPointsEditor")));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeText(window, QStringLiteral("2.5"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->editingFieldName().isEmpty() && !detail->isSaving(), loadTimeoutMs);
+        const QList<QJsonObject> sent = sentBodies(signedIn, "PUT", QStringLiteral("/rest/api/3/issue/HBR-4"));
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject fields = sent.first().value(QLatin1String("fields")).toObject();
+        QVERIFY2(std::any_of(fields.begin(), fields.end(), [](const QJsonValueRef &value) { return value.toDouble() == 2.5; }),
+                 QJsonDocument(fields).toJson());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(EditorsByInputTest)
+#include "tst_EditorsByInput.moc"
