@@ -2,6 +2,7 @@
 
 #include "board/IssueTransferItem.h"
 #include "core/PictureSymbols.h"
+#include "services/StoryPointsField.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -108,11 +109,7 @@ QString BoardPresentation::transferPayload(const QString &issueKey, const QStrin
 
 QString BoardPresentation::storyPointsText(double points)
 {
-    double whole = std::trunc(points);
-    if (!std::isfinite(whole))
-        whole = 0;
-    whole = std::clamp(whole, double(std::numeric_limits<qint64>::min()), 9.2e18);
-    return QString::number(qint64(whole)) + QStringLiteral(" pts");
+    return StoryPointsField::displayText(points) + QStringLiteral(" pts");
 }
 
 BoardPresentation::LimitState BoardPresentation::limitStateOf(int count, const QVariant &minLimit,

@@ -61,7 +61,8 @@ public:
                                    const QString &statusId);
     // A drop at y on a card of this height goes before it (strictly above the middle).
     static bool dropsBefore(double y, double cardHeight) { return y < cardHeight * 0.5; }
-    // Story points as the chip shows them: the whole part and " pts".
+    // Story points as the chip shows them: the number as the site holds it
+    // (2.5, 3) and " pts".
     static QString storyPointsText(double points);
 
     static QString issueDragKey();

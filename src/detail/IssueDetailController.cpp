@@ -11,7 +11,6 @@
 #include "services/SessionDrafts.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -28,7 +27,7 @@ QCoro::Task<void> discardBool(QCoro::Task<bool> task)
 
 IssueDetailController::IssueDetailController(QObject *parent)
     : QObject(parent),
-      m_urlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
+      m_urlOpener(&SystemFileOpener::open),
       m_fileOpener(&SystemFileOpener::open),
       m_clipboardWriter([](const QString &text) {
           if (QClipboard *clipboard = QGuiApplication::clipboard()) {
@@ -64,6 +63,7 @@ void IssueDetailController::setIssueKey(const QString &key)
     m_issueKey = key;
     emit issueKeyChanged();
     emit siteUrlChanged(); // the browse address follows the key
+    setBrowserError(QString());
     load();
     takeUpComposerDraft();
 }
@@ -398,7 +398,36 @@ void IssueDetailController::openInBrowser()
 {
     const std::optional<QUrl> url = IssueDetailFormat::browsableUrl(browseAddress());
     if (url)
-        m_urlOpener(*url);
+        runDetached(openAddress(*url, m_issueKey), lcDetailUi);
+}
+
+QCoro::Task<void> IssueDetailController::openAddress(QUrl url, QString issueKey)
+{
+    const QPointer<IssueDetailController> self(this);
+    setBrowserError(QString());
+    auto opening = m_urlOpener(url);
+    const bool opened = co_await opening;
+    if (!self || opened)
+        co_return;
+    qCWarning(lcDetailUi, "No browser opened %s", qUtf8Printable(url.toString(QUrl::FullyEncoded)));
+    if (issueKey != m_issueKey) // the panel has moved on to another issue
+        co_return;
+    setBrowserError(tr("Could not open %1 in a web browser. Set a default browser on this computer, or copy "
+                       "the issue's link and paste it into your browser.")
+                        .arg(issueKey));
+}
+
+void IssueDetailController::dismissBrowserError()
+{
+    setBrowserError(QString());
+}
+
+void IssueDetailController::setBrowserError(const QString &message)
+{
+    if (m_browserError == message)
+        return;
+    m_browserError = message;
+    emit browserErrorChanged();
 }
 
 void IssueDetailController::confirmDelete()

@@ -56,10 +56,13 @@ class IssueDetailController : public QObject
     Q_PROPERTY(bool isSubmittingComment READ isSubmittingComment NOTIFY composerChanged)
     Q_PROPERTY(QString commentError READ commentError NOTIFY composerChanged)
     Q_PROPERTY(QString openError READ openError NOTIFY openErrorChanged)
+    // Why "Open in browser" did not open the issue; empty otherwise.
+    Q_PROPERTY(QString browserError READ browserError NOTIFY browserErrorChanged)
 
 public:
     using Downloader = std::function<QCoro::Task<QByteArray>(QUrl)>;
-    using UrlOpener = std::function<bool(const QUrl &)>;
+    // Opens a web address; the result tells whether a browser took it.
+    using UrlOpener = std::function<QCoro::Task<bool>(QUrl)>;
     // Opens a local file; the result tells whether an application took it.
     using FileOpener = std::function<QCoro::Task<bool>(QUrl)>;
     using TextWriter = std::function<void(const QString &)>;
@@ -121,6 +124,7 @@ public:
     bool isSubmittingComment() const { return m_isSubmittingComment; }
     const QString &commentError() const { return m_commentError; }
     const QString &openError() const { return m_openError; }
+    const QString &browserError() const { return m_browserError; }
     QCoro::Task<void> submitComment();
 
     // --- Handlers -------------------------------------------------------------
@@ -148,6 +152,7 @@ public:
     Q_INVOKABLE void clearDueDate();
     Q_INVOKABLE void copyIssueUrl();
     Q_INVOKABLE void openInBrowser();
+    Q_INVOKABLE void dismissBrowserError();
     Q_INVOKABLE void confirmDelete();
     Q_INVOKABLE void confirmArchive();
     Q_INVOKABLE void upload();
@@ -172,6 +177,7 @@ signals:
     void showCopiedTooltipChanged();
     void composerChanged();
     void openErrorChanged();
+    void browserErrorChanged();
 
 private:
     void load();
@@ -183,6 +189,8 @@ private:
     void setShowCopiedTooltip(bool show);
     void setFlag(bool &flag, bool value);
     void setOpenError(const QString &message);
+    void setBrowserError(const QString &message);
+    QCoro::Task<void> openAddress(QUrl url, QString issueKey);
     std::optional<JiraComment> commentById(const QString &id) const;
     std::optional<JiraAttachment> attachmentById(const QString &id) const;
 
@@ -213,4 +221,5 @@ private:
     bool m_isSubmittingComment = false;
     QString m_commentError;
     QString m_openError;
+    QString m_browserError;
 };

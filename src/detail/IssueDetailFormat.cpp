@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QHostAddress>
 #include <QLocale>
 
 #include <cmath>
@@ -168,7 +169,15 @@ QString IssueDetailFormat::browseAddress(const QString &siteUrl, const QString &
 std::optional<QUrl> IssueDetailFormat::browsableUrl(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty())
         return std::nullopt;
-    return url;
+    if (url.scheme() == QLatin1String("https"))
+        return url;
+    if (url.scheme() != QLatin1String("http"))
+        return std::nullopt;
+    // QUrl gives the host lower-cased, an IPv6 address without brackets.
+    const QString host = url.host();
+    if (host == QLatin1String("localhost") || QHostAddress(host).isLoopback())
+        return url;
+    return std::nullopt;
 }

@@ -41,6 +41,8 @@ public:
     // The issue's browse address: the site address with one trailing "/"
     // removed, "/browse/" and the percent-encoded key. Empty without a site.
     static QString browseAddress(const QString &siteUrl, const QString &issueKey);
-    // The address to hand to a browser: only https addresses with a host.
+    // The address to hand to a browser: https addresses with a host, and
+    // plain http only for a site on this computer (localhost or a loopback
+    // address, as a local test site is).
     static std::optional<QUrl> browsableUrl(const QString &address);
 };

@@ -112,7 +112,7 @@ QVariantMap comment(const JiraComment &comment)
     return map;
 }
 
-QVariantMap issue(const JiraIssue &issue, std::optional<double> storyPoints)
+QVariantMap issue(const JiraIssue &issue, std::optional<double> storyPoints, const std::optional<JiraSprint> &sprint)
 {
     const JiraIssueFields &fields = issue.fields();
     QVariantMap map;
@@ -129,8 +129,8 @@ QVariantMap issue(const JiraIssue &issue, std::optional<double> storyPoints)
         map.insert(QStringLiteral("assignee"), user(*fields.assignee));
     if (fields.reporter)
         map.insert(QStringLiteral("reporter"), user(*fields.reporter));
-    if (fields.sprint)
-        map.insert(QStringLiteral("sprintName"), fields.sprint->name);
+    if (sprint)
+        map.insert(QStringLiteral("sprintName"), sprint->name);
     putText(map, "created", fields.created);
     putText(map, "updated", fields.updated);
     putText(map, "duedate", fields.duedate);

@@ -6,6 +6,7 @@
 #include "model/JiraIssue.h"
 #include "model/JiraIssueType.h"
 #include "model/JiraPriority.h"
+#include "model/JiraSprint.h"
 #include "model/JiraStatus.h"
 #include "model/JiraTransition.h"
 #include "model/JiraUser.h"
@@ -29,9 +30,9 @@ QVariantMap attachment(const JiraAttachment &attachment);
 QVariantMap comment(const JiraComment &comment);
 // The shown issue: key, summary, status, issueType, priority, assignee,
 // reporter, sprintName, created, updated, duedate, labels, fixVersions,
-// storyPoints (as given: the site keeps them in a field of its own),
-// description (ADF JSON) and descriptionText.
-QVariantMap issue(const JiraIssue &issue, std::optional<double> storyPoints);
+// storyPoints and sprintName (as given: the site keeps them in fields of its
+// own), description (ADF JSON) and descriptionText.
+QVariantMap issue(const JiraIssue &issue, std::optional<double> storyPoints, const std::optional<JiraSprint> &sprint);
 
 template<class T, class F>
 QVariantList list(const QList<T> &values, F convert)

@@ -8,6 +8,7 @@
 #include "detail/DetailLogging.h"
 #include "detail/IssueDetailVariants.h"
 #include "detail/IssueFieldValues.h"
+#include "services/SprintField.h"
 #include "services/StoryPointsField.h"
 
 #include <QPointer>
@@ -85,11 +86,31 @@ std::optional<double> IssueDetailViewModel::storyPoints() const
     return StoryPointsField::storyPoints(m_issue->fields(), storyPointsKey());
 }
 
+void IssueDetailViewModel::setBoardIssueSource(BoardIssueSource source)
+{
+    m_boardIssueSource = std::move(source);
+    storyPointsSourcesChanged();
+}
+
+std::optional<JiraSprint> IssueDetailViewModel::sprint() const
+{
+    if (!m_issue)
+        return std::nullopt;
+    const std::optional<QString> key =
+        m_fieldDefinitionsSource ? SprintField::resolveKey(m_fieldDefinitionsSource()) : std::nullopt;
+    if (m_issue->fields().sprint || key)
+        return SprintField::openSprint(m_issue->fields(), key);
+    if (!m_boardIssueSource)
+        return std::nullopt;
+    const std::optional<JiraIssue> onBoard = m_boardIssueSource(m_issue->key());
+    return onBoard ? SprintField::openSprint(onBoard->fields(), std::nullopt) : std::nullopt;
+}
+
 void IssueDetailViewModel::storyPointsSourcesChanged()
 {
     if (!m_issue)
         return;
-    QVariantMap data = IssueDetailVariants::issue(*m_issue, storyPoints());
+    QVariantMap data = IssueDetailVariants::issue(*m_issue, storyPoints(), sprint());
     if (data == m_issueData)
         return;
     m_issueData = data;
@@ -113,7 +134,7 @@ void IssueDetailViewModel::setIssue(const std::optional<JiraIssue> &issue)
     if (m_issue == issue)
         return;
     m_issue = issue;
-    m_issueData = issue ? IssueDetailVariants::issue(*issue, storyPoints()) : QVariantMap();
+    m_issueData = issue ? IssueDetailVariants::issue(*issue, storyPoints(), sprint()) : QVariantMap();
     emit issueChanged();
 }
 

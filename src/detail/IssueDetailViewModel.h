@@ -135,6 +135,9 @@ public:
     // configuration and the site's field definitions, as the owner knows them.
     using BoardConfigurationSource = std::function<std::optional<AgileBoardConfiguration>()>;
     using FieldDefinitionsSource = std::function<QList<JiraField>()>;
+    // The board's copy of an issue, by key: the agile API's copy carries the
+    // sprint, which the site's sprint field gives only where its key is known.
+    using BoardIssueSource = std::function<std::optional<JiraIssue>(const QString &)>;
 
     IssueDetailViewModel(AbstractIssueService *issueService, AbstractCommentService *commentService,
                          AbstractUserService *userService, AbstractAttachmentService *attachmentService,
@@ -147,10 +150,16 @@ public:
     // The key under which this site keeps story points (StoryPointsField);
     // nothing when the site has no such field or its fields are not known yet.
     std::optional<QString> storyPointsKey() const;
-    // The field definitions or the board changed: read story points again.
+    // The field definitions, the board or its issues changed: read story
+    // points and the sprint again.
     Q_INVOKABLE void storyPointsSourcesChanged();
     // The shown issue's story points, wherever the site keeps them.
     std::optional<double> storyPoints() const;
+    void setBoardIssueSource(BoardIssueSource source);
+    // The shown issue's open sprint: from the issue (its agile "sprint" member
+    // or the site's sprint field), else, while the sprint field is not known,
+    // from the board's copy of the issue.
+    std::optional<JiraSprint> sprint() const;
     void setOnIssueUpdated(std::function<void(const JiraIssue &)> callback);
     void setOnIssueRemoved(std::function<void(const QString &)> callback);
 
@@ -430,6 +439,7 @@ private:
     Clock m_clock;
     BoardConfigurationSource m_boardConfigurationSource;
     FieldDefinitionsSource m_fieldDefinitionsSource;
+    BoardIssueSource m_boardIssueSource;
     std::function<void(const JiraIssue &)> m_onIssueUpdated;
     std::function<void(const QString &)> m_onIssueRemoved;
 

@@ -1,5 +1,7 @@
 #include "detail/IssueFieldValues.h"
 
+#include "services/StoryPointsField.h"
+
 #include <QByteArray>
 #include <QLocale>
 
@@ -57,13 +59,7 @@ QString IssueFieldValues::storyPointsDisplay(std::optional<double> value)
 {
     if (!value)
         return QString();
-    if (isWholeInRange(*value))
-        return QString::number(qint64(*value));
-    if (std::isnan(*value))
-        return QStringLiteral("nan");
-    if (std::isinf(*value))
-        return *value > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    return QString::asprintf("%lf", *value);
+    return StoryPointsField::displayText(*value);
 }
 
 std::optional<QDate> IssueFieldValues::parseDueDate(const QString &text)

@@ -24,8 +24,8 @@ public:
     // Infinities and not-a-number have no JSON form and are refused too.
     static std::optional<double> parseStoryPoints(const QString &draft);
 
-    // The read-only text of story points: whole values as integers, others
-    // with six decimals (2.5 -> "2.500000"); empty without a value.
+    // The read-only text of story points, the number as the site holds it
+    // (3, 2.5, 0.5); empty without a value.
     static QString storyPointsDisplay(std::optional<double> value);
 
     // "yyyy-MM-dd" dates of due dates.

@@ -38,7 +38,8 @@ QCoro::Task<bool> SystemFileOpener::open(QUrl file)
     promise->start();
     QFuture<bool> result = promise->future();
     auto *process = new QProcess;
-    const QString path = file.toLocalFile();
+    // A file goes as its path, an address as its encoded text.
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString(QUrl::FullyEncoded);
     auto settle = [promise, process](bool opened) {
         if (promise->future().isFinished())
             return;

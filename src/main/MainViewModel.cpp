@@ -61,6 +61,19 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
     connect(this, &MainViewModel::fieldDefinitionsChanged, m_detail, &IssueDetailViewModel::storyPointsSourcesChanged);
     connect(m_board, &BoardViewModel::boardConfigurationChanged, m_detail,
             &IssueDetailViewModel::storyPointsSourcesChanged);
+    // The board's copy of an issue carries its sprint (from the agile API).
+    m_detail->setBoardIssueSource([self](const QString &key) -> std::optional<JiraIssue> {
+        if (!self)
+            return std::nullopt;
+        for (const BoardColumn &column : self->m_board->columns()) {
+            for (const JiraIssue &issue : column.issues) {
+                if (issue.key() == key)
+                    return issue;
+            }
+        }
+        return std::nullopt;
+    });
+    connect(m_board, &BoardViewModel::columnsChanged, m_detail, &IssueDetailViewModel::storyPointsSourcesChanged);
 
     if (m_preferences) {
         setSelectedProjectKey(m_preferences->selectedProjectKey());

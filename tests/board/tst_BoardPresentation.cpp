@@ -191,10 +191,10 @@ private slots:
 
     void textsAndLinks()
     {
-        QCOMPARE(P::storyPointsText(2.5), QStringLiteral("2 pts"));
+        QCOMPARE(P::storyPointsText(2.5), QStringLiteral("2.5 pts"));
+        QCOMPARE(P::storyPointsText(0.5), QStringLiteral("0.5 pts"));
+        QCOMPARE(P::storyPointsText(3), QStringLiteral("3 pts"));
         QCOMPARE(P::storyPointsText(0), QStringLiteral("0 pts"));
-        QCOMPARE(P::storyPointsText(-1.5), QStringLiteral("-1 pts"));
-        QCOMPARE(P::storyPointsText(1e300), QStringLiteral("9200000000000000000 pts"));
         QCOMPARE(P::browseUrl("https://x.example/", "A-1"), QStringLiteral("https://x.example/browse/A-1"));
         QCOMPARE(P::browseUrl("https://x.example//", "A-1"), QStringLiteral("https://x.example//browse/A-1"));
         QCOMPARE(P::browseUrl("https://x.example", "A-1"), QStringLiteral("https://x.example/browse/A-1"));

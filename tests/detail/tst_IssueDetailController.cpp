@@ -10,6 +10,7 @@
 #include "detail/IssueDetailFormat.h"
 #include "detail/IssueDetailViewModel.h"
 #include "detail/IssueFieldValues.h"
+#include "detail/SystemFileOpener.h"
 
 #include <QtTest>
 
@@ -30,9 +31,9 @@ struct ControllerFixture : DetailViewModelFixture
     ControllerFixture()
     {
         issues.issues.insert(QStringLiteral("PRJ-1"), makeDetailIssue(QStringLiteral("PRJ-1")));
-        controller.setUrlOpener([this](const QUrl &url) {
+        controller.setUrlOpener([this](QUrl url) -> QCoro::Task<bool> {
             opened.append(url);
-            return true;
+            co_return true;
         });
         controller.setClipboardWriter([this](const QString &text) { copied.append(text); });
         controller.setViewModel(&viewModel);
@@ -73,6 +74,8 @@ private slots:
     void storyPointsText();
     void fileAttachmentOpensInTheDesktopApplication_data();
     void fileAttachmentOpensInTheDesktopApplication();
+    void browserOpenThatFailsIsReported_data();
+    void browserOpenThatFailsIsReported();
 };
 
 void tst_IssueDetailController::statusColours_data()
@@ -212,7 +215,14 @@ void tst_IssueDetailController::browseAddress_data()
     QTest::newRow("one slash") << "https://acme.atlassian.net/" << "PRJ-1" << "https://acme.atlassian.net/browse/PRJ-1" << true;
     QTest::newRow("two slashes") << "https://acme.atlassian.net//" << "PRJ-1" << "https://acme.atlassian.net//browse/PRJ-1" << true;
     QTest::newRow("key encoded") << "https://acme.atlassian.net" << "A/../B?x" << "https://acme.atlassian.net/browse/A%2F..%2FB%3Fx" << true;
-    QTest::newRow("plain http") << "http://acme.atlassian.net" << "PRJ-1" << "http://acme.atlassian.net/browse/PRJ-1" << false;
+    QTest::newRow("http elsewhere") << "http://acme.atlassian.net" << "PRJ-1" << "http://acme.atlassian.net/browse/PRJ-1" << false;
+    QTest::newRow("http on a private network") << "http://192.168.1.10:8080" << "PRJ-1" << "http://192.168.1.10:8080/browse/PRJ-1" << false;
+    QTest::newRow("http, loopback address") << "http://127.0.0.1:8797" << "PRJ-1" << "http://127.0.0.1:8797/browse/PRJ-1" << true;
+    QTest::newRow("http, other loopback address") << "http://127.8.0.1/" << "PRJ-1" << "http://127.8.0.1/browse/PRJ-1" << true;
+    QTest::newRow("http, localhost") << "http://LocalHost:8797" << "PRJ-1" << "http://LocalHost:8797/browse/PRJ-1" << true;
+    QTest::newRow("http, IPv6 loopback") << "http://[::1]:8797" << "PRJ-1" << "http://[::1]:8797/browse/PRJ-1" << true;
+    QTest::newRow("http, host named like loopback") << "http://127.0.0.1.example.com" << "PRJ-1" << "http://127.0.0.1.example.com/browse/PRJ-1" << false;
+    QTest::newRow("http, localhost as a subdomain") << "http://localhost.example.com" << "PRJ-1" << "http://localhost.example.com/browse/PRJ-1" << false;
     QTest::newRow("other scheme") << "javascript:alert(1)" << "PRJ-1" << "javascript:alert(1)/browse/PRJ-1" << false;
     QTest::newRow("no site") << "" << "PRJ-1" << "" << false;
 }
@@ -231,7 +241,7 @@ void tst_IssueDetailController::browseAddress()
     f.controller.openInBrowser();
     QCOMPARE(f.opened.size(), opens ? 1 : 0);
     if (opens)
-        QCOMPARE(f.opened.first().toString(QUrl::FullyEncoded), address);
+        QCOMPARE(f.opened.first().toString(QUrl::FullyEncoded), QUrl(address).toString(QUrl::FullyEncoded));
     f.controller.copyIssueUrl();
     QCOMPARE(f.copied, address.isEmpty() ? QStringList() : QStringList{address});
     QCOMPARE(f.controller.showCopiedTooltip(), !address.isEmpty());
@@ -386,7 +396,8 @@ void tst_IssueDetailController::storyPointsText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("whole") << 3.0 << "3";
     QTest::newRow("zero") << 0.0 << "0";
-    QTest::newRow("fraction") << 2.5 << "2.500000";
+    QTest::newRow("fraction") << 2.5 << "2.5";
+    QTest::newRow("below one") << 0.5 << "0.5";
     QTest::newRow("negative whole") << -2.0 << "-2";
 }
 
@@ -452,6 +463,57 @@ void tst_IssueDetailController::fileAttachmentOpensInTheDesktopApplication()
         QCOMPARE(f.controller.openError(), QString());
     } else {
         QTRY_COMPARE(f.controller.openError(), error);
+    }
+}
+
+void tst_IssueDetailController::browserOpenThatFailsIsReported_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("opened") << 0 << QString();
+    QTest::newRow("no browser") << 3 << QStringLiteral(
+        "Could not open PRJ-1 in a web browser. Set a default browser on this computer, or copy the issue's link "
+        "and paste it into your browser.");
+}
+
+// "Open in browser" hands the address to the desktop's opener, whose exit
+// status decides: it starts even when no browser takes the address.
+void tst_IssueDetailController::browserOpenThatFailsIsReported()
+{
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    {
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1.part\"\nmv \"%1.part\" \"%1\"\nexit %2\n")
+                         .arg(bin.filePath(QStringLiteral("opened.txt")))
+                         .arg(exitCode)
+                         .toUtf8());
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+    ControllerFixture f;
+    f.controller.setUrlOpener(&SystemFileOpener::open);
+    f.controller.setSiteUrl(QStringLiteral("http://127.0.0.1:8797"));
+    f.controller.openInBrowser();
+    QTRY_VERIFY(QFile::exists(bin.filePath(QStringLiteral("opened.txt"))));
+    QFile opened(bin.filePath(QStringLiteral("opened.txt")));
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    QCOMPARE(opened.readAll().trimmed(), QByteArrayLiteral("http://127.0.0.1:8797/browse/PRJ-1"));
+    if (error.isEmpty()) {
+        QTest::qWait(200);
+        QCOMPARE(f.controller.browserError(), QString());
+    } else {
+        QTRY_COMPARE(f.controller.browserError(), error);
+        // Another issue: the message was about the last one.
+        f.issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2")));
+        f.controller.setIssueKey(QStringLiteral("PRJ-2"));
+        QCOMPARE(f.controller.browserError(), QString());
     }
 }
 

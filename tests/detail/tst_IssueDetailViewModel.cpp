@@ -9,6 +9,7 @@
 #include "detail/IssueDetailViewModel.h"
 #include "detail/IssueFieldValues.h"
 #include "services/SessionDrafts.h"
+#include "services/SprintField.h"
 #include "services/StoryPointsField.h"
 
 #include <QFile>
@@ -105,6 +106,7 @@ private slots:
     void storyPoints_data();
     void storyPoints();
     void storyPointsReadBackFromTheSiteField();
+    void sprintFromTheSiteFieldOrTheBoard();
     void failedSaveKeepsEditModeAndReportsRefetchedIssue();
     void draftsStayWithTheirIssueAndField();
     void saveErrorsAndPendingFilesStayWithTheirIssue();
@@ -604,6 +606,65 @@ void tst_IssueDetailViewModel::storyPointsReadBackFromTheSiteField()
     QCOMPARE(f.viewModel.issueData().value(QStringLiteral("storyPoints")).toDouble(), 5.0);
     f.viewModel.startEditing(Field::StoryPoints);
     QCOMPARE(f.viewModel.draftStoryPoints(), QStringLiteral("5"));
+}
+
+void tst_IssueDetailViewModel::sprintFromTheSiteFieldOrTheBoard()
+{
+    // The platform API sends the sprint only in the site's sprint field.
+    JiraField sprintField;
+    sprintField.id = QStringLiteral("customfield_10020");
+    sprintField.name = QStringLiteral("Sprint");
+    sprintField.custom = true;
+    JiraField::FieldSchema schema;
+    schema.type = QStringLiteral("array");
+    schema.items = QStringLiteral("json");
+    schema.custom = QString::fromLatin1(SprintField::sprintFieldType);
+    sprintField.schema = schema;
+    const auto sprintRecord = [](qint64 id, const char *name, const char *state) {
+        return AnyCodableValue::object({{QStringLiteral("id"), AnyCodableValue(id)},
+                                        {QStringLiteral("name"), AnyCodableValue(QString::fromLatin1(name))},
+                                        {QStringLiteral("state"), AnyCodableValue(QString::fromLatin1(state))},
+                                        {QStringLiteral("boardId"), AnyCodableValue(qint64(2))},
+                                        {QStringLiteral("goal"), AnyCodableValue(QString())}});
+    };
+    JiraSprint onBoard;
+    onBoard.id = 15;
+    onBoard.name = QStringLiteral("Board's sprint");
+    onBoard.state = QStringLiteral("active");
+    JiraIssue boardCopy = makeDetailIssue(QStringLiteral("PRJ-1"));
+    boardCopy.mutableFields().sprint = onBoard;
+
+    Fixture f;
+    QList<JiraField> definitions{storyPointsField()};
+    f.viewModel.setStoryPointsSources({}, [&definitions] { return definitions; });
+    f.viewModel.setBoardIssueSource([&boardCopy](const QString &key) {
+        return key == boardCopy.key() ? std::optional<JiraIssue>(boardCopy) : std::nullopt;
+    });
+    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().additionalFields.insert(
+        QStringLiteral("customfield_10020"),
+        AnyCodableValue::array({sprintRecord(14, "ORB Sprint 14", "closed"), sprintRecord(15, "ORB Sprint 15", "active")}));
+    f.open(QStringLiteral("PRJ-1"));
+    // The sprint field is not known yet: the board's copy tells.
+    QCOMPARE(f.viewModel.issueData().value(QStringLiteral("sprintName")).toString(), QStringLiteral("Board's sprint"));
+
+    // Once the field definitions are known, the issue's own field does.
+    definitions.append(sprintField);
+    QSignalSpy changed(&f.viewModel, &IssueDetailViewModel::issueChanged);
+    f.viewModel.storyPointsSourcesChanged();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(f.viewModel.issueData().value(QStringLiteral("sprintName")).toString(), QStringLiteral("ORB Sprint 15"));
+
+    // Taken out of its sprint on the site: no sprint row, whatever the board's
+    // older copy says.
+    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().additionalFields.remove(QStringLiteral("customfield_10020"));
+    await(f.viewModel.reload());
+    QVERIFY(!f.viewModel.issueData().contains(QStringLiteral("sprintName")));
+
+    // Only closed sprints: none open.
+    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().additionalFields.insert(
+        QStringLiteral("customfield_10020"), AnyCodableValue::array({sprintRecord(14, "ORB Sprint 14", "closed")}));
+    await(f.viewModel.reload());
+    QVERIFY(!f.viewModel.issueData().contains(QStringLiteral("sprintName")));
 }
 
 void tst_IssueDetailViewModel::failedSaveKeepsEditModeAndReportsRefetchedIssue()

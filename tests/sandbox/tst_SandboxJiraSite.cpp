@@ -1,5 +1,7 @@
 #include "SandboxServer.h"
 #include "model/AgileBoardIssuesResponse.h"
+#include "model/JiraIssue.h"
+#include "services/SprintField.h"
 #include "SandboxTestClient.h"
 
 #include <QJsonArray>
@@ -219,6 +221,46 @@ private slots:
             ++plain;
         }
         QCOMPARE(plain, withDescription);
+    }
+
+    // An issue read on its own (platform API) has no "sprint" member: its
+    // sprints are in the sprint custom field, a list of sprint records as
+    // Jira writes them there, closed ones included; the client reads the open
+    // one from it.
+    void platformIssueKeepsSprintsInTheSprintField()
+    {
+        const SandboxResult reply = get(QStringLiteral("api/3/issue/ORB-3"));
+        QCOMPARE(reply.status, 200);
+        const QJsonObject fields = reply.object()[QStringLiteral("fields")].toObject();
+        for (const char *member : {"sprint", "closedSprints", "flagged", "epic"})
+            QVERIFY2(!fields.contains(QLatin1String(member)), member);
+        const QJsonArray sprints = fields[QStringLiteral("customfield_10020")].toArray();
+        QCOMPARE(sprints.size(), 2);
+        for (const QJsonValue &sprint : sprints) {
+            QVERIFY(sprint[QStringLiteral("id")].isDouble());
+            QVERIFY(sprint[QStringLiteral("boardId")].isDouble());
+            for (const char *member : {"name", "state", "goal", "startDate", "endDate"})
+                QVERIFY2(sprint[QLatin1String(member)].isString(), member);
+            QVERIFY(!sprint.toObject().contains(QStringLiteral("self")));
+        }
+        QCOMPARE(sprints[0][QStringLiteral("state")].toString(), QStringLiteral("closed"));
+        QVERIFY(sprints[0][QStringLiteral("completeDate")].isString());
+        QCOMPARE(sprints[1][QStringLiteral("state")].toString(), QStringLiteral("active"));
+        // Not in any sprint: null, as Jira sends an empty sprint field.
+        bool sawNull = false;
+        for (const QJsonValue &issue : get(QStringLiteral("api/3/search/jql"),
+                                           {{QStringLiteral("jql"), QStringLiteral("project = ORB")},
+                                            {QStringLiteral("fields"), QStringLiteral("customfield_10020")},
+                                            {QStringLiteral("maxResults"), QStringLiteral("100")}})
+                                           .object()[QStringLiteral("issues")]
+                                           .toArray())
+            sawNull = sawNull || issue[QStringLiteral("fields")][QStringLiteral("customfield_10020")].isNull();
+        QVERIFY(sawNull);
+
+        const auto issue = decodeJson<JiraIssue>(reply.body);
+        const std::optional<JiraSprint> open = SprintField::openSprint(issue.fields(), QStringLiteral("customfield_10020"));
+        QVERIFY(open);
+        QCOMPARE(open->name, QStringLiteral("ORB Sprint 15"));
     }
 
     void searchFollowsPageTokens()

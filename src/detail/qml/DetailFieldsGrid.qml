@@ -251,6 +251,7 @@ ColumnLayout {
     }
 
     ReadOnlyField {
+        objectName: "sprintField"
         Layout.fillWidth: true
         visible: root.issue.sprintName !== undefined
         label: qsTr("Sprint")

@@ -159,6 +159,13 @@ Rectangle {
                 }
             }
 
+            DetailNoticeBanner {
+                objectName: "browserErrorBanner"
+                Layout.fillWidth: true
+                text: controller.browserError
+                onDismissed: controller.dismissBrowserError()
+            }
+
             DetailHeaderSection {
                 Layout.fillWidth: true
                 viewModel: root.viewModel

@@ -1,0 +1,241 @@
+// The detail panel in the real window, signed in to the sandbox and driven
+// with the mouse: the sprint and story-point rows of an issue read from the
+// platform API, "Open in browser" against the local site, and "Add files..."
+// choosing several files at once in the panel and in the create sheet.
+#include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WindowDriving.h"
+#include "support/WebEngineTestMain.h"
+
+#include "app/AppCommands.h"
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "board/BoardViewModel.h"
+#include "create/CreateIssueViewModel.h"
+#include "detail/IssueDetailController.h"
+#include "detail/IssueDetailViewModel.h"
+#include "main/MainViewModel.h"
+#include "services/PendingAttachmentListModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Starts the app on Orbit's sprint board with story points on the cards and
+// opens `key` from its card.
+void openOrbitCard(SignedInApp &signedIn, const QString &key)
+{
+    QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("ORB")},
+                            {QString::fromLatin1(AppSettings::cardShowStoryPointsKey), true}}));
+    QQuickWindow *window = signedIn.app->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+    QTRY_VERIFY_WITH_TIMEOUT(hub && hub->board()->totalIssueCount() > 0, loadTimeoutMs);
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)), loadTimeoutMs);
+    scrollIntoView(card);
+    click(card);
+    QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && hub->detail()->hasIssue()
+                                 && !hub->detail()->isLoadingIssue(),
+                             loadTimeoutMs);
+}
+
+// A desktop opener that notes the address it is given and exits with `exitCode`.
+void writeOpener(const QTemporaryDir &bin, int exitCode)
+{
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    opener.write(QStringLiteral("#!/bin/sh\necho \"$1\" > \"%1.part\"\nmv \"%1.part\" \"%1\"\nexit %2\n")
+                     .arg(bin.filePath(QStringLiteral("opened.txt")))
+                     .arg(exitCode)
+                     .toUtf8());
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// "Open in browser" from the panel's actions menu, as the user picks it.
+void chooseOpenInBrowser(QQuickWindow *window)
+{
+    click(visibleItem(window->contentItem(), QStringLiteral("actionsButton")));
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY((entry = visibleItem(window->contentItem(), QStringLiteral("openInBrowserItem"))));
+    QTRY_VERIFY(entry->property("opacity").toReal() == 1.0); // the menu has finished opening
+    click(entry);
+}
+
+// Ticks entries of the open file chooser by clicking them; a name ending in
+// "/" opens that folder, ".." goes up.
+void clickInChooser(QQuickWindow *window, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (name == QLatin1String("..")) {
+            click(visibleItem(window->contentItem(), QStringLiteral("fileChooserUp")));
+            continue;
+        }
+        const QString entryName = name.endsWith(QLatin1Char('/')) ? name.chopped(1) : name;
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY2((entry = visibleItem(window->contentItem(), QStringLiteral("fileChooserEntry_") + entryName)),
+                     qPrintable(name));
+        click(entry);
+        if (name.endsWith(QLatin1Char('/')))
+            QTRY_VERIFY(window->contentItem() && !visibleItem(window->contentItem(), QStringLiteral("fileChooserEntry_") + entryName));
+    }
+}
+
+// Files to pick: two in the home folder, one in a folder below it.
+void writeHomeFiles(const QString &home)
+{
+    QVERIFY(QDir(home).mkpath(QStringLiteral("reports")));
+    for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("sketch.png"), QStringLiteral("reports/q3.csv")}) {
+        QFile file(home + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+}
+
+QStringList pendingNames(PendingAttachmentListModel *model)
+{
+    QStringList names;
+    for (const PendingAttachment &attachment : model->attachments())
+        names.append(attachment.filename);
+    return names;
+}
+
+} // namespace
+
+class DetailPanelInWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // ORB-8 is in the active sprint and holds 0.5 story points: the panel
+    // shows its sprint and the points as the site holds them, the card too;
+    // "Open in browser" hands the local site's address to the browser and
+    // says so when no browser takes it.
+    void sprintPointsAndBrowserOfAnIssueInASprint()
+    {
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        writeOpener(bin, 0);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        const QString key = QStringLiteral("ORB-8");
+        openOrbitCard(signedIn, key);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow *window = signedIn.app->mainWindow();
+
+        QQuickItem *sprint = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sprint = visibleItem(window->contentItem(), QStringLiteral("sprintField"))),
+                                 loadTimeoutMs);
+        QCOMPARE(sprint->property("value").toString(), QStringLiteral("ORB Sprint 15"));
+        QVERIFY(visibleItemWithText(sprint, QStringLiteral("ORB Sprint 15")));
+        QQuickItem *points = visibleItem(window->contentItem(), QStringLiteral("storyPointsField"));
+        QVERIFY(points);
+        QVERIFY(visibleItemWithText(points, QStringLiteral("0.5")));
+        QString chip;
+        QMetaObject::invokeMethod(findByName(visibleItem(window->contentItem(), QStringLiteral("card-") + key),
+                                             QStringLiteral("cardFace")),
+                                  "partText", Q_RETURN_ARG(QString, chip), Q_ARG(QString, QStringLiteral("cardStoryPoints")));
+        QCOMPARE(chip, QStringLiteral("0.5 pts"));
+
+        // The sandbox is plain http on this computer: the browser gets it.
+        chooseOpenInBrowser(window);
+        const QString opened = bin.filePath(QStringLiteral("opened.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(opened), loadTimeoutMs);
+        QFile record(opened);
+        QVERIFY(record.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(record.readAll().trimmed()),
+                 signedIn.sandbox.baseUrl().toString() + QStringLiteral("/browse/") + key);
+        record.close();
+        QTest::qWait(200);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("browserErrorBanner")));
+
+        // No browser takes it: the panel says so, until dismissed.
+        QFile::remove(opened);
+        writeOpener(bin, 3);
+        chooseOpenInBrowser(window);
+        QQuickItem *banner = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((banner = visibleItem(window->contentItem(), QStringLiteral("browserErrorBanner"))),
+                                 loadTimeoutMs);
+        QCOMPARE(visibleItem(banner, QStringLiteral("browserErrorBannerText"))->property("text").toString(),
+                 QStringLiteral("Could not open ORB-8 in a web browser. Set a default browser on this computer, or "
+                                "copy the issue's link and paste it into your browser."));
+        scrollIntoView(banner);
+        click(visibleItem(banner, QStringLiteral("browserErrorBannerDismiss")));
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("browserErrorBanner")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // Without a desktop file dialog (as here), "Add files..." opens the
+    // app's own chooser: files from two folders are ticked and added at
+    // once, in the detail panel and in the create sheet.
+    void addFilesTakesSeveralFilesAtOnce()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        writeHomeFiles(home.path());
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        openOrbitCard(signedIn, QStringLiteral("ORB-8"));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+
+        // The panel's picker.
+        QQuickItem *add = visibleItem(visibleItem(window->contentItem(), QStringLiteral("issueContent")),
+                                      QStringLiteral("addFilesButton"));
+        QVERIFY(add);
+        scrollIntoView(add);
+        click(add);
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("fileChooserList")));
+        clickInChooser(window, {QStringLiteral("notes.txt"), QStringLiteral("reports/"), QStringLiteral("q3.csv"),
+                                QStringLiteral(".."), QStringLiteral("sketch.png")});
+        QTRY_COMPARE(visibleItem(window->contentItem(), QStringLiteral("fileChooserCount"))->property("text").toString(),
+                     QStringLiteral("3 files chosen"));
+        click(visibleItem(window->contentItem(), QStringLiteral("fileChooserAdd")));
+        QTRY_COMPARE(detail->pendingAttachmentCount(), 3);
+        QCOMPARE(pendingNames(detail->pendingAttachmentsModel()),
+                 (QStringList{QStringLiteral("notes.txt"), QStringLiteral("q3.csv"), QStringLiteral("sketch.png")}));
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("fileChooser")));
+
+        // The create sheet's picker: Ctrl+N, then "Add files..." in its window.
+        window->requestActivate();
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QQuickWindow *sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QQuickItem *sheetAdd = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheetAdd = visibleItem(sheet->contentItem(), QStringLiteral("addFilesButton"))),
+                                 loadTimeoutMs);
+        scrollIntoView(sheetAdd);
+        click(sheetAdd);
+        QTRY_VERIFY(visibleItem(sheet->contentItem(), QStringLiteral("fileChooserList")));
+        clickInChooser(sheet, {QStringLiteral("sketch.png"), QStringLiteral("notes.txt"), QStringLiteral("sketch.png"),
+                               QStringLiteral("sketch.png")});
+        click(visibleItem(sheet->contentItem(), QStringLiteral("fileChooserAdd")));
+        CreateIssueViewModel *create = signedIn.app->appState()->mainViewModel()->createIssue();
+        QVERIFY(create);
+        QTRY_COMPARE(pendingNames(create->pendingAttachmentsModel()),
+                     (QStringList{QStringLiteral("notes.txt"), QStringLiteral("sketch.png")}));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(DetailPanelInWindowTest)
+#include "tst_DetailPanelInWindow.moc"
