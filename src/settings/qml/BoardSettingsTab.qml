@@ -218,6 +218,9 @@ SettingsForm {
                     readonly property bool tinted: BoardSettingsRules.isPresetActive(tab.settings.fontSizeScale,
                                                                                       modelData.scale)
                     highlighted: tinted
+                    // The chosen preset is tinted with the accent colour.
+                    palette.button: tinted ? Theme.accent : Theme.surface
+                    palette.buttonText: tinted ? "white" : Theme.text
                     onClicked: tab.settings.fontSizeScale = modelData.scale
                 }
             }
