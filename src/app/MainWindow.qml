@@ -21,7 +21,10 @@ ApplicationWindow {
 
     readonly property bool showingMain: router !== null && router.route === "main"
     // The sign-in screens need room for their text and buttons too.
-    minimumWidth: showingMain ? 900 : 480
+    // The main screen needs more while the detail panel is open: the
+    // window then widens rather than squeezing the board and its toolbar.
+    minimumWidth: showingMain ? Math.max(900, Math.ceil(content.minimumContentWidth)) : 480
+    onMinimumWidthChanged: if (visible && width < minimumWidth) width = minimumWidth
     minimumHeight: showingMain ? 600 : 560
 
     function openSettings() {
@@ -49,7 +52,7 @@ ApplicationWindow {
         id: quitAction
         objectName: "quitAction"
         text: "Quit"
-        shortcut: StandardKey.Quit
+        shortcut: "Ctrl+Q"
         onTriggered: Qt.quit()
     }
     Action {
@@ -85,21 +88,21 @@ ApplicationWindow {
     menuBar: MenuBar {
         Menu {
             title: "&File"
-            MenuItem { action: newIssueAction }
+            CommandMenuItem { action: newIssueAction }
             MenuSeparator {}
-            MenuItem { action: settingsAction }
+            CommandMenuItem { action: settingsAction }
             MenuSeparator {}
-            MenuItem { action: quitAction }
+            CommandMenuItem { action: quitAction }
         }
         Menu {
             title: "&View"
-            MenuItem { action: refreshBoardAction }
-            MenuItem { action: focusSearchAction }
+            CommandMenuItem { action: refreshBoardAction }
+            CommandMenuItem { action: focusSearchAction }
         }
         Menu {
             title: "&Help"
-            MenuItem { action: aboutAction }
-            MenuItem { action: checkForUpdatesAction }
+            CommandMenuItem { action: aboutAction }
+            CommandMenuItem { action: checkForUpdatesAction }
         }
     }
 

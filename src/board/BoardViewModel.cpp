@@ -260,7 +260,11 @@ void BoardViewModel::updateCanvasState()
     const bool boardSelected = m_preferences && m_preferences->selectedBoardId().has_value();
     const qint64 expiryDays = m_preferences ? m_preferences->doneColumnExpirationDays() : 0;
     CanvasState state = CanvasState::NoBoardSelected;
-    if (boardSelected && m_columns.isEmpty() && (m_isLoading || !m_hasStartedLoading))
+    // With no board chosen ("Select a board..."), the columns of the board
+    // shown until then stay loaded but are no longer shown.
+    if (!boardSelected)
+        state = CanvasState::NoBoardSelected;
+    else if (m_columns.isEmpty() && (m_isLoading || !m_hasStartedLoading))
         state = CanvasState::Loading;
     else if (!m_error.isEmpty() && m_columns.isEmpty())
         state = CanvasState::LoadError;

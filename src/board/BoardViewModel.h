@@ -96,7 +96,8 @@ class BoardViewModel : public QObject
     Q_PROPERTY(BoardCardDisplay cardDisplay READ cardDisplay NOTIFY cardDisplayChanged)
 
 public:
-    // What the board area shows; the first that holds wins, in this order.
+    // What the board area shows; the first that holds wins, in this order,
+    // once a board is chosen (without one: NoBoardSelected).
     enum class CanvasState {
         Loading,          // a board is selected, no columns yet, a load is due or running
         LoadError,        // no columns and the last load failed

@@ -29,6 +29,27 @@ QSize picturePixels(const QRectF &box)
     return QSize(int(std::ceil(box.width() * 2)), int(std::ceil(box.height() * 2)));
 }
 
+// The room the card's shadow takes around it in its picture (it falls 1
+// point down and blurs 2 points out).
+constexpr QMarginsF shadowMargins(2, 1, 2, 3);
+
+// The card's shadow, black at 5 % blurred by 2 points and 1 point down: a
+// few rings of falling strength around the card's shape. Drawn in the
+// card's picture rather than by an effect item, so it costs a card nothing
+// once painted.
+void paintShadow(QPainter *painter, const QRectF &card, qreal radius)
+{
+    painter->setPen(Qt::NoPen);
+    const QRectF shadow = card.translated(0, 1);
+    constexpr int steps = 3;
+    for (int i = steps; i >= 1; --i) {
+        const qreal spread = 2.0 * i / steps;
+        QPainterPath path;
+        path.addRoundedRect(shadow.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
+        painter->fillPath(path, QColor::fromRgbF(0, 0, 0, 0.05 / steps * 1.5));
+    }
+}
+
 // The card's picture on screen; it keeps the texture it shows and lets the
 // one before go.
 class CardNode : public QSGSimpleTextureNode
@@ -152,7 +173,8 @@ QSGNode *IssueCardFace::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     }
     if (m_dirty) {
         const qreal ratio = win->effectiveDevicePixelRatio();
-        QImage image = CardPixelPool::image(QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio))));
+        const QRectF drawn = QRectF(0, 0, width(), height()).marginsAdded(shadowMargins);
+        QImage image = CardPixelPool::image(QSize(int(std::ceil(drawn.width() * ratio)), int(std::ceil(drawn.height() * ratio))));
         if (image.isNull()) {
             delete node;
             return nullptr;
@@ -161,6 +183,9 @@ QSGNode *IssueCardFace::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         image.fill(Qt::transparent);
         {
             QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(shadowMargins.left(), shadowMargins.top());
+            paintShadow(&painter, QRectF(0, 0, width(), height()), cornerRadius);
             paint(&painter);
         }
         QSGTexture *texture = win->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
@@ -171,7 +196,7 @@ QSGNode *IssueCardFace::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         node->setCardTexture(texture);
         m_dirty = false;
     }
-    node->setRect(QRectF(0, 0, width(), height()));
+    node->setRect(QRectF(0, 0, width(), height()).marginsAdded(shadowMargins));
     return node;
 }
 

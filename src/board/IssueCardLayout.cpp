@@ -13,7 +13,6 @@ namespace {
 
 constexpr qreal padding = 10;
 constexpr qreal rowSpacing = 6;
-constexpr qreal symbolSize = 16; // row symbols keep their own size
 
 // One line of text as a text item measures it: its natural width, its
 // height (whole pixels) and its ascent.
@@ -153,6 +152,8 @@ IssueCardLayout IssueCardLayout::lay(const Input &input)
     const int px13 = scaled(13, s);
     const int px14 = scaled(14, s);
     const int avatarSize = scaled(20, s);
+    // The fix-version and epic symbols are as large as the small text.
+    const qreal symbolSize = px10;
 
     const auto fontOf = [&](int pixels, bool medium) {
         QFont font = input.baseFont;

@@ -25,6 +25,28 @@ std::optional<QDateTime> parseMoment(const QString &text)
     return moment;
 }
 
+// The locale's medium date: its long date without the weekday and with the
+// month abbreviated ("Mar 5, 2024", "5 Mar 2024", "5. März 2024").
+QString mediumDateFormat(const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    const qsizetype weekday = format.indexOf(QLatin1String("dddd"));
+    if (weekday >= 0) {
+        // The weekday and what separates it from the rest (", ", " ").
+        qsizetype end = weekday + 4;
+        while (end < format.size() && !format.at(end).isLetter() && format.at(end) != QLatin1Char('\''))
+            ++end;
+        qsizetype start = weekday;
+        if (end == format.size()) {
+            while (start > 0 && !format.at(start - 1).isLetter() && format.at(start - 1) != QLatin1Char('\''))
+                --start;
+        }
+        format.remove(start, end - start);
+    }
+    format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
+    return format.trimmed();
+}
+
 } // namespace
 
 QString IssueDetailFormat::statusCategoryColor(const QString &categoryKey)
@@ -144,7 +166,7 @@ QString IssueDetailFormat::formatDate(const QString &timestamp)
         return timestamp;
     const QDateTime local = moment->toLocalTime();
     const QLocale locale;
-    return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ")
+    return locale.toString(local.date(), mediumDateFormat(locale)) + QStringLiteral(", ")
         + locale.toString(local.time(), QLocale::ShortFormat);
 }
 
@@ -153,7 +175,8 @@ QString IssueDetailFormat::dueDateText(const QString &dueDate)
     const QDate date = QDate::fromString(dueDate, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         return dueDate;
-    return QLocale().toString(date, QStringLiteral("MMM d, yyyy"));
+    const QLocale locale;
+    return locale.toString(date, mediumDateFormat(locale));
 }
 
 QString IssueDetailFormat::browseAddress(const QString &siteUrl, const QString &issueKey)

@@ -291,7 +291,7 @@ private slots:
         }
     }
 
-    // The board's text scale scales texts and pictures, not the row symbols.
+    // The board's text scale scales texts, pictures and the row symbols.
     void scale()
     {
         BoardCardDisplay display = everyRow();
@@ -302,11 +302,18 @@ private slots:
         QCOMPARE(large.rectOf(Part::Priority).size(), QSizeF(21, 21));
         QCOMPARE(large.rectOf(Part::Assignee).size(), QSizeF(30, 30));
         QVERIFY(large.height() > normal.height());
-        for (const IssueCardLayout *layout : {&large, &normal}) {
-            for (const auto *piece : layout->piecesOf(Part::FixVersions)) {
-                if (piece->kind == Kind::Symbol)
-                    QCOMPARE(piece->rect.size(), QSizeF(16, 16));
+        // The tag and the bolt are as large as the small text: 10 × scale.
+        for (const auto &[layout, size] : {std::pair{&large, 15.0}, std::pair{&normal, 10.0}}) {
+            int symbols = 0;
+            for (const Part part : {Part::FixVersions, Part::Epic}) {
+                for (const auto *piece : layout->piecesOf(part)) {
+                    if (piece->kind != Kind::Symbol)
+                        continue;
+                    ++symbols;
+                    QCOMPARE(piece->rect.size(), QSizeF(size, size));
+                }
             }
+            QCOMPARE(symbols, 2);
         }
     }
 };

@@ -61,6 +61,8 @@ private slots:
     void relativeDates_data();
     void relativeDates();
     void absoluteDates();
+    void mediumDatesFollowTheLocale_data();
+    void mediumDatesFollowTheLocale();
     void replyDocument_data();
     void replyDocument();
     void browseAddress_data();
@@ -166,6 +168,29 @@ void tst_IssueDetailController::absoluteDates()
     QCOMPARE(IssueDetailFormat::formatDate(QStringLiteral("soon")), QStringLiteral("soon"));
     QCOMPARE(IssueDetailFormat::dueDateText(QStringLiteral("2024-3-5x")), QStringLiteral("2024-3-5x"));
     QVERIFY(IssueDetailFormat::dueDateText(QStringLiteral("2024-03-05")).contains(QStringLiteral("2024")));
+}
+
+void tst_IssueDetailController::mediumDatesFollowTheLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("dueDate");
+    QTest::addColumn<QString>("createdDate"); // the date part, before ", " and the time
+    QTest::newRow("en_US") << "en_US" << "Mar 5, 2024" << "Mar 5, 2024";
+    QTest::newRow("en_GB") << "en_GB" << "5 Mar 2024" << "5 Mar 2024";
+    QTest::newRow("fr_FR") << "fr_FR" << "5 mars 2024" << "5 mars 2024";
+}
+
+void tst_IssueDetailController::mediumDatesFollowTheLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, dueDate);
+    QFETCH(QString, createdDate);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    QCOMPARE(IssueDetailFormat::dueDateText(QStringLiteral("2024-03-05")), dueDate);
+    const QString created = IssueDetailFormat::formatDate(QStringLiteral("2024-03-05T12:15:30.123+0000"));
+    QVERIFY2(created.startsWith(createdDate + QStringLiteral(", ")), qPrintable(created));
 }
 
 void tst_IssueDetailController::replyDocument_data()

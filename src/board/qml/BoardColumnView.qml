@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Tavolin
 
@@ -184,6 +185,10 @@ Rectangle {
                 // deselects (a flickable list would take the press).
                 interactive: contentHeight + topMargin + bottomMargin > height
                 model: root.populated ? root.cards : null
+                // Shows where the list stands while it scrolls.
+                ScrollIndicator.vertical: ScrollIndicator {
+                    objectName: "columnScrollIndicator"
+                }
                 // The insertion line, above or below its card.
                 Rectangle {
                     objectName: "insertionLine"

@@ -17,6 +17,24 @@ Rectangle {
     border.color: Qt.rgba(0, 0, 0, 0.2)
     border.width: 1
 
+    // The shadow, black at 20 % blurred by 4 points and 2 points down:
+    // rings of falling strength below the chip.
+    Repeater {
+        model: 4
+        delegate: Rectangle {
+            required property int index
+            readonly property real spread: index + 1
+            objectName: "dragPreviewShadow"
+            z: -1
+            x: -spread
+            y: 2 - spread
+            width: root.width + 2 * spread
+            height: root.height + 2 * spread
+            radius: root.radius + spread
+            color: Qt.rgba(0, 0, 0, 0.2 / 4)
+        }
+    }
+
     Row {
         id: row
         anchors.centerIn: parent

@@ -68,9 +68,12 @@ SettingsForm {
                     size: 16
                 }
                 Label {
+                    objectName: "issueTypeName_" + typeRow.modelData.id
                     text: typeRow.modelData.name
                     textFormat: Text.PlainText
                     color: Theme.text
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     Layout.fillWidth: true
                 }
                 Switch {

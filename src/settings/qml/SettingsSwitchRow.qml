@@ -15,10 +15,12 @@ RowLayout {
     Layout.fillWidth: true
 
     Label {
+        objectName: "label"
         text: row.text
         textFormat: Text.PlainText
         color: Theme.text
         elide: Text.ElideRight
+        maximumLineCount: 1
         Layout.fillWidth: true
     }
     Switch {

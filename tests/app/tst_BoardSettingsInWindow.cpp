@@ -1,0 +1,234 @@
+// The settings window's Board, Refresh and Filters tabs in the real app,
+// signed in to the sandbox: opened from the board's gear button and driven
+// with the mouse as a user drives them. Every path fails on any QML warning
+// printed on the way.
+#include "support/QmlWarningRecorder.h"
+#include "support/InputEvents.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WindowDriving.h"
+#include "support/WebEngineTestMain.h"
+
+#include "app/AppSettings.h"
+#include "app/AppState.h"
+#include "app/PreferencesStore.h"
+#include "board/BoardViewModel.h"
+#include "main/AutoRefreshController.h"
+#include "main/MainViewModel.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+// Opens the settings window with the board's gear button and shows the tab
+// at `tabIndex`; returns the window.
+QQuickWindow *openSettingsTab(QQuickWindow *mainWindow, int tabIndex)
+{
+    QQuickWindow *settings = nullptr;
+    [&] {
+        QQuickItem *gear = nullptr;
+        QTRY_VERIFY((gear = visibleItem(mainWindow->contentItem(), QStringLiteral("settingsButton"))));
+        click(gear);
+        QTRY_VERIFY((settings = visibleWindowTitled(QStringLiteral("Settings"))));
+        QVERIFY(QTest::qWaitForWindowExposed(settings));
+        QQuickItem *tab = nullptr;
+        QTRY_VERIFY((tab = visibleItem(settings->contentItem(), QStringLiteral("tab_%1").arg(tabIndex))));
+        click(tab);
+        QTRY_COMPARE(visibleItem(settings->contentItem(), QStringLiteral("settingsTabBar"))
+                         ->property("currentIndex").toInt(),
+                     tabIndex);
+    }();
+    return settings;
+}
+
+QStringList columnNames(const BoardViewModel *board)
+{
+    QStringList names;
+    for (const BoardColumn &column : board->columns())
+        names.append(column.name);
+    return names;
+}
+
+// The item of `list` (a ListView) showing row `index`.
+QQuickItem *rowItem(QQuickItem *list, int index)
+{
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    return row;
+}
+
+// Presses the left button on `from`, moves in small steps to `to` (scene
+// points of the window) and releases there, as a hand drags.
+void dragInWindow(QQuickWindow *window, QPointF from, QPointF to)
+{
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    const int steps = 12;
+    for (int i = 1; i <= steps; ++i) {
+        const QPointF at = from + (to - from) * (qreal(i) / steps);
+        QTest::mouseMove(window, at.toPoint(), 15);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 15);
+}
+
+QJsonObject storedPreferences(const SignedInApp &signedIn)
+{
+    QFile file(signedIn.preferencesPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+} // namespace
+
+class BoardSettingsInWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A row of the column list dragged to another place moves that column
+    // on the board; a list of more columns than it shows scrolls.
+    void columnRowsDragToANewPlaceAndTheListScrolls()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        BoardViewModel *board = app.appState()->mainViewModel()->board();
+        const QStringList before = columnNames(board);
+        QVERIFY2(before.size() >= 3, qPrintable(before.join(QLatin1Char(','))));
+
+        QQuickWindow *settings = openSettingsTab(app.mainWindow(), 3);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = visibleItem(settings->contentItem(), QStringLiteral("columnList"))));
+        QTRY_VERIFY(rowItem(list, before.size() - 1));
+
+        // The last row dragged onto the first.
+        QQuickItem *last = rowItem(list, int(before.size()) - 1);
+        QQuickItem *first = rowItem(list, 0);
+        const QPointF from = last->mapToScene(QPointF(40, last->height() / 2));
+        const QPointF to = first->mapToScene(QPointF(40, 4));
+        dragInWindow(settings, from, to);
+        QStringList expected = before;
+        expected.move(before.size() - 1, 0);
+        QTRY_COMPARE(app.settings()->columnOrder(), expected);
+        QTRY_COMPARE(columnNames(board), expected);
+        QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppSettings::columnOrderKey)).toVariant()
+                     .toStringList(),
+                 expected);
+
+        // A second drag, downwards: the first row two places down.
+        QTRY_VERIFY(rowItem(list, 2));
+        dragInWindow(settings, rowItem(list, 0)->mapToScene(QPointF(40, 12)),
+                     rowItem(list, 2)->mapToScene(QPointF(40, 20)));
+        QStringList again = expected;
+        again.move(0, 2);
+        QTRY_COMPARE(app.settings()->columnOrder(), again);
+        QTRY_COMPARE(columnNames(board), again);
+
+        // Thirty columns: the list keeps its 600 points, shows a scroll bar
+        // and its last row comes into view with the wheel.
+        QStringList many;
+        for (int i = 1; i <= 30; ++i)
+            many.append(QStringLiteral("Column %1").arg(i));
+        app.settings()->setAvailableColumnNames(many);
+        QTRY_COMPARE(list->height(), 600.0);
+        QQuickItem *bar = visibleItem(settings->contentItem(), QStringLiteral("columnListScrollBar"));
+        QVERIFY(bar);
+        const QPointF middle = list->mapToScene(QPointF(list->width() / 2, 100));
+        for (int turn = 0; turn < 20 && list->property("contentY").toReal() + list->height()
+                                             < list->property("contentHeight").toReal() - 1;
+             ++turn)
+            sendWheel(settings, middle, QPoint(0, -120));
+        QTRY_VERIFY(list->property("atYEnd").toBool());
+        QQuickItem *lastRow = nullptr;
+        QTRY_VERIFY((lastRow = rowItem(list, 29)));
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QVERIFY(shown.contains(lastRow->mapRectToScene(QRectF(0, 0, lastRow->width(), lastRow->height()))));
+        settings->close();
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // "1 minute", then Auto-Refresh off and on again: the picker still says
+    // "1 minute", the preference holds 1 and the timer runs every minute.
+    void theRefreshIntervalOutlastsTheSwitch()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        AutoRefreshController *refresh = app.appState()->mainViewModel()->autoRefresh();
+        QQuickWindow *settings = openSettingsTab(app.mainWindow(), 4);
+
+        QQuickItem *picker = nullptr;
+        QTRY_VERIFY((picker = visibleItem(settings->contentItem(), QStringLiteral("refreshIntervalPicker"))));
+        auto *combo = qobject_cast<QQuickItem *>(findByName(picker, QStringLiteral("comboBox")));
+        QVERIFY(chooseComboEntry(combo, 0));
+        QTRY_COMPARE(app.settings()->autoRefreshInterval(), qint64(1));
+        QTRY_COMPARE(refresh->intervalMs(), qint64(60000));
+
+        QQuickItem *switchRow = visibleItem(settings->contentItem(), QStringLiteral("autoRefreshSwitch"));
+        QVERIFY(switchRow);
+        auto *toggle = qobject_cast<QQuickItem *>(findByName(switchRow, QStringLiteral("switch")));
+        click(toggle);
+        QTRY_VERIFY(!app.settings()->autoRefreshEnabled());
+        QTRY_VERIFY(!picker->isVisible());
+        QVERIFY(!refresh->isTimerRunning());
+        QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppSettings::autoRefreshIntervalKey)),
+                 QJsonValue(1));
+
+        click(toggle);
+        QTRY_VERIFY(app.settings()->autoRefreshEnabled());
+        QTRY_VERIFY(picker->isVisible());
+        QCOMPARE(combo->property("displayText").toString(), QStringLiteral("1 minute"));
+        QCOMPARE(app.settings()->autoRefreshInterval(), qint64(1));
+        QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppSettings::autoRefreshIntervalKey)),
+                 QJsonValue(1));
+        QTRY_COMPARE(refresh->intervalMs(), qint64(60000));
+        settings->close();
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // Issue-type and status names far wider than the window end in an
+    // ellipsis before their switches.
+    void longFilterNamesStopBeforeTheirSwitches()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        signedIn.sandbox.applyTextStress(JiraSite::TextStress::HostileMarkup);
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *settings = openSettingsTab(app.mainWindow(), 2);
+        QTRY_VERIFY(visibleItem(settings->contentItem(), QStringLiteral("filterSettingsTab")));
+
+        int checked = 0;
+        for (QObject *object : allObjects(settings->contentItem())) {
+            auto *toggle = qobject_cast<QQuickItem *>(object);
+            if (!toggle || !toggle->isVisible() || !toggle->inherits("QQuickSwitch"))
+                continue;
+            QQuickItem *row = toggle->parentItem();
+            const QRectF switchRect = toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height()));
+            QVERIFY2(switchRect.right() <= settings->width(), qPrintable(toggle->objectName()));
+            for (QQuickItem *child : row->childItems()) {
+                if (!child->inherits("QQuickText") || child->property("text").toString().isEmpty())
+                    continue;
+                ++checked;
+                const qreal drawnRight = child->mapToScene(QPointF(child->property("contentWidth").toReal(), 0)).x();
+                QVERIFY2(drawnRight <= switchRect.left(),
+                         qPrintable(QStringLiteral("%1 drawn to %2, its switch starts at %3")
+                                        .arg(child->property("text").toString()).arg(drawnRight)
+                                        .arg(switchRect.left())));
+            }
+        }
+        QVERIFY(checked > 0);
+        settings->close();
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(BoardSettingsInWindowTest)
+#include "tst_BoardSettingsInWindow.moc"
