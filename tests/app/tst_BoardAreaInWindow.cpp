@@ -21,7 +21,7 @@
 
 namespace {
 
-QRectF sceneRect(const QQuickItem *item)
+QRectF areaSceneRect(const QQuickItem *item)
 {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
@@ -39,7 +39,7 @@ QList<QQuickItem *> shownCards(QQuickWindow *window)
         bool drawn = true;
         for (QQuickItem *at = item; at && drawn; at = at->parentItem())
             drawn = at->isVisible() && at->opacity() > 0;
-        if (drawn && shown.contains(sceneRect(item).center()))
+        if (drawn && shown.contains(areaSceneRect(item).center()))
             cards.append(item);
     }
     return cards;
@@ -111,18 +111,18 @@ private slots:
         QVERIFY(area);
         // The layout settles after the window has grown.
         QTRY_VERIFY2(area->width() >= 500 && panel->width() >= 380
-                         && sceneRect(panel).right() <= window->width() + 0.5,
+                         && areaSceneRect(panel).right() <= window->width() + 0.5,
                      qPrintable(QStringLiteral("board area %1, panel %2 ending at %3, window %4")
-                                    .arg(area->width()).arg(panel->width()).arg(sceneRect(panel).right())
+                                    .arg(area->width()).arg(panel->width()).arg(areaSceneRect(panel).right())
                                     .arg(window->width())));
         QTest::qWait(100);
-        const QRectF areaRect = sceneRect(area);
+        const QRectF areaRect = areaSceneRect(area);
         for (const QString &name : {QStringLiteral("sidebarToggle"), QStringLiteral("groupButton"),
                                     QStringLiteral("assigneeButton"), QStringLiteral("searchBox"),
                                     QStringLiteral("refreshButton"), QStringLiteral("settingsButton")}) {
             QQuickItem *control = visibleItem(area, name);
             QVERIFY2(control, qPrintable(name));
-            const QRectF place = sceneRect(control);
+            const QRectF place = areaSceneRect(control);
             QVERIFY2(place.left() >= areaRect.left() - 0.5 && place.right() <= areaRect.right() + 0.5,
                      qPrintable(QStringLiteral("%1 spans %2 … %3, the board area %4 … %5")
                                     .arg(name).arg(place.left()).arg(place.right()).arg(areaRect.left())

@@ -85,7 +85,7 @@ QQuickItem *shownEditor(QQuickWindow *window, const QString &objectName)
     return editor;
 }
 
-IssueDetailController *detailController(QQuickWindow *window)
+IssueDetailController *editorDetailController(QQuickWindow *window)
 {
     for (QObject *object : allObjects(window->contentItem())) {
         if (auto *controller = qobject_cast<IssueDetailController *>(object))
@@ -101,7 +101,7 @@ QString plainText(const std::optional<ADFDocument> &document)
 
 // Scrolls the flickable around `item` until the item shows whole and stays
 // put (a panel just filled still moves its rows for a moment).
-void settleIntoView(QQuickItem *item)
+void editorSettleIntoView(QQuickItem *item)
 {
     QPointF last(-1, -1);
     QTRY_VERIFY([&] {
@@ -181,7 +181,7 @@ private slots:
         QQuickItem *editor = shownEditor(sheet, QStringLiteral("descriptionEditor"));
         QVERIFY(editor);
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Enter description..."));
-        settleIntoView(editor);
+        editorSettleIntoView(editor);
         clickInside(editor, 0.5, 0.8);
         QTest::qWait(300);
         typeText(sheet, QStringLiteral("steps to see it"));
@@ -211,12 +211,12 @@ private slots:
         QQuickWindow *window = signedIn.app->mainWindow();
         openIssue(signedIn, QStringLiteral("HBR-4"));
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
-        IssueDetailController *controller = detailController(window);
+        IssueDetailController *controller = editorDetailController(window);
         QVERIFY(controller);
 
         QQuickItem *standIn = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"));
         QVERIFY(standIn);
-        settleIntoView(standIn);
+        editorSettleIntoView(standIn);
         click(standIn);
         QQuickItem *editor = shownEditor(window, QStringLiteral("commentEditor"));
         QVERIFY(editor);
@@ -231,7 +231,7 @@ private slots:
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
 
         // After the post: a click low in the box, away from the first line.
-        settleIntoView(editor);
+        editorSettleIntoView(editor);
         clickInside(editor, 0.7, 0.85);
         QTest::qWait(300);
         typeText(window, QStringLiteral("second"));
@@ -262,17 +262,17 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(rows, "itemAt", Q_RETURN_ARG(QQuickItem *, firstRow), Q_ARG(int, 0)));
         auto *reply = qobject_cast<QQuickItem *>(findByName(firstRow, QStringLiteral("replyButton")));
         QVERIFY(reply);
-        settleIntoView(reply);
+        editorSettleIntoView(reply);
         click(reply);
         QTRY_VERIFY_WITH_TIMEOUT(controller->isReplying() && controller->commentDocument(), loadTimeoutMs);
         QQuickItem *cancel = nullptr;
         QTRY_VERIFY((cancel = visibleItem(window->contentItem(), QStringLiteral("cancelReplyButton"))));
-        settleIntoView(cancel);
+        editorSettleIntoView(cancel);
         click(cancel);
         QTRY_VERIFY(!controller->isReplying());
         QTRY_COMPARE_WITH_TIMEOUT(controller->commentDocument(), std::nullopt, loadTimeoutMs);
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
-        settleIntoView(editor);
+        editorSettleIntoView(editor);
         clickInside(editor, 0.5, 0.9);
         QTest::qWait(300);
         typeText(window, QStringLiteral("fourth"));
@@ -296,7 +296,7 @@ private slots:
 
         QQuickItem *pencil = nullptr;
         QTRY_VERIFY((pencil = visibleItem(window->contentItem(), QStringLiteral("editDescriptionButton"))));
-        settleIntoView(pencil);
+        editorSettleIntoView(pencil);
         click(pencil);
         QQuickItem *editor = shownEditor(window, QStringLiteral("descriptionEditor"));
         QVERIFY(editor);
@@ -313,7 +313,7 @@ private slots:
         // Double-click on the read view; keys two seconds later.
         QQuickItem *area = nullptr;
         QTRY_VERIFY((area = visibleItem(window->contentItem(), QStringLiteral("descriptionDoubleClickArea"))));
-        settleIntoView(area);
+        editorSettleIntoView(area);
         doubleClickInside(area, 0.5, 0.5);
         editor = shownEditor(window, QStringLiteral("descriptionEditor"));
         QVERIFY(editor);
@@ -368,7 +368,7 @@ private slots:
         QVERIFY(readTap);
         auto *readArea = qobject_cast<QQuickItem *>(readTap->parent());
         QVERIFY(readArea);
-        settleIntoView(readArea);
+        editorSettleIntoView(readArea);
         doubleClickInside(readArea, 0.1, 0.5);
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("storyPointsEditor")));
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
@@ -378,7 +378,7 @@ private slots:
         const QList<QJsonObject> sent = sentBodies(signedIn, "PUT", QStringLiteral("/rest/api/3/issue/HBR-4"));
         QCOMPARE(sent.size(), 1);
         const QJsonObject fields = sent.first().value(QLatin1String("fields")).toObject();
-        QVERIFY2(std::any_of(fields.begin(), fields.end(), [](const QJsonValueRef &value) { return value.toDouble() == 2.5; }),
+        QVERIFY2(std::any_of(fields.constBegin(), fields.constEnd(), [](const QJsonValue &value) { return value.toDouble() == 2.5; }),
                  QJsonDocument(fields).toJson());
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
