@@ -21,10 +21,7 @@ ApplicationWindow {
 
     readonly property bool showingMain: router !== null && router.route === "main"
     // The sign-in screens need room for their text and buttons too.
-    // The main screen needs more while the detail panel is open: the
-    // window then widens rather than squeezing the board and its toolbar.
-    minimumWidth: showingMain ? Math.max(900, Math.ceil(content.minimumContentWidth)) : 480
-    onMinimumWidthChanged: if (visible && width < minimumWidth) width = minimumWidth
+    minimumWidth: showingMain ? 900 : 480
     minimumHeight: showingMain ? 600 : 560
 
     function openSettings() {
@@ -52,7 +49,7 @@ ApplicationWindow {
         id: quitAction
         objectName: "quitAction"
         text: "Quit"
-        shortcut: "Ctrl+Q"
+        shortcut: StandardKey.Quit
         onTriggered: Qt.quit()
     }
     Action {
@@ -88,21 +85,21 @@ ApplicationWindow {
     menuBar: MenuBar {
         Menu {
             title: "&File"
-            CommandMenuItem { action: newIssueAction }
+            MenuItem { action: newIssueAction }
             MenuSeparator {}
-            CommandMenuItem { action: settingsAction }
+            MenuItem { action: settingsAction }
             MenuSeparator {}
-            CommandMenuItem { action: quitAction }
+            MenuItem { action: quitAction }
         }
         Menu {
             title: "&View"
-            CommandMenuItem { action: refreshBoardAction }
-            CommandMenuItem { action: focusSearchAction }
+            MenuItem { action: refreshBoardAction }
+            MenuItem { action: focusSearchAction }
         }
         Menu {
             title: "&Help"
-            CommandMenuItem { action: aboutAction }
-            CommandMenuItem { action: checkForUpdatesAction }
+            MenuItem { action: aboutAction }
+            MenuItem { action: checkForUpdatesAction }
         }
     }
 

@@ -22,11 +22,6 @@ Rectangle {
     function focusSearch() { searchField.forceActiveFocus() }
 
     implicitHeight: layout.implicitHeight + 16
-    // The narrowest the strip can be with every control whole: the search
-    // box down to its placeholder, everything else at its own width.
-    readonly property real minimumWidth: layout.implicitWidth - searchBox.Layout.preferredWidth
-                                         + searchBox.Layout.minimumWidth + layout.anchors.leftMargin
-                                         + layout.anchors.rightMargin
     color: Theme.windowBackground
 
     readonly property var groupOptions: [
@@ -248,23 +243,16 @@ Rectangle {
         }
 
         // The search box gives up width first when the board area is narrow
-        // (a detail panel open beside it), down to the width of its
-        // placeholder.
+        // (a detail panel open beside it), so the refresh and settings
+        // buttons stay in view.
         Rectangle {
-            id: searchBox
-            objectName: "searchBox"
             Layout.fillWidth: true
-            Layout.minimumWidth: Math.ceil(placeholderMetrics.advanceWidth) + 14 + searchRow.spacing * 2 + 14 + 16 + 4
+            Layout.minimumWidth: 90
             Layout.maximumWidth: 250
             Layout.preferredWidth: 250
             implicitHeight: searchRow.implicitHeight + 16
             radius: 8
             color: Theme.surface
-            TextMetrics {
-                id: placeholderMetrics
-                font: searchField.font
-                text: searchField.placeholderText
-            }
             RowLayout {
                 id: searchRow
                 anchors { fill: parent; margins: 8 }

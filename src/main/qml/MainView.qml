@@ -21,16 +21,7 @@ Item {
     readonly property bool issueOpen: board.selectedIssueKey !== ""
     // The detail column: everything right of the sidebar.
     readonly property real detailColumnWidth: detailColumn.width
-    // The board area keeps 500 points, more when its toolbar needs more to
-    // show every control whole; the panel beside it gives way to that.
-    readonly property real boardMinimumWidth: Math.max(500, Math.ceil(boardTools.implicitWidth - toolbar.implicitWidth
-                                                                       + toolbar.minimumWidth + 12))
-    readonly property real panelColumnWidth: detailColumnWidth - (boardMinimumWidth - 500)
-    readonly property real panelWidth: DetailPanelGeometry.effectiveWidth(preferences.detailPanelWidth, panelColumnWidth)
-    // The narrowest the window's content can be: the sidebar, the board
-    // area and, while an issue is open, the narrowest panel.
-    readonly property real minimumContentWidth: (sidebar.visible ? sidebar.Layout.minimumWidth + 1 : 0)
-                                                + boardMinimumWidth + (issueOpen ? 1 + 380 : 0)
+    readonly property real panelWidth: DetailPanelGeometry.effectiveWidth(preferences.detailPanelWidth, detailColumnWidth)
 
     Component.onCompleted: {
         if (root.mainViewModel.editorPages)
@@ -132,12 +123,14 @@ Item {
                     clip: true
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    // The window grows to keep it (see minimumContentWidth).
-                    Layout.minimumWidth: root.boardMinimumWidth
+                    // 500 points, unless the open panel (never narrower
+                    // than 380) needs the room: in a narrow window the board
+                    // gives way so that the panel is never cut off.
+                    Layout.minimumWidth: root.issueOpen
+                        ? Math.max(0, Math.min(500, root.detailColumnWidth - root.panelWidth - 1)) : 500
                     Layout.minimumHeight: 400
 
                     RowLayout {
-                        id: boardTools
                         spacing: 4
                         Layout.fillWidth: true
                         Layout.margins: 6
@@ -172,7 +165,7 @@ Item {
 
                 PanelResizeHandle {
                     visible: root.issueOpen
-                    columnWidth: root.panelColumnWidth
+                    columnWidth: root.detailColumnWidth
                     panelWidth: root.panelWidth
                     onWidthDragged: width => root.preferences.detailPanelWidth = width
                     Layout.fillHeight: true
