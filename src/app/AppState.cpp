@@ -187,7 +187,7 @@ void AppState::configureAPIClient()
         qCDebug(lcAppState, "Configuring API client with cloud ID: %s", qUtf8Printable(*cloudId));
         m_apiClient->configure(*cloudId, m_authManager);
         // Once per session (again after a failure, at the next configuration).
-        if (m_sessionDrafts && m_sessionDrafts->accountId().isEmpty() && !m_identifying) {
+        if (m_identifiesAccounts && m_sessionDrafts && m_sessionDrafts->accountId().isEmpty() && !m_identifying) {
             m_identifying = true;
             // Queued: at launch the session starts right after this.
             QMetaObject::invokeMethod(
@@ -196,6 +196,15 @@ void AppState::configureAPIClient()
     } else {
         m_apiClient->clearConfiguration();
     }
+}
+
+void AppState::setIdentifiesAccounts(bool identifies)
+{
+    if (m_identifiesAccounts == identifies)
+        return;
+    m_identifiesAccounts = identifies;
+    if (identifies)
+        configureAPIClient();
 }
 
 bool AppState::hasUnsentDrafts() const

@@ -107,6 +107,10 @@ public:
     // Unsent work of the session, kept across its end for the same account
     // and site; dropped only by signOut.
     SessionDrafts *sessionDrafts() const { return m_sessionDrafts; }
+    // Whether each session's account is read (GET myself) so that drafts
+    // kept at its end go back to the same account. The application turns
+    // it on; a bare state leaves the site's requests to its callers.
+    void setIdentifiesAccounts(bool identifies);
     bool hasUnsentDrafts() const;
     void setStartupRefreshBudget(std::chrono::milliseconds budget) { m_startupRefreshBudget = budget; }
 
@@ -176,5 +180,6 @@ private:
     bool m_signingOut = false;
     quint64 m_sessionSerial = 0; // bumped as each session starts
     bool m_identifying = false;
+    bool m_identifiesAccounts = false;
     std::chrono::milliseconds m_startupRefreshBudget = defaultStartupRefreshBudget;
 };

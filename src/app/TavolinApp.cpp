@@ -93,6 +93,7 @@ void TavolinApp::makeAppState()
     m_authManager = makeAuthManager();
     m_settings = new AppSettings(m_preferences.get(), this);
     m_appState = new AppState(m_authManager, m_settings, m_serverConfiguration, m_analytics, this);
+    m_appState->setIdentifiesAccounts(true);
     connect(m_appState, &AppState::startupChecksFinished, this, &TavolinApp::startupChecksFinished);
 }
 

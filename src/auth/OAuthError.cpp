@@ -14,9 +14,9 @@ OAuthError OAuthError::tokenExchangeFailed(int statusCode, std::optional<QString
     // What the server said in its own words, else its error code or a
     // short excerpt of the reply (the detail).
     const bool described = description && !SignInMessages::cleanServerText(*description).isEmpty();
-    OAuthError error(Kind::TokenExchangeFailed,
-                     SignInMessages::tokenExchangeFailed(statusCode, described ? description : detail), statusCode,
-                     std::move(detail));
+    // The message first: the detail is moved into the error below.
+    QString message = SignInMessages::tokenExchangeFailed(statusCode, described ? description : detail);
+    OAuthError error(Kind::TokenExchangeFailed, std::move(message), statusCode, std::move(detail));
     error.m_retryAfter = retryAfter;
     return error;
 }

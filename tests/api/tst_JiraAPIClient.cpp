@@ -352,7 +352,7 @@ void tst_JiraAPIClient::retryTable_data()
     QTest::newRow("create POST 503") << post << QStringList{"503", "200"} << 1 << QList<qint64>{}
                                      << kind(APIError::Kind::ServerError);
     QTest::newRow("create POST dropped") << post << QStringList{"drop", "200"} << 1 << QList<qint64>{}
-                                         << kind(APIError::Kind::NetworkError);
+                                         << kind(APIError::Kind::OutcomeUnknown);
     QTest::newRow("create POST 429 then 201") << post << QStringList{"429", "201"} << 2 << QList<qint64>{2000} << -1;
     QTest::newRow("create POST 401 then 201") << post << QStringList{"401", "201"} << 2 << QList<qint64>{1000} << -1;
 }

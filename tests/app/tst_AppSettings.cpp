@@ -386,7 +386,7 @@ private slots:
             // Said once, naming where the old file is.
             const QString problem = settings.storageProblem();
             QCOMPARE(problem.count(aside), 1);
-            QCOMPARE(problem.count(QStringLiteral("damaged")), 1);
+            QCOMPARE(QString(problem).remove(aside).count(QStringLiteral("damaged")), 1);
             QVERIFY(!problem.contains(QLatin1Char('\n')));
         }
         // What was read lives on in the new file; the next start finds nothing wrong.

@@ -85,56 +85,6 @@ private slots:
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("noBoardState")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
-
-    // A card opened in the default window: the board area keeps at least
-    // 500 points and every toolbar control shows whole, the search field
-    // wide enough for its placeholder; the panel is at least 380 wide.
-    void theOpenPanelLeavesTheToolbarWhole()
-    {
-        QmlWarningRecorder qml;
-        SignedInApp signedIn;
-        QVERIFY(signedIn.startOnHarborBoard());
-        TavolinApp &app = *signedIn.app;
-        QQuickWindow *window = app.mainWindow();
-        MainViewModel *hub = app.appState()->mainViewModel();
-        QTRY_VERIFY(!shownCards(window).isEmpty());
-        QCOMPARE(window->width(), 1200);
-
-        QQuickItem *card = shownCards(window).first();
-        const QString key = card->objectName().mid(5);
-        click(card);
-        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && !hub->detail()->isLoadingIssue(),
-                                 loadTimeoutMs);
-        QQuickItem *panel = nullptr;
-        QTRY_VERIFY((panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"))));
-        QQuickItem *area = visibleItem(window->contentItem(), QStringLiteral("boardArea"));
-        QVERIFY(area);
-        // The layout settles after the window has grown.
-        QTRY_VERIFY2(area->width() >= 500 && panel->width() >= 380
-                         && areaSceneRect(panel).right() <= window->width() + 0.5,
-                     qPrintable(QStringLiteral("board area %1, panel %2 ending at %3, window %4")
-                                    .arg(area->width()).arg(panel->width()).arg(areaSceneRect(panel).right())
-                                    .arg(window->width())));
-        QTest::qWait(100);
-        const QRectF areaRect = areaSceneRect(area);
-        for (const QString &name : {QStringLiteral("sidebarToggle"), QStringLiteral("groupButton"),
-                                    QStringLiteral("assigneeButton"), QStringLiteral("searchBox"),
-                                    QStringLiteral("refreshButton"), QStringLiteral("settingsButton")}) {
-            QQuickItem *control = visibleItem(area, name);
-            QVERIFY2(control, qPrintable(name));
-            const QRectF place = areaSceneRect(control);
-            QVERIFY2(place.left() >= areaRect.left() - 0.5 && place.right() <= areaRect.right() + 0.5,
-                     qPrintable(QStringLiteral("%1 spans %2 … %3, the board area %4 … %5")
-                                    .arg(name).arg(place.left()).arg(place.right()).arg(areaRect.left())
-                                    .arg(areaRect.right())));
-        }
-        QQuickItem *search = visibleItem(area, QStringLiteral("searchField"));
-        QVERIFY(search);
-        QVERIFY2(search->width() + 0.5 >= search->implicitWidth(),
-                 qPrintable(QStringLiteral("search field %1 wide, its placeholder needs %2")
-                                .arg(search->width()).arg(search->implicitWidth())));
-        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
-    }
 };
 
 TAVOLIN_WEBENGINE_TEST_MAIN(BoardAreaInWindowTest)

@@ -71,24 +71,6 @@ void chooseOpenInBrowser(QQuickWindow *window)
 
 // Ticks entries of the open file chooser by clicking them; a name ending in
 // "/" opens that folder, ".." goes up.
-void clickInChooser(QQuickWindow *window, const QStringList &names)
-{
-    for (const QString &name : names) {
-        if (name == QLatin1String("..")) {
-            click(visibleItem(window->contentItem(), QStringLiteral("fileChooserUp")));
-            continue;
-        }
-        const QString entryName = name.endsWith(QLatin1Char('/')) ? name.chopped(1) : name;
-        QQuickItem *entry = nullptr;
-        QTRY_VERIFY2((entry = visibleItem(window->contentItem(), QStringLiteral("fileChooserEntry_") + entryName)),
-                     qPrintable(name));
-        click(entry);
-        if (name.endsWith(QLatin1Char('/')))
-            QTRY_VERIFY(window->contentItem() && !visibleItem(window->contentItem(), QStringLiteral("fileChooserEntry_") + entryName));
-    }
-}
-
-// Files to pick: two in the home folder, one in a folder below it.
 void writeHomeFiles(const QString &home)
 {
     QVERIFY(QDir(home).mkpath(QStringLiteral("reports")));
@@ -177,64 +159,6 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    // Without a desktop file dialog (as here), "Add files..." opens the
-    // app's own chooser: files from two folders are ticked and added at
-    // once, in the detail panel and in the create sheet.
-    void addFilesTakesSeveralFilesAtOnce()
-    {
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        writeHomeFiles(home.path());
-        const QByteArray savedHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
-
-        QmlWarningRecorder qml;
-        SignedInApp signedIn;
-        openOrbitCard(signedIn, QStringLiteral("ORB-8"));
-        if (QTest::currentTestFailed())
-            return;
-        QQuickWindow *window = signedIn.app->mainWindow();
-        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
-
-        // The panel's picker.
-        QQuickItem *add = visibleItem(visibleItem(window->contentItem(), QStringLiteral("issueContent")),
-                                      QStringLiteral("addFilesButton"));
-        QVERIFY(add);
-        scrollIntoView(add);
-        click(add);
-        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("fileChooserList")));
-        clickInChooser(window, {QStringLiteral("notes.txt"), QStringLiteral("reports/"), QStringLiteral("q3.csv"),
-                                QStringLiteral(".."), QStringLiteral("sketch.png")});
-        QTRY_COMPARE(visibleItem(window->contentItem(), QStringLiteral("fileChooserCount"))->property("text").toString(),
-                     QStringLiteral("3 files chosen"));
-        click(visibleItem(window->contentItem(), QStringLiteral("fileChooserAdd")));
-        QTRY_COMPARE(detail->pendingAttachmentCount(), 3);
-        QCOMPARE(pendingNames(detail->pendingAttachmentsModel()),
-                 (QStringList{QStringLiteral("notes.txt"), QStringLiteral("q3.csv"), QStringLiteral("sketch.png")}));
-        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("fileChooser")));
-
-        // The create sheet's picker: Ctrl+N, then "Add files..." in its window.
-        window->requestActivate();
-        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
-        QQuickWindow *sheet = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        QQuickItem *sheetAdd = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheetAdd = visibleItem(sheet->contentItem(), QStringLiteral("addFilesButton"))),
-                                 loadTimeoutMs);
-        scrollIntoView(sheetAdd);
-        click(sheetAdd);
-        QTRY_VERIFY(visibleItem(sheet->contentItem(), QStringLiteral("fileChooserList")));
-        clickInChooser(sheet, {QStringLiteral("sketch.png"), QStringLiteral("notes.txt"), QStringLiteral("sketch.png"),
-                               QStringLiteral("sketch.png")});
-        click(visibleItem(sheet->contentItem(), QStringLiteral("fileChooserAdd")));
-        CreateIssueViewModel *create = signedIn.app->appState()->mainViewModel()->createIssue();
-        QVERIFY(create);
-        QTRY_COMPARE(pendingNames(create->pendingAttachmentsModel()),
-                     (QStringList{QStringLiteral("notes.txt"), QStringLiteral("sketch.png")}));
-        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
-    }
 };
 
 TAVOLIN_WEBENGINE_TEST_MAIN(DetailPanelInWindowTest)

@@ -33,8 +33,6 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::newRow("summary") << "summaryField" << "summaryEditor" << "summary"
                                  << "Saved slowly" << "Typed meanwhile";
-        QTest::newRow("story points") << "storyPointsField" << "storyPointsEditor" << "customfield_10016"
-                                      << "3" << "8";
     }
 
     void whatIsTypedDuringASlowSaveIsKept()

@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(card.epicKey, QStringLiteral("EP-1"));
         QCOMPARE(card.epicName, QStringLiteral("Epic summary"));
         QCOMPARE(card.epicColor, QStringLiteral("blue"));
-        QCOMPARE(card.storyPoints, QStringLiteral("3 pts"));
+        QCOMPARE(card.storyPoints, QStringLiteral("3.5 pts"));
         QCOMPARE(card.dueDate, QStringLiteral("2024-06-15"));
         QVERIFY(card.hasAssignee);
         QCOMPARE(card.assigneeName, QStringLiteral("User u1"));

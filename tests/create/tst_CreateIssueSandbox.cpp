@@ -141,7 +141,10 @@ private slots:
         site.harness.script("POST", "api/3/issue", reply);
         const auto issue = await(site.vm->submit());
         QVERIFY(!issue);
-        QVERIFY2(site.vm->errorText().startsWith("Failed to create issue: "), qPrintable(site.vm->errorText()));
+        // A create that was sent but never answered may have happened.
+        const QString expected = status == 0 ? QStringLiteral("The server did not confirm the new issue")
+                                             : QStringLiteral("Failed to create issue: ");
+        QVERIFY2(site.vm->errorText().startsWith(expected), qPrintable(site.vm->errorText()));
         QCOMPARE(site.harness.requests("POST", "api/3/issue").size(), 1);
         QVERIFY(!site.vm->isSubmitting());
         QVERIFY(site.createdKeys.isEmpty());

@@ -261,6 +261,7 @@ private slots:
         coordinator.loadFinished(true, {});
         QVERIFY(page.scripts.isEmpty());
         page.post("ready");
+        page.scripts.removeAll(TipTapScripts::setPlaceholder(QString())); // its own test covers it
         QCOMPARE(page.scripts, (QStringList{TipTapScripts::setADF(json(textDocument(QStringLiteral("late")))),
                                             TipTapScripts::reportShown(1), TipTapScripts::setEditable(false)}));
         page.post("ready");
@@ -396,6 +397,7 @@ private slots:
         coordinator.setContent(&binding);
         coordinator.setEditable(true);
         coordinator.attach();
+        page.scripts.removeAll(TipTapScripts::setPlaceholder(QString())); // its own test covers it
         QCOMPARE(page.scripts, (QStringList{TipTapScripts::setEditable(true), TipTapScripts::setADF(json(document)),
                                             TipTapScripts::reportShown(1)}));
         QVERIFY(!coordinator.documentShown());
