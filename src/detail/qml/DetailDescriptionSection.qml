@@ -14,6 +14,7 @@ Item {
     // Where the editor gets a loaded page from (null: it loads its own).
     required property EditorPagePool editorPages
     readonly property bool editing: viewModel.editingField === "description"
+    readonly property bool unreadable: viewModel.issue.descriptionUnreadable === true
 
     implicitHeight: column.implicitHeight
 
@@ -67,10 +68,40 @@ Item {
         ADFRendererView {
             id: readView
             objectName: "descriptionRead"
-            visible: !root.editing
+            visible: !root.editing && !root.unreadable
             Layout.fillWidth: true
             document: root.documents.description
             mediaContext: root.documents.descriptionMedia
+        }
+
+        // A description Jira sent that cannot be read here: never shown as
+        // empty, and its text (as far as it can be found) still readable.
+        ColumnLayout {
+            objectName: "descriptionUnreadable"
+            visible: !root.editing && root.unreadable
+            Layout.fillWidth: true
+            spacing: 8
+            PlainLabel {
+                objectName: "descriptionUnreadableNote"
+                text: qsTr("This description can't be shown here and is kept as it is on Jira.")
+                wrapMode: Text.Wrap
+                font.italic: true
+                color: Theme.secondaryText
+                Layout.fillWidth: true
+            }
+            TextEdit {
+                objectName: "descriptionUnreadableText"
+                visible: text !== ""
+                text: root.unreadable ? (root.viewModel.issue.descriptionText ?? "") : ""
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: Theme.text
+                selectionColor: Theme.selection
+                selectedTextColor: Theme.text
+                Layout.fillWidth: true
+            }
         }
 
         // The rich-text editor, only while editing: it edits the whole
