@@ -189,11 +189,8 @@ private slots:
         const QPoint from = descriptionwindow::pointInText(text, QStringLiteral("See "), 0);
         const QPoint to = descriptionwindow::pointInText(text, QStringLiteral(" for details"), 0);
         QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
-        for (int step = 1; step <= 8; ++step) {
-            QMouseEvent move(QEvent::MouseMove, from + (to - from) * step / 8, window->mapToGlobal(from + (to - from) * step / 8),
-                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QGuiApplication::sendEvent(window, &move);
-        }
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(window, from + (to - from) * step / 8);
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
         QTRY_COMPARE(text->property("selectedText").toString(), QStringLiteral("See the runbook"));
         QCOMPARE(recorder.opened.size(), 1); // the drag ended on no link
