@@ -6,9 +6,11 @@
 ADFDocument CommentReply::replyDocument(const JiraComment &comment, const QString &name)
 {
     QList<ADFNode> quoted;
-    if (comment.body) {
+    // A body that cannot be shown is quoted by the text found in it.
+    const QString text = comment.body ? comment.body->plainText() : comment.unreadableBody.value_or(QString());
+    if (comment.body || !text.isEmpty()) {
         quoted.append(ADFNode::text(name + QStringLiteral(" wrote: "), {ADFMark::em()}));
-        quoted.append(ADFNode::text(firstGraphemes(comment.body->plainText(), quoteLength)));
+        quoted.append(ADFNode::text(firstGraphemes(text, quoteLength)));
     } else {
         quoted.append(ADFNode::text(name + QStringLiteral(" wrote: (empty comment)"), {ADFMark::em()}));
     }

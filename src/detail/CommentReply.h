@@ -16,8 +16,9 @@ public:
 
     // A blockquote of one paragraph ("<name> wrote: " emphasised, then the
     // first 200 grapheme clusters of the comment's plain text) and an empty
-    // paragraph; "<name> wrote: (empty comment)" when the comment has no
-    // document body.
+    // paragraph; a body that cannot be read is quoted by the text found in
+    // it; "<name> wrote: (empty comment)" when the comment has no document
+    // body and no such text.
     static ADFDocument replyDocument(const JiraComment &comment, const QString &name);
     // The name a reply quotes: the author's display name, or "Someone".
     static QString authorName(const JiraComment &comment);

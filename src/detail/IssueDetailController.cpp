@@ -61,6 +61,8 @@ void IssueDetailController::setIssueKey(const QString &key)
     if (m_issueKey == key)
         return;
     m_issueKey = key;
+    // A question about the previous issue's description is not this one's.
+    setShowPlainTextEditConfirmation(false);
     emit issueKeyChanged();
     emit siteUrlChanged(); // the browse address follows the key
     setBrowserError(QString());
@@ -173,6 +175,11 @@ void IssueDetailController::setShowArchiveConfirmation(bool show)
     setFlag(m_showArchiveConfirmation, show);
 }
 
+void IssueDetailController::setShowPlainTextEditConfirmation(bool show)
+{
+    setFlag(m_showPlainTextEditConfirmation, show);
+}
+
 void IssueDetailController::setShowCopiedTooltip(bool show)
 {
     if (m_showCopiedTooltip == show)
@@ -206,9 +213,24 @@ void IssueDetailController::dismissError()
 
 void IssueDetailController::beginEditing(const QString &field)
 {
+    using Field = IssueDetailViewModel::EditingField;
     const auto parsed = IssueDetailViewModel::editingFieldFromName(field);
-    if (m_viewModel && parsed)
-        m_viewModel->startEditing(*parsed);
+    if (!m_viewModel || !parsed)
+        return;
+    const std::optional<JiraIssue> &issue = m_viewModel->issue();
+    if (*parsed == Field::Description && issue && issue->fields().unreadableDescription
+        && m_viewModel->editingField() != Field::Description) {
+        setShowPlainTextEditConfirmation(true);
+        return;
+    }
+    m_viewModel->startEditing(*parsed);
+}
+
+void IssueDetailController::confirmPlainTextEdit()
+{
+    setShowPlainTextEditConfirmation(false);
+    if (m_viewModel)
+        m_viewModel->startEditing(IssueDetailViewModel::EditingField::Description);
 }
 
 void IssueDetailController::cancelEditing()

@@ -46,6 +46,9 @@ class IssueDetailController : public QObject
     Q_PROPERTY(bool showAssigneePopover READ showAssigneePopover WRITE setShowAssigneePopover NOTIFY popoversChanged)
     Q_PROPERTY(bool showDeleteConfirmation READ showDeleteConfirmation WRITE setShowDeleteConfirmation NOTIFY popoversChanged)
     Q_PROPERTY(bool showArchiveConfirmation READ showArchiveConfirmation WRITE setShowArchiveConfirmation NOTIFY popoversChanged)
+    // Editing a description that cannot be shown waits for the user to agree
+    // to start from its plain text.
+    Q_PROPERTY(bool showPlainTextEditConfirmation READ showPlainTextEditConfirmation WRITE setShowPlainTextEditConfirmation NOTIFY popoversChanged)
     Q_PROPERTY(bool showCopiedTooltip READ showCopiedTooltip NOTIFY showCopiedTooltipChanged)
     // The composer's document, edited in the rich-text editor; no document
     // is an empty composer.
@@ -112,6 +115,8 @@ public:
     void setShowDeleteConfirmation(bool show);
     bool showArchiveConfirmation() const { return m_showArchiveConfirmation; }
     void setShowArchiveConfirmation(bool show);
+    bool showPlainTextEditConfirmation() const { return m_showPlainTextEditConfirmation; }
+    void setShowPlainTextEditConfirmation(bool show);
     bool showCopiedTooltip() const { return m_showCopiedTooltip; }
 
     // --- Composer -----------------------------------------------------------
@@ -130,7 +135,10 @@ public:
     // --- Handlers -------------------------------------------------------------
     Q_INVOKABLE void retry();
     Q_INVOKABLE void dismissError();
+    // The description, when it cannot be shown, asks first (see
+    // showPlainTextEditConfirmation).
     Q_INVOKABLE void beginEditing(const QString &field);
+    Q_INVOKABLE void confirmPlainTextEdit();
     Q_INVOKABLE void cancelEditing();
     // Save of the row in edit mode: summary, description, labels,
     // fixVersions, storyPoints or dueDate.
@@ -211,6 +219,7 @@ private:
     bool m_showAssigneePopover = false;
     bool m_showDeleteConfirmation = false;
     bool m_showArchiveConfirmation = false;
+    bool m_showPlainTextEditConfirmation = false;
     bool m_showCopiedTooltip = false;
 
     ADFDocumentBinding *m_commentContent = nullptr;

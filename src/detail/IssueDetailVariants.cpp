@@ -108,6 +108,9 @@ QVariantMap comment(const JiraComment &comment)
         map.insert(QStringLiteral("text"), comment.body->plainText());
     } else if (comment.bodyPlain) {
         map.insert(QStringLiteral("text"), *comment.bodyPlain);
+    } else if (comment.unreadableBody) {
+        map.insert(QStringLiteral("bodyUnreadable"), true);
+        map.insert(QStringLiteral("text"), *comment.unreadableBody);
     }
     return map;
 }
@@ -142,6 +145,9 @@ QVariantMap issue(const JiraIssue &issue, std::optional<double> storyPoints, con
     if (fields.description) {
         map.insert(QStringLiteral("description"), documentJson(*fields.description));
         map.insert(QStringLiteral("descriptionText"), fields.description->plainText());
+    } else if (fields.unreadableDescription) {
+        map.insert(QStringLiteral("descriptionUnreadable"), true);
+        map.insert(QStringLiteral("descriptionText"), *fields.unreadableDescription);
     }
     if (fields.project)
         map.insert(QStringLiteral("projectKey"), fields.project->key);

@@ -27,11 +27,15 @@ QVariantMap priority(const JiraPriority &priority);
 QVariantMap version(const JiraFixVersion &version);
 QVariantMap transition(const JiraTransition &transition);
 QVariantMap attachment(const JiraAttachment &attachment);
+// A body that cannot be read gives bodyUnreadable (true) and the text found
+// in it as text.
 QVariantMap comment(const JiraComment &comment);
 // The shown issue: key, summary, status, issueType, priority, assignee,
 // reporter, sprintName, created, updated, duedate, labels, fixVersions,
 // storyPoints and sprintName (as given: the site keeps them in fields of its
-// own), description (ADF JSON) and descriptionText.
+// own), description (ADF JSON) and descriptionText; for a description that
+// cannot be read, descriptionUnreadable (true) and the text found in it as
+// descriptionText.
 QVariantMap issue(const JiraIssue &issue, std::optional<double> storyPoints, const std::optional<JiraSprint> &sprint);
 
 template<class T, class F>

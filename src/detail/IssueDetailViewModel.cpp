@@ -548,6 +548,10 @@ IssueDetailViewModel::FieldDraft IssueDetailViewModel::draftFromIssue(EditingFie
         break;
     case EditingField::Description:
         draft.description = fields.description;
+        // A description that cannot be read starts from the text found in it
+        // (the panel asks first).
+        if (!fields.description && fields.unreadableDescription && !fields.unreadableDescription->isEmpty())
+            draft.description = ADFDocument::fromPlainText(*fields.unreadableDescription);
         break;
     case EditingField::Labels:
         draft.labels = fields.labels.value_or(QList<QString>());

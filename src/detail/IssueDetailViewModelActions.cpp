@@ -124,6 +124,17 @@ QCoro::Task<void> IssueDetailViewModel::saveSummary()
 
 QCoro::Task<void> IssueDetailViewModel::saveDescription()
 {
+    // Jira's description could not be read here: what the draft started from
+    // is only the text found in it, and saving that untouched would replace
+    // the description (or erase it) with nothing the user wrote.
+    if (m_issue && m_issue->fields().unreadableDescription
+        && m_draftDescription == draftFromIssue(EditingField::Description).description) {
+        qCInfo(lcIssueDetailViewModel, "Description of %s left as it is on Jira: nothing was changed",
+               qUtf8Printable(m_issue->key()));
+        if (m_editingField == EditingField::Description)
+            setEditingField(std::nullopt);
+        co_return;
+    }
     if (!m_draftDescription) {
         auto task = saveField(QStringLiteral("description"), AnyCodableValue(nullptr));
         co_await task;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ADFDocument.h"
+#include "model/ADFTextSalvage.h"
 #include "model/JiraUser.h"
 #include "model/JsonCodec.h"
 
@@ -11,9 +12,10 @@
 // One comment of an issue. Identity: id.
 //
 // The "body" never fails a comment: an Atlassian document gives `body`; a JSON
-// string (the empty one included) gives `bodyPlain`; anything else (missing,
-// null, a number, an invalid document) gives neither. At most one of the two
-// is present. Only `body` is written back.
+// string (the empty one included) gives `bodyPlain`; missing or null gives
+// neither; anything else (a document that does not decode, a number) gives
+// `unreadableBody`, so that it is never taken for an empty comment. At most
+// one of the three is present. Only `body` is written back.
 struct JiraComment
 {
     // The visibility restriction the server reports, kept as sent.
@@ -43,6 +45,9 @@ struct JiraComment
     std::optional<QString> updated;
     std::optional<Visibility> visibility;
     std::optional<QString> renderedBody;
+    // A body that is there but cannot be read: the text that could be found
+    // in it, possibly empty. Set by decoding (JsonCodec<JiraComment>).
+    std::optional<QString> unreadableBody;
 
     // "body" as a document, or nothing; a failure is discarded.
     struct DocumentBodyCodec
@@ -80,6 +85,16 @@ struct JiraComment
         static QJsonValue encode(const Value &, const CodingPath &) { return QJsonValue(QJsonValue::Undefined); }
     };
 
+    // Filled after the other fields (see JsonCodec<JiraComment>); never
+    // written.
+    struct UnreadableBodyCodec
+    {
+        using Value = std::optional<QString>;
+        static constexpr bool decodesAbsence = true;
+        static Value decode(const JsonView &, const CodingPath &) { return std::nullopt; }
+        static QJsonValue encode(const Value &, const CodingPath &) { return QJsonValue(QJsonValue::Undefined); }
+    };
+
     static constexpr auto jsonFields()
     {
         return std::tuple{
@@ -92,7 +107,28 @@ struct JiraComment
             jsonField("updated", &JiraComment::updated),
             jsonField("visibility", &JiraComment::visibility),
             jsonField("renderedBody", &JiraComment::renderedBody),
+            jsonField<UnreadableBodyCodec>("body", &JiraComment::unreadableBody),
         };
     }
-    friend bool operator==(const JiraComment &a, const JiraComment &b) { return jsonEquals(a, b); }
+    friend bool operator==(const JiraComment &a, const JiraComment &b);
 };
+
+template<>
+struct JsonCodec<JiraComment> : JsonRecordCodec<JiraComment>
+{
+    static JiraComment decode(const JsonView &value, const CodingPath &path)
+    {
+        JiraComment comment = JsonRecordCodec<JiraComment>::decode(value, path);
+        if (!comment.body && !comment.bodyPlain) {
+            const JsonView body = value.toObject().value(QLatin1String("body"));
+            if (!body.isUndefined() && !body.isNull())
+                comment.unreadableBody = ADFTextSalvage::plainText(body);
+        }
+        return comment;
+    }
+};
+
+inline bool operator==(const JiraComment &a, const JiraComment &b)
+{
+    return jsonEquals(a, b);
+}

@@ -1,5 +1,6 @@
 #include "model/JiraIssueFields.h"
 
+#include "model/ADFTextSalvage.h"
 #include "model/CardFieldDisplay.h"
 
 #include <QVarLengthArray>
@@ -24,23 +25,34 @@ void writeTyped(const Optional &field, QJsonObject &object, QLatin1String key, c
         object.insert(key, JsonCodec<T>::encode(*field, CodingPath(parent, key)));
 }
 
-// The description: a document; else non-empty text wrapped into one
-// paragraph; else absent. Never fails.
-std::optional<ADFDocument> readDescription(const JsonView &value, const CodingPath &parent)
+struct DescriptionRead
 {
+    std::optional<ADFDocument> document;
+    std::optional<QString> unreadableText;
+};
+
+// The description: a document; else non-empty text wrapped into one
+// paragraph; else absent. Never fails: a value that is there but reads as
+// neither (a document that does not decode) is kept as unreadable, with
+// whatever text can be found in it.
+DescriptionRead readDescription(const JsonView &value, const CodingPath &parent)
+{
+    if (value.isUndefined() || value.isNull())
+        return {};
     if (value.isObject()) {
         try {
-            return JsonCodec<ADFDocument>::decode(value, CodingPath(parent, kDescription));
+            return {JsonCodec<ADFDocument>::decode(value, CodingPath(parent, kDescription)), std::nullopt};
         } catch (const DecodingError &) {
-            return std::nullopt; // an object is never text either
+            return {std::nullopt, ADFTextSalvage::plainText(value)}; // an object is never text either
         }
     }
     if (value.isString()) {
         const QString text = value.toString();
         if (!text.isEmpty())
-            return ADFDocument::fromPlainText(text);
+            return {ADFDocument::fromPlainText(text), std::nullopt};
+        return {};
     }
-    return std::nullopt;
+    return {std::nullopt, QString()};
 }
 
 bool additionalFieldsEqual(const AdditionalFieldMap &a, const AdditionalFieldMap &b)
@@ -112,6 +124,7 @@ bool operator==(const JiraIssueFields &a, const JiraIssueFields &b)
         && jsonEquals(a.epic, b.epic) && jsonEquals(a.project, b.project)
         && jsonEquals(a.issuelinks, b.issuelinks) && jsonEquals(a.subtasks, b.subtasks)
         && jsonEquals(a.attachment, b.attachment) && jsonEquals(a.description, b.description)
+        && jsonEquals(a.unreadableDescription, b.unreadableDescription)
         && jsonEquals(a.comment, b.comment) && jsonEquals(a.worklog, b.worklog)
         && additionalFieldsEqual(a.additionalFields, b.additionalFields);
 }
@@ -273,7 +286,9 @@ JiraIssueFields JsonCodec<JiraIssueFields>::decode(const JsonView &value, const 
         members.append({key, member});
     });
 
-    fields.description = readDescription(typed[Description], path);
+    DescriptionRead description = readDescription(typed[Description], path);
+    fields.description = std::move(description.document);
+    fields.unreadableDescription = std::move(description.unreadableText);
 
     if (typed[Summary].isUndefined())
         JsonErrors::keyNotFound(CodingPath(path, kSummary));

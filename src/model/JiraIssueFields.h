@@ -44,8 +44,10 @@
 // Decoding (JsonCodec<JiraIssueFields>) fails when "summary" is missing, null
 // or not text, or when a typed field is present, not null and does not decode
 // (the error names the path, "issues[3].fields.priority.name"). A description
-// that is neither a valid document nor text, and an untyped field that does
-// not decode, are dropped without failing the issue.
+// that is neither a valid document nor text does not fail the issue: it is
+// kept as unreadableDescription (never as no description, so that nothing
+// takes it for empty and writes over it). An untyped field that does not
+// decode is dropped without failing the issue.
 //
 // The records and lists are held out of line (SharedOptional): an absent one
 // costs a pointer, and the same status, people, project, versions, sprint or
@@ -68,6 +70,10 @@ struct JiraIssueFields
 
     QString summary;
     SharedOptional<ADFDocument> description;
+    // Present when Jira sent a description that reads neither as a document
+    // nor as text (nested too deep, a malformed node): the text that could be
+    // found in it, possibly empty. `description` is then absent. Not written.
+    SharedOptional<QString> unreadableDescription;
     SharedOptional<JiraStatus> status;
     SharedOptional<JiraIssueType> issuetype;
     SharedOptional<JiraPriority> priority;

@@ -101,6 +101,8 @@ private slots:
     void startEditingFillsDraftsAndCachesLists();
     void saveSendsOneField_data();
     void saveSendsOneField();
+    void unreadableDescriptionIsNeverSavedUntouched_data();
+    void unreadableDescriptionIsNeverSavedUntouched();
     void validationMessages_data();
     void validationMessages();
     void storyPoints_data();
@@ -511,6 +513,44 @@ void tst_IssueDetailViewModel::saveSendsOneField()
     QVERIFY(!vm.isSaving());
     QCOMPARE(f.issues.fetchCalls.size(), 2); // fetched again after the save
     QCOMPARE(f.updated.size(), 1);
+}
+
+void tst_IssueDetailViewModel::unreadableDescriptionIsNeverSavedUntouched_data()
+{
+    QTest::addColumn<QString>("found"); // the text found in the description Jira sent
+    QTest::addColumn<QString>("draft"); // null: saved as the editor started
+    QTest::addColumn<QString>("body"); // null: nothing sent
+    QTest::newRow("no text, untouched") << "" << QString() << QString();
+    QTest::newRow("its text, untouched") << "Steps\nmore" << QString() << QString();
+    QTest::newRow("its text, changed") << "Steps" << "Steps, typed"
+                                       << R"({"fields":{"description":{"content":[{"content":[{"text":"Steps, typed","type":"text"}],"type":"paragraph"}],"type":"doc","version":1}}})";
+    QTest::newRow("no text, written") << "" << "New" << R"({"fields":{"description":{"content":[{"content":[{"text":"New","type":"text"}],"type":"paragraph"}],"type":"doc","version":1}}})";
+}
+
+void tst_IssueDetailViewModel::unreadableDescriptionIsNeverSavedUntouched()
+{
+    QFETCH(QString, found);
+    QFETCH(QString, draft);
+    QFETCH(QString, body);
+
+    Fixture f;
+    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().unreadableDescription = found;
+    f.open(QStringLiteral("PRJ-1"));
+    IssueDetailViewModel &vm = f.viewModel;
+    QCOMPARE(vm.issueData().value(QStringLiteral("descriptionUnreadable")), QVariant(true));
+    QCOMPARE(vm.issueData().value(QStringLiteral("descriptionText")), QVariant(found));
+
+    // Editing starts from the text found, never from nothing.
+    vm.startEditing(Field::Description);
+    QCOMPARE(vm.draftDescriptionText(), found);
+    if (!draft.isNull())
+        vm.setDraftDescriptionText(draft);
+    await(vm.saveDescription());
+
+    QCOMPARE(f.issues.updateBodies, body.isNull() ? QStringList() : QStringList{QStringLiteral("PRJ-1 ") + body});
+    QCOMPARE(vm.editingField(), std::nullopt);
+    QCOMPARE(vm.saveError(), std::nullopt);
+    QVERIFY(!vm.isSaving());
 }
 
 void tst_IssueDetailViewModel::validationMessages_data()

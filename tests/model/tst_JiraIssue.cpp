@@ -245,22 +245,42 @@ void tst_JiraIssue::realisticPageDecodes()
     QVERIFY(response.issues.at(0).fields().additionalFields.value("reporter")["self"]);
 }
 
+// A valid document whose text sits `depth` node levels deep (lists in lists).
+static QByteArray nestedDescription(int depth)
+{
+    QByteArray content = R"([{"type":"paragraph","content":[{"type":"text","text":"deep"}]}])";
+    for (int level = 0; level < depth; ++level)
+        content = QByteArray(R"([{"type":")") + (level % 2 == 0 ? "listItem" : "bulletList") + R"(","content":)" + content + "}]";
+    return R"({"version":1,"type":"doc","content":)" + content + "}";
+}
+
 void tst_JiraIssue::description_data()
 {
     QTest::addColumn<QByteArray>("member"); // the "description" member, or empty for none
     QTest::addColumn<bool>("present");
     QTest::addColumn<QString>("plainText");
+    QTest::addColumn<bool>("unreadable"); // there, but neither a document nor text
+    QTest::addColumn<QString>("unreadableText");
 
-    QTest::newRow("document") << QByteArray(R"({"version":1,"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"d"}]}]})") << true << "d";
-    QTest::newRow("text") << QByteArray(R"("plain")") << true << "plain";
-    QTest::newRow("one space is kept") << QByteArray(R"(" ")") << true << " ";
-    QTest::newRow("empty text") << QByteArray(R"("")") << false << "";
-    QTest::newRow("missing") << QByteArray() << false << "";
-    QTest::newRow("null") << QByteArray("null") << false << "";
-    QTest::newRow("number") << QByteArray("42") << false << "";
-    QTest::newRow("list") << QByteArray(R"(["a"])") << false << "";
-    QTest::newRow("invalid document") << QByteArray(R"({"version":1,"type":"doc","content":[{"type":"heading","attrs":{"level":"2"}}]})") << false << "";
-    QTest::newRow("object without version") << QByteArray(R"({"type":"doc","content":[]})") << false << "";
+    QTest::newRow("document") << QByteArray(R"({"version":1,"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"d"}]}]})") << true << "d" << false << "";
+    QTest::newRow("text") << QByteArray(R"("plain")") << true << "plain" << false << "";
+    QTest::newRow("one space is kept") << QByteArray(R"(" ")") << true << " " << false << "";
+    QTest::newRow("empty text") << QByteArray(R"("")") << false << "" << false << "";
+    QTest::newRow("missing") << QByteArray() << false << "" << false << "";
+    QTest::newRow("null") << QByteArray("null") << false << "" << false << "";
+    QTest::newRow("number") << QByteArray("42") << false << "" << true << "";
+    QTest::newRow("list") << QByteArray(R"(["a"])") << false << "" << true << "";
+    QTest::newRow("invalid document") << QByteArray(R"({"version":1,"type":"doc","content":[{"type":"heading","attrs":{"level":"2"}}]})") << false << "" << true << "";
+    QTest::newRow("object without version") << QByteArray(R"({"type":"doc","content":[]})") << false << "" << true << "";
+    QTest::newRow("malformed node, text kept")
+        << QByteArray(R"({"version":1,"type":"doc","content":[{"type":"heading","attrs":{"level":"2"},"content":[{"type":"text","text":"Plan"}]},)"
+                      R"({"type":"paragraph","content":[{"type":"text","text":"Ask "},{"type":"mention","attrs":{"id":"1","text":"@Ann"}},{"type":"text","text":" "},)"
+                      R"({"type":"emoji","attrs":{"shortName":":smile:"}},{"type":"hardBreak"},{"type":"inlineCard","attrs":{"url":"https://x.test/1"}},{"type":"text"}]},)"
+                      R"({"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"one"}]}]},)"
+                      R"({"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"two"}]}]}]},7,{"type":"rule"}]})")
+        << false << "" << true << "Plan\nAsk @Ann :smile:\nhttps://x.test/1\none\ntwo";
+    QTest::newRow("nested 500 levels") << nestedDescription(500) << false << "" << true << "deep";
+    QTest::newRow("nested 100 levels") << nestedDescription(100) << true << "deep" << false << "";
 }
 
 void tst_JiraIssue::description()
@@ -268,12 +288,20 @@ void tst_JiraIssue::description()
     QFETCH(QByteArray, member);
     QFETCH(bool, present);
     QFETCH(QString, plainText);
+    QFETCH(bool, unreadable);
+    QFETCH(QString, unreadableText);
     const QByteArray fields = simpleFields(member.isEmpty() ? QByteArray() : ",\"description\":" + member);
     const JiraIssue decoded = decodeJson<JiraIssue>(issue("1", fields));
     QCOMPARE(decoded.fields().description.has_value(), present);
     if (present)
         QCOMPARE(decoded.fields().description->plainText(), plainText);
+    QCOMPARE(decoded.fields().unreadableDescription.has_value(), unreadable);
+    if (unreadable)
+        QCOMPARE(*decoded.fields().unreadableDescription, unreadableText);
     QVERIFY(!decoded.fields().additionalFields.contains(QStringLiteral("description")));
+    // Whatever was sent, an issue that held one is not equal to one without.
+    if (present || unreadable)
+        QVERIFY(decoded != decodeJson<JiraIssue>(issue("1", simpleFields(QByteArray()))));
 }
 
 void tst_JiraIssue::failures_data()

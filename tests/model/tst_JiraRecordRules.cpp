@@ -135,18 +135,23 @@ private slots:
         QTest::addColumn<QByteArray>("body"); // empty: no "body" member
         QTest::addColumn<bool>("document");
         QTest::addColumn<QString>("plain"); // null: absent
+        QTest::addColumn<QString>("unreadable"); // there but not readable: the text found; null: absent
         QTest::newRow("document") << QByteArray(R"({"type":"doc","version":1,"content":[{"type":"paragraph","content":[{"type":"text","text":"Hi"}]}]})")
-                                  << true << QString();
-        QTest::newRow("string") << QByteArray(R"("plain words")") << false << "plain words";
-        QTest::newRow("empty string") << QByteArray(R"("")") << false << "";
-        QTest::newRow("missing") << QByteArray() << false << QString();
-        QTest::newRow("null") << QByteArray("null") << false << QString();
-        QTest::newRow("number") << QByteArray("42") << false << QString();
-        QTest::newRow("array") << QByteArray("[1]") << false << QString();
+                                  << true << QString() << QString();
+        QTest::newRow("string") << QByteArray(R"("plain words")") << false << "plain words" << QString();
+        QTest::newRow("empty string") << QByteArray(R"("")") << false << "" << QString();
+        QTest::newRow("missing") << QByteArray() << false << QString() << QString();
+        QTest::newRow("null") << QByteArray("null") << false << QString() << QString();
+        QTest::newRow("number") << QByteArray("42") << false << QString() << "";
+        QTest::newRow("array") << QByteArray("[1]") << false << QString() << "";
         QTest::newRow("text node without text")
             << QByteArray(R"({"type":"doc","version":1,"content":[{"type":"paragraph","content":[{"type":"text"}]}]})")
-            << false << QString();
-        QTest::newRow("not a document") << QByteArray(R"({"hello":"world"})") << false << QString();
+            << false << QString() << "";
+        QTest::newRow("malformed heading, text kept")
+            << QByteArray(R"({"type":"doc","version":1,"content":[{"type":"heading","attrs":{"level":"2"},"content":[{"type":"text","text":"Findings"}]},)"
+                          R"({"type":"paragraph","content":[{"type":"text","text":"Root cause"}]}]})")
+            << false << QString() << "Findings\nRoot cause";
+        QTest::newRow("not a document") << QByteArray(R"({"hello":"world"})") << false << QString() << "";
     }
 
     void commentBodies()
@@ -154,6 +159,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, document);
         QFETCH(QString, plain);
+        QFETCH(QString, unreadable);
         QByteArray json = R"({"id":"10000","created":"2024-02-26T01:45:03.821+0000","renderedBody":"<p>x</p>")";
         if (!body.isEmpty())
             json += R"(,"body":)" + body;
@@ -165,11 +171,17 @@ private slots:
         QCOMPARE(c.bodyPlain.has_value(), !plain.isNull());
         if (c.bodyPlain)
             QCOMPARE(*c.bodyPlain, plain);
+        QCOMPARE(c.unreadableBody.has_value(), !unreadable.isNull());
+        if (c.unreadableBody)
+            QCOMPARE(*c.unreadableBody, unreadable);
         // Only a document is written back as "body".
         const QJsonObject written = encodeJsonValue(c).toObject();
         QCOMPARE(written.contains("body"), document);
         if (document)
             QCOMPARE(decodeJson<JiraComment>(encodeJson(c)), c);
+        // Inside a page of comments too.
+        const auto page = decodeJson<QList<JiraComment>>("[" + json + "]");
+        QCOMPARE(page.at(0), c);
     }
 
     void commentFailures()
@@ -188,6 +200,9 @@ private slots:
         JiraComment plain = a;
         plain.bodyPlain = QStringLiteral("other");
         QVERIFY(plain != a);
+        JiraComment unreadable = b;
+        unreadable.unreadableBody = QStringLiteral("");
+        QVERIFY(unreadable != b);
     }
 
     void projectListShapes_data()

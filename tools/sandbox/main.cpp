@@ -56,8 +56,13 @@ int main(int argc, char *argv[])
         QStringLiteral("long-text"),
         QStringLiteral("Serve every name with at least 48 characters (an unbroken tail) and every summary and "
                        "\"Customer reference\" value with 10,000 characters."));
+    const QCommandLineOption unreadableDocumentsOption(
+        QStringLiteral("unreadable-documents"),
+        QStringLiteral("Serve rich text a strict reader refuses: HBR-2's description nested 500 levels deep, and "
+                       "HBR-3's description and first comment each with one malformed node (a heading whose level "
+                       "is text)."));
     parser.addOptions({portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption,
-                       stateDirOption, hostileNamesOption, longTextOption});
+                       stateDirOption, hostileNamesOption, longTextOption, unreadableDocumentsOption});
     parser.process(app);
 
     bool ok = false;
@@ -91,6 +96,8 @@ int main(int argc, char *argv[])
         server.applyTextStress(JiraSite::TextStress::HostileMarkup);
     if (parser.isSet(longTextOption))
         server.applyTextStress(JiraSite::TextStress::LongText);
+    if (parser.isSet(unreadableDocumentsOption))
+        server.applyTextStress(JiraSite::TextStress::UnreadableDocuments);
     if (parser.isSet(keepTokensOption)) {
         QString error;
         if (!server.setTokenFile(parser.value(keepTokensOption), &error)) {

@@ -12,6 +12,7 @@ Rectangle {
     required property bool hasBody
     required property ADFRenderDocument document
     required property ADFMediaContext mediaContext
+    readonly property bool unreadable: root.comment.bodyUnreadable === true
     signal replyRequested(string commentId)
 
     implicitHeight: column.implicitHeight + 24
@@ -65,10 +66,34 @@ Rectangle {
             mediaContext: root.mediaContext
         }
         PlainLabel {
-            visible: !root.hasBody
+            objectName: "commentEmpty"
+            visible: !root.hasBody && !root.unreadable
             text: qsTr("(empty comment)")
             font.italic: true
             color: Theme.tertiaryText
+            Layout.fillWidth: true
+        }
+        // A body Jira sent that cannot be read here is not an empty one.
+        PlainLabel {
+            objectName: "commentUnreadableNote"
+            visible: !root.hasBody && root.unreadable
+            text: qsTr("This comment can't be shown here and is kept as it is on Jira.")
+            wrapMode: Text.Wrap
+            font.italic: true
+            color: Theme.secondaryText
+            Layout.fillWidth: true
+        }
+        TextEdit {
+            objectName: "commentUnreadableText"
+            visible: !root.hasBody && root.unreadable && text !== ""
+            text: root.unreadable ? (root.comment.text ?? "") : ""
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            color: Theme.text
+            selectionColor: Theme.selection
+            selectedTextColor: Theme.text
             Layout.fillWidth: true
         }
     }

@@ -14,6 +14,7 @@ Item {
     // Where the editor gets a loaded page from (null: it loads its own).
     required property EditorPagePool editorPages
     readonly property bool editing: viewModel.editingField === "description"
+    readonly property bool unreadable: viewModel.issue.descriptionUnreadable === true
 
     implicitHeight: column.implicitHeight
 
@@ -67,10 +68,40 @@ Item {
         ADFRendererView {
             id: readView
             objectName: "descriptionRead"
-            visible: !root.editing
+            visible: !root.editing && !root.unreadable
             Layout.fillWidth: true
             document: root.documents.description
             mediaContext: root.documents.descriptionMedia
+        }
+
+        // A description Jira sent that cannot be read here: never shown as
+        // empty, and its text (as far as it can be found) still readable.
+        ColumnLayout {
+            objectName: "descriptionUnreadable"
+            visible: !root.editing && root.unreadable
+            Layout.fillWidth: true
+            spacing: 8
+            PlainLabel {
+                objectName: "descriptionUnreadableNote"
+                text: qsTr("This description can't be shown here and is kept as it is on Jira.")
+                wrapMode: Text.Wrap
+                font.italic: true
+                color: Theme.secondaryText
+                Layout.fillWidth: true
+            }
+            TextEdit {
+                objectName: "descriptionUnreadableText"
+                visible: text !== ""
+                text: root.unreadable ? (root.viewModel.issue.descriptionText ?? "") : ""
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                color: Theme.text
+                selectionColor: Theme.selection
+                selectedTextColor: Theme.text
+                Layout.fillWidth: true
+            }
         }
 
         // The rich-text editor, only while editing: it edits the whole
@@ -95,19 +126,30 @@ Item {
         }
     }
 
-    // Above the text, so that a double click on selectable text or on a
-    // tile reaches it too; it only watches (the text still selects, tiles
-    // still open). It leaves the title row alone: over the pencil its tap
-    // handler would take the press, and the pencil's click would be lost.
-    Item {
-        objectName: "descriptionDoubleClickArea"
-        x: readView.x
-        y: readView.y
-        width: readView.width
-        height: readView.height
-        visible: !root.editing
-        TapHandler {
-            onDoubleTapped: root.controller.beginEditing("description")
+    // Watches the whole section, header and body, for a double click. As a
+    // handler of the section it sees the presses its children take without
+    // taking them: the text still selects and its links open on one click.
+    // An item above the text would take every press from it.
+    TapHandler {
+        objectName: "descriptionDoubleClick"
+        enabled: !root.editing
+        onDoubleTapped: eventPoint => {
+            if (root.linkAt(eventPoint.position) === "")
+                root.controller.beginEditing("description");
         }
+    }
+
+    // The link under a point of the section, if any.
+    function linkAt(position: point): string {
+        let target = root;
+        let at = position;
+        for (;;) {
+            const child = target.childAt(at.x, at.y);
+            if (!child)
+                break;
+            at = target.mapToItem(child, at.x, at.y);
+            target = child;
+        }
+        return typeof target.linkAt === "function" ? target.linkAt(at.x, at.y) : "";
     }
 }

@@ -42,47 +42,58 @@ Item {
         }
     }
 
+    // The picture keeps its proportions: the loader stretches what it loads
+    // to the full width, so the picture sits in a frame of that width at its
+    // own size, scaled down (never up) when the frame is narrower.
     Component {
         id: imageTile
         Item {
-            id: image
-            objectName: "adfImageTile"
-            implicitWidth: tile.hasThumbnail ? tile.thumbnailSize.width : tile.displayWidth
-            implicitHeight: tile.hasThumbnail ? tile.thumbnailSize.height : tile.displayHeight
-            width: implicitWidth
+            id: imageFrame
+            readonly property real naturalWidth: tile.hasThumbnail ? tile.thumbnailSize.width : tile.displayWidth
+            readonly property real naturalHeight: tile.hasThumbnail ? tile.thumbnailSize.height : tile.displayHeight
+            readonly property real fit: naturalWidth > 0 && width > 0 && width < naturalWidth ? width / naturalWidth : 1
+            implicitWidth: naturalWidth
+            implicitHeight: image.height
 
-            Rectangle {
-                anchors.fill: parent
-                visible: !tile.hasThumbnail
-                radius: Theme.radius
-                color: Qt.rgba(0.5, 0.5, 0.5, 0.1)
-                BusyIndicator {
-                    anchors.centerIn: parent
-                    running: tile.loading
+            Item {
+                id: image
+                objectName: "adfImageTile"
+                width: Math.max(0, imageFrame.naturalWidth * imageFrame.fit)
+                height: Math.max(0, imageFrame.naturalHeight * imageFrame.fit)
+
+                Rectangle {
+                    anchors.fill: parent
+                    visible: !tile.hasThumbnail
+                    radius: Theme.radius
+                    color: Qt.rgba(0.5, 0.5, 0.5, 0.1)
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        running: tile.loading
+                    }
                 }
-            }
-            ADFImageItem {
-                anchors.fill: parent
-                image: tile.thumbnail
-                visible: tile.hasThumbnail
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: Theme.radius
-                color: "transparent"
-                border.width: 1
-                border.color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
-            }
-            HoverHandler {
-                id: imageHover
-                cursorShape: Qt.PointingHandCursor
-            }
-            TapHandler {
-                onTapped: tile.activate()
-            }
-            PlainToolTip {
-                visible: imageHover.hovered
-                text: tile.filename
+                ADFImageItem {
+                    anchors.fill: parent
+                    image: tile.thumbnail
+                    visible: tile.hasThumbnail
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: Theme.radius
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Qt.rgba(0.5, 0.5, 0.5, 0.2)
+                }
+                HoverHandler {
+                    id: imageHover
+                    cursorShape: Qt.PointingHandCursor
+                }
+                TapHandler {
+                    onTapped: tile.activate()
+                }
+                PlainToolTip {
+                    visible: imageHover.hovered
+                    text: tile.filename
+                }
             }
         }
     }

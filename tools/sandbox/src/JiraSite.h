@@ -61,7 +61,11 @@ public:
     // every name and summary, which a view must show literally. LongText
     // makes every name at least 48 characters with an unbroken tail, every
     // summary and the "Customer reference" text field 10,000 characters.
-    enum class TextStress { HostileMarkup, LongText };
+    // UnreadableDocuments serves rich text a strict reader refuses, in the
+    // shapes Jira sends: HBR-2's description nested 500 levels deep (lists in
+    // lists around its own content), and HBR-3's description and first
+    // comment each with one malformed node (a heading whose level is text).
+    enum class TextStress { HostileMarkup, LongText, UnreadableDocuments };
     static const QString &hostileMarkup();
     void applyTextStress(TextStress stress);
 
@@ -101,6 +105,7 @@ private:
     class IssueSubject;
 
     void loadSeed();
+    void applyUnreadableDocuments();
 
     // URLs
     QString api(const QString &path) const;

@@ -14,6 +14,30 @@ constexpr qsizetype kLongNameLength = 48;
 constexpr qsizetype kLongTextLength = 10000;
 const QString kCustomerReferenceField = u"customfield_10037"_s;
 
+constexpr int kUnreadableDepth = 500;
+
+// `content` at the bottom of bullet lists and list items nested `depth`
+// node levels deep.
+QJsonArray nestedInLists(QJsonArray content, int depth)
+{
+    for (int level = 0; level < depth; ++level) {
+        const bool item = level % 2 == 0;
+        content = QJsonArray{QJsonObject{{u"type"_s, item ? u"listItem"_s : u"bulletList"_s}, {u"content"_s, content}}};
+    }
+    return content;
+}
+
+// A heading whose level is text: one malformed node at the top.
+QJsonObject withMalformedHeading(QJsonObject document, const QString &title)
+{
+    QJsonArray content = document.value(u"content"_s).toArray();
+    content.prepend(QJsonObject{{u"type"_s, u"heading"_s},
+                                {u"attrs"_s, QJsonObject{{u"level"_s, u"2"_s}}},
+                                {u"content"_s, QJsonArray{QJsonObject{{u"type"_s, u"text"_s}, {u"text"_s, title}}}}});
+    document.insert(u"content"_s, content);
+    return document;
+}
+
 QString longName(const QString &name)
 {
     return name + u' ' + QString(std::max<qsizetype>(8, kLongNameLength - name.size() - 1), u'W');
@@ -39,6 +63,10 @@ const QString &JiraSite::hostileMarkup()
 
 void JiraSite::applyTextStress(TextStress stress)
 {
+    if (stress == TextStress::UnreadableDocuments) {
+        applyUnreadableDocuments();
+        return;
+    }
     const bool hostile = stress == TextStress::HostileMarkup;
     const auto name = [hostile](const QString &text) {
         return hostile ? text + u' ' + hostileMarkup() : longName(text);
@@ -91,5 +119,22 @@ void JiraSite::applyTextStress(TextStress stress)
         issue.fields.insert(u"summary"_s, hostile ? summary + u' ' + hostileMarkup() : longText(summary));
         issue.fields.insert(kCustomerReferenceField,
                             hostile ? hostileMarkup() : longText(u"Customer reference"_s));
+    }
+}
+
+void JiraSite::applyUnreadableDocuments()
+{
+    if (Issue *deep = findIssue(u"HBR-2"_s)) {
+        QJsonObject description = deep->fields.value(u"description"_s).toObject();
+        description.insert(u"content"_s, nestedInLists(description.value(u"content"_s).toArray(), kUnreadableDepth));
+        deep->fields.insert(u"description"_s, description);
+    }
+    if (Issue *malformed = findIssue(u"HBR-3"_s)) {
+        malformed->fields.insert(u"description"_s,
+                                 withMalformedHeading(malformed->fields.value(u"description"_s).toObject(), u"Overview"_s));
+        if (!malformed->comments.isEmpty()) {
+            QJsonObject &comment = malformed->comments.first();
+            comment.insert(u"body"_s, withMalformedHeading(comment.value(u"body"_s).toObject(), u"Findings"_s));
+        }
     }
 }

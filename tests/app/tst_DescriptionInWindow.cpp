@@ -1,0 +1,231 @@
+// The description and comment bodies in the real window, signed in to the
+// sandbox and driven with real input: rich text Jira sent that cannot be read
+// here is shown as kept, never as empty, and is never written over by a save
+// the user did not type.
+#include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WebEngineTestMain.h"
+#include "support/WindowDriving.h"
+
+#include "app/AppState.h"
+#include "detail/IssueDetailViewModel.h"
+#include "main/MainViewModel.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QScopeGuard>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace descriptionwindow {
+
+// Opens `key` from its card on the HBR board.
+void openCard(SignedInApp &signedIn, const QString &key)
+{
+    QQuickWindow *window = signedIn.app->mainWindow();
+    IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)));
+    click(card);
+    QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->isLoadingIssue(),
+                             loadTimeoutMs);
+}
+
+// The requests that changed `key` on the site.
+int writesTo(SignedInApp &signedIn, const QString &key)
+{
+    int writes = 0;
+    for (const RecordedRequest &request : signedIn.sandbox.requestLog()) {
+        if (request.method == "PUT" && request.path.endsWith(QStringLiteral("/issue/") + key))
+            ++writes;
+    }
+    return writes;
+}
+
+// Receives the addresses handed to the system.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// The shown text view of the description that holds `needle`.
+QQuickItem *descriptionText(QQuickWindow *window, const QString &needle)
+{
+    QQuickItem *description = visibleItem(window->contentItem(), QStringLiteral("descriptionRead"));
+    if (!description)
+        return nullptr;
+    for (QObject *object : allObjects(description)) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && item->objectName() == QLatin1String("adfText") && item->isVisible()
+            && item->property("text").toString().contains(needle))
+            return item;
+    }
+    return nullptr;
+}
+
+// Where the character `offset` after the start of `needle` sits in the window.
+QPoint pointInText(QQuickItem *edit, const QString &needle, int offset)
+{
+    const int position = int(edit->property("text").toString().indexOf(needle)) + offset;
+    QRectF rect;
+    QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, rect), Q_ARG(int, position));
+    return edit->mapToScene(QPointF(rect.x() + 1, rect.center().y())).toPoint();
+}
+
+// Whether the tile shows its downloaded picture.
+bool pictureShown(QQuickItem *tile)
+{
+    for (QObject *object : allObjects(tile)) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && item->inherits("ADFImageItem") && item->isVisible())
+            return true;
+    }
+    return false;
+}
+
+} // namespace descriptionwindow
+
+class DescriptionInWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unreadableRichTextIsKept()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        signedIn.sandbox.applyTextStress(JiraSite::TextStress::UnreadableDocuments);
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        JiraSite *site = signedIn.sandbox.site(signedIn.sandbox.cloudId());
+        const QJsonObject deepOnSite = site->issueJson(QStringLiteral("HBR-2"));
+
+        // A description nested 500 levels deep: said to be kept, with its text.
+        descriptionwindow::openCard(signedIn, QStringLiteral("HBR-2"));
+        QQuickItem *note = nullptr;
+        QTRY_VERIFY((note = visibleItem(window->contentItem(), QStringLiteral("descriptionUnreadableNote"))));
+        QCOMPARE(note->property("text").toString(),
+                 QStringLiteral("This description can't be shown here and is kept as it is on Jira."));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("adfNoDescription")));
+        QQuickItem *text = visibleItem(window->contentItem(), QStringLiteral("descriptionUnreadableText"));
+        QVERIFY(text);
+        QVERIFY(text->property("text").toString().contains(QStringLiteral("needs a migration test")));
+
+        // The pencil asks first; "Cancel" leaves it alone.
+        QQuickItem *pencil = visibleItem(window->contentItem(), QStringLiteral("editDescriptionButton"));
+        QVERIFY(pencil);
+        click(pencil);
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY((cancel = visibleItem(window->contentItem(), QStringLiteral("cancelPlainTextEditButton"))));
+        click(cancel);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("cancelPlainTextEditButton")));
+        QCOMPARE(detail->editingFieldName(), QString());
+
+        // Agreed to: the editor starts from the text; "Save" with nothing
+        // typed sends nothing and leaves the site's description as it was.
+        click(pencil);
+        QQuickItem *confirm = nullptr;
+        QTRY_VERIFY((confirm = visibleItem(window->contentItem(), QStringLiteral("confirmPlainTextEditButton"))));
+        click(confirm);
+        QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("description"));
+        QVERIFY(detail->draftDescriptionText().contains(QStringLiteral("needs a migration test")));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("descriptionEditor")), loadTimeoutMs);
+        QTest::qWait(500); // the editor's page has settled
+        QQuickItem *save = visibleItem(window->contentItem(), QStringLiteral("saveDescriptionButton"));
+        QVERIFY(save);
+        click(save);
+        QTRY_COMPARE(detail->editingFieldName(), QString());
+        QTest::qWait(500);
+        QCOMPARE(descriptionwindow::writesTo(signedIn, QStringLiteral("HBR-2")), 0);
+        QCOMPARE(site->issueJson(QStringLiteral("HBR-2")), deepOnSite);
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("descriptionUnreadableNote")));
+
+        // A comment with a malformed node is not an empty comment.
+        descriptionwindow::openCard(signedIn, QStringLiteral("HBR-3"));
+        QQuickItem *commentNote = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((commentNote = visibleItem(window->contentItem(), QStringLiteral("commentUnreadableNote"))),
+                                 loadTimeoutMs);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentEmpty")));
+        QQuickItem *commentText = visibleItem(window->contentItem(), QStringLiteral("commentUnreadableText"));
+        QVERIFY(commentText);
+        QCOMPARE(commentText->property("text").toString(), QStringLiteral("Findings\nLooked into this. Root cause is in the retry loop."));
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("descriptionUnreadableNote")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void descriptionLinksOpenAndTextSelects()
+    {
+        QmlWarningRecorder qml;
+        descriptionwindow::UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        descriptionwindow::openCard(signedIn, QStringLiteral("HBR-8"));
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = descriptionwindow::descriptionText(window, QStringLiteral("the runbook"))));
+        scrollIntoView(text);
+        QTest::qWait(300); // the panel's layout settles
+
+        // One click on the link opens it; the panel stays as it was.
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          descriptionwindow::pointInText(text, QStringLiteral("the runbook"), 4));
+        QTRY_COMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/runbook"))});
+        QTest::qWait(500); // longer than a double click
+        QCOMPARE(detail->editingFieldName(), QString());
+
+        // A drag selects the text, and the keyboard copies it.
+        const QPoint from = descriptionwindow::pointInText(text, QStringLiteral("See "), 0);
+        const QPoint to = descriptionwindow::pointInText(text, QStringLiteral(" for details"), 0);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(window, from + (to - from) * step / 8);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        QTRY_COMPARE(text->property("selectedText").toString(), QStringLiteral("See the runbook"));
+        QCOMPARE(recorder.opened.size(), 1); // the drag ended on no link
+        QTest::keySequence(window, QKeySequence::Copy);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("See the runbook"));
+        QCOMPARE(detail->editingFieldName(), QString());
+
+        // A double click on the text, away from the link, edits.
+        QTest::qWait(500);
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+                           descriptionwindow::pointInText(text, QStringLiteral("details"), 2));
+        QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("description"));
+        QCOMPARE(recorder.opened.size(), 1);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void descriptionPictureKeepsItsProportions()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        // HBR-4's description shows a 320 x 200 picture.
+        descriptionwindow::openCard(signedIn, QStringLiteral("HBR-4"));
+        QQuickItem *description = nullptr;
+        QTRY_VERIFY((description = visibleItem(window->contentItem(), QStringLiteral("descriptionRead"))));
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((tile = visibleItem(description, QStringLiteral("adfImageTile")))
+                                     && descriptionwindow::pictureShown(tile),
+                                 loadTimeoutMs);
+        QVERIFY2(description->width() > 320, "the panel is wider than the picture");
+        QCOMPARE(tile->size(), QSizeF(320, 200));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(DescriptionInWindowTest)
+#include "tst_DescriptionInWindow.moc"
