@@ -126,30 +126,19 @@ Item {
         }
     }
 
-    // Watches the whole section, header and body, for a double click. As a
-    // handler of the section it sees the presses its children take without
-    // taking them: the text still selects and its links open on one click.
-    // An item above the text would take every press from it.
-    TapHandler {
-        objectName: "descriptionDoubleClick"
-        enabled: !root.editing
-        onDoubleTapped: eventPoint => {
-            if (root.linkAt(eventPoint.position) === "")
-                root.controller.beginEditing("description");
+    // Above the text, so that a double click on selectable text or on a
+    // tile reaches it too; it only watches (the text still selects, tiles
+    // still open). It leaves the title row alone: over the pencil its tap
+    // handler would take the press, and the pencil's click would be lost.
+    Item {
+        objectName: "descriptionDoubleClickArea"
+        x: readView.x
+        y: readView.y
+        width: readView.width
+        height: readView.height
+        visible: !root.editing
+        TapHandler {
+            onDoubleTapped: root.controller.beginEditing("description")
         }
-    }
-
-    // The link under a point of the section, if any.
-    function linkAt(position: point): string {
-        let target = root;
-        let at = position;
-        for (;;) {
-            const child = target.childAt(at.x, at.y);
-            if (!child)
-                break;
-            at = target.mapToItem(child, at.x, at.y);
-            target = child;
-        }
-        return typeof target.linkAt === "function" ? target.linkAt(at.x, at.y) : "";
     }
 }
