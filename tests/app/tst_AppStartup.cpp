@@ -382,10 +382,20 @@ private slots:
             network.put(request, QJsonDocument(QJsonObject{{"fields", QJsonObject{{"summary", renamed}}}}).toJson()));
         QTRY_VERIFY(edit->isFinished());
         QCOMPARE(edit->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
-        QVERIFY(!visibleItemWithText(window->contentItem(), renamed));
+        // Cards are painted, so the board's own copy tells what they show.
+        const auto boardSummary = [board] {
+            for (const BoardColumn &column : board->columns()) {
+                for (const JiraIssue &issue : column.issues) {
+                    if (issue.key() == QLatin1String("HBR-1"))
+                        return issue.fields().summary;
+                }
+            }
+            return QString();
+        };
+        QVERIFY(boardSummary() != renamed);
 
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleItemWithText(window->contentItem(), renamed), loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(boardSummary(), renamed, loadTimeoutMs);
 
         QQuickItem *search = visibleItem(window->contentItem(), QStringLiteral("searchField"));
         QVERIFY(search);
