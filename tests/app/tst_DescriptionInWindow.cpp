@@ -120,6 +120,34 @@ private slots:
         QVERIFY(text);
         QVERIFY(text->property("text").toString().contains(QStringLiteral("needs a migration test")));
 
+        // The pencil asks first; "Cancel" leaves it alone.
+        QQuickItem *pencil = visibleItem(window->contentItem(), QStringLiteral("editDescriptionButton"));
+        QVERIFY(pencil);
+        click(pencil);
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY((cancel = visibleItem(window->contentItem(), QStringLiteral("cancelPlainTextEditButton"))));
+        click(cancel);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("cancelPlainTextEditButton")));
+        QCOMPARE(detail->editingFieldName(), QString());
+
+        // Agreed to: the editor starts from the text; "Save" with nothing
+        // typed sends nothing and leaves the site's description as it was.
+        click(pencil);
+        QQuickItem *confirm = nullptr;
+        QTRY_VERIFY((confirm = visibleItem(window->contentItem(), QStringLiteral("confirmPlainTextEditButton"))));
+        click(confirm);
+        QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("description"));
+        QVERIFY(detail->draftDescriptionText().contains(QStringLiteral("needs a migration test")));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("descriptionEditor")), loadTimeoutMs);
+        QTest::qWait(500); // the editor's page has settled
+        QQuickItem *save = visibleItem(window->contentItem(), QStringLiteral("saveDescriptionButton"));
+        QVERIFY(save);
+        click(save);
+        QTRY_COMPARE(detail->editingFieldName(), QString());
+        QTest::qWait(500);
+        QCOMPARE(descriptionwindow::writesTo(signedIn, QStringLiteral("HBR-2")), 0);
+        QCOMPARE(site->issueJson(QStringLiteral("HBR-2")), deepOnSite);
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("descriptionUnreadableNote")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

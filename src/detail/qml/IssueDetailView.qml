@@ -238,6 +238,36 @@ Rectangle {
             }
         }
     }
+    // A description the app can't read is edited only as its plain text,
+    // and only after the user agrees.
+    PlainDialog {
+        id: plainTextEditDialog
+        objectName: "plainTextEditDialog"
+        anchors.centerIn: parent
+        modal: true
+        title: qsTr("Edit as Plain Text?")
+        readonly property bool wanted: controller.showPlainTextEditConfirmation
+        onWantedChanged: wanted ? open() : close()
+        onClosed: controller.showPlainTextEditConfirmation = false
+        Label {
+            text: qsTr("This description can't be shown here. Editing starts from its plain text, and saving replaces its formatting on Jira.")
+            wrapMode: Text.Wrap
+            width: Math.min(320, root.width - 64)
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmPlainTextEditButton"
+                text: qsTr("Edit as Plain Text")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: controller.confirmPlainTextEdit()
+            }
+            Button {
+                objectName: "cancelPlainTextEditButton"
+                text: qsTr("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
     PlainDialog {
         id: archiveDialog
         objectName: "archiveDialog"
