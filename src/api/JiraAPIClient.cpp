@@ -320,6 +320,18 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
     RawReply result;
     result.statusCode = status.toInt();
     result.body = readBody(reply);
+    if (once && !reply->hasRawHeader("Content-Encoding")) {
+        // A reply that ends before the length it announced was cut: the
+        // server may have acted, so it is not a reply that can't be read.
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > result.body.size()) {
+            qCWarning(lcNetworking, "%s %s was sent, but its reply did not come whole", request.verb.constData(),
+                      qUtf8Printable(request.url().toString(QUrl::RemoveQuery)));
+            throw APIError::outcomeUnknown(QStringLiteral("The reply was cut short."),
+                                           QNetworkReply::RemoteHostClosedError, false);
+        }
+    }
     if (reply->hasRawHeader("Retry-After"))
         result.retryAfter = reply->rawHeader("Retry-After");
     result.redirectTarget = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
