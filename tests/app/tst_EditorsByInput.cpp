@@ -87,11 +87,7 @@ QQuickItem *shownEditor(QQuickWindow *window, const QString &objectName)
 
 IssueDetailController *editorDetailController(QQuickWindow *window)
 {
-    for (QObject *object : allObjects(window->contentItem())) {
-        if (auto *controller = qobject_cast<IssueDetailController *>(object))
-            return controller;
-    }
-    return nullptr;
+    return firstObjectOf<IssueDetailController>(window->contentItem());
 }
 
 QString plainText(const std::optional<ADFDocument> &document)

@@ -115,11 +115,7 @@ void settleIntoView(QQuickItem *item)
 
 IssueDetailController *detailController(QQuickWindow *window)
 {
-    for (QObject *object : allObjects(window->contentItem())) {
-        if (auto *controller = qobject_cast<IssueDetailController *>(object))
-            return controller;
-    }
-    return nullptr;
+    return firstObjectOf<IssueDetailController>(window->contentItem());
 }
 
 // Whether the window's keyboard is inside `item` (compares pointers only:

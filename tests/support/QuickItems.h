@@ -45,6 +45,17 @@ inline QList<QObject *> allObjects(QObject *root)
     return order;
 }
 
+// The first object of class T under `root` (see allObjects), or null.
+template<class T>
+T *firstObjectOf(QObject *root)
+{
+    for (QObject *object : allObjects(root)) {
+        if (auto *found = qobject_cast<T *>(object))
+            return found;
+    }
+    return nullptr;
+}
+
 // Finds an item of a loaded view by objectName (see allObjects). Returns
 // null when there is none.
 inline QObject *findByName(QObject *root, const QString &objectName)
