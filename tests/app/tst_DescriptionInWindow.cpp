@@ -30,6 +30,7 @@ void openCard(SignedInApp &signedIn, const QString &key)
     IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
     QQuickItem *card = nullptr;
     QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)));
+    scrollIntoView(card);
     click(card);
     QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->isLoadingIssue(),
                              loadTimeoutMs);
@@ -148,6 +149,19 @@ private slots:
         QCOMPARE(descriptionwindow::writesTo(signedIn, QStringLiteral("HBR-2")), 0);
         QCOMPARE(site->issueJson(QStringLiteral("HBR-2")), deepOnSite);
         QVERIFY(visibleItem(window->contentItem(), QStringLiteral("descriptionUnreadableNote")));
+
+        // A comment with one malformed node: said to be kept, with its text,
+        // not shown as an empty comment.
+        descriptionwindow::openCard(signedIn, QStringLiteral("HBR-3"));
+        QQuickItem *commentNote = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (commentNote = visibleItem(window->contentItem(), QStringLiteral("commentUnreadableNote"))), loadTimeoutMs);
+        QCOMPARE(commentNote->property("text").toString(),
+                 QStringLiteral("This comment can't be shown here and is kept as it is on Jira."));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentEmpty")));
+        QQuickItem *commentText = visibleItem(window->contentItem(), QStringLiteral("commentUnreadableText"));
+        QVERIFY(commentText);
+        QVERIFY(!commentText->property("text").toString().isEmpty());
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

@@ -44,24 +44,30 @@ inline void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
     QTest::mouseClick(window, button, Qt::NoModifier, center.toPoint());
 }
 
-// Scrolls the flickables that hold `item` until the whole item shows in its
-// window, as the user's scroll wheel would.
+// Scrolls the flickables that hold `item`, down and across, until the whole
+// item shows in its window, as the user's scroll wheel would.
 inline void scrollIntoView(QQuickItem *item)
 {
     QVERIFY(item);
+    // The offset that brings [start, end] of the content into [0, size).
+    const auto wantedOffset = [](qreal offset, qreal start, qreal end, qreal size, qreal extent) {
+        qreal wanted = offset;
+        if (end > size)
+            wanted = offset + end - size + 8;
+        if (start < 0)
+            wanted = offset + start - 8;
+        return qBound<qreal>(0, wanted, qMax<qreal>(0, extent - size));
+    };
     for (QQuickItem *flickable = item->parentItem(); flickable; flickable = flickable->parentItem()) {
         if (!flickable->inherits("QQuickFlickable"))
             continue;
         const QRectF shown = item->mapRectToItem(flickable, QRectF(0, 0, item->width(), item->height()));
-        const qreal extent = flickable->property("contentHeight").toReal();
-        const qreal contentY = flickable->property("contentY").toReal();
-        qreal wanted = contentY;
-        if (shown.bottom() > flickable->height())
-            wanted = contentY + shown.bottom() - flickable->height() + 8;
-        if (shown.top() < 0)
-            wanted = contentY + shown.top() - 8;
-        wanted = qBound<qreal>(0, wanted, qMax<qreal>(0, extent - flickable->height()));
-        flickable->setProperty("contentY", wanted);
+        flickable->setProperty("contentY",
+                               wantedOffset(flickable->property("contentY").toReal(), shown.top(), shown.bottom(),
+                                            flickable->height(), flickable->property("contentHeight").toReal()));
+        flickable->setProperty("contentX",
+                               wantedOffset(flickable->property("contentX").toReal(), shown.left(), shown.right(),
+                                            flickable->width(), flickable->property("contentWidth").toReal()));
     }
 }
 
