@@ -1,0 +1,275 @@
+// Changes whose answer is lost, in the real window signed in to the sandbox:
+// the site carries out the request and then drops the connection, or cuts
+// its reply short. The app never sends the change a second time; it says in
+// one sentence that the server did not confirm it and shows what the site
+// holds (the comment list, the card's column, the board with the new issue).
+#include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WebEngineTestMain.h"
+#include "support/WindowDriving.h"
+
+#include "app/AppState.h"
+#include "board/BoardViewModel.h"
+#include "detail/IssueDetailViewModel.h"
+#include "main/MainViewModel.h"
+#include "richtext/TipTapCoordinator.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace sentonce {
+
+void addFault(SignedInApp &signedIn, const QString &text)
+{
+    QString error;
+    const std::optional<SandboxFault> fault = SandboxFault::parse(text, &error);
+    QVERIFY2(fault, qPrintable(error));
+    signedIn.sandbox.addFault(*fault);
+}
+
+// The requests sent to the site with `method` on a path matching `pattern`.
+int requestsTo(SignedInApp &signedIn, const QByteArray &method, const QRegularExpression &pattern)
+{
+    int count = 0;
+    for (const RecordedRequest &request : signedIn.sandbox.requestLog()) {
+        if (request.method == method && pattern.match(request.path).hasMatch())
+            ++count;
+    }
+    return count;
+}
+
+JiraSite *site(SignedInApp &signedIn)
+{
+    return signedIn.sandbox.site(signedIn.sandbox.cloudId());
+}
+
+// How many of the site's comments on `key` hold `text`.
+int commentsOnSiteWith(SignedInApp &signedIn, const QString &key, const QString &text)
+{
+    const QJsonArray comments =
+        site(signedIn)->issueJson(key)[QStringLiteral("fields")][QStringLiteral("comment")][QStringLiteral("comments")]
+            .toArray();
+    return int(std::count_if(comments.cbegin(), comments.cend(), [&](const QJsonValue &comment) {
+        return QString::fromUtf8(QJsonDocument(comment[QStringLiteral("body")].toObject()).toJson()).contains(text);
+    }));
+}
+
+QQuickItem *cardOf(QQuickWindow *window, const QString &key)
+{
+    return visibleItem(window->contentItem(), QStringLiteral("card-") + key);
+}
+
+// The columns drawn on the board, left to right.
+QList<QQuickItem *> columns(QQuickWindow *window)
+{
+    QList<QQuickItem *> found;
+    for (QObject *object : allObjects(window->contentItem())) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && item->isVisible() && item->property("columnId").isValid()
+            && !item->property("columnId").toString().isEmpty() && item->inherits("QQuickRectangle"))
+            found.append(item);
+    }
+    std::sort(found.begin(), found.end(), [](QQuickItem *a, QQuickItem *b) {
+        return a->mapToScene(QPointF()).x() < b->mapToScene(QPointF()).x();
+    });
+    return found;
+}
+
+QPointF centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+} // namespace sentonce
+
+class SentOnceInWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void aCommentWhoseAnswerIsLostIsPostedOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("dropped") << "act-then-drop";
+        QTest::newRow("cut") << "act-then-cut";
+    }
+
+    // The post reached the site; the app re-reads the comments, finds it,
+    // shows it once and empties the composer.
+    void aCommentWhoseAnswerIsLostIsPostedOnce()
+    {
+        QFETCH(QString, fault);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        const QString key = QStringLiteral("HBR-4");
+        const QString text = QStringLiteral("Sent once though its answer was lost ") + fault;
+
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = sentonce::cardOf(window, key)));
+        scrollIntoView(card);
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && !detail->isLoadingIssue() && !detail->isLoadingComments(),
+                                 loadTimeoutMs);
+        const int shownBefore = detail->commentCount();
+
+        QQuickItem *placeholder = nullptr;
+        QTRY_VERIFY((placeholder = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"))));
+        scrollIntoView(placeholder);
+        click(placeholder);
+        QQuickItem *editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = visibleItem(window->contentItem(), QStringLiteral("commentEditor"))),
+                                 loadTimeoutMs);
+        auto *coordinator = editor->property("coordinator").value<TipTapCoordinator *>();
+        QVERIFY(coordinator);
+        QTRY_VERIFY_WITH_TIMEOUT(coordinator->isReady() && coordinator->navigationComplete(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->activeFocusItem() && editor->isAncestorOf(window->activeFocusItem()),
+                                 loadTimeoutMs);
+        QTest::qWait(200); // the page places its caret after the keyboard arrives
+        typeText(window, text);
+        QQuickItem *post = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
+        QVERIFY(post);
+        QTRY_VERIFY_WITH_TIMEOUT(post->isEnabled(), loadTimeoutMs);
+
+        sentonce::addFault(signedIn, QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/comment=%2*1").arg(key, fault));
+        scrollIntoView(post);
+        click(post);
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(window->contentItem(), QStringLiteral("commentError"))),
+                                 loadTimeoutMs);
+        QVERIFY2(message->property("text").toString().contains(QStringLiteral("did not confirm")),
+                 qPrintable(message->property("text").toString()));
+        QTest::qWait(1000); // a resent post would have arrived by now
+
+        QCOMPARE(sentonce::requestsTo(signedIn, "POST", QRegularExpression(QStringLiteral("/issue/%1/comment$").arg(key))), 1);
+        QCOMPARE(sentonce::commentsOnSiteWith(signedIn, key, text), 1);
+        QCOMPARE(detail->commentCount(), shownBefore + 1);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void aMoveWhoseAnswerIsLostIsMadeOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("dropped") << "act-then-drop";
+        QTest::newRow("cut") << "act-then-cut";
+    }
+
+    // A card dragged to the next column: the transition reached the site;
+    // the app reads the issue again, leaves the card where the site has it
+    // and says the move was not confirmed.
+    void aMoveWhoseAnswerIsLostIsMadeOnce()
+    {
+        QFETCH(QString, fault);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading() && board->totalIssueCount() > 0, loadTimeoutMs);
+
+        QList<QQuickItem *> shown;
+        QTRY_VERIFY((shown = sentonce::columns(window)).size() >= 2);
+        const QString from = shown.at(0)->property("columnId").toString();
+        const QString to = shown.at(1)->property("columnId").toString();
+        QQuickItem *card = nullptr;
+        for (QObject *object : allObjects(shown.at(0))) {
+            auto *item = qobject_cast<QQuickItem *>(object);
+            if (item && item->isVisible() && item->objectName().startsWith(QLatin1String("card-"))
+                && QRectF(0, 0, window->width(), window->height()).contains(sentonce::centreOf(item))) {
+                card = item;
+                break;
+            }
+        }
+        QVERIFY2(card, "no card shows in the first column");
+        const QString key = card->objectName().mid(5);
+        const QJsonValue statusBefore = sentonce::site(signedIn)->issueJson(key)[QStringLiteral("fields")][QStringLiteral("status")][QStringLiteral("id")];
+
+        sentonce::addFault(signedIn,
+                           QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/transitions=%2*1").arg(key, fault));
+        const QPoint start = sentonce::centreOf(card).toPoint();
+        QQuickItem *target = shown.at(1);
+        const QPoint end = target->mapToScene(QPointF(target->width() / 2, 120)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 12; ++step) {
+            QTest::mouseMove(window, start + (end - start) * step / 12);
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
+
+        QTRY_VERIFY_WITH_TIMEOUT(board->hasMoveError(), loadTimeoutMs);
+        QCOMPARE(board->moveErrorTitle(), QStringLiteral("Move Not Confirmed"));
+        QVERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Move Not Confirmed")));
+        QTest::qWait(1000); // a resent transition would have arrived by now
+        QCOMPARE(sentonce::requestsTo(signedIn, "POST",
+                                      QRegularExpression(QStringLiteral("/issue/%1/transitions$").arg(key))),
+                 1);
+        QVERIFY(sentonce::site(signedIn)->issueJson(key)[QStringLiteral("fields")][QStringLiteral("status")][QStringLiteral("id")]
+                != statusBefore);
+        // The card stays where the site has it: the column it was dragged to.
+        const auto columnHolding = [&] {
+            for (const BoardColumn &column : board->filteredColumns()) {
+                if (std::any_of(column.issues.cbegin(), column.issues.cend(),
+                                [&](const JiraIssue &issue) { return issue.key() == key; }))
+                    return column.id;
+            }
+            return QString();
+        };
+        QTRY_COMPARE(columnHolding(), to);
+        QVERIFY(from != to);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A new issue the site created without a word back: the sheet keeps
+    // the form and says to check the board, which shows the issue; nothing
+    // is created twice.
+    void aCreateWhoseAnswerIsLostIsMadeOnce()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
+        const int issuesBefore = sentonce::site(signedIn)->issueCount();
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QQuickWindow *sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QQuickItem *summary = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((summary = visibleItem(sheet->contentItem(), QStringLiteral("summaryField"))),
+                                 loadTimeoutMs);
+        click(summary);
+        typeText(sheet, QStringLiteral("Created once"));
+        QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
+        QVERIFY(create);
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
+
+        sentonce::addFault(signedIn, QStringLiteral("POST /ex/jira/*/rest/api/3/issue=act-then-drop*1"));
+        click(create);
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(sheet->contentItem(), QStringLiteral("formError"))),
+                                 loadTimeoutMs);
+        QVERIFY2(message->property("text").toString().contains(QStringLiteral("did not confirm")),
+                 qPrintable(message->property("text").toString()));
+        QTest::qWait(1000); // a resent create would have arrived by now
+        QCOMPARE(sentonce::requestsTo(signedIn, "POST", QRegularExpression(QStringLiteral("/rest/api/3/issue$"))), 1);
+        QCOMPARE(sentonce::site(signedIn)->issueCount(), issuesBefore + 1);
+
+        // The form is kept as typed; the board, read again, holds the issue.
+        QCOMPARE(summary->property("text").toString(), QStringLiteral("Created once"));
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItemWithText(window->contentItem(), QStringLiteral("Created once")),
+                                 loadTimeoutMs);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(SentOnceInWindowTest)
+#include "tst_SentOnceInWindow.moc"
