@@ -61,8 +61,14 @@ int main(int argc, char *argv[])
         QStringLiteral("Serve rich text a strict reader refuses: HBR-2's description nested 500 levels deep, and "
                        "HBR-3's description and first comment each with one malformed node (a heading whose level "
                        "is text)."));
+    const QCommandLineOption tokenLifetimeOption(
+        QStringLiteral("token-lifetime"),
+        QStringLiteral("Issue access tokens that expire after S seconds (default 3600), to watch a signed-in app "
+                       "refresh its session."),
+        QStringLiteral("S"));
     parser.addOptions({portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption,
-                       stateDirOption, hostileNamesOption, longTextOption, unreadableDocumentsOption});
+                       stateDirOption, hostileNamesOption, longTextOption, unreadableDocumentsOption,
+                       tokenLifetimeOption});
     parser.process(app);
 
     bool ok = false;
@@ -78,7 +84,17 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    int tokenLifetime = 3600;
+    if (parser.isSet(tokenLifetimeOption)) {
+        tokenLifetime = parser.value(tokenLifetimeOption).toInt(&ok);
+        if (!ok || tokenLifetime <= 0) {
+            err << "Invalid token lifetime: " << parser.value(tokenLifetimeOption) << Qt::endl;
+            return 2;
+        }
+    }
+
     SandboxServer server;
+    server.setAccessTokenLifetime(tokenLifetime);
     if (parser.isSet(clientIdOption) || parser.isSet(clientSecretOption))
         server.setClientCredentials(parser.isSet(clientIdOption) ? parser.value(clientIdOption) : server.clientId(),
                                     parser.isSet(clientSecretOption) ? parser.value(clientSecretOption)
