@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavolin
 
-// The description: read as rich text (a double click on the text, or the
+// The description: read as rich text (a double click on the section, or the
 // pencil, edits it) or edited in the rich-text editor.
 Item {
     id: root
@@ -72,6 +72,7 @@ Item {
             Layout.fillWidth: true
             document: root.documents.description
             mediaContext: root.documents.descriptionMedia
+            onTextDoubleClicked: root.controller.beginEditing("description")
         }
 
         // A description Jira sent that cannot be read here: never shown as
@@ -126,19 +127,13 @@ Item {
         }
     }
 
-    // Above the text, so that a double click on selectable text or on a
-    // tile reaches it too; it only watches (the text still selects, tiles
-    // still open). It leaves the title row alone: over the pencil its tap
-    // handler would take the press, and the pencil's click would be lost.
-    Item {
-        objectName: "descriptionDoubleClickArea"
-        x: readView.x
-        y: readView.y
-        width: readView.width
-        height: readView.height
-        visible: !root.editing
-        TapHandler {
-            onDoubleTapped: root.controller.beginEditing("description")
-        }
+    // A double click on the section: on its header or between its parts
+    // here; on the text through the text itself (a handler of the section
+    // is not asked once the text has taken the press), which leaves the
+    // text free to select and its links to open on one click.
+    TapHandler {
+        objectName: "descriptionDoubleClick"
+        enabled: !root.editing
+        onDoubleTapped: root.controller.beginEditing("description")
     }
 }
