@@ -107,22 +107,41 @@ Item {
 
         // The rich-text editor, only while editing: it edits the whole
         // document, so saving keeps every mark, table and panel of the
-        // description.
-        Loader {
-            objectName: "descriptionEditorLoader"
-            active: root.editing
-            visible: active
+        // description. Framed like the comment box; as tall as the text it
+        // edits was shown, from 300 to 600.
+        Rectangle {
+            objectName: "descriptionEditorFrame"
+            visible: root.editing
             Layout.fillWidth: true
-            Layout.preferredHeight: 300
-            sourceComponent: TipTapEditorView {
-                objectName: "descriptionEditor"
-                adfContent: root.viewModel.descriptionDraft
-                isEditable: !root.viewModel.isSaving
-                placeholder: qsTr("Enter description...")
-                userService: root.userService
-                pagePool: root.editorPages
-                focusOnOpen: true
-                onSubmit: root.controller.save("description")
+            Layout.minimumHeight: 300
+            Layout.maximumHeight: 600
+            Layout.preferredHeight: Math.max(300, Math.min(600, readView.implicitHeight + 48))
+            radius: 8
+            color: Theme.textBackground
+
+            Loader {
+                objectName: "descriptionEditorLoader"
+                anchors.fill: parent
+                anchors.margins: 2
+                active: root.editing
+                sourceComponent: TipTapEditorView {
+                    objectName: "descriptionEditor"
+                    adfContent: root.viewModel.descriptionDraft
+                    isEditable: !root.viewModel.isSaving
+                    placeholder: qsTr("Enter description...")
+                    userService: root.userService
+                    pagePool: root.editorPages
+                    focusOnOpen: true
+                    onSubmit: root.controller.save("description")
+                }
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: "transparent"
+                border.color: Theme.separator
+                border.width: 1
             }
         }
     }
