@@ -580,14 +580,23 @@ private slots:
         QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
         typeText(window, QStringLiteral("today"));
         QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
-        typeText(window, QStringLiteral(" @pri"));
+        typeText(window, QStringLiteral(" @"));
         QObject *mentionPanel = findByName(editor, QStringLiteral("mentionPanel"));
         QVERIFY(mentionPanel);
         QTRY_VERIFY_WITH_TIMEOUT(mentionPanel->property("visible").toBool(), loadTimeoutMs);
+        // Every user is offered: the list, taller than the box under the
+        // caret, stays inside the window, though the box is at its bottom.
+        auto *content = mentionPanel->property("contentItem").value<QQuickItem *>();
+        QQuickItem *list = content ? content->parentItem() : nullptr; // the popup's own item
+        QVERIFY(list);
+        QTRY_VERIFY(list->height() > 150);
+        QTRY_VERIFY2(QRectF(0, 0, window->width(), window->height())
+                         .contains(list->mapRectToScene(QRectF(0, 0, list->width(), list->height()))),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(list->mapToScene({0, 0}).x()).arg(list->mapToScene({0, 0}).y())
+                                    .arg(list->width()).arg(list->height())));
+        typeText(window, QStringLiteral("pri"));
         QQuickItem *row = nullptr;
-        QTRY_VERIFY((row = visibleItemWithText(mentionPanel->property("contentItem").value<QQuickItem *>(),
-                                               QStringLiteral("Priya Raman")))
-                    && row->height() > 0);
+        QTRY_VERIFY((row = visibleItemWithText(content, QStringLiteral("Priya Raman"))) && row->height() > 0);
         click(row->parentItem());
         QTRY_VERIFY(!mentionPanel->property("visible").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(controller->commentDocument()
