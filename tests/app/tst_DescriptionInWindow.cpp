@@ -165,6 +165,72 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // HBR-8: "See the runbook for details." with "the runbook" a link.
+    void descriptionLinksOpenAndTextSelects()
+    {
+        QmlWarningRecorder qml;
+        descriptionwindow::UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+        const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        // Its card lies below the board's fold: opened from the board's model.
+        signedIn.app->appState()->mainViewModel()->selectIssue(QStringLiteral("HBR-8"));
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == QLatin1String("HBR-8") && detail->hasIssue()
+                                     && !detail->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = descriptionwindow::descriptionText(window, QStringLiteral("the runbook"))));
+        scrollIntoView(text);
+        QTest::qWait(300); // the panel's layout settles
+
+        // One click on the link opens it; the panel stays as it was.
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          descriptionwindow::pointInText(text, QStringLiteral("the runbook"), 4));
+        QTRY_COMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/runbook"))});
+        QTest::qWait(500); // longer than a double click
+        QCOMPARE(detail->editingFieldName(), QString());
+
+        // A drag selects the text, and the keyboard copies it.
+        const QPoint from = descriptionwindow::pointInText(text, QStringLiteral("See "), 0);
+        const QPoint to = descriptionwindow::pointInText(text, QStringLiteral(" for details"), 0);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 8; ++step)
+            QTest::mouseMove(window, from + (to - from) * step / 8);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        QTRY_COMPARE(text->property("selectedText").toString(), QStringLiteral("See the runbook"));
+        QCOMPARE(recorder.opened.size(), 1); // the drag ended on no link
+        QTest::keySequence(window, QKeySequence::Copy);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("See the runbook"));
+        QCOMPARE(detail->editingFieldName(), QString());
+
+        // A double click on the link opens it again and edits nothing.
+        QTest::qWait(500);
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+                           descriptionwindow::pointInText(text, QStringLiteral("the runbook"), 4));
+        QTest::qWait(500);
+        QCOMPARE(detail->editingFieldName(), QString());
+
+        // A double click on the text, away from the link, edits.
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+                           descriptionwindow::pointInText(text, QStringLiteral("details"), 2));
+        QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("description"));
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY((cancel = visibleItemWithText(window->contentItem(), QStringLiteral("Cancel"), "QQuickButton")));
+        click(cancel);
+        QTRY_COMPARE(detail->editingFieldName(), QString());
+
+        // So does one on the section's title.
+        QQuickItem *title = visibleItemWithText(window->contentItem(), QStringLiteral("Description"), "QQuickLabel");
+        QVERIFY(title);
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+                           title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
+        QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("description"));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     void descriptionPictureKeepsItsProportions()
     {
         QmlWarningRecorder qml;

@@ -19,6 +19,8 @@
 #include "services/PendingAttachmentListModel.h"
 
 #include <QDir>
+#include <QQmlEngine>
+#include <QQmlProperty>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -71,6 +73,24 @@ void chooseOpenInBrowser(QQuickWindow *window)
 
 // Ticks entries of the open file chooser by clicking them; a name ending in
 // "/" opens that folder, ".." goes up.
+void clickInChooser(QQuickWindow *window, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (name == QLatin1String("..")) {
+            click(visibleItem(window->contentItem(), QStringLiteral("fileChooserUp")));
+            continue;
+        }
+        const QString entryName = name.endsWith(QLatin1Char('/')) ? name.chopped(1) : name;
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY2((entry = visibleItem(window->contentItem(), QStringLiteral("fileChooserEntry_") + entryName)),
+                     qPrintable(name));
+        click(entry);
+        if (name.endsWith(QLatin1Char('/')))
+            QTRY_VERIFY(window->contentItem() && !visibleItem(window->contentItem(), QStringLiteral("fileChooserEntry_") + entryName));
+    }
+}
+
+// Files to pick: two in the home folder, one in a folder below it.
 void writeHomeFiles(const QString &home)
 {
     QVERIFY(QDir(home).mkpath(QStringLiteral("reports")));
@@ -87,6 +107,20 @@ QStringList pendingNames(PendingAttachmentListModel *model)
     for (const PendingAttachment &attachment : model->attachments())
         names.append(attachment.filename);
     return names;
+}
+
+// Whether the whole of `item` shows: inside its window and inside every
+// item above it that cuts off its children.
+bool shownWhole(QQuickItem *item)
+{
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (!QRectF(0, 0, item->window()->width(), item->window()->height()).contains(scene))
+        return false;
+    for (QQuickItem *above = item->parentItem(); above; above = above->parentItem()) {
+        if (above->clip() && !above->mapRectToScene(QRectF(0, 0, above->width(), above->height())).contains(scene))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -159,6 +193,137 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // The panel's header and menus as they are drawn: the status on a
+    // capsule; "Copied" over the copy button shows whole; the actions menu
+    // with its symbols, a divider before "Delete", which is drawn in the
+    // danger colour; the description editor framed, 300 to 600 high.
+    void headerMenuAndEditorAreDrawnWhole()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        openOrbitCard(signedIn, QStringLiteral("ORB-8"));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+
+        QQuickItem *badge = visibleItem(window->contentItem(), QStringLiteral("statusBadge"));
+        QVERIFY(badge);
+        QCOMPARE(badge->property("radius").toReal(), badge->height() / 2);
+
+        QQuickItem *copy = visibleItem(window->contentItem(), QStringLiteral("copyLinkButton"));
+        QVERIFY(copy);
+        click(copy);
+        QQuickItem *copied = nullptr;
+        QTRY_VERIFY((copied = visibleItem(window->contentItem(), QStringLiteral("copiedLabel"))));
+        QTRY_VERIFY(copied->height() > 0 && copied->mapToScene(QPointF(0, 0)).y() < copy->mapToScene(QPointF(0, 0)).y());
+        QVERIFY2(shownWhole(copied), "the Copied label is cut off");
+
+        click(visibleItem(window->contentItem(), QStringLiteral("actionsButton")));
+        QQuickItem *remove = nullptr;
+        QTRY_VERIFY((remove = visibleItem(window->contentItem(), QStringLiteral("deleteItem"))));
+        QTRY_VERIFY(remove->property("opacity").toReal() == 1.0);
+        QList<QQuickItem *> entries; // the menu's rows, top to bottom
+        for (QQuickItem *row : remove->parentItem()->childItems()) {
+            if (row->isVisible() && row->height() > 0)
+                entries.append(row);
+        }
+        std::sort(entries.begin(), entries.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        QStringList order;
+        for (QQuickItem *row : entries)
+            order.append(row->inherits("QQuickMenuSeparator") ? QStringLiteral("-") : row->property("text").toString());
+        QCOMPARE(order, (QStringList{QStringLiteral("Open in browser"), QStringLiteral("Archive"), QStringLiteral("-"),
+                                     QStringLiteral("Delete")}));
+        const QHash<QString, QString> symbols{{QStringLiteral("Open in browser"), QStringLiteral("safari.svg")},
+                                              {QStringLiteral("Archive"), QStringLiteral("archivebox.svg")},
+                                              {QStringLiteral("Delete"), QStringLiteral("trash.svg")}};
+        for (QQuickItem *row : entries) {
+            if (row->inherits("QQuickMenuSeparator"))
+                continue;
+            const QString icon = QQmlProperty::read(row, QStringLiteral("icon.source"), qmlEngine(row)).toString();
+            QVERIFY2(icon.endsWith(symbols.value(row->property("text").toString())), qPrintable(icon));
+        }
+        const QColor danger = QQmlProperty::read(remove, QStringLiteral("icon.color"), qmlEngine(remove)).value<QColor>();
+        auto *deleteText = remove->property("contentItem").value<QQuickItem *>();
+        QVERIFY(deleteText);
+        QCOMPARE(deleteText->property("color").value<QColor>(), danger);
+        QVERIFY(danger != entries.first()->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("deleteItem")));
+
+        QQuickItem *pencil = visibleItem(window->contentItem(), QStringLiteral("editDescriptionButton"));
+        QVERIFY(pencil);
+        scrollIntoView(pencil);
+        click(pencil);
+        QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("description"));
+        QQuickItem *frame = nullptr;
+        QTRY_VERIFY((frame = visibleItem(window->contentItem(), QStringLiteral("descriptionEditorFrame"))));
+        QQuickItem *editor = nullptr;
+        QTRY_VERIFY((editor = visibleItem(frame, QStringLiteral("descriptionEditor"))));
+        QVERIFY(frame->height() >= 300 && frame->height() <= 600);
+        QCOMPARE(frame->property("radius").toReal(), 8.0);
+        QVERIFY(editor->height() < frame->height()); // inside the frame's outline
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // Without a desktop file dialog (as here), "Add files..." opens the
+    // app's own chooser: files from two folders are ticked and added at
+    // once, in the detail panel and in the create sheet.
+    void addFilesTakesSeveralFilesAtOnce()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        writeHomeFiles(home.path());
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        openOrbitCard(signedIn, QStringLiteral("ORB-8"));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+
+        // The panel's picker.
+        QQuickItem *add = visibleItem(visibleItem(window->contentItem(), QStringLiteral("issueContent")),
+                                      QStringLiteral("addFilesButton"));
+        QVERIFY(add);
+        scrollIntoView(add);
+        click(add);
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("fileChooserList")));
+        clickInChooser(window, {QStringLiteral("notes.txt"), QStringLiteral("reports/"), QStringLiteral("q3.csv"),
+                                QStringLiteral(".."), QStringLiteral("sketch.png")});
+        QTRY_COMPARE(visibleItem(window->contentItem(), QStringLiteral("fileChooserCount"))->property("text").toString(),
+                     QStringLiteral("3 files chosen"));
+        click(visibleItem(window->contentItem(), QStringLiteral("fileChooserAdd")));
+        QTRY_COMPARE(detail->pendingAttachmentCount(), 3);
+        QCOMPARE(pendingNames(detail->pendingAttachmentsModel()),
+                 (QStringList{QStringLiteral("notes.txt"), QStringLiteral("q3.csv"), QStringLiteral("sketch.png")}));
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("fileChooser")));
+
+        // The create sheet's picker: Ctrl+N, then "Add files..." in its window.
+        window->requestActivate();
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QQuickWindow *sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QQuickItem *sheetAdd = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheetAdd = visibleItem(sheet->contentItem(), QStringLiteral("addFilesButton"))),
+                                 loadTimeoutMs);
+        scrollIntoView(sheetAdd);
+        click(sheetAdd);
+        QTRY_VERIFY(visibleItem(sheet->contentItem(), QStringLiteral("fileChooserList")));
+        clickInChooser(sheet, {QStringLiteral("sketch.png"), QStringLiteral("notes.txt"), QStringLiteral("sketch.png"),
+                               QStringLiteral("sketch.png")});
+        click(visibleItem(sheet->contentItem(), QStringLiteral("fileChooserAdd")));
+        CreateIssueViewModel *create = signedIn.app->appState()->mainViewModel()->createIssue();
+        QVERIFY(create);
+        QTRY_COMPARE(pendingNames(create->pendingAttachmentsModel()),
+                     (QStringList{QStringLiteral("notes.txt"), QStringLiteral("sketch.png")}));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
 };
 
 TAVOLIN_WEBENGINE_TEST_MAIN(DetailPanelInWindowTest)

@@ -197,6 +197,89 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // The comment box after a post and after a cancelled reply: empty, with
+    // its placeholder, and a click low in the box takes the next comment.
+    void theCommentBoxTakesTextAfterPostsAndCancels()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        openIssue(signedIn, QStringLiteral("HBR-4"));
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        IssueDetailController *controller = editorDetailController(window);
+        QVERIFY(controller);
+
+        QQuickItem *standIn = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"));
+        QVERIFY(standIn);
+        editorSettleIntoView(standIn);
+        click(standIn);
+        QQuickItem *editor = shownEditor(window, QStringLiteral("commentEditor"));
+        QVERIFY(editor);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
+        // The composer opened by the click has the keyboard.
+        QTest::qWait(300);
+        typeText(window, QStringLiteral("first"));
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("first"), loadTimeoutMs);
+        int comments = detail->commentCount();
+        QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), comments + 1, loadTimeoutMs);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
+
+        // After the post: a click low in the box, away from the first line.
+        editorSettleIntoView(editor);
+        clickInside(editor, 0.7, 0.85);
+        QTest::qWait(300);
+        typeText(window, QStringLiteral("second"));
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("second"), loadTimeoutMs);
+        QCOMPARE(shownPlaceholder(editor), QString());
+        // Posted with the button: the box comes back for the next one.
+        QQuickItem *add = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
+        QVERIFY(add);
+        // The window is 800 high: the button under the box is scrolled in.
+        editorSettleIntoView(add);
+        QVERIFY(add->mapToScene(QPointF(0, add->height())).y() <= window->height());
+        comments = detail->commentCount();
+        click(add);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), comments + 1, loadTimeoutMs);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
+        editorSettleIntoView(editor);
+        clickInside(editor, 0.3, 0.6);
+        QTest::qWait(300);
+        typeText(window, QStringLiteral("third"));
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("third"), loadTimeoutMs);
+
+        // Every text deleted: the placeholder again, and the box still types.
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->commentDocument(), std::nullopt, loadTimeoutMs);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
+
+        // A reply started and cancelled: the quote goes, the box stays usable.
+        auto *rows = qobject_cast<QQuickItem *>(findByName(window->contentItem(), QStringLiteral("commentRows")));
+        QVERIFY(rows);
+        QQuickItem *firstRow = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(rows, "itemAt", Q_RETURN_ARG(QQuickItem *, firstRow), Q_ARG(int, 0)));
+        auto *reply = qobject_cast<QQuickItem *>(findByName(firstRow, QStringLiteral("replyButton")));
+        QVERIFY(reply);
+        editorSettleIntoView(reply);
+        click(reply);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->isReplying() && controller->commentDocument(), loadTimeoutMs);
+        QQuickItem *cancel = nullptr;
+        QTRY_VERIFY((cancel = visibleItem(window->contentItem(), QStringLiteral("cancelReplyButton"))));
+        editorSettleIntoView(cancel);
+        click(cancel);
+        QTRY_VERIFY(!controller->isReplying());
+        QTRY_COMPARE_WITH_TIMEOUT(controller->commentDocument(), std::nullopt, loadTimeoutMs);
+        QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
+        editorSettleIntoView(editor);
+        clickInside(editor, 0.5, 0.9);
+        QTest::qWait(300);
+        typeText(window, QStringLiteral("fourth"));
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("fourth"), loadTimeoutMs);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // An issue without a description: the pencil opens an editor with the
     // placeholder that has the keyboard at once; a double-click opens one
     // that still has it two seconds later; the typed text is saved. On the
@@ -264,7 +347,7 @@ private slots:
     }
 
     // Story points: a double-click opens the field with the keyboard in it;
-    // "2.5" and Return save.
+    // "2.5" and Return save it to the site.
     void storyPointsAreTypedAfterADoubleClick()
     {
         QmlWarningRecorder qml;
@@ -297,6 +380,10 @@ private slots:
         const QJsonObject fields = sent.first().value(QLatin1String("fields")).toObject();
         QVERIFY2(std::any_of(fields.constBegin(), fields.constEnd(), [](const QJsonValue &value) { return value.toDouble() == 2.5; }),
                  QJsonDocument(fields).toJson());
+        // The site holds it, and the row shows it as the site holds it.
+        const QJsonObject onSite = signedIn.sandbox.site(signedIn.sandbox.cloudId())->issueJson(QStringLiteral("HBR-4"));
+        QCOMPARE(onSite[QLatin1String("fields")][QLatin1String("customfield_10016")].toDouble(), 2.5);
+        QTRY_VERIFY(visibleItemWithText(field, QStringLiteral("2.5")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

@@ -6,6 +6,7 @@
 #include "support/WebEngineTestMain.h"
 #include "support/WindowDriving.h"
 
+#include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
@@ -33,6 +34,8 @@ private slots:
         QTest::addColumn<QString>("second");
         QTest::newRow("summary") << "summaryField" << "summaryEditor" << "summary"
                                  << "Saved slowly" << "Typed meanwhile";
+        QTest::newRow("story points") << "storyPointsField" << "storyPointsEditor" << "customfield_10016"
+                                      << "2.5" << "8";
     }
 
     void whatIsTypedDuringASlowSaveIsKept()
@@ -44,7 +47,13 @@ private slots:
         QFETCH(QString, second);
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.startOnHarborBoard());
+        // The story points row shows only when the cards show them.
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
+                                {QString::fromLatin1(AppSettings::cardShowStoryPointsKey), true}}));
+        QVERIFY(QTest::qWaitForWindowExposed(signedIn.app->mainWindow()));
+        QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel()
+                                     && signedIn.app->appState()->mainViewModel()->board()->totalIssueCount() > 0,
+                                 loadTimeoutMs);
         QQuickWindow *window = signedIn.app->mainWindow();
         MainViewModel *hub = signedIn.app->appState()->mainViewModel();
         IssueDetailViewModel *detail = hub->detail();

@@ -18,8 +18,10 @@
 #include "richtext/TipTapCoordinator.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -250,9 +252,10 @@ private slots:
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("descriptionEditor")));
         QTest::keyClick(window, Qt::Key_Escape);
 
-        // The panel's attachment picker: a picture from "Add files...", a
-        // file pasted; both show as tiles, one is removed on its tile, the
-        // other goes up with "Upload 1 file(s)".
+        // The panel's attachment picker: a picture and a text file chosen
+        // together in "Add files...", the text file pasted once more; all
+        // show as tiles, the text files are removed on their tiles, the
+        // picture goes up with "Upload 1 file(s)".
         QTemporaryDir files;
         const QString picturePath = files.filePath(QStringLiteral("whiteboard.png"));
         {
@@ -273,26 +276,45 @@ private slots:
         QVERIFY(addFiles);
         settleIntoView(addFiles);
         click(addFiles);
-        QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = findByName(picker, QStringLiteral("addFilesDialog"))) && dialog->property("visible").toBool());
-        // Chosen as the desktop's dialog hands it over: the selection, then
-        // "accepted". (Qt's own fallback dialog would take its selection from
-        // its folder view on accept(), which has no files offscreen.)
-        QVERIFY(dialog->setProperty("selectedFile", QUrl::fromLocalFile(picturePath)));
-        QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
-        QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
-        QTRY_COMPARE(detail->pendingAttachmentCount(), 1);
+        // Offscreen there is no desktop file dialog: the app's own chooser
+        // shows, which takes several files at once.
+        QObject *chooser = nullptr;
+        QTRY_VERIFY((chooser = findByName(picker, QStringLiteral("fileChooser"))) && chooser->property("opened").toBool());
+        QVERIFY(!findByName(picker, QStringLiteral("addFilesDialog"))->property("visible").toBool());
+        // It starts at home; "Up" goes to the folder above.
+        const QUrl home = chooser->property("folder").toUrl();
+        QCOMPARE(home, QUrl::fromLocalFile(QDir::homePath()));
+        QQuickItem *up = visibleItem(window->contentItem(), QStringLiteral("fileChooserUp"));
+        QVERIFY(up);
+        QTRY_VERIFY(up->isEnabled());
+        click(up);
+        QCOMPARE(chooser->property("folder").toUrl(), QUrl::fromLocalFile(QFileInfo(QDir::homePath()).absolutePath()));
+        QVERIFY(chooser->setProperty("folder", QUrl::fromLocalFile(files.path())));
+        for (const QString &name : {QStringLiteral("whiteboard.png"), QStringLiteral("notes.txt")}) {
+            QQuickItem *entry = nullptr;
+            QTRY_VERIFY((entry = visibleItem(window->contentItem(), QStringLiteral("fileChooserEntry_") + name)));
+            click(entry);
+        }
+        QQuickItem *count = visibleItem(window->contentItem(), QStringLiteral("fileChooserCount"));
+        QVERIFY(count);
+        QCOMPARE(count->property("text").toString(), QStringLiteral("2 files chosen"));
+        QQuickItem *add = visibleItem(window->contentItem(), QStringLiteral("fileChooserAdd"));
+        QVERIFY(add);
+        click(add);
+        QTRY_COMPARE(detail->pendingAttachmentCount(), 2);
+        QCOMPARE(detail->pendingAttachments().at(0).filename, QStringLiteral("whiteboard.png"));
+        QCOMPARE(detail->pendingAttachments().at(1).filename, QStringLiteral("notes.txt"));
+        QTRY_VERIFY(!chooser->property("visible").toBool());
         auto *pasted = new QMimeData;
         pasted->setUrls({QUrl::fromLocalFile(notesPath)});
         QGuiApplication::clipboard()->setMimeData(pasted);
         QTest::keySequence(window, QKeySequence::Paste);
-        QTRY_COMPARE(detail->pendingAttachmentCount(), 2);
-        QTRY_VERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Upload 2 file(s)")));
+        QTRY_COMPARE(detail->pendingAttachmentCount(), 3);
+        QTRY_VERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Upload 3 file(s)")));
         // Tiles: the picture shows itself, the text file its icon.
         QQuickItem *pictureTile = nullptr;
-        QQuickItem *notesTile = nullptr;
         QTRY_VERIFY((pictureTile = visibleItemWithText(picker, QStringLiteral("whiteboard.png")))
-                    && (notesTile = visibleItemWithText(picker, QStringLiteral("notes.txt"))));
+                    && visibleItemWithText(picker, QStringLiteral("notes.txt")));
         QQuickItem *preview = visibleItem(picker, QStringLiteral("attachmentPreview"));
         QVERIFY(preview);
         QVERIFY(preview->property("hasImage").toBool());
@@ -300,13 +322,17 @@ private slots:
         QCOMPARE(preview->property("image").value<QImage>().size(), QSize(40, 30));
         // The remove button shows while the pointer is over a tile.
         settleIntoView(picker);
-        QTest::mouseMove(window, notesTile->mapToScene(QPointF(notesTile->width() / 2, notesTile->height() / 2)).toPoint());
-        QQuickItem *remove = nullptr;
-        QTRY_VERIFY((remove = visibleItem(picker, QStringLiteral("removeAttachmentButton"))));
-        QTest::mouseMove(window, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
-        QVERIFY(remove->isVisible());
-        click(remove);
-        QTRY_COMPARE(detail->pendingAttachmentCount(), 1);
+        for (int left = 2; left >= 1; --left) {
+            QQuickItem *notesTile = visibleItemWithText(picker, QStringLiteral("notes.txt"));
+            QVERIFY(notesTile);
+            QTest::mouseMove(window, notesTile->mapToScene(QPointF(notesTile->width() / 2, notesTile->height() / 2)).toPoint());
+            QQuickItem *remove = nullptr;
+            QTRY_VERIFY((remove = visibleItem(picker, QStringLiteral("removeAttachmentButton"))));
+            QTest::mouseMove(window, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+            QVERIFY(remove->isVisible());
+            click(remove);
+            QTRY_COMPARE(detail->pendingAttachmentCount(), left);
+        }
         QCOMPARE(detail->pendingAttachments().first().filename, QStringLiteral("whiteboard.png"));
         QTRY_VERIFY(!visibleItemWithText(picker, QStringLiteral("notes.txt")));
         const int attachmentsBefore = int(detail->attachments().size());
@@ -554,14 +580,23 @@ private slots:
         QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
         typeText(window, QStringLiteral("today"));
         QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
-        typeText(window, QStringLiteral(" @pri"));
+        typeText(window, QStringLiteral(" @"));
         QObject *mentionPanel = findByName(editor, QStringLiteral("mentionPanel"));
         QVERIFY(mentionPanel);
         QTRY_VERIFY_WITH_TIMEOUT(mentionPanel->property("visible").toBool(), loadTimeoutMs);
+        // Every user is offered: the list, taller than the box under the
+        // caret, stays inside the window, though the box is at its bottom.
+        auto *content = mentionPanel->property("contentItem").value<QQuickItem *>();
+        QQuickItem *list = content ? content->parentItem() : nullptr; // the popup's own item
+        QVERIFY(list);
+        QTRY_VERIFY(list->height() > 150);
+        QTRY_VERIFY2(QRectF(0, 0, window->width(), window->height())
+                         .contains(list->mapRectToScene(QRectF(0, 0, list->width(), list->height()))),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(list->mapToScene({0, 0}).x()).arg(list->mapToScene({0, 0}).y())
+                                    .arg(list->width()).arg(list->height())));
+        typeText(window, QStringLiteral("pri"));
         QQuickItem *row = nullptr;
-        QTRY_VERIFY((row = visibleItemWithText(mentionPanel->property("contentItem").value<QQuickItem *>(),
-                                               QStringLiteral("Priya Raman")))
-                    && row->height() > 0);
+        QTRY_VERIFY((row = visibleItemWithText(content, QStringLiteral("Priya Raman"))) && row->height() > 0);
         click(row->parentItem());
         QTRY_VERIFY(!mentionPanel->property("visible").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(controller->commentDocument()

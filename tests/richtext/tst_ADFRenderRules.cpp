@@ -19,6 +19,15 @@
 
 namespace {
 
+// Whether the font as drawn gives narrow and wide letters the same width
+// (QFontInfo::fixedPitch says no for some bold monospaced faces).
+bool fixedPitch(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    return qFuzzyCompare(metrics.horizontalAdvance(QStringLiteral("iiii")),
+                         metrics.horizontalAdvance(QStringLiteral("MMMM")));
+}
+
 ADFTextStyle testStyle()
 {
     QFont body(QStringLiteral("DejaVu Sans"));
@@ -234,11 +243,21 @@ private slots:
         QCOMPARE(sup.verticalAlignment(), QTextCharFormat::AlignSuperScript);
         QCOMPARE(qRound(sup.superScriptBaseline() * drawnHeight / 100.0), 6);
 
+        // Bold code, in either order of its marks, and code in a heading:
+        // drawn bold in a fixed-pitch font, not in the body's.
+        for (const QList<ADFMark> &marks : {QList<ADFMark>{ADFMark::strong(), ADFMark::code()},
+                                            QList<ADFMark>{ADFMark::code(), ADFMark::strong()}}) {
+            const QFont bold = ADFInlineText::formatForMarks(marks, style).font();
+            QVERIFY(bold.bold());
+            QVERIFY2(fixedPitch(bold), qPrintable(QFontInfo(bold).family()));
+        }
+
         // A heading's bold carries over into code runs.
         ADFTextStyle heading = style;
         heading.font = ADFBlockStyle::headingFont(1, style.bodyFont);
         f = ADFInlineText::formatForMarks({ADFMark::code()}, heading);
         QVERIFY(f.font().bold());
+        QVERIFY2(fixedPitch(f.font()), qPrintable(QFontInfo(f.font()).family()));
         QCOMPARE(f.font().pointSizeF(), 12.0);
     }
 

@@ -14,6 +14,22 @@ ColumnLayout {
 
     required property PendingAttachmentListModel attachments
     property bool isDraggingOver: false
+    // The desktop has no file dialog of its own: the chooser below stands in.
+    property bool usesOwnChooser: false
+
+    function chooseFiles() {
+        if (usesOwnChooser) {
+            fileChooser.open()
+            return
+        }
+        fileDialog.open()
+        // Qt's built-in stand-in takes one file at a time: ours takes several.
+        if (FileDialogSupport.isBuiltIn(fileDialog)) {
+            fileDialog.close()
+            usesOwnChooser = true
+            fileChooser.open()
+        }
+    }
 
     spacing: 12
 
@@ -79,7 +95,7 @@ ColumnLayout {
                 text: qsTr("Add files...")
                 icon.source: "qrc:/qt/qml/Tavolin/resources/icons/paperclip.svg"
                 icon.color: Theme.text
-                onClicked: fileDialog.open()
+                onClicked: picker.chooseFiles()
             }
             Label {
                 Layout.fillWidth: true
@@ -130,5 +146,10 @@ ColumnLayout {
         title: qsTr("Add files")
         fileMode: FileDialog.OpenFiles
         onAccepted: picker.attachments.addFileUrls(selectedFiles)
+    }
+
+    FileChooserDialog {
+        id: fileChooser
+        onFilesChosen: files => picker.attachments.addFileUrls(files)
     }
 }

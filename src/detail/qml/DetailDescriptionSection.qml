@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavolin
 
-// The description: read as rich text (a double click on the text, or the
+// The description: read as rich text (a double click on the section, or the
 // pencil, edits it) or edited in the rich-text editor.
 Item {
     id: root
@@ -72,6 +72,7 @@ Item {
             Layout.fillWidth: true
             document: root.documents.description
             mediaContext: root.documents.descriptionMedia
+            onTextDoubleClicked: root.controller.beginEditing("description")
         }
 
         // A description Jira sent that cannot be read here: never shown as
@@ -106,39 +107,52 @@ Item {
 
         // The rich-text editor, only while editing: it edits the whole
         // document, so saving keeps every mark, table and panel of the
-        // description.
-        Loader {
-            objectName: "descriptionEditorLoader"
-            active: root.editing
-            visible: active
+        // description. Framed like the comment box; as tall as the text it
+        // edits was shown, from 300 to 600.
+        Rectangle {
+            objectName: "descriptionEditorFrame"
+            visible: root.editing
             Layout.fillWidth: true
-            Layout.preferredHeight: 300
-            sourceComponent: TipTapEditorView {
-                objectName: "descriptionEditor"
-                adfContent: root.viewModel.descriptionDraft
-                isEditable: !root.viewModel.isSaving
-                placeholder: qsTr("Enter description...")
-                userService: root.userService
-                pagePool: root.editorPages
-                focusOnOpen: true
-                onSubmit: root.controller.save("description")
+            Layout.minimumHeight: 300
+            Layout.maximumHeight: 600
+            Layout.preferredHeight: Math.max(300, Math.min(600, readView.implicitHeight + 48))
+            radius: 8
+            color: Theme.textBackground
+
+            Loader {
+                objectName: "descriptionEditorLoader"
+                anchors.fill: parent
+                anchors.margins: 2
+                active: root.editing
+                sourceComponent: TipTapEditorView {
+                    objectName: "descriptionEditor"
+                    adfContent: root.viewModel.descriptionDraft
+                    isEditable: !root.viewModel.isSaving
+                    placeholder: qsTr("Enter description...")
+                    userService: root.userService
+                    pagePool: root.editorPages
+                    focusOnOpen: true
+                    onSubmit: root.controller.save("description")
+                }
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 8
+                color: "transparent"
+                border.color: Theme.separator
+                border.width: 1
             }
         }
     }
 
-    // Above the text, so that a double click on selectable text or on a
-    // tile reaches it too; it only watches (the text still selects, tiles
-    // still open). It leaves the title row alone: over the pencil its tap
-    // handler would take the press, and the pencil's click would be lost.
-    Item {
-        objectName: "descriptionDoubleClickArea"
-        x: readView.x
-        y: readView.y
-        width: readView.width
-        height: readView.height
-        visible: !root.editing
-        TapHandler {
-            onDoubleTapped: root.controller.beginEditing("description")
-        }
+    // A double click on the section: on its header or between its parts
+    // here; on the text through the text itself (a handler of the section
+    // is not asked once the text has taken the press), which leaves the
+    // text free to select and its links to open on one click.
+    TapHandler {
+        objectName: "descriptionDoubleClick"
+        enabled: !root.editing
+        onDoubleTapped: root.controller.beginEditing("description")
     }
 }

@@ -62,21 +62,28 @@ ColumnLayout {
             implicitWidth: 28
             implicitHeight: 28
             ToolTip.text: qsTr("Copy issue URL")
-            ToolTip.visible: hovered
+            ToolTip.visible: hovered && !root.controller.showCopiedTooltip
             onClicked: root.controller.copyIssueUrl()
             contentItem: SvgIcon { name: "link"; color: Theme.secondaryText }
-            Label {
-                objectName: "copiedLabel"
+            // Over the button, 22 up: a popup, so that the panel's scrolling
+            // content, which starts just above, does not cut it off.
+            Popup {
+                objectName: "copiedPopup"
                 visible: root.controller.showCopiedTooltip
-                text: qsTr("Copied")
-                color: "white"
-                font.pixelSize: 11
-                leftPadding: 8
-                rightPadding: 8
-                topPadding: 4
-                bottomPadding: 4
+                closePolicy: Popup.NoAutoClose
                 y: -22
+                padding: 0
                 background: Rectangle { color: Qt.rgba(0, 0, 0, 0.75); radius: 4 }
+                contentItem: Label {
+                    objectName: "copiedLabel"
+                    text: qsTr("Copied")
+                    color: "white"
+                    font.pixelSize: 11
+                    leftPadding: 8
+                    rightPadding: 8
+                    topPadding: 4
+                    bottomPadding: 4
+                }
             }
         }
         Item { Layout.fillWidth: true }

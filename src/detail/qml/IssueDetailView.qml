@@ -87,17 +87,28 @@ Rectangle {
                 MenuItem {
                     objectName: "openInBrowserItem"
                     text: qsTr("Open in browser")
+                    icon.source: "qrc:/qt/qml/Tavolin/resources/icons/safari.svg"
+                    icon.color: Theme.text
                     onTriggered: controller.openInBrowser()
                 }
-                MenuSeparator {}
                 MenuItem {
                     objectName: "archiveItem"
                     text: qsTr("Archive")
+                    icon.source: "qrc:/qt/qml/Tavolin/resources/icons/archivebox.svg"
+                    icon.color: Theme.text
                     onTriggered: controller.showArchiveConfirmation = true
                 }
+                MenuSeparator {}
+                // Destructive: drawn in the danger colour (the styles read
+                // the text colour from different palette roles).
                 MenuItem {
                     objectName: "deleteItem"
                     text: qsTr("Delete")
+                    icon.source: "qrc:/qt/qml/Tavolin/resources/icons/trash.svg"
+                    icon.color: Theme.danger
+                    palette.windowText: Theme.danger
+                    palette.text: Theme.danger
+                    palette.buttonText: Theme.danger
                     onTriggered: controller.showDeleteConfirmation = true
                 }
             }

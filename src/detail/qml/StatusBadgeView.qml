@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Tavolin
 
-// A status name on a pill tinted by its category.
+// A status name on a capsule tinted by its category.
 Rectangle {
     id: root
     required property string name
@@ -11,7 +11,7 @@ Rectangle {
 
     implicitWidth: label.implicitWidth + 20
     implicitHeight: label.implicitHeight + 8
-    radius: 4
+    radius: height / 2
     color: Qt.rgba(tint.r, tint.g, tint.b, 0.15)
 
     PlainLabel {

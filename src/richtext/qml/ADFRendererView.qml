@@ -15,6 +15,9 @@ Item {
     // May be null: media nodes draw nothing.
     required property ADFMediaContext mediaContext
 
+    // A double click on the document's text, away from its links.
+    signal textDoubleClicked()
+
     readonly property bool showsPlaceholder: root.document === null || root.document.empty
 
     implicitWidth: 400

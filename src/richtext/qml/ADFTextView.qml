@@ -30,6 +30,24 @@ TextEdit {
         cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
     }
 
+    // A double click on the text, away from a link, is told to the document
+    // view that shows it (its textDoubleClicked signal). The text's own
+    // handler, because it sees the press before the text takes it: a handler
+    // of an item further up is not asked once the text has accepted it. It
+    // only watches: the text still selects and its links still open.
+    TapHandler {
+        onDoubleTapped: eventPoint => {
+            if (edit.linkAt(eventPoint.position.x, eventPoint.position.y) !== "")
+                return;
+            for (let view = edit.parent; view; view = view.parent) {
+                if (typeof view.textDoubleClicked === "function") {
+                    view.textDoubleClicked();
+                    return;
+                }
+            }
+        }
+    }
+
     ADFTextFiller {
         block: edit.block
         target: edit.textDocument

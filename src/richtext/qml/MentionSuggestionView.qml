@@ -18,6 +18,9 @@ Popup {
     height: controller.panelHeight
     visible: controller.panelVisible
     padding: 0
+    // Kept inside the window, 8 from its edges: near the right or the
+    // bottom edge the list moves in rather than run off.
+    margins: 8
     focus: false
     modal: false
     closePolicy: Popup.NoAutoClose
