@@ -85,6 +85,73 @@ private slots:
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("noBoardState")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
+    // A card opened in the default window, then the window asked down to
+    // 800 × 600 with the sidebar shown and hidden: the board area keeps at
+    // least 500 points with every toolbar control whole (the search field
+    // wide enough for its placeholder), and the panel at least 380 inside
+    // the window.
+    void theOpenPanelLeavesTheBoardAndItsToolbarWhole()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        MainViewModel *hub = app.appState()->mainViewModel();
+        QTRY_VERIFY(!shownCards(window).isEmpty());
+        QCOMPARE(window->width(), 1200);
+
+        QQuickItem *card = shownCards(window).first();
+        const QString key = card->objectName().mid(5);
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && !hub->detail()->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY((panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"))));
+        QQuickItem *area = visibleItem(window->contentItem(), QStringLiteral("boardArea"));
+        QVERIFY(area);
+
+        auto checkLayout = [&](const char *when) {
+            // The layout settles after the window has changed its size.
+            QTRY_VERIFY2(area->width() >= 500 && panel->width() >= 380
+                             && areaSceneRect(panel).right() <= window->width() + 0.5,
+                         qPrintable(QStringLiteral("%1: board area %2, panel %3 ending at %4, window %5")
+                                        .arg(QLatin1String(when)).arg(area->width()).arg(panel->width())
+                                        .arg(areaSceneRect(panel).right()).arg(window->width())));
+            const QRectF areaRect = areaSceneRect(area);
+            for (const QString &name : {QStringLiteral("sidebarToggle"), QStringLiteral("groupButton"),
+                                        QStringLiteral("assigneeButton"), QStringLiteral("searchBox"),
+                                        QStringLiteral("refreshButton"), QStringLiteral("settingsButton")}) {
+                QQuickItem *control = visibleItem(area, name);
+                QVERIFY2(control, qPrintable(name));
+                const QRectF place = areaSceneRect(control);
+                QVERIFY2(place.left() >= areaRect.left() - 0.5 && place.right() <= areaRect.right() + 0.5,
+                         qPrintable(QStringLiteral("%1: %2 spans %3 … %4, the board area %5 … %6")
+                                        .arg(QLatin1String(when), name).arg(place.left()).arg(place.right())
+                                        .arg(areaRect.left()).arg(areaRect.right())));
+            }
+            QQuickItem *search = visibleItem(area, QStringLiteral("searchField"));
+            QVERIFY(search);
+            QVERIFY2(search->width() + 0.5 >= search->implicitWidth(),
+                     qPrintable(QStringLiteral("%1: search field %2 wide, its placeholder needs %3")
+                                    .arg(QLatin1String(when)).arg(search->width()).arg(search->implicitWidth())));
+        };
+        checkLayout("1200 points");
+        if (QTest::currentTestFailed())
+            return;
+
+        window->resize(800, 600);
+        checkLayout("asked for 800 × 600");
+        if (QTest::currentTestFailed())
+            return;
+
+        QQuickItem *toggle = visibleItem(window->contentItem(), QStringLiteral("sidebarToggle"));
+        click(toggle);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("sidebarView")));
+        window->resize(800, 600);
+        checkLayout("no sidebar, asked for 800 × 600");
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
 };
 
 TAVOLIN_WEBENGINE_TEST_MAIN(BoardAreaInWindowTest)
