@@ -2,6 +2,7 @@
 // shows when the board is unchosen, how the detail panel leaves it room,
 // and that a column draws exactly the cards it holds after its filters
 // change. Every path fails on any QML warning printed on the way.
+#include "support/InputEvents.h"
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
@@ -43,6 +44,52 @@ QList<QQuickItem *> shownCards(QQuickWindow *window)
             cards.append(item);
     }
     return cards;
+}
+
+// The column of the board called `name`.
+QQuickItem *boardColumn(QQuickWindow *window, const QString &name)
+{
+    for (QObject *object : allObjects(window->contentItem())) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && item->property("cards").value<BoardColumnModel *>() && item->property("name").toString() == name)
+            return item;
+    }
+    return nullptr;
+}
+
+// The cards the user sees in `column`, counted in a picture of the window:
+// the runs of card background down a line through the cards' left margin.
+// (Delegates a list keeps for reuse stay in the scene, hidden from the
+// renderer only: what is drawn is what counts.)
+int drawnCardCount(QQuickWindow *window, QQuickItem *column)
+{
+    const QImage image = window->grabWindow();
+    const qreal ratio = image.devicePixelRatio();
+    const QRectF place = areaSceneRect(column);
+    const int x = int((place.left() + 17) * ratio);
+    int runs = 0;
+    int length = 0;
+    for (int y = int((place.top() + 50) * ratio); y < int((place.bottom() - 4) * ratio); ++y) {
+        const QColor colour = image.pixelColor(x, y);
+        const bool card = colour == QColor(Qt::white);
+        length = card ? length + 1 : 0;
+        if (length == int(20 * ratio))
+            ++runs;
+    }
+    return runs;
+}
+
+// The keys of the cards the column's model holds, in order.
+QStringList heldKeys(QQuickItem *column)
+{
+    QStringList keys;
+    const auto *model = column->property("cards").value<BoardColumnModel *>();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row);
+        if (model->data(index, BoardColumnModel::RowTypeRole).toString() == QLatin1String("card"))
+            keys.append(model->data(index, BoardColumnModel::IssueKeyRole).toString());
+    }
+    return keys;
 }
 
 } // namespace
@@ -150,6 +197,89 @@ private slots:
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("sidebarView")));
         window->resize(800, 600);
         checkLayout("no sidebar, asked for 800 × 600");
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+    // A card dragged into Done (resolved now), then "Hide completed issues
+    // after" 7 days, a refresh and "Show all": each time Done draws exactly
+    // the cards it holds, one below the other.
+    void theDoneColumnDrawsExactlyItsCardsAfterTheExpirationChanges()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        BoardViewModel *board = app.appState()->mainViewModel()->board();
+        // Done beside Backlog, both in view.
+        app.settings()->setColumnOrder({QStringLiteral("Backlog"), QStringLiteral("Done")});
+        QQuickItem *done = nullptr;
+        QQuickItem *backlog = nullptr;
+        QTRY_VERIFY((done = boardColumn(window, QStringLiteral("Done")))
+                    && (backlog = boardColumn(window, QStringLiteral("Backlog")))
+                    && areaSceneRect(done).right() < window->width());
+        auto drawnMatchesHeld = [&](const char *when) {
+            int drawn = -1;
+            QTRY_VERIFY2((drawn = drawnCardCount(window, done)) == heldKeys(done).size(),
+                         qPrintable(QStringLiteral("%1: Done draws %2 cards, holds %3")
+                                        .arg(QLatin1String(when)).arg(drawn)
+                                        .arg(heldKeys(done).join(QLatin1Char(',')))));
+            QCOMPARE(done->property("issueCount").toInt(), int(heldKeys(done).size()));
+        };
+        QTRY_VERIFY(!heldKeys(done).isEmpty());
+        const qsizetype doneBefore = heldKeys(done).size();
+
+        // The first Backlog card dragged into Done, below its cards.
+        QTRY_VERIFY(!heldKeys(backlog).isEmpty());
+        const QString moved = heldKeys(backlog).first();
+        QQuickItem *card = visibleItem(backlog, QStringLiteral("card-") + moved);
+        QVERIFY(card);
+        const QPointF from = card->mapToScene(QPointF(card->width() / 2, 20));
+        const QPointF to = done->mapToScene(QPointF(done->width() / 2, done->height() - 40));
+        QTest::mouseMove(window, from.toPoint(), 600);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+        for (int i = 1; i <= 16; ++i)
+            QTest::mouseMove(window, (from + (to - from) * (i / 16.0)).toPoint(), 15);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 15);
+        QTRY_VERIFY_WITH_TIMEOUT(heldKeys(done).contains(moved) && heldKeys(done).size() == doneBefore + 1
+                                     && !board->isLoading(),
+                                 loadTimeoutMs);
+        drawnMatchesHeld("after the drop");
+        if (QTest::currentTestFailed())
+            return;
+
+        QQuickItem *gear = visibleItem(window->contentItem(), QStringLiteral("settingsButton"));
+        click(gear);
+        QQuickWindow *settings = nullptr;
+        QTRY_VERIFY((settings = visibleWindowTitled(QStringLiteral("Settings"))));
+        QVERIFY(QTest::qWaitForWindowExposed(settings));
+        QQuickItem *tab = nullptr;
+        QTRY_VERIFY((tab = visibleItem(settings->contentItem(), QStringLiteral("tab_3"))));
+        click(tab);
+        QQuickItem *picker = nullptr;
+        QTRY_VERIFY((picker = visibleItem(settings->contentItem(), QStringLiteral("expirationPicker"))));
+        auto *combo = qobject_cast<QQuickItem *>(findByName(picker, QStringLiteral("comboBox")));
+        QVERIFY(chooseComboEntry(combo, 1));
+        QTRY_COMPARE(app.settings()->doneColumnExpirationDays(), qint64(7));
+        QTRY_COMPARE(heldKeys(done), QStringList{moved});
+        drawnMatchesHeld("7 days");
+        if (QTest::currentTestFailed())
+            return;
+
+        const QDateTime refreshedBefore = board->lastRefreshTime();
+        window->requestActivate();
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(board->lastRefreshTime() > refreshedBefore && !board->isLoading(), loadTimeoutMs);
+        drawnMatchesHeld("7 days, refreshed");
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(chooseComboEntry(combo, 0));
+        QTRY_COMPARE(app.settings()->doneColumnExpirationDays(), qint64(0));
+        QTRY_COMPARE(heldKeys(done).size(), doneBefore + 1);
+        drawnMatchesHeld("Show all");
+        if (QTest::currentTestFailed())
+            return;
+        settings->close();
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

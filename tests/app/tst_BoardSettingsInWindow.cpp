@@ -193,6 +193,7 @@ private slots:
         QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppSettings::autoRefreshIntervalKey)),
                  QJsonValue(1));
         QTRY_COMPARE(refresh->intervalMs(), qint64(60000));
+        QVERIFY(refresh->isTimerRunning());
         settings->close();
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
