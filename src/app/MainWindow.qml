@@ -21,7 +21,17 @@ ApplicationWindow {
 
     readonly property bool showingMain: router !== null && router.route === "main"
     // The sign-in screens need room for their text and buttons too.
-    minimumWidth: showingMain ? 900 : 480
+    // The main screen needs more while the detail panel is open: the window
+    // then widens rather than squeezing the board and its toolbar.
+    minimumWidth: showingMain ? Math.max(900, Math.ceil(content.minimumContentWidth)) : 480
+    // Window managers that ignore the size hints (and no window manager at
+    // all) leave a window narrower than its minimum: widen it again.
+    function keepMinimumWidth() {
+        if (window.visible && window.width < window.minimumWidth)
+            window.width = window.minimumWidth
+    }
+    onMinimumWidthChanged: keepMinimumWidth()
+    onWidthChanged: keepMinimumWidth()
     minimumHeight: showingMain ? 600 : 560
 
     function openSettings() {

@@ -2,6 +2,7 @@
 // shows when the board is unchosen, how the detail panel leaves it room,
 // and that a column draws exactly the cards it holds after its filters
 // change. Every path fails on any QML warning printed on the way.
+#include "support/InputEvents.h"
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
@@ -45,6 +46,52 @@ QList<QQuickItem *> shownCards(QQuickWindow *window)
     return cards;
 }
 
+// The column of the board called `name`.
+QQuickItem *boardColumn(QQuickWindow *window, const QString &name)
+{
+    for (QObject *object : allObjects(window->contentItem())) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && item->property("cards").value<BoardColumnModel *>() && item->property("name").toString() == name)
+            return item;
+    }
+    return nullptr;
+}
+
+// The cards the user sees in `column`, counted in a picture of the window:
+// the runs of card background down a line through the cards' left margin.
+// (Delegates a list keeps for reuse stay in the scene, hidden from the
+// renderer only: what is drawn is what counts.)
+int drawnCardCount(QQuickWindow *window, QQuickItem *column)
+{
+    const QImage image = window->grabWindow();
+    const qreal ratio = image.devicePixelRatio();
+    const QRectF place = areaSceneRect(column);
+    const int x = int((place.left() + 17) * ratio);
+    int runs = 0;
+    int length = 0;
+    for (int y = int((place.top() + 50) * ratio); y < int((place.bottom() - 4) * ratio); ++y) {
+        const QColor colour = image.pixelColor(x, y);
+        const bool card = colour == QColor(Qt::white);
+        length = card ? length + 1 : 0;
+        if (length == int(20 * ratio))
+            ++runs;
+    }
+    return runs;
+}
+
+// The keys of the cards the column's model holds, in order.
+QStringList heldKeys(QQuickItem *column)
+{
+    QStringList keys;
+    const auto *model = column->property("cards").value<BoardColumnModel *>();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row);
+        if (model->data(index, BoardColumnModel::RowTypeRole).toString() == QLatin1String("card"))
+            keys.append(model->data(index, BoardColumnModel::IssueKeyRole).toString());
+    }
+    return keys;
+}
+
 } // namespace
 
 class BoardAreaInWindowTest : public QObject
@@ -83,6 +130,156 @@ private slots:
         click(board);
         QTRY_VERIFY_WITH_TIMEOUT(!shownCards(window).isEmpty(), loadTimeoutMs);
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("noBoardState")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+    // A card opened in the default window, then the window asked down to
+    // 800 × 600 with the sidebar shown and hidden: the board area keeps at
+    // least 500 points with every toolbar control whole (the search field
+    // wide enough for its placeholder), and the panel at least 380 inside
+    // the window.
+    void theOpenPanelLeavesTheBoardAndItsToolbarWhole()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        MainViewModel *hub = app.appState()->mainViewModel();
+        QTRY_VERIFY(!shownCards(window).isEmpty());
+        QCOMPARE(window->width(), 1200);
+
+        QQuickItem *card = shownCards(window).first();
+        const QString key = card->objectName().mid(5);
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && !hub->detail()->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY((panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"))));
+        QQuickItem *area = visibleItem(window->contentItem(), QStringLiteral("boardArea"));
+        QVERIFY(area);
+
+        auto checkLayout = [&](const char *when) {
+            // The layout settles after the window has changed its size.
+            QTRY_VERIFY2(area->width() >= 500 && panel->width() >= 380
+                             && areaSceneRect(panel).right() <= window->width() + 0.5,
+                         qPrintable(QStringLiteral("%1: board area %2, panel %3 ending at %4, window %5")
+                                        .arg(QLatin1String(when)).arg(area->width()).arg(panel->width())
+                                        .arg(areaSceneRect(panel).right()).arg(window->width())));
+            const QRectF areaRect = areaSceneRect(area);
+            for (const QString &name : {QStringLiteral("sidebarToggle"), QStringLiteral("groupButton"),
+                                        QStringLiteral("assigneeButton"), QStringLiteral("searchBox"),
+                                        QStringLiteral("refreshButton"), QStringLiteral("settingsButton")}) {
+                QQuickItem *control = visibleItem(area, name);
+                QVERIFY2(control, qPrintable(name));
+                const QRectF place = areaSceneRect(control);
+                QVERIFY2(place.left() >= areaRect.left() - 0.5 && place.right() <= areaRect.right() + 0.5,
+                         qPrintable(QStringLiteral("%1: %2 spans %3 … %4, the board area %5 … %6")
+                                        .arg(QLatin1String(when), name).arg(place.left()).arg(place.right())
+                                        .arg(areaRect.left()).arg(areaRect.right())));
+            }
+            QQuickItem *search = visibleItem(area, QStringLiteral("searchField"));
+            QVERIFY(search);
+            QVERIFY2(search->width() + 0.5 >= search->implicitWidth(),
+                     qPrintable(QStringLiteral("%1: search field %2 wide, its placeholder needs %3")
+                                    .arg(QLatin1String(when)).arg(search->width()).arg(search->implicitWidth())));
+        };
+        checkLayout("1200 points");
+        if (QTest::currentTestFailed())
+            return;
+
+        window->resize(800, 600);
+        checkLayout("asked for 800 × 600");
+        if (QTest::currentTestFailed())
+            return;
+
+        QQuickItem *toggle = visibleItem(window->contentItem(), QStringLiteral("sidebarToggle"));
+        click(toggle);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("sidebarView")));
+        window->resize(800, 600);
+        checkLayout("no sidebar, asked for 800 × 600");
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+    // A card dragged into Done (resolved now), then "Hide completed issues
+    // after" 7 days, a refresh and "Show all": each time Done draws exactly
+    // the cards it holds, one below the other.
+    void theDoneColumnDrawsExactlyItsCardsAfterTheExpirationChanges()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        BoardViewModel *board = app.appState()->mainViewModel()->board();
+        // Done beside Backlog, both in view.
+        app.settings()->setColumnOrder({QStringLiteral("Backlog"), QStringLiteral("Done")});
+        QQuickItem *done = nullptr;
+        QQuickItem *backlog = nullptr;
+        QTRY_VERIFY((done = boardColumn(window, QStringLiteral("Done")))
+                    && (backlog = boardColumn(window, QStringLiteral("Backlog")))
+                    && areaSceneRect(done).right() < window->width());
+        auto drawnMatchesHeld = [&](const char *when) {
+            int drawn = -1;
+            QTRY_VERIFY2((drawn = drawnCardCount(window, done)) == heldKeys(done).size(),
+                         qPrintable(QStringLiteral("%1: Done draws %2 cards, holds %3")
+                                        .arg(QLatin1String(when)).arg(drawn)
+                                        .arg(heldKeys(done).join(QLatin1Char(',')))));
+            QCOMPARE(done->property("issueCount").toInt(), int(heldKeys(done).size()));
+        };
+        QTRY_VERIFY(!heldKeys(done).isEmpty());
+        const qsizetype doneBefore = heldKeys(done).size();
+
+        // The first Backlog card dragged into Done, below its cards.
+        QTRY_VERIFY(!heldKeys(backlog).isEmpty());
+        const QString moved = heldKeys(backlog).first();
+        QQuickItem *card = visibleItem(backlog, QStringLiteral("card-") + moved);
+        QVERIFY(card);
+        const QPointF from = card->mapToScene(QPointF(card->width() / 2, 20));
+        const QPointF to = done->mapToScene(QPointF(done->width() / 2, done->height() - 40));
+        QTest::mouseMove(window, from.toPoint(), 600);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+        for (int i = 1; i <= 16; ++i)
+            QTest::mouseMove(window, (from + (to - from) * (i / 16.0)).toPoint(), 15);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 15);
+        QTRY_VERIFY_WITH_TIMEOUT(heldKeys(done).contains(moved) && heldKeys(done).size() == doneBefore + 1
+                                     && !board->isLoading(),
+                                 loadTimeoutMs);
+        drawnMatchesHeld("after the drop");
+        if (QTest::currentTestFailed())
+            return;
+
+        QQuickItem *gear = visibleItem(window->contentItem(), QStringLiteral("settingsButton"));
+        click(gear);
+        QQuickWindow *settings = nullptr;
+        QTRY_VERIFY((settings = visibleWindowTitled(QStringLiteral("Settings"))));
+        QVERIFY(QTest::qWaitForWindowExposed(settings));
+        QQuickItem *tab = nullptr;
+        QTRY_VERIFY((tab = visibleItem(settings->contentItem(), QStringLiteral("tab_3"))));
+        click(tab);
+        QQuickItem *picker = nullptr;
+        QTRY_VERIFY((picker = visibleItem(settings->contentItem(), QStringLiteral("expirationPicker"))));
+        auto *combo = qobject_cast<QQuickItem *>(findByName(picker, QStringLiteral("comboBox")));
+        QVERIFY(chooseComboEntry(combo, 1));
+        QTRY_COMPARE(app.settings()->doneColumnExpirationDays(), qint64(7));
+        QTRY_COMPARE(heldKeys(done), QStringList{moved});
+        drawnMatchesHeld("7 days");
+        if (QTest::currentTestFailed())
+            return;
+
+        const QDateTime refreshedBefore = board->lastRefreshTime();
+        window->requestActivate();
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(board->lastRefreshTime() > refreshedBefore && !board->isLoading(), loadTimeoutMs);
+        drawnMatchesHeld("7 days, refreshed");
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(chooseComboEntry(combo, 0));
+        QTRY_COMPARE(app.settings()->doneColumnExpirationDays(), qint64(0));
+        QTRY_COMPARE(heldKeys(done).size(), doneBefore + 1);
+        drawnMatchesHeld("Show all");
+        if (QTest::currentTestFailed())
+            return;
+        settings->close();
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

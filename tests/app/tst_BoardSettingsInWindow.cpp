@@ -66,6 +66,9 @@ QQuickItem *rowItem(QQuickItem *list, int index)
 // points of the window) and releases there, as a hand drags.
 void dragInWindow(QQuickWindow *window, QPointF from, QPointF to)
 {
+    // The pointer comes to the row first: a press right after the press of
+    // the drag before would count as the second press of a double click.
+    QTest::mouseMove(window, from.toPoint(), 600);
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
     const int steps = 12;
     for (int i = 1; i <= steps; ++i) {
@@ -90,6 +93,70 @@ class BoardSettingsInWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A row of the column list dragged to another place moves that column
+    // on the board; a list of more columns than it shows scrolls.
+    void columnRowsDragToANewPlaceAndTheListScrolls()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        BoardViewModel *board = app.appState()->mainViewModel()->board();
+        const QStringList before = columnNames(board);
+        QVERIFY2(before.size() >= 3, qPrintable(before.join(QLatin1Char(','))));
+
+        QQuickWindow *settings = openSettingsTab(app.mainWindow(), 3);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = visibleItem(settings->contentItem(), QStringLiteral("columnList"))));
+        QTRY_VERIFY(rowItem(list, before.size() - 1));
+
+        // The last row dragged onto the first.
+        QQuickItem *last = rowItem(list, int(before.size()) - 1);
+        QQuickItem *first = rowItem(list, 0);
+        const QPointF from = last->mapToScene(QPointF(40, last->height() / 2));
+        const QPointF to = first->mapToScene(QPointF(40, 4));
+        dragInWindow(settings, from, to);
+        QStringList expected = before;
+        expected.move(before.size() - 1, 0);
+        QTRY_COMPARE(app.settings()->columnOrder(), expected);
+        QTRY_COMPARE(columnNames(board), expected);
+        QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppSettings::columnOrderKey)).toVariant()
+                     .toStringList(),
+                 expected);
+
+        // A second drag, downwards: the first row two places down.
+        QTRY_VERIFY(rowItem(list, 2));
+        dragInWindow(settings, rowItem(list, 0)->mapToScene(QPointF(40, 12)),
+                     rowItem(list, 2)->mapToScene(QPointF(40, 20)));
+        QStringList again = expected;
+        again.move(0, 2);
+        QTRY_COMPARE(app.settings()->columnOrder(), again);
+        QTRY_COMPARE(columnNames(board), again);
+
+        // Thirty columns: the list keeps its 600 points, shows a scroll bar
+        // and its last row comes into view with the wheel.
+        QStringList many;
+        for (int i = 1; i <= 30; ++i)
+            many.append(QStringLiteral("Column %1").arg(i));
+        app.settings()->setAvailableColumnNames(many);
+        QTRY_COMPARE(list->height(), 600.0);
+        QQuickItem *bar = visibleItem(settings->contentItem(), QStringLiteral("columnListScrollBar"));
+        QVERIFY(bar);
+        // Turns of the wheel, each one once the list has come to rest.
+        const QPointF middle = list->mapToScene(QPointF(list->width() / 2, 100));
+        for (int turn = 0; turn < 40 && !list->property("atYEnd").toBool(); ++turn) {
+            sendWheel(settings, middle, QPoint(0, -120));
+            QTRY_VERIFY(!list->property("moving").toBool());
+        }
+        QVERIFY(list->property("atYEnd").toBool());
+        QQuickItem *lastRow = nullptr;
+        QTRY_VERIFY((lastRow = rowItem(list, 29)));
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        QVERIFY(shown.contains(lastRow->mapRectToScene(QRectF(0, 0, lastRow->width(), lastRow->height()))));
+        settings->close();
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // "1 minute", then Auto-Refresh off and on again: the picker still says
     // "1 minute", the preference holds 1 and the timer runs every minute.
     void theRefreshIntervalOutlastsTheSwitch()
@@ -126,6 +193,7 @@ private slots:
         QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppSettings::autoRefreshIntervalKey)),
                  QJsonValue(1));
         QTRY_COMPARE(refresh->intervalMs(), qint64(60000));
+        QVERIFY(refresh->isTimerRunning());
         settings->close();
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

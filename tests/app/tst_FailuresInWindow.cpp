@@ -66,6 +66,50 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // A user search that fails is not an empty result: the assignee picker
+    // says so with Retry, which searches again.
+    void aFailedUserSearchSaysSoAndRetries()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-HBR-2"))));
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKeyText() == QLatin1String("HBR-2") && detail->hasIssue(), loadTimeoutMs);
+
+        // The panel's button (the board's toolbar has an assignee filter of
+        // the same name).
+        QQuickItem *panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"));
+        QVERIFY(panel);
+        QQuickItem *assignee = nullptr;
+        QTRY_VERIFY((assignee = visibleItem(panel, QStringLiteral("assigneeButton"))));
+        scrollIntoView(assignee);
+        click(assignee);
+        QQuickItem *search = nullptr;
+        QTRY_VERIFY((search = visibleItem(window->contentItem(), QStringLiteral("assigneeSearch"))));
+        QTRY_VERIFY(search->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoadingAssignableUsers(), loadTimeoutMs);
+
+        addFault(signedIn, QStringLiteral("GET /ex/jira/*/rest/api/3/user/search=500"));
+        typeText(window, QStringLiteral("a"));
+        QQuickItem *failure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failure = visibleItem(window->contentItem(), QStringLiteral("userSearchFailure"))),
+                                 loadTimeoutMs);
+        QVERIFY(visibleItemWithText(failure, QStringLiteral("Couldn't search users")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("userList")));
+
+        signedIn.sandbox.clearFaults();
+        click(visibleItem(failure, QStringLiteral("retryUserSearchButton")));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = visibleItem(window->contentItem(), QStringLiteral("userList"))), loadTimeoutMs);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("userSearchFailure")));
+        QTRY_VERIFY(list->property("count").toInt() > 0);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // In the create sheet: a failed user search says so with Retry, and a
     // create that fails says so right under the Create button, in view,
     // however long the form is.
@@ -94,7 +138,7 @@ private slots:
         scrollIntoView(userButton);
         click(userButton);
         QQuickItem *userSearch = nullptr;
-        QTRY_VERIFY((userSearch = visibleItem(sheet->contentItem(), QStringLiteral("userSearchField"))));
+        QTRY_VERIFY((userSearch = visibleItem(sheet->contentItem(), QStringLiteral("assigneeSearch"))));
         click(userSearch);
         addFault(signedIn, QStringLiteral("GET /ex/jira/*/rest/api/3/user/search=500"));
         typeText(sheet, QStringLiteral("a"));

@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(s.users.assignableCalls.size(), 1);
 
         // A search typed in the owner's popover.
-        QObject *ownerSearch = findNamed(popover(ownerRow), "userSearchField");
+        QObject *ownerSearch = findNamed(popover(ownerRow), "assigneeSearch");
         QVERIFY(ownerSearch);
         ownerSearch->setProperty("text", "bo");
         QMetaObject::invokeMethod(ownerSearch, "textEdited");
@@ -244,7 +244,7 @@ private slots:
         click(button(reporterRow));
         QTRY_VERIFY(popover(reporterRow)->property("visible").toBool());
         QVERIFY(!popover(ownerRow)->property("visible").toBool());
-        QObject *reporterSearch = findNamed(popover(reporterRow), "userSearchField");
+        QObject *reporterSearch = findNamed(popover(reporterRow), "assigneeSearch");
         QVERIFY(reporterSearch);
         QCOMPARE(reporterSearch->property("text").toString(), QString("bo"));
         QCOMPARE(s.users.assignableCalls.size(), 1);

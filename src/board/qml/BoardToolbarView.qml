@@ -22,6 +22,9 @@ Rectangle {
     function focusSearch() { searchField.forceActiveFocus() }
 
     implicitHeight: layout.implicitHeight + 16
+    // The narrowest the strip can be with every control whole: the search
+    // box down to the width of its placeholder.
+    Layout.minimumWidth: layout.Layout.minimumWidth + layout.anchors.leftMargin + layout.anchors.rightMargin
     color: Theme.windowBackground
 
     readonly property var groupOptions: [
@@ -243,11 +246,12 @@ Rectangle {
         }
 
         // The search box gives up width first when the board area is narrow
-        // (a detail panel open beside it), so the refresh and settings
-        // buttons stay in view.
+        // (a detail panel open beside it), down to the width of its
+        // placeholder, so the refresh and settings buttons stay in view.
         Rectangle {
+            objectName: "searchBox"
             Layout.fillWidth: true
-            Layout.minimumWidth: 90
+            Layout.minimumWidth: searchRow.Layout.minimumWidth + 16
             Layout.maximumWidth: 250
             Layout.preferredWidth: 250
             implicitHeight: searchRow.implicitHeight + 16
@@ -261,7 +265,13 @@ Rectangle {
                     id: searchField
                     objectName: "searchField"
                     Layout.fillWidth: true
+                    Layout.minimumWidth: Math.ceil(placeholderMetrics.advanceWidth) + 2
                     placeholderText: qsTr("Search issues...")
+                    TextMetrics {
+                        id: placeholderMetrics
+                        font: searchField.font
+                        text: searchField.placeholderText
+                    }
                     background: null
                     padding: 0
                     onTextEdited: root.scheduleSearch(text)

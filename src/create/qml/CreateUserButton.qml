@@ -61,23 +61,31 @@ AbstractButton {
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         onClosed: if (button.popoverOpen) button.closed()
 
-        CreateUserPickerPopover {
+        onOpened: picker.focusSearch()
+        background: Rectangle {
+            color: Theme.surface
+            border.color: Theme.border
+            radius: Theme.radius
+        }
+
+        AssigneePickerPopover {
+            id: picker
             users: button.viewModel.assignableUsers
             isLoading: button.viewModel.isLoadingAssignableUsers
             searchQuery: button.viewModel.userSearchQuery
             searchResults: button.viewModel.userSearchResults
             currentAccountId: button.user.accountId ?? ""
-            onSearched: text => {
+            searchFailed: button.viewModel.userSearchFailed
+            onSearchRequested: text => {
                 button.viewModel.userSearchQuery = text
                 button.viewModel.startSearchUsers(text)
             }
-            searchFailed: button.viewModel.userSearchFailed
             onRetryRequested: button.viewModel.startSearchUsers(button.viewModel.userSearchQuery)
-            onUserSelected: accountId => {
+            onUserChosen: accountId => {
                 button.userChosen(accountId)
                 button.closed()
             }
-            onUnassigned: {
+            onUnassignChosen: {
                 button.userCleared()
                 button.closed()
             }

@@ -118,21 +118,39 @@ ColumnLayout {
                     }
                     SvgIcon { name: "chevron.down"; color: Theme.tertiaryText; implicitWidth: 10; implicitHeight: 10 }
                 }
-                AssigneePickerPopover {
+                // Opened and closed by the controller's flag. A press on the
+                // button does not close it: the button's click does, so a
+                // second click closes it instead of opening it again.
+                Popup {
+                    id: assigneePopover
                     objectName: "assigneePopover"
                     y: assigneeButton.height
-                    shown: root.controller.showAssigneePopover
-                    users: root.viewModel.assignableUsers
-                    searchResults: root.viewModel.userSearchResults
-                    isLoading: root.viewModel.isLoadingAssignableUsers
-                    searchQuery: root.viewModel.userSearchQuery
-                    currentAccountId: root.issue.assignee ? root.issue.assignee.accountId : ""
+                    padding: 0
+                    focus: true
+                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                    readonly property bool shown: root.controller.showAssigneePopover
+                    onShownChanged: shown ? open() : close()
+                    Component.onCompleted: if (shown) open()
+                    onOpened: assigneePicker.focusSearch()
                     onClosed: root.controller.showAssigneePopover = false
-                    onUserChosen: id => root.controller.chooseAssignee(id)
-                    onUnassignChosen: root.controller.unassign()
-                    onSearchRequested: query => root.controller.searchUsers(query)
-                    searchFailed: root.viewModel.userSearchFailed
-                    onRetryRequested: root.controller.searchUsers(root.viewModel.userSearchQuery)
+                    background: Rectangle {
+                        color: Theme.surface
+                        border.color: Theme.border
+                        radius: Theme.radius
+                    }
+                    contentItem: AssigneePickerPopover {
+                        id: assigneePicker
+                        users: root.viewModel.assignableUsers
+                        searchResults: root.viewModel.userSearchResults
+                        isLoading: root.viewModel.isLoadingAssignableUsers
+                        searchQuery: root.viewModel.userSearchQuery
+                        currentAccountId: root.issue.assignee ? root.issue.assignee.accountId : ""
+                        searchFailed: root.viewModel.userSearchFailed
+                        onUserChosen: id => root.controller.chooseAssignee(id)
+                        onUnassignChosen: root.controller.unassign()
+                        onSearchRequested: query => root.controller.searchUsers(query)
+                        onRetryRequested: root.controller.searchUsers(root.viewModel.userSearchQuery)
+                    }
                 }
             }
         }

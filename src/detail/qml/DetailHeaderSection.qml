@@ -140,6 +140,10 @@ ColumnLayout {
         editContent: TextField {
             objectName: "summaryEditor"
             placeholderText: qsTr("Summary")
+            // Drawn as the summary it edits: no frame, no field background.
+            background: null
+            leftPadding: 0
+            rightPadding: 0
             text: root.viewModel.draftSummary
             font.pixelSize: 18
             font.weight: Font.DemiBold

@@ -21,7 +21,19 @@ Item {
     readonly property bool issueOpen: board.selectedIssueKey !== ""
     // The detail column: everything right of the sidebar.
     readonly property real detailColumnWidth: detailColumn.width
-    readonly property real panelWidth: DetailPanelGeometry.effectiveWidth(preferences.detailPanelWidth, detailColumnWidth)
+    // The board area keeps 500 points, more when its toolbar needs more to
+    // show every control whole; the panel beside it gives way to that. The
+    // panel's rules count 500 points for the board and nothing for the
+    // handle's line: the column they see is narrower by the rest.
+    readonly property real boardMinimumWidth: Math.max(500, Math.ceil(boardTools.Layout.minimumWidth + 12))
+    readonly property real panelColumnWidth: detailColumnWidth - 1 - (boardMinimumWidth - 500)
+    readonly property real panelWidth: DetailPanelGeometry.effectiveWidth(preferences.detailPanelWidth, panelColumnWidth)
+    // The narrowest the content can be with the board area and, while an
+    // issue is open, the narrowest panel whole: the window keeps at least
+    // this width.
+    readonly property real minimumContentWidth: (sidebar.visible ? sidebar.Layout.minimumWidth + 1 : 0)
+                                                + boardMinimumWidth
+                                                + (issueOpen ? 1 + DetailPanelGeometry.rangeMinimum(0) : 0)
 
     Component.onCompleted: {
         if (root.mainViewModel.editorPages)
@@ -123,14 +135,12 @@ Item {
                     clip: true
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    // 500 points, unless the open panel (never narrower
-                    // than 380) needs the room: in a narrow window the board
-                    // gives way so that the panel is never cut off.
-                    Layout.minimumWidth: root.issueOpen
-                        ? Math.max(0, Math.min(500, root.detailColumnWidth - root.panelWidth - 1)) : 500
+                    // The window grows to keep it (see minimumContentWidth).
+                    Layout.minimumWidth: root.boardMinimumWidth
                     Layout.minimumHeight: 400
 
                     RowLayout {
+                        id: boardTools
                         spacing: 4
                         Layout.fillWidth: true
                         Layout.margins: 6
@@ -165,7 +175,7 @@ Item {
 
                 PanelResizeHandle {
                     visible: root.issueOpen
-                    columnWidth: root.detailColumnWidth
+                    columnWidth: root.panelColumnWidth
                     panelWidth: root.panelWidth
                     onWidthDragged: width => root.preferences.detailPanelWidth = width
                     Layout.fillHeight: true

@@ -40,6 +40,10 @@ SettingsForm {
             color: Theme.secondaryText
             font.pointSize: Qt.application.font.pointSize * 0.85
         }
+        // The rows move by dragging them (the row's area keeps the drag from
+        // the form and the list, which would otherwise scroll); the list
+        // scrolls with the wheel or its scroll bar, and by itself while a
+        // row is dragged near its top or bottom.
         ListView {
             id: columnList
             objectName: "columnList"
@@ -47,28 +51,68 @@ SettingsForm {
             Layout.fillWidth: true
             Layout.preferredHeight: BoardSettingsRules.listHeight(count)
             clip: true
-            interactive: false
+            boundsBehavior: Flickable.StopAtBounds
             model: tab.orderedColumns
+            // Every row stays built: the dragged row's area keeps the
+            // pointer while the list scrolls it out of view.
+            cacheBuffer: count * 24
+            // The row being dragged, where it would go, and the pointer's
+            // height in the list (for the scrolling at the edges).
+            property int dragFrom: -1
             property int dropIndex: -1
+            property real dragY: 0
+            readonly property bool scrolls: contentHeight > height
+
+            function updateDrop() {
+                const y = columnList.dragY + columnList.contentY
+                columnList.dropIndex = Math.max(0, Math.min(columnList.count - 1, Math.floor(y / 24)))
+            }
+
+            ScrollBar.vertical: ScrollBar {
+                objectName: "columnListScrollBar"
+                policy: columnList.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+
+            Timer {
+                objectName: "columnEdgeScroll"
+                interval: 30
+                repeat: true
+                running: columnList.dragFrom >= 0 && columnList.scrolls
+                onTriggered: {
+                    const edge = 24
+                    let step = 0
+                    if (columnList.dragY < edge)
+                        step = -Math.ceil((edge - columnList.dragY) / 3)
+                    else if (columnList.dragY > columnList.height - edge)
+                        step = Math.ceil((columnList.dragY - (columnList.height - edge)) / 3)
+                    if (step === 0)
+                        return
+                    const bottom = Math.max(0, columnList.contentHeight - columnList.height)
+                    columnList.contentY = Math.max(0, Math.min(bottom, columnList.contentY + step))
+                    columnList.updateDrop()
+                }
+            }
 
             delegate: Item {
                 id: columnRow
                 required property string modelData
                 required property int index
-                width: columnList.width
+                width: columnList.width - (columnList.scrolls ? columnList.ScrollBar.vertical.width : 0)
                 height: 24
 
                 Rectangle {
                     anchors.fill: parent
                     radius: Theme.smallRadius
-                    color: rowDrag.active ? Theme.selection : "transparent"
+                    color: columnList.dragFrom === columnRow.index ? Theme.selection : "transparent"
                 }
                 Rectangle {
-                    visible: columnList.dropIndex === columnRow.index && !rowDrag.active
+                    objectName: "columnDropLine"
+                    visible: columnList.dragFrom >= 0 && columnList.dropIndex === columnRow.index
+                             && columnList.dropIndex !== columnList.dragFrom
                     width: parent.width
                     height: 2
                     color: Theme.accent
-                    y: columnList.dropIndex > rowDrag.startIndex ? parent.height - 2 : 0
+                    y: columnList.dropIndex > columnList.dragFrom ? parent.height - 2 : 0
                 }
                 RowLayout {
                     anchors.fill: parent
@@ -84,26 +128,32 @@ SettingsForm {
                     }
                 }
                 MouseArea {
-                    id: rowDrag
                     objectName: "columnDragArea"
                     anchors.fill: parent
-                    cursorShape: Qt.OpenHandCursor
-                    property bool active: false
-                    property int startIndex: -1
-                    onPressed: { active = true; startIndex = columnRow.index }
+                    cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+                    preventStealing: true
+                    onPressed: mouse => {
+                        columnList.dragFrom = columnRow.index
+                        columnList.dragY = mapToItem(columnList, mouse.x, mouse.y).y
+                        columnList.updateDrop()
+                    }
                     onPositionChanged: mouse => {
-                        const y = mapToItem(columnList.contentItem, mouse.x, mouse.y).y
-                        columnList.dropIndex = Math.max(0, Math.min(columnList.count - 1, Math.floor(y / 24)))
+                        columnList.dragY = mapToItem(columnList, mouse.x, mouse.y).y
+                        columnList.updateDrop()
                     }
                     onReleased: {
-                        const from = startIndex
+                        const from = columnList.dragFrom
                         const to = columnList.dropIndex
-                        active = false
+                        columnList.dragFrom = -1
                         columnList.dropIndex = -1
-                        if (to >= 0 && to !== from)
+                        // After the release: the move rebuilds the rows.
+                        if (from >= 0 && to >= 0 && to !== from)
                             Qt.callLater(tab.moveColumn, from, to)
                     }
-                    onCanceled: { active = false; columnList.dropIndex = -1 }
+                    onCanceled: {
+                        columnList.dragFrom = -1
+                        columnList.dropIndex = -1
+                    }
                 }
             }
         }
@@ -168,9 +218,6 @@ SettingsForm {
                     readonly property bool tinted: BoardSettingsRules.isPresetActive(tab.settings.fontSizeScale,
                                                                                       modelData.scale)
                     highlighted: tinted
-                    // The chosen preset is tinted with the accent colour.
-                    palette.button: tinted ? Theme.accent : Theme.surface
-                    palette.buttonText: tinted ? "white" : Theme.text
                     onClicked: tab.settings.fontSizeScale = modelData.scale
                 }
             }
