@@ -13,7 +13,7 @@ qreal MentionSuggestionController::heightFor(qsizetype itemCount)
 }
 
 void MentionSuggestionController::show(QList<MentionItem> items, int selectedIndex, std::function<void(int)> commit,
-                                       QPointF caretBottom)
+                                       QPointF caretBottom, qreal caretHeight)
 {
     const qreal height = heightFor(items.size());
     m_viewModel.setItems(std::move(items));
@@ -23,6 +23,7 @@ void MentionSuggestionController::show(QList<MentionItem> items, int selectedInd
     m_visible = true;
     m_x = caretBottom.x();
     m_y = caretBottom.y() + 4;
+    m_aboveY = caretBottom.y() - caretHeight - 4 - height;
     m_height = height;
     emit panelChanged();
 }

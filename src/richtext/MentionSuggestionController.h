@@ -9,8 +9,9 @@
 #include <functional>
 
 // The mention panel of one editor: a borderless list that hangs 4 pixels
-// below the caret, outside the page, without taking the keyboard. Positions
-// are in the web view's coordinates (y grows downwards).
+// below the caret (or stands 4 above it, where the window has no room
+// below), outside the page, without taking the keyboard. Positions are in
+// the web view's coordinates (y grows downwards).
 class MentionSuggestionController : public QObject
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ class MentionSuggestionController : public QObject
     Q_PROPERTY(bool panelVisible READ panelVisible NOTIFY panelChanged)
     Q_PROPERTY(qreal panelX READ panelX NOTIFY panelChanged)
     Q_PROPERTY(qreal panelY READ panelY NOTIFY panelChanged)
+    Q_PROPERTY(qreal panelAboveY READ panelAboveY NOTIFY panelChanged)
     Q_PROPERTY(qreal panelWidth READ panelWidth CONSTANT)
     Q_PROPERTY(qreal panelHeight READ panelHeight NOTIFY panelChanged)
 public:
@@ -28,8 +30,9 @@ public:
     MentionSuggestionViewModel *viewModel() { return &m_viewModel; }
 
     // Fills the list and shows the panel below `caretBottom`, the bottom of
-    // the caret's rectangle.
-    void show(QList<MentionItem> items, int selectedIndex, std::function<void(int)> commit, QPointF caretBottom);
+    // the caret's rectangle, `caretHeight` high.
+    void show(QList<MentionItem> items, int selectedIndex, std::function<void(int)> commit, QPointF caretBottom,
+              qreal caretHeight = 18);
     // Takes the panel off the screen; its content stays for the next show.
     void hide();
     // Whether the panel was ever shown (its window exists).
@@ -38,6 +41,8 @@ public:
     bool panelVisible() const noexcept { return m_visible; }
     qreal panelX() const noexcept { return m_x; }
     qreal panelY() const noexcept { return m_y; }
+    // Where the panel's top goes when it stands above the caret.
+    qreal panelAboveY() const noexcept { return m_aboveY; }
     static constexpr qreal panelWidth() { return 240; }
     qreal panelHeight() const noexcept { return m_height; }
 
@@ -53,5 +58,6 @@ private:
     bool m_visible = false;
     qreal m_x = 0;
     qreal m_y = 0;
+    qreal m_aboveY = 0;
     qreal m_height = 42;
 };

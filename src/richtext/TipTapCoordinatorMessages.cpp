@@ -175,6 +175,7 @@ void TipTapCoordinator::showMentionSuggestions(const QJsonObject &payload)
     }
     // The caret's bottom in the web view, from the page's rectangle.
     QPointF caretBottom(0, 0);
+    qreal caretHeight = 18;
     const QJsonValue rectValue = payload.value(QLatin1String("rect"));
     bool numeric = rectValue.isObject();
     const QJsonObject rect = rectValue.toObject();
@@ -185,12 +186,13 @@ void TipTapCoordinator::showMentionSuggestions(const QJsonObject &payload)
         const double y = rect.value(QLatin1String("y")).toDouble(0);
         const double height = rect.value(QLatin1String("height")).toDouble(18);
         caretBottom = QPointF(x, y + height);
+        caretHeight = height;
     }
     QPointer<TipTapCoordinator> self(this);
     m_mentionPanel.show(items, selectedIndex, [self](int index) {
         if (self)
             self->commitMention(index);
-    }, caretBottom);
+    }, caretBottom, caretHeight);
 }
 
 void TipTapCoordinator::commitMention(int index)

@@ -310,9 +310,10 @@ private slots:
         click(cancel);
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("descriptionEditor")));
 
-        // Double-click on the read view; keys two seconds later.
+        // Double-click on the read view ("No description"); keys two
+        // seconds later.
         QQuickItem *area = nullptr;
-        QTRY_VERIFY((area = visibleItem(window->contentItem(), QStringLiteral("descriptionDoubleClickArea"))));
+        QTRY_VERIFY((area = visibleItem(window->contentItem(), QStringLiteral("descriptionRead"))));
         editorSettleIntoView(area);
         doubleClickInside(area, 0.5, 0.5);
         editor = shownEditor(window, QStringLiteral("descriptionEditor"));

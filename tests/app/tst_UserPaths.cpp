@@ -584,7 +584,7 @@ private slots:
         QObject *mentionPanel = findByName(editor, QStringLiteral("mentionPanel"));
         QVERIFY(mentionPanel);
         QTRY_VERIFY_WITH_TIMEOUT(mentionPanel->property("visible").toBool(), loadTimeoutMs);
-        // Every user is offered: the list, taller than the box under the
+        // Every user is offered: the list, taller than the room under the
         // caret, stays inside the window, though the box is at its bottom.
         auto *content = mentionPanel->property("contentItem").value<QQuickItem *>();
         QQuickItem *list = content ? content->parentItem() : nullptr; // the popup's own item
@@ -594,6 +594,11 @@ private slots:
                          .contains(list->mapRectToScene(QRectF(0, 0, list->width(), list->height()))),
                      qPrintable(QStringLiteral("%1,%2 %3x%4").arg(list->mapToScene({0, 0}).x()).arg(list->mapToScene({0, 0}).y())
                                     .arg(list->width()).arg(list->height())));
+        // It stands above the line typed on, not over it.
+        auto *panelController = mentionPanel->property("controller").value<QObject *>();
+        QVERIFY(panelController);
+        QCOMPARE(list->mapToScene(QPointF(0, 0)).y(),
+                 editor->mapToScene(QPointF(0, panelController->property("panelAboveY").toReal())).y());
         typeText(window, QStringLiteral("pri"));
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = visibleItemWithText(content, QStringLiteral("Priya Raman"))) && row->height() > 0);

@@ -615,6 +615,7 @@ private slots:
         page.post("mentionSuggest", suggestPayload(2));
         QCOMPARE(panel->panelX(), 10.0);
         QCOMPARE(panel->panelY(), 124.0); // 100 + 20 + 4
+        QCOMPARE(panel->panelAboveY(), 20.0); // or above it: 100 - 4 - 76, two rows high
         page.post("mentionSuggest", suggestPayload(2, {{QStringLiteral("x"), 5}, {QStringLiteral("y"), 50}}));
         QCOMPARE(panel->panelY(), 72.0); // default height 18
         page.post("mentionSuggest", suggestPayload(2, {{QStringLiteral("x"), QStringLiteral("5")}}));

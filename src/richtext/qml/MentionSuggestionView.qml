@@ -13,13 +13,22 @@ Popup {
     readonly property MentionSuggestionViewModel viewModel: controller.viewModel
 
     x: controller.panelX
-    y: controller.panelY
+    // Below the caret; above it where the window has no room below.
+    y: {
+        const below = panel.controller.panelY;
+        const view = panel.parent;
+        if (!view || !view.Window.window)
+            return below;
+        const bottom = view.mapToItem(null, 0, below + panel.controller.panelHeight).y;
+        return bottom + 8 <= view.Window.height ? below : panel.controller.panelAboveY;
+    }
     width: controller.panelWidth
     height: controller.panelHeight
     visible: controller.panelVisible
     padding: 0
-    // Kept inside the window, 8 from its edges: near the right or the
-    // bottom edge the list moves in rather than run off.
+    // Kept inside the window, 8 from its edges: near the right edge (or
+    // with room neither below nor above) the list moves in rather than run
+    // off.
     margins: 8
     focus: false
     modal: false
