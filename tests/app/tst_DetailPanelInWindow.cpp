@@ -234,7 +234,7 @@ private slots:
             order.append(row->inherits("QQuickMenuSeparator") ? QStringLiteral("-") : row->property("text").toString());
         QCOMPARE(order, (QStringList{QStringLiteral("Open in browser"), QStringLiteral("Archive"), QStringLiteral("-"),
                                      QStringLiteral("Delete")}));
-        const QHash<QString, QString> symbols{{QStringLiteral("Open in browser"), QStringLiteral("safari.svg")},
+        const QHash<QString, QString> symbols{{QStringLiteral("Open in browser"), QStringLiteral("open-in-browser.svg")},
                                               {QStringLiteral("Archive"), QStringLiteral("archivebox.svg")},
                                               {QStringLiteral("Delete"), QStringLiteral("trash.svg")}};
         for (QQuickItem *row : entries) {

@@ -87,7 +87,7 @@ Rectangle {
                 MenuItem {
                     objectName: "openInBrowserItem"
                     text: qsTr("Open in browser")
-                    icon.source: "qrc:/qt/qml/Tavolin/resources/icons/safari.svg"
+                    icon.source: "qrc:/qt/qml/Tavolin/resources/icons/open-in-browser.svg"
                     icon.color: Theme.text
                     onTriggered: controller.openInBrowser()
                 }
