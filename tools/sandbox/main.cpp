@@ -61,7 +61,12 @@ int main(int argc, char *argv[])
         QStringLiteral("Serve rich text a strict reader refuses: HBR-2's description nested 500 levels deep, and "
                        "HBR-3's description and first comment each with one malformed node (a heading whose level "
                        "is text)."));
-    parser.addOptions({portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption,
+    const QCommandLineOption boardIssuesOption(
+        QStringLiteral("board-issues"),
+        QStringLiteral("Make board 1 (project HBR) show N issues: copies of its seeded issues with their fields, "
+                       "descriptions and comments, each with a key of its own (HBR-46 onwards)."),
+        QStringLiteral("N"));
+    parser.addOptions({boardIssuesOption, portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption,
                        stateDirOption, hostileNamesOption, longTextOption, unreadableDocumentsOption});
     parser.process(app);
 
@@ -98,6 +103,14 @@ int main(int argc, char *argv[])
         server.applyTextStress(JiraSite::TextStress::LongText);
     if (parser.isSet(unreadableDocumentsOption))
         server.applyTextStress(JiraSite::TextStress::UnreadableDocuments);
+    if (parser.isSet(boardIssuesOption)) {
+        const int issues = parser.value(boardIssuesOption).toInt(&ok);
+        if (!ok || issues < 1 || issues > 100000) {
+            err << "Invalid number of board issues: " << parser.value(boardIssuesOption) << Qt::endl;
+            return 2;
+        }
+        server.fillFirstBoard(issues);
+    }
     if (parser.isSet(keepTokensOption)) {
         QString error;
         if (!server.setTokenFile(parser.value(keepTokensOption), &error)) {

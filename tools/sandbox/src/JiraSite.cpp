@@ -220,7 +220,14 @@ QJsonObject JiraSite::findVersion(const QJsonObject &project, const QJsonValue &
 
 int JiraSite::rankPosition(const QString &issueId) const
 {
-    return int(m_rank.indexOf(issueId));
+    if (m_rankIndexVersion != m_stateVersion) {
+        m_rankIndex.clear();
+        m_rankIndex.reserve(m_rank.size());
+        for (qsizetype i = 0; i < m_rank.size(); ++i)
+            m_rankIndex.insert(m_rank.at(i), int(i));
+        m_rankIndexVersion = m_stateVersion;
+    }
+    return m_rankIndex.value(issueId, -1);
 }
 
 QString JiraSite::rankValue(const QString &issueId) const
