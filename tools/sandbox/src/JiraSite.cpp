@@ -302,7 +302,8 @@ const QList<JiraSite::RouteSpec> &JiraSite::routes()
         {"GET", u"api/3/project/{idOrKey}/versions"_s, &JiraSite::projectVersions},
         {"GET", u"api/3/priority"_s, &JiraSite::priorities},
         {"GET", u"api/3/field"_s, &JiraSite::fields},
-        {"GET", u"api/3/search/jql"_s, &JiraSite::searchJql},
+        {"GET", u"api/3/search/jql"_s,
+         [](JiraSite &site, const SandboxRequest &request) { return site.keptRead(request, &JiraSite::searchJql); }},
         {"POST", u"api/3/issue"_s, &JiraSite::createIssue},
         {"PUT", u"api/3/issue/archive"_s, &JiraSite::archiveIssues},
         {"GET", u"api/3/issue/createmeta/{projectIdOrKey}/issuetypes/{issueTypeId}"_s, &JiraSite::createMeta},
@@ -320,10 +321,26 @@ const QList<JiraSite::RouteSpec> &JiraSite::routes()
         {"GET", u"agile/1.0/board"_s, &JiraSite::boards},
         {"GET", u"agile/1.0/board/{boardId}"_s, &JiraSite::board},
         {"GET", u"agile/1.0/board/{boardId}/configuration"_s, &JiraSite::boardConfiguration},
-        {"GET", u"agile/1.0/board/{boardId}/issue"_s, &JiraSite::boardIssues},
+        {"GET", u"agile/1.0/board/{boardId}/issue"_s,
+         [](JiraSite &site, const SandboxRequest &request) { return site.keptRead(request, &JiraSite::boardIssues); }},
         {"PUT", u"agile/1.0/issue/rank"_s, &JiraSite::rankIssues},
     };
     return table;
+}
+
+ScriptedReply JiraSite::keptRead(const SandboxRequest &request, ScriptedReply (JiraSite::*read)(const SandboxRequest &))
+{
+    if (m_keptVersion != m_stateVersion) {
+        m_keptReads.clear();
+        m_keptVersion = m_stateVersion;
+    }
+    const QString key = request.path + u'?' + QString::fromUtf8(request.rawQuery);
+    if (const auto kept = m_keptReads.constFind(key); kept != m_keptReads.constEnd())
+        return *kept;
+    ScriptedReply reply = (this->*read)(request);
+    if (reply.status == 200)
+        m_keptReads.insert(key, reply);
+    return reply;
 }
 
 QJsonObject JiraSite::issueJson(const QString &idOrKey) const

@@ -204,6 +204,8 @@ private:
     ScriptedReply boardConfiguration(const SandboxRequest &request);
     ScriptedReply boardIssues(const SandboxRequest &request);
     ScriptedReply rankIssues(const SandboxRequest &request);
+    // A read answered as it was while no write came in between (successful answers only).
+    ScriptedReply keptRead(const SandboxRequest &request, ScriptedReply (JiraSite::*read)(const SandboxRequest &));
 
     QString m_cloudId;
     QString m_name;
@@ -250,7 +252,10 @@ private:
         QList<const Issue *> matches;
     };
     mutable std::optional<BoardQueryMatches> m_lastBoardQuery;
-    // Board-issue pages answered since the last write, by board and query.
-    mutable quint64 m_boardPagesVersion = ~quint64(0);
-    mutable QHash<QString, ScriptedReply> m_boardPages;
+    // The pages of searches and board issues answered since the last write,
+    // by path and query: a client pages a large board (and the issues of a
+    // release) again and again, and rendering them anew would make the site
+    // the slow side of every measurement.
+    quint64 m_keptVersion = ~quint64(0);
+    QHash<QString, ScriptedReply> m_keptReads;
 };

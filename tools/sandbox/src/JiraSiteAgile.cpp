@@ -93,15 +93,6 @@ ScriptedReply JiraSite::boardIssues(const SandboxRequest &request)
     const QJsonObject board = findBoard(request.param(u"boardId"_s));
     if (board.isEmpty())
         return jiraError(404, {u"Board does not exist or you do not have permission to see it."_s});
-    // A page asked for again before any write is answered as it was.
-    if (m_boardPagesVersion != m_stateVersion) {
-        m_boardPages.clear();
-        m_boardPagesVersion = m_stateVersion;
-    }
-    const QString pageKey = request.param(u"boardId"_s) + u'?' + QString::fromUtf8(request.rawQuery);
-    if (const auto cached = m_boardPages.constFind(pageKey); cached != m_boardPages.constEnd())
-        return *cached;
-
     // The board's own filter (its project, by rank), narrowed by its sub-query and the caller's JQL.
     const QString callerJql = queryText(request, u"jql"_s);
     QString error;
@@ -122,13 +113,11 @@ ScriptedReply JiraSite::boardIssues(const SandboxRequest &request)
     QJsonArray page;
     for (qsizetype i = startAt; i < matches.size() && page.size() < maxResults; ++i)
         page.append(renderIssue(*matches.at(i), selection, true));
-    const ScriptedReply reply = ScriptedReply::json(QJsonObject{{u"expand"_s, u"schema,names"_s},
-                                                                {u"startAt"_s, startAt},
-                                                                {u"maxResults"_s, maxResults},
-                                                                {u"total"_s, qint64(matches.size())},
-                                                                {u"issues"_s, page}});
-    m_boardPages.insert(pageKey, reply);
-    return reply;
+    return ScriptedReply::json(QJsonObject{{u"expand"_s, u"schema,names"_s},
+                                           {u"startAt"_s, startAt},
+                                           {u"maxResults"_s, maxResults},
+                                           {u"total"_s, qint64(matches.size())},
+                                           {u"issues"_s, page}});
 }
 
 ScriptedReply JiraSite::rankIssues(const SandboxRequest &request)
