@@ -19,7 +19,9 @@
 // window manager, xdotool; from the repository root):
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVOLIN_BUILD_BENCH=ON -DTAVOLIN_BUILD_TESTS=OFF && cmake --build build-release --target bench_app_memory && DISPLAY=:93 build-release/bench/bench_app_memory
 // Optional: the number of refreshes (default 300) and the board's size
-// (default 2000).
+// (default 2000). The app gets this program's environment: with
+// QT_QUICK_BACKEND=software it draws without OpenGL, which tells the memory
+// the OpenGL driver holds from the app's own.
 
 #include "AppBenchSupport.h"
 
