@@ -1,4 +1,5 @@
 #include "app/ScreenshotDriver.h"
+#include "app/FrameMarker.h"
 #include "app/PictureNetworkAccessManagerFactory.h"
 #include "app/TavolinApp.h"
 
@@ -128,6 +129,7 @@ bool TavolinApp::start()
     });
     if (const QStringList missing = QmlModuleCheck::missingModules(*m_engine); !missing.isEmpty())
         return showStartProblem(QmlModuleCheck::problemText(missing));
+    FrameMarker *marker = FrameMarker::requested() ? new FrameMarker(m_appState, this) : nullptr;
     m_engine->load(QUrl(mainWindowUrl));
     if (const QString shot = ScreenshotDriver::requestedState(); !shot.isEmpty())
         new ScreenshotDriver(shot, m_appState, m_authManager, m_commands, this);
@@ -135,6 +137,8 @@ bool TavolinApp::start()
     m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_mainWindow)
         return false;
+    if (marker)
+        marker->setWindow(m_mainWindow);
     qCInfo(lcUi, "Showing the %s screen", qPrintable(m_router->route()));
 
     if (m_mainWindow->isVisible())

@@ -149,6 +149,18 @@ private slots:
         QVERIFY(!child(view.get(), "detailPanelSlot")->isVisible());
         QCOMPARE(h.hub->windowTitle(), QStringLiteral("Web Store - Web board"));
 
+        // Everything loaded, no spinner turns out of sight: a hidden one that
+        // runs keeps the window drawing frames while the app is idle.
+        int spinners = 0;
+        for (QQuickItem *candidate : descendants(item)) {
+            if (!candidate->inherits("QQuickBusyIndicator"))
+                continue;
+            ++spinners;
+            if (!candidate->isVisible())
+                QVERIFY2(!candidate->property("running").toBool(), qPrintable(candidate->parentItem()->metaObject()->className()));
+        }
+        QVERIFY(spinners > 0);
+
         // A release row selects its issue: the panel opens at the stored width.
         QQuickItem *releaseRow = nullptr;
         for (QQuickItem *candidate : descendants(item))

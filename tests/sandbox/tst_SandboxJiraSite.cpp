@@ -177,6 +177,54 @@ private slots:
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), total);
     }
 
+    // A board filled to many issues pages them all once, in rank order, each
+    // a whole issue of the agile shape that can also be read on its own.
+    void filledBoardPagesEveryIssueOnce()
+    {
+        QCOMPARE(m_sandbox->fillFirstBoard(230), 230);
+        QStringList keys;
+        int total = -1;
+        int withDescription = 0;
+        int withComments = 0;
+        for (int startAt = 0; total < 0 || startAt < total; startAt += 50) {
+            const SandboxResult reply = get(QStringLiteral("agile/1.0/board/1/issue"),
+                                            {{QStringLiteral("startAt"), QString::number(startAt)},
+                                             {QStringLiteral("maxResults"), QStringLiteral("50")}});
+            QCOMPARE(reply.status, 200);
+            total = reply.object()[QStringLiteral("total")].toInt();
+            const auto page = decodeJson<AgileBoardIssuesResponse>(reply.body);
+            for (const JiraIssue &issue : page.issues) {
+                keys.append(issue.key());
+                withDescription += issue.fields().description ? 1 : 0;
+                withComments += issue.fields().comment && issue.fields().comment->comments && !issue.fields().comment->comments->isEmpty() ? 1 : 0;
+            }
+        }
+        QCOMPARE(total, 230);
+        QCOMPARE(keys.size(), 230);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 230);
+        const QStringList ranked = m_sandbox->site(m_sandbox->cloudId())->rankedKeys(QStringLiteral("HBR"));
+        for (qsizetype i = 1; i < keys.size(); ++i)
+            QVERIFY2(ranked.indexOf(keys.at(i - 1)) < ranked.indexOf(keys.at(i)), qPrintable(keys.at(i)));
+        QVERIFY(withDescription > 100);
+        QVERIFY(withComments > 20);
+        const QString last = keys.last();
+        QCOMPARE(get(QStringLiteral("api/3/issue/") + last).status, 200);
+        QVERIFY(get(QStringLiteral("api/3/issue/") + last).object()[QStringLiteral("fields")][QStringLiteral("summary")]
+                    .toString()
+                    .endsWith(QLatin1Char('(') + last + QLatin1Char(')')));
+
+        // A page read again after a write shows the write.
+        QCOMPARE(write("PUT", QStringLiteral("api/3/issue/") + keys.first(),
+                       {{QStringLiteral("fields"), QJsonObject{{QStringLiteral("summary"), QStringLiteral("Renamed on a big board")}}}})
+                     .status,
+                 204);
+        const QJsonObject again = get(QStringLiteral("agile/1.0/board/1/issue"),
+                                      {{QStringLiteral("startAt"), QStringLiteral("0")}, {QStringLiteral("maxResults"), QStringLiteral("50")}})
+                                      .object();
+        QCOMPARE(again[QStringLiteral("issues")][0][QStringLiteral("fields")][QStringLiteral("summary")].toString(),
+                 QStringLiteral("Renamed on a big board"));
+    }
+
     // The board's issue route speaks the agile API's own shape: rich text as
     // plain strings, its own self address, sprint, epic and flagged always
     // present (null where unset); the client still reads it.

@@ -66,8 +66,13 @@ int main(int argc, char *argv[])
         QStringLiteral("Issue access tokens that expire after S seconds (default 3600), to watch a signed-in app "
                        "refresh its session."),
         QStringLiteral("S"));
-    parser.addOptions({portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption, keepTokensOption,
-                       stateDirOption, hostileNamesOption, longTextOption, unreadableDocumentsOption,
+    const QCommandLineOption boardIssuesOption(
+        QStringLiteral("board-issues"),
+        QStringLiteral("Make board 1 (project HBR) show N issues: copies of its seeded issues with their fields, "
+                       "descriptions and comments, each with a key of its own (HBR-46 onwards)."),
+        QStringLiteral("N"));
+    parser.addOptions({boardIssuesOption, portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption,
+                       keepTokensOption, stateDirOption, hostileNamesOption, longTextOption, unreadableDocumentsOption,
                        tokenLifetimeOption});
     parser.process(app);
 
@@ -114,6 +119,14 @@ int main(int argc, char *argv[])
         server.applyTextStress(JiraSite::TextStress::LongText);
     if (parser.isSet(unreadableDocumentsOption))
         server.applyTextStress(JiraSite::TextStress::UnreadableDocuments);
+    if (parser.isSet(boardIssuesOption)) {
+        const int issues = parser.value(boardIssuesOption).toInt(&ok);
+        if (!ok || issues < 1 || issues > 100000) {
+            err << "Invalid number of board issues: " << parser.value(boardIssuesOption) << Qt::endl;
+            return 2;
+        }
+        server.fillFirstBoard(issues);
+    }
     if (parser.isSet(keepTokensOption)) {
         QString error;
         if (!server.setTokenFile(parser.value(keepTokensOption), &error)) {

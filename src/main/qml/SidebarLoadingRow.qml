@@ -9,7 +9,9 @@ RowLayout {
     required property string text
     spacing: 6
     BusyIndicator {
-        running: true
+        // Turns only while it shows: a hidden spinner that runs keeps the
+        // window drawing frames.
+        running: visible
         Layout.preferredWidth: 16
         Layout.preferredHeight: 16
     }

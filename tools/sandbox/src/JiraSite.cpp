@@ -220,7 +220,14 @@ QJsonObject JiraSite::findVersion(const QJsonObject &project, const QJsonValue &
 
 int JiraSite::rankPosition(const QString &issueId) const
 {
-    return int(m_rank.indexOf(issueId));
+    if (m_rankIndexVersion != m_stateVersion) {
+        m_rankIndex.clear();
+        m_rankIndex.reserve(m_rank.size());
+        for (qsizetype i = 0; i < m_rank.size(); ++i)
+            m_rankIndex.insert(m_rank.at(i), int(i));
+        m_rankIndexVersion = m_stateVersion;
+    }
+    return m_rankIndex.value(issueId, -1);
 }
 
 QString JiraSite::rankValue(const QString &issueId) const
@@ -295,7 +302,8 @@ const QList<JiraSite::RouteSpec> &JiraSite::routes()
         {"GET", u"api/3/project/{idOrKey}/versions"_s, &JiraSite::projectVersions},
         {"GET", u"api/3/priority"_s, &JiraSite::priorities},
         {"GET", u"api/3/field"_s, &JiraSite::fields},
-        {"GET", u"api/3/search/jql"_s, &JiraSite::searchJql},
+        {"GET", u"api/3/search/jql"_s,
+         [](JiraSite &site, const SandboxRequest &request) { return site.keptRead(request, &JiraSite::searchJql); }},
         {"POST", u"api/3/issue"_s, &JiraSite::createIssue},
         {"PUT", u"api/3/issue/archive"_s, &JiraSite::archiveIssues},
         {"GET", u"api/3/issue/createmeta/{projectIdOrKey}/issuetypes/{issueTypeId}"_s, &JiraSite::createMeta},
@@ -313,10 +321,26 @@ const QList<JiraSite::RouteSpec> &JiraSite::routes()
         {"GET", u"agile/1.0/board"_s, &JiraSite::boards},
         {"GET", u"agile/1.0/board/{boardId}"_s, &JiraSite::board},
         {"GET", u"agile/1.0/board/{boardId}/configuration"_s, &JiraSite::boardConfiguration},
-        {"GET", u"agile/1.0/board/{boardId}/issue"_s, &JiraSite::boardIssues},
+        {"GET", u"agile/1.0/board/{boardId}/issue"_s,
+         [](JiraSite &site, const SandboxRequest &request) { return site.keptRead(request, &JiraSite::boardIssues); }},
         {"PUT", u"agile/1.0/issue/rank"_s, &JiraSite::rankIssues},
     };
     return table;
+}
+
+ScriptedReply JiraSite::keptRead(const SandboxRequest &request, ScriptedReply (JiraSite::*read)(const SandboxRequest &))
+{
+    if (m_keptVersion != m_stateVersion) {
+        m_keptReads.clear();
+        m_keptVersion = m_stateVersion;
+    }
+    const QString key = request.path + u'?' + QString::fromUtf8(request.rawQuery);
+    if (const auto kept = m_keptReads.constFind(key); kept != m_keptReads.constEnd())
+        return *kept;
+    ScriptedReply reply = (this->*read)(request);
+    if (reply.status == 200)
+        m_keptReads.insert(key, reply);
+    return reply;
 }
 
 QJsonObject JiraSite::issueJson(const QString &idOrKey) const

@@ -69,10 +69,21 @@ public:
     static const QString &hostileMarkup();
     void applyTextStress(TextStress stress);
 
+    // Makes the first board (Kanban board 1 of project HBR) show at least
+    // `issueCount` issues: copies of its seeded issues (summary, ADF
+    // description, people, status, versions, custom fields and comments),
+    // each with an id and key of its own, ranked below the seeded ones.
+    // Returns how many issues the board shows now.
+    int fillFirstBoard(int issueCount);
+
     // Read access for tests that check a write reached the state.
     QJsonObject issueJson(const QString &idOrKey) const; // as GET issue renders it; empty when unknown
     QStringList rankedKeys(const QString &projectKey) const;
     int issueCount() const { return int(m_issues.size()); }
+
+    // Called for every request that may change the site (any method other
+    // than GET): what reads keep between requests is made again.
+    void noteWrite() { ++m_stateVersion; }
 
     // The state writes change (issues, comments, attachments, rank, next ids),
     // for a sandbox that keeps it across restarts. restoreState() leaves the
@@ -152,6 +163,9 @@ private:
     QString initialStatus(const QJsonObject &project) const;
     std::optional<QSet<QString>> fieldSelection(const SandboxRequest &request, bool defaultAll) const;
     QList<const Issue *> runJql(const JqlQuery &query, const QString &restrictToProjectId) const;
+    // The issues a board shows (its project, by rank, narrowed by its
+    // sub-query) that match the caller's query.
+    QList<const Issue *> boardMatches(const QJsonObject &board, const JqlQuery &callerQuery) const;
     QStringList functionValues(const QString &field, const QString &function) const;
     QString now() const;
 
@@ -190,6 +204,8 @@ private:
     ScriptedReply boardConfiguration(const SandboxRequest &request);
     ScriptedReply boardIssues(const SandboxRequest &request);
     ScriptedReply rankIssues(const SandboxRequest &request);
+    // A read answered as it was while no write came in between (successful answers only).
+    ScriptedReply keptRead(const SandboxRequest &request, ScriptedReply (JiraSite::*read)(const SandboxRequest &));
 
     QString m_cloudId;
     QString m_name;
@@ -221,4 +237,25 @@ private:
     int m_nextCommentId = 0;
     int m_nextAttachmentId = 0;
     QHash<QString, int> m_nextIssueNumber; // by project id
+
+    // What reads keep between requests while the state stays as it is (a
+    // large board is paged by many requests alike): the rank positions, and
+    // the matches of the last board-issue query.
+    quint64 m_stateVersion = 0;
+    mutable quint64 m_rankIndexVersion = ~quint64(0);
+    mutable QHash<QString, int> m_rankIndex;
+    struct BoardQueryMatches
+    {
+        quint64 version = 0;
+        QString board;
+        QString jql;
+        QList<const Issue *> matches;
+    };
+    mutable std::optional<BoardQueryMatches> m_lastBoardQuery;
+    // The pages of searches and board issues answered since the last write,
+    // by path and query: a client pages a large board (and the issues of a
+    // release) again and again, and rendering them anew would make the site
+    // the slow side of every measurement.
+    quint64 m_keptVersion = ~quint64(0);
+    QHash<QString, ScriptedReply> m_keptReads;
 };

@@ -93,25 +93,19 @@ ScriptedReply JiraSite::boardIssues(const SandboxRequest &request)
     const QJsonObject board = findBoard(request.param(u"boardId"_s));
     if (board.isEmpty())
         return jiraError(404, {u"Board does not exist or you do not have permission to see it."_s});
-    const QString projectId = board.value(u"projectId"_s).toString();
-
     // The board's own filter (its project, by rank), narrowed by its sub-query and the caller's JQL.
-    QString jql = board.value(u"subQuery"_s).toString();
     const QString callerJql = queryText(request, u"jql"_s);
     QString error;
     const auto everythingExists = [](const QString &, const QString &) { return true; };
     std::optional<JqlQuery> callerQuery = parseJql(callerJql, everythingExists, &error);
     if (!callerQuery)
         return ScriptedReply::json(QJsonObject{{u"errorMessages"_s, QJsonArray{error}}, {u"errors"_s, QJsonObject{}}}, 400);
-    const std::optional<JqlQuery> boardQuery = JqlQuery::parse(jql, &error);
-
-    const auto expand = [this](const QString &field, const QString &function) { return functionValues(field, function); };
-    QList<const Issue *> matches = runJql(*callerQuery, projectId);
-    if (boardQuery) {
-        matches.erase(std::remove_if(matches.begin(), matches.end(),
-                                     [&](const Issue *issue) { return !boardQuery->matches(IssueSubject(*this, *issue), expand); }),
-                      matches.end());
-    }
+    // Every page of a board asks the same query: its matches are kept until the next write.
+    const QString boardKey = request.param(u"boardId"_s);
+    if (!m_lastBoardQuery || m_lastBoardQuery->version != m_stateVersion || m_lastBoardQuery->board != boardKey
+        || m_lastBoardQuery->jql != callerJql)
+        m_lastBoardQuery = BoardQueryMatches{m_stateVersion, boardKey, callerJql, boardMatches(board, *callerQuery)};
+    const QList<const Issue *> &matches = m_lastBoardQuery->matches;
 
     const int startAt = std::max(0, queryInt(request, u"startAt"_s, 0));
     const int maxResults = std::clamp(queryInt(request, u"maxResults"_s, 50), 1, 100);

@@ -97,6 +97,7 @@ bool JiraSite::restoreState(const QJsonObject &state)
     for (auto it = numbers.begin(); it != numbers.end(); ++it)
         nextIssueNumber.insert(it.key(), it.value().toInt());
 
+    noteWrite();
     m_issues = std::move(issues);
     m_idByKey = std::move(idByKey);
     m_attachments = std::move(attachments);

@@ -63,6 +63,7 @@ const QString &JiraSite::hostileMarkup()
 
 void JiraSite::applyTextStress(TextStress stress)
 {
+    noteWrite();
     if (stress == TextStress::UnreadableDocuments) {
         applyUnreadableDocuments();
         return;

@@ -82,6 +82,18 @@ void SandboxServer::applyTextStress(JiraSite::TextStress stress)
         site->applyTextStress(stress);
 }
 
+int SandboxServer::fillFirstBoard(int issueCount)
+{
+    m_filledBoardIssues = issueCount;
+    return m_sites.front()->fillFirstBoard(issueCount);
+}
+
+QString SandboxServer::stateFingerprint() const
+{
+    return m_filledBoardIssues > 0 ? seedFingerprint() + QStringLiteral(";board-issues=%1").arg(m_filledBoardIssues)
+                                   : seedFingerprint();
+}
+
 bool SandboxServer::start(quint16 port, quint16 mediaPort)
 {
     return m_media.start(mediaPort) && m_listener.listen(port);
@@ -318,7 +330,7 @@ bool SandboxServer::setStateDir(const QString &path, QString *error)
         return false;
     }
     const QJsonObject saved = document.object();
-    if (saved.value(QStringLiteral("seed")).toString() != seedFingerprint()) {
+    if (saved.value(QStringLiteral("seed")).toString() != stateFingerprint()) {
         qWarning("The sandbox state in %s was saved from another seed: the sites start from the seed.",
                  qPrintable(m_sitesFile));
         return true;
@@ -345,7 +357,7 @@ void SandboxServer::saveSites() const
         return;
     }
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("seed"), seedFingerprint()}, {QStringLiteral("sites"), sites}})
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("seed"), stateFingerprint()}, {QStringLiteral("sites"), sites}})
                    .toJson(QJsonDocument::Compact));
     if (!file.commit())
         qWarning("Could not save the sandbox state to %s: %s", qPrintable(m_sitesFile), qPrintable(file.errorString()));
@@ -420,8 +432,13 @@ ScriptedReply SandboxServer::answer(const RecordedRequest &request)
         return reply;
     }
     // Every write to a site goes through a method other than GET.
-    if (!m_sitesFile.isEmpty() && request.method != "GET" && request.method != "HEAD"
-        && request.path.startsWith(QLatin1String("/ex/jira/"))) {
+    const bool writes = request.method != "GET" && request.method != "HEAD"
+                        && request.path.startsWith(QLatin1String("/ex/jira/"));
+    if (writes) {
+        for (const auto &site : m_sites)
+            site->noteWrite();
+    }
+    if (!m_sitesFile.isEmpty() && writes) {
         const ScriptedReply reply = route(request);
         saveSites();
         return reply;

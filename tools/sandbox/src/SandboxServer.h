@@ -138,6 +138,12 @@ public:
     // the client reads anything.
     void applyTextStress(JiraSite::TextStress stress);
 
+    // Makes the first site's board 1 show at least `issueCount` issues (see
+    // JiraSite::fillFirstBoard); call before setStateDir and before the
+    // client reads anything. A state saved with another count is set aside.
+    // Returns how many issues the board shows.
+    int fillFirstBoard(int issueCount);
+
     // Keeps the issued tokens in this file across restarts (read now,
     // written after every token-endpoint answer). Without it a restarted
     // sandbox knows none of the tokens it handed out before.
@@ -170,6 +176,8 @@ private:
     ScriptedReply tokenAnswerCut(const RecordedRequest &request);
     void saveTokens() const;
     void saveSites() const;
+    // What the saved state was made from: the seed, and a filled board.
+    QString stateFingerprint() const;
 
     LoopbackListener m_listener{[this](const RecordedRequest &request) { return dispatch(request); }};
     SandboxAuthServer m_auth;
@@ -182,4 +190,5 @@ private:
     QList<SandboxFault> m_faults;
     QString m_tokenFile;
     QString m_sitesFile;
+    int m_filledBoardIssues = 0;
 };

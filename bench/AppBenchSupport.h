@@ -1,0 +1,399 @@
+#pragma once
+
+// What the benchmarks that time the real app from outside share: the sandbox
+// in a process of its own (its board filled to N issues, a stored token it
+// accepts), the app binary started with private XDG folders holding that
+// token and the chosen project, the app's frame marker lines read from its
+// standard error, the raw fetch of the board's pages with a plain client,
+// and the RSS of a process and its children.
+
+#include "api/JiraEndpoint.h"
+#include "auth/OAuthManager.h"
+#include "auth/TokenStore.h"
+#include "app/AppSettings.h"
+#include "app/PreferencesStore.h"
+#include "model/AgileBoardConfiguration.h"
+#include "model/JsonCodec.h"
+#include "services/BoardIssuePages.h"
+#include "services/Jql.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace AppBench {
+
+constexpr int waitMs = 120000;
+constexpr qint64 boardId = 1;
+inline const QString accessToken = QStringLiteral("bench-access-token");
+
+inline double nowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Figures
+{
+    std::vector<double> values;
+    double median() const
+    {
+        std::vector<double> v = values;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+    }
+    double min() const { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+    QString text() const
+    {
+        return QStringLiteral("%1 ms (min %2)").arg(median(), 0, 'f', 1).arg(min(), 0, 'f', 1);
+    }
+};
+
+inline QString loadText()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(u' ', 0, 2);
+}
+
+// A process whose standard error is read line by line for marker lines.
+class MarkedProcess
+{
+public:
+    MarkedProcess()
+    {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setReadChannel(QProcess::StandardError);
+    }
+    ~MarkedProcess() { stop(); }
+
+    // BENCH_WRAPPER (e.g. "perf record -g -o app.perf --") runs the program under a profiler.
+    void start(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        QStringList command = qEnvironmentVariable("BENCH_WRAPPER").split(u' ', Qt::SkipEmptyParts);
+        command << program << arguments;
+        m_process.start(command.takeFirst(), command);
+        if (!m_process.waitForStarted(waitMs))
+            throw std::runtime_error(("could not start " + program).toStdString());
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+    // The words after "tavolin-frame <kind>" of the next such line.
+    QStringList waitFor(const QByteArray &kind, int timeoutMs = waitMs)
+    {
+        const QByteArray prefix = "tavolin-frame " + kind + ' ';
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                if (line.startsWith(prefix))
+                    return QString::fromLatin1(line.mid(prefix.size())).split(u' ');
+                if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                    qInfo("%s", line.constData());
+            }
+            if (m_process.state() != QProcess::Running)
+                throw std::runtime_error("the process ended before it said " + kind.toStdString());
+            if (timer.elapsed() > timeoutMs)
+                throw std::runtime_error("no " + kind.toStdString() + " in time");
+            m_process.waitForReadyRead(100);
+        }
+    }
+    void skipOutput()
+    {
+        while (m_process.canReadLine())
+            m_process.readLine();
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(qEnvironmentVariableIsSet("BENCH_WRAPPER") ? 60000 : 5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QProcess m_process;
+};
+
+// The sandbox started with its board filled and the bench's token kept.
+class SandboxProcess
+{
+public:
+    explicit SandboxProcess(int boardIssues)
+    {
+        if (!m_dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        const QString tokens = m_dir.filePath(QStringLiteral("tokens.json"));
+        QFile file(tokens);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("could not write the sandbox's token file");
+        const QString expiry = QDateTime::currentDateTimeUtc().addDays(2).toString(Qt::ISODate);
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("accessTokens"), QJsonObject{{accessToken, expiry}}},
+                                             {QStringLiteral("refreshTokens"), QJsonObject{}}})
+                       .toJson(QJsonDocument::Compact));
+        file.close();
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(TAVOLIN_SANDBOX_BINARY),
+                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--board-issues"),
+                         QString::number(boardIssues), QStringLiteral("--keep-tokens"), tokens});
+        if (!m_process.waitForStarted(waitMs))
+            throw std::runtime_error("the sandbox did not start");
+        QStringList lines;
+        while (lines.size() < 2) {
+            if (!m_process.canReadLine() && !m_process.waitForReadyRead(waitMs))
+                throw std::runtime_error("the sandbox did not get ready");
+            while (m_process.canReadLine())
+                lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
+        }
+        baseUrl = QUrl(lines.at(0));
+        cloudId = lines.at(1).section(QStringLiteral(": "), 1);
+        if (!baseUrl.isValid() || cloudId.isEmpty())
+            throw std::runtime_error("the sandbox said something unexpected");
+    }
+    ~SandboxProcess()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    QUrl baseUrl;
+    QString cloudId;
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+};
+
+// Private XDG folders for the app: signed in to the sandbox with project HBR
+// (board 1) chosen, or with nothing stored (the sign-in window).
+class AppHome
+{
+public:
+    AppHome(const SandboxProcess &sandbox, bool signedIn) : m_sandbox(sandbox)
+    {
+        if (!m_dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        for (const char *name : {"config", "data", "cache"})
+            QDir().mkpath(m_dir.filePath(QString::fromLatin1(name)));
+        if (!signedIn)
+            return;
+        TokenStore tokens(m_dir.filePath(QStringLiteral("data/io.tavolin.Tavolin")));
+        tokens.saveScopeHash(OAuthManager::scopeString());
+        tokens.saveTokens(accessToken, QStringLiteral("bench-refresh-token"), 24 * 3600);
+        tokens.saveSite(sandbox.cloudId, sandbox.baseUrl.toString());
+        PreferencesStore preferences(m_dir.filePath(QStringLiteral("config/Tavolin/preferences.json")));
+        preferences.setValue(QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR"));
+    }
+
+    // A fresh runtime folder for each start: the app is one instance per runtime folder.
+    QProcessEnvironment environment()
+    {
+        const QString runtime = m_dir.filePath(QStringLiteral("run-%1").arg(++m_starts));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("TAVOLIN_GATEWAY_URL"), m_sandbox.baseUrl.toString());
+        environment.insert(QStringLiteral("TAVOLIN_AUTH_URL"), m_sandbox.baseUrl.toString());
+        environment.insert(QStringLiteral("TAVOLIN_OAUTH_CLIENT_ID"), QStringLiteral("sandbox-client"));
+        environment.insert(QStringLiteral("TAVOLIN_OAUTH_CLIENT_SECRET"), QStringLiteral("sandbox-secret"));
+        environment.insert(QStringLiteral("TAVOLIN_FRAME_MARKER"), QStringLiteral("1"));
+        if (!qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false"));
+        return environment;
+    }
+
+private:
+    const SandboxProcess &m_sandbox;
+    QTemporaryDir m_dir;
+    int m_starts = 0;
+};
+
+// The board's requests as the app makes them, with a plain client reading
+// bytes only: the configuration, page 0, then the other pages with as many
+// in flight as the app allows.
+class RawFetch
+{
+public:
+    explicit RawFetch(const SandboxProcess &sandbox) : m_sandbox(sandbox)
+    {
+        const QByteArray body = get(url(JiraEndpoint::boardConfiguration(boardId)));
+        const auto configuration = decodeJson<AgileBoardConfiguration>(body);
+        QStringList statusIds;
+        for (const auto &column : configuration.columnConfig.columns) {
+            for (const auto &status : column.statuses)
+                statusIds.append(status.id);
+        }
+        m_jql = Jql::statusIn(statusIds);
+    }
+
+    // Returns the issues the pages hold in total.
+    qint64 fetch(int pageSize = 50)
+    {
+        (void)get(url(JiraEndpoint::boardConfiguration(boardId)));
+        const QByteArray first = get(url(JiraEndpoint::boardIssues(boardId, 0, pageSize, m_jql)));
+        const qint64 total = QJsonDocument::fromJson(first).object().value(QLatin1String("total")).toInteger();
+        std::vector<QUrl> rest;
+        for (qint64 start = pageSize; start < total; start += pageSize)
+            rest.push_back(url(JiraEndpoint::boardIssues(boardId, start, pageSize, m_jql)));
+        size_t next = 0;
+        int running = 0;
+        bool failed = false;
+        QEventLoop loop;
+        std::function<void()> launch = [&] {
+            while (running < BoardIssuePages::maxInFlight && next < rest.size()) {
+                QNetworkReply *reply = m_network.get(request(rest.at(next++)));
+                ++running;
+                QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
+                    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+                        failed = true;
+                    (void)reply->readAll();
+                    reply->deleteLater();
+                    --running;
+                    launch();
+                    if (running == 0)
+                        loop.quit();
+                });
+            }
+        };
+        launch();
+        if (running > 0)
+            loop.exec();
+        if (failed)
+            throw std::runtime_error("a raw page request failed");
+        return total;
+    }
+
+private:
+    QUrl url(const JiraEndpoint &endpoint) const
+    {
+        QUrl gateway = m_sandbox.baseUrl;
+        return *endpoint.url(m_sandbox.cloudId, gateway);
+    }
+    QNetworkRequest request(const QUrl &url) const
+    {
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+        request.setRawHeader("Accept", "application/json");
+        return request;
+    }
+    QByteArray get(const QUrl &url)
+    {
+        QNetworkReply *reply = m_network.get(request(url));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->readAll();
+        delete reply;
+        if (status != 200)
+            throw std::runtime_error("a raw request failed");
+        return body;
+    }
+
+    const SandboxProcess &m_sandbox;
+    QNetworkAccessManager m_network;
+    std::optional<QString> m_jql;
+};
+
+// Resident memory of a process, in MB; with `children`, of the processes
+// below it (the web engine's) alone.
+inline double rssMegabytes(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+inline QList<qint64> descendants(qint64 pid)
+{
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 child = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children[fields.at(1).toLongLong()].append(child);
+    }
+    QList<qint64> found;
+    QList<qint64> queue{pid};
+    while (!queue.isEmpty()) {
+        for (qint64 child : children.value(queue.takeFirst())) {
+            found.append(child);
+            queue.append(child);
+        }
+    }
+    return found;
+}
+
+inline double childrenRssMegabytes(qint64 pid)
+{
+    double total = 0;
+    for (qint64 child : descendants(pid))
+        total += rssMegabytes(child);
+    return total;
+}
+
+// Keys and clicks through xdotool into the app's window (found by its pid).
+inline void xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(10000) || process.exitCode() != 0)
+        throw std::runtime_error("xdotool failed: " + arguments.join(u' ').toStdString());
+}
+
+inline QString windowOf(qint64 pid)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                              QStringLiteral("--pid"), QString::number(pid)});
+    process.waitForFinished(10000);
+    const QStringList windows = QString::fromLatin1(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (windows.isEmpty())
+        throw std::runtime_error("the app's window was not found");
+    return windows.last();
+}
+
+} // namespace AppBench

@@ -1,0 +1,142 @@
+// Memory of the real app over a long session: a 2,000-issue board refreshed
+// 300 times, with ten issues and the description editor opened and closed
+// after every tenth refresh.
+//
+// The sandbox (its board 1 filled to 2,000 issues) and the app binary run in
+// processes of their own, the app signed in through tokens stored in private
+// XDG folders with project HBR chosen, its frame marker on. Input goes
+// through xdotool at positions of the default window (1200x800, placed by the
+// window manager; measured on Xvfb 1600x1000 with openbox): Ctrl+R, clicks on
+// the first cards of the first two columns, the pencil of the description,
+// Cancel and the panel's close button.
+//
+// It prints the RSS of the app's main process after 30, 60, ... 300
+// refreshes, the difference 300 - 30 (goal: within 5 MB), and, once, the RSS
+// with the board, the panel and the editor open, next to the RSS of the web
+// engine's processes (the app's child processes). Each line says the load.
+//
+// How to run it (an optimised build without sanitizers, an X server with a
+// window manager, xdotool; from the repository root):
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVOLIN_BUILD_BENCH=ON -DTAVOLIN_BUILD_TESTS=OFF && cmake --build build-release --target bench_app_memory && DISPLAY=:93 build-release/bench/bench_app_memory
+// Optional: the number of refreshes (default 300) and the board's size
+// (default 2000). The app gets this program's environment: with
+// QT_QUICK_BACKEND=software it draws without OpenGL, which tells the memory
+// the OpenGL driver holds from the app's own.
+
+#include "AppBenchSupport.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QThread>
+
+using namespace AppBench;
+
+namespace {
+
+struct Point
+{
+    int x;
+    int y;
+};
+
+// Offsets from the position xdotool reports for the window.
+constexpr Point cards[] = {{525, 161}, {525, 253}, {525, 334}, {525, 426}, {525, 530},
+                           {744, 161}, {744, 253}, {744, 334}, {744, 426}, {525, 622}};
+constexpr Point firstCard{525, 161};
+constexpr Point descriptionPencil{1169, 341};
+constexpr Point editorCancel{1057, 338};
+constexpr Point panelClose{1169, 32};
+
+class Window
+{
+public:
+    explicit Window(qint64 pid) : m_id(windowOf(pid))
+    {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), m_id});
+        process.waitForFinished(10000);
+        const QString text = QString::fromLatin1(process.readAllStandardOutput());
+        const QString position = text.section(QStringLiteral("Position: "), 1).section(u' ', 0, 0);
+        m_x = position.section(u',', 0, 0).toInt();
+        m_y = position.section(u',', 1, 1).toInt();
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_id});
+    }
+    void click(Point at, int settleMs) const
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(m_x + at.x), QString::number(m_y + at.y),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        QThread::msleep(settleMs);
+    }
+
+private:
+    QString m_id;
+    int m_x = 0;
+    int m_y = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const int refreshes = arguments.size() > 0 ? std::max(30, arguments.at(0).toInt()) : 300;
+    const int size = arguments.size() > 1 ? std::max(40, arguments.at(1).toInt()) : 2000;
+    QTextStream out(stdout);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QTextStream(stderr) << "bench_app_memory: needs an X server (DISPLAY), a window manager and xdotool\n";
+        return 2;
+    }
+    try {
+        SandboxProcess sandbox(size);
+        AppHome home(sandbox, true);
+        MarkedProcess app;
+        app.start(QStringLiteral(TAVOLIN_APP_BINARY), {}, home.environment());
+        const int issues = app.waitFor("cards").value(1).toInt();
+        QThread::msleep(2000); // the editor page made ahead
+        const Window window(app.pid());
+        out << "board of " << issues << " issues, " << refreshes << " refreshes (load " << loadText() << ")\n";
+        out.flush();
+
+        const auto openAndClose = [&](bool report) {
+            for (const Point &card : cards)
+                window.click(card, 500);
+            window.click(firstCard, 800);
+            window.click(descriptionPencil, 2500);
+            if (report) {
+                out << "with board, panel and editor open: app " << QString::number(rssMegabytes(app.pid()), 'f', 1)
+                    << " MB, web engine processes " << QString::number(childrenRssMegabytes(app.pid()), 'f', 1)
+                    << " MB (load " << loadText() << ")\n";
+                out.flush();
+            }
+            window.click(editorCancel, 500);
+            window.click(panelClose, 500);
+        };
+
+        double at30 = 0;
+        double last = 0;
+        for (int i = 1; i <= refreshes; ++i) {
+            app.skipOutput();
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
+            (void)app.waitFor("cards");
+            if (i % 10 == 0)
+                openAndClose(i == 10);
+            if (i % 30 == 0) {
+                QThread::msleep(500);
+                last = rssMegabytes(app.pid());
+                if (i == 30)
+                    at30 = last;
+                out << "after " << i << " refreshes: RSS " << QString::number(last, 'f', 1) << " MB, web engine "
+                    << QString::number(childrenRssMegabytes(app.pid()), 'f', 1) << " MB (load " << loadText() << ")\n";
+                out.flush();
+            }
+        }
+        out << "RSS after " << refreshes << " - after 30: " << QString::number(last - at30, 'f', 1)
+            << " MB (goal: within 5 MB)\n";
+        app.stop();
+    } catch (const std::exception &error) {
+        QTextStream(stderr) << "bench_app_memory: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,197 @@
+// The real app as a user waits for it: start to a board, a board chosen, a
+// refresh, and the sign-in window, each next to its reference in the same run.
+//
+// Every side runs in a process of its own: the sandbox (tools/sandbox, its
+// board 1 filled to N issues with --board-issues), the app binary (signed in
+// through tokens stored in private XDG folders, project HBR chosen, its frame
+// marker on: TAVOLIN_FRAME_MARKER), and a minimal Qt Quick Controls
+// application (bench/reference). For boards of 40, 2,000 and 5,000 issues
+// it times, per round (the first start of each size is a warm-up):
+//   start    launch of the app -> its first frame with cards;
+//   chosen   the board load starting (the board chosen) -> its first frame
+//            with cards, in the same start;
+//   refresh  Ctrl+R (sent with xdotool) -> the first frame with the
+//            refreshed cards, three times per start;
+//   minimal  launch of the minimal application -> its first frame;
+//   raw      the board's requests as the app makes them (configuration,
+//            page 0, then the other pages of 50 with as many in flight as
+//            the app allows), with a QNetworkAccessManager reading bytes only.
+// and prints medians (with the min), the ratios start / (minimal + raw) and
+// chosen, refresh / raw. Then launch -> sign-in window (nothing stored)
+// against the minimal application. Each block says the machine's load.
+//
+// How to run it (an optimised build without sanitizers, an X server, xdotool;
+// from the repository root):
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVOLIN_BUILD_BENCH=ON -DTAVOLIN_BUILD_TESTS=OFF && cmake --build build-release --target bench_app_start && DISPLAY=:93 build-release/bench/bench_app_start
+// Optional: the number of rounds (default 5), and --sizes 40,2000 to choose
+// the boards.
+
+#include "AppBenchSupport.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QThread>
+
+#include <memory>
+
+using namespace AppBench;
+
+namespace {
+
+QString ratio(double a, double b)
+{
+    return QString::number(b > 0 ? a / b : 0, 'f', 2) + QStringLiteral(" x");
+}
+
+struct AppRun
+{
+    double start = 0;
+    double chosen = 0;
+    int issues = 0;
+    std::vector<double> refreshes;
+};
+
+AppRun runApp(AppHome &home, int refreshes)
+{
+    MarkedProcess app;
+    const double launched = nowMs();
+    app.start(QStringLiteral(TAVOLIN_APP_BINARY), {}, home.environment());
+    const double loading = app.waitFor("loading").value(0).toDouble();
+    const QStringList cards = app.waitFor("cards");
+    AppRun run;
+    run.start = cards.value(0).toDouble() - launched;
+    run.chosen = cards.value(0).toDouble() - loading;
+    run.issues = cards.value(1).toInt();
+    if (refreshes > 0) {
+        const QString window = windowOf(app.pid());
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        for (int i = 0; i < refreshes; ++i) {
+            QThread::msleep(300);
+            app.skipOutput();
+            const double pressed = nowMs();
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
+            run.refreshes.push_back(app.waitFor("cards").value(0).toDouble() - pressed);
+        }
+    }
+    app.stop();
+    return run;
+}
+
+double runMinimal()
+{
+    MarkedProcess app;
+    const double launched = nowMs();
+    app.start(QStringLiteral(TAVOLIN_MINIMAL_APP_BINARY), {}, QProcessEnvironment::systemEnvironment());
+    const double first = app.waitFor("first").value(0).toDouble() - launched;
+    app.stop();
+    return first;
+}
+
+double runSignIn(AppHome &home)
+{
+    MarkedProcess app;
+    const double launched = nowMs();
+    app.start(QStringLiteral(TAVOLIN_APP_BINARY), {}, home.environment());
+    const double first = app.waitFor("first").value(0).toDouble() - launched;
+    app.stop();
+    return first;
+}
+
+void board(QTextStream &out, int size, int rounds)
+{
+    SandboxProcess sandbox(size);
+    RawFetch raw(sandbox);
+    AppHome home(sandbox, true);
+    (void)runApp(home, 1); // warm-up: caches, the sandbox's first pages
+    (void)runMinimal();
+    (void)raw.fetch();
+
+    Figures start, chosen, refresh, minimal, rawMs, reference;
+    int issues = 0;
+    const QString loadBefore = loadText();
+    for (int round = 0; round < rounds; ++round) {
+        const bool appFirst = round % 2 == 0;
+        double minimalMs = 0, rawOne = 0;
+        const auto references = [&] {
+            minimalMs = runMinimal();
+            const double t = nowMs();
+            (void)raw.fetch();
+            rawOne = nowMs() - t;
+        };
+        if (!appFirst)
+            references();
+        const AppRun run = runApp(home, 3);
+        if (appFirst)
+            references();
+        start.values.push_back(run.start);
+        chosen.values.push_back(run.chosen);
+        refresh.values.insert(refresh.values.end(), run.refreshes.begin(), run.refreshes.end());
+        minimal.values.push_back(minimalMs);
+        rawMs.values.push_back(rawOne);
+        reference.values.push_back(minimalMs + rawOne);
+        issues = run.issues;
+    }
+    out << "board of " << issues << " issues (load " << loadBefore << " -> " << loadText() << "), " << rounds
+        << " rounds:\n";
+    out << "  start to a board    app " << start.text() << ", minimal app + raw fetch " << reference.text()
+        << " (minimal " << minimal.text() << ", raw " << rawMs.text() << "), ratio "
+        << ratio(start.median(), reference.median()) << "\n";
+    out << "  board chosen        app " << chosen.text() << ", raw fetch " << rawMs.text() << ", ratio "
+        << ratio(chosen.median(), rawMs.median()) << "\n";
+    out << "  Ctrl+R refreshed    app " << refresh.text() << ", raw fetch " << rawMs.text() << ", ratio "
+        << ratio(refresh.median(), rawMs.median()) << "\n";
+    out.flush();
+}
+
+void signIn(QTextStream &out, int rounds)
+{
+    SandboxProcess sandbox(40);
+    AppHome home(sandbox, false);
+    (void)runSignIn(home);
+    (void)runMinimal();
+    Figures app, minimal;
+    const QString loadBefore = loadText();
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+            app.values.push_back(runSignIn(home));
+            minimal.values.push_back(runMinimal());
+        } else {
+            minimal.values.push_back(runMinimal());
+            app.values.push_back(runSignIn(home));
+        }
+    }
+    out << "sign-in window (load " << loadBefore << " -> " << loadText() << "), " << rounds << " rounds: app "
+        << app.text() << ", minimal app " << minimal.text() << ", ratio " << ratio(app.median(), minimal.median())
+        << "\n";
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    QList<int> sizes{40, 2000, 5000};
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--sizes")); at >= 0 && at + 1 < arguments.size()) {
+        sizes.clear();
+        for (const QString &size : arguments.at(at + 1).split(u','))
+            sizes.append(size.toInt());
+        arguments.remove(at, 2);
+    }
+    const int rounds = arguments.isEmpty() ? 5 : std::max(1, arguments.first().toInt());
+    QTextStream out(stdout);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        QTextStream(stderr) << "bench_app_start: needs an X server (DISPLAY) and xdotool\n";
+        return 2;
+    }
+    try {
+        for (int size : sizes)
+            board(out, size, rounds);
+        signIn(out, rounds);
+    } catch (const std::exception &error) {
+        QTextStream(stderr) << "bench_app_start: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

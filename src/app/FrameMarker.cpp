@@ -1,0 +1,77 @@
+#include "app/FrameMarker.h"
+
+#include "app/AppState.h"
+#include "board/BoardViewModel.h"
+#include "main/MainViewModel.h"
+
+#include <QQuickWindow>
+
+#include <cstdio>
+#include <ctime>
+
+FrameMarker::FrameMarker(AppState *appState, QObject *parent) : QObject(parent), m_appState(appState)
+{
+    connect(appState, &AppState::mainViewModelChanged, this, &FrameMarker::watchBoard);
+    watchBoard();
+}
+
+void FrameMarker::setWindow(QQuickWindow *window)
+{
+    m_window = window;
+    // Both run on the render thread (or the main thread with the basic
+    // render loop); the main thread is blocked while the frame synchronises.
+    connect(window, &QQuickWindow::beforeSynchronizing, this,
+            [this] { m_cardsInFrame.store(m_cardsDue.exchange(-1)); }, Qt::DirectConnection);
+    connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        const double now = monotonicMilliseconds();
+        if (!m_firstShown.exchange(true))
+            std::fprintf(stderr, "tavolin-frame first %.3f\n", now);
+        if (const int issues = m_cardsInFrame.exchange(-1); issues >= 0)
+            std::fprintf(stderr, "tavolin-frame cards %.3f %d\n", now, issues);
+        std::fflush(stderr);
+    }, Qt::DirectConnection);
+    // A load that ended before the window was there shows in its first frame.
+    if (m_board && !m_board->isLoading() && m_board->totalIssueCount() > 0)
+        m_cardsDue.store(m_board->totalIssueCount());
+}
+
+bool FrameMarker::requested()
+{
+    return qEnvironmentVariableIsSet("TAVOLIN_FRAME_MARKER");
+}
+
+double FrameMarker::monotonicMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+void FrameMarker::watchBoard()
+{
+    MainViewModel *hub = m_appState ? m_appState->mainViewModel() : nullptr;
+    BoardViewModel *board = hub ? hub->board() : nullptr;
+    if (board == m_board)
+        return;
+    if (m_board)
+        disconnect(m_board, nullptr, this, nullptr);
+    m_board = board;
+    if (!board)
+        return;
+    connect(board, &BoardViewModel::isLoadingChanged, this, &FrameMarker::boardLoadingChanged);
+    if (board->isLoading())
+        boardLoadingChanged();
+}
+
+void FrameMarker::boardLoadingChanged()
+{
+    if (m_board && m_board->isLoading()) {
+        std::fprintf(stderr, "tavolin-frame loading %.3f\n", monotonicMilliseconds());
+        std::fflush(stderr);
+        return;
+    }
+    if (!m_board || m_board->isLoading() || m_board->totalIssueCount() <= 0 || !m_window)
+        return;
+    m_cardsDue.store(m_board->totalIssueCount());
+    m_window->update();
+}

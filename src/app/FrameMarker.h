@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+
+class AppState;
+class BoardViewModel;
+class QQuickWindow;
+
+// For benchmarks that time the app from outside: says on standard error when
+// the main window shows its first frame, and when it shows the first frame
+// after each board load that ended with cards:
+//     tavolin-frame first <ms>
+//     tavolin-frame loading <ms>          (a board load starts)
+//     tavolin-frame cards <ms> <issues>
+// <ms> is the monotonic clock (CLOCK_MONOTONIC) in milliseconds, the clock
+// another process reads too. Exists only when TAVOLIN_FRAME_MARKER is set;
+// the app never builds it otherwise.
+class FrameMarker : public QObject
+{
+    Q_OBJECT
+public:
+    // Made before the window is loaded, so that it sees the first board
+    // load start; the window is given once it is there.
+    explicit FrameMarker(AppState *appState, QObject *parent = nullptr);
+    void setWindow(QQuickWindow *window);
+
+    static bool requested();
+    static double monotonicMilliseconds();
+
+private:
+    void watchBoard();
+    void boardLoadingChanged();
+
+    QPointer<QQuickWindow> m_window;
+    QPointer<AppState> m_appState;
+    QPointer<BoardViewModel> m_board;
+    // Set on the main thread when a load ended with cards; taken by the
+    // render thread while the main thread waits (synchronising the frame).
+    std::atomic<int> m_cardsDue{-1};
+    // The issues of the frame being rendered, -1 when it is not one to mark.
+    std::atomic<int> m_cardsInFrame{-1};
+    std::atomic<bool> m_firstShown{false};
+};
