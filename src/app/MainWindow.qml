@@ -59,7 +59,7 @@ ApplicationWindow {
         id: quitAction
         objectName: "quitAction"
         text: "Quit"
-        shortcut: StandardKey.Quit
+        shortcut: "Ctrl+Q"
         onTriggered: Qt.quit()
     }
     Action {
@@ -93,23 +93,37 @@ ApplicationWindow {
     }
 
     menuBar: MenuBar {
+        id: menuBar
+        // Qt 6.4 leaves a title lit when Esc closes its menu while the
+        // pointer is on the title: each closing menu puts out the titles
+        // whose menus are closed.
+        function putOutClosedTitles() {
+            for (let i = 0; i < menuBar.count; ++i) {
+                const title = menuBar.itemAt(i)
+                if (title && !(title.menu && title.menu.visible))
+                    title.highlighted = false
+            }
+        }
         Menu {
             title: "&File"
-            MenuItem { action: newIssueAction }
+            onClosed: menuBar.putOutClosedTitles()
+            CommandMenuItem { action: newIssueAction }
             MenuSeparator {}
-            MenuItem { action: settingsAction }
+            CommandMenuItem { action: settingsAction }
             MenuSeparator {}
-            MenuItem { action: quitAction }
+            CommandMenuItem { action: quitAction }
         }
         Menu {
             title: "&View"
-            MenuItem { action: refreshBoardAction }
-            MenuItem { action: focusSearchAction }
+            onClosed: menuBar.putOutClosedTitles()
+            CommandMenuItem { action: refreshBoardAction }
+            CommandMenuItem { action: focusSearchAction }
         }
         Menu {
             title: "&Help"
-            MenuItem { action: aboutAction }
-            MenuItem { action: checkForUpdatesAction }
+            onClosed: menuBar.putOutClosedTitles()
+            CommandMenuItem { action: aboutAction }
+            CommandMenuItem { action: checkForUpdatesAction }
         }
     }
 

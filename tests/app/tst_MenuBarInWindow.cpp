@@ -1,0 +1,84 @@
+// The window's menu bar in the real app, signed in to the sandbox: its menus
+// name their keyboard shortcuts, and a menu closed with Esc leaves no title
+// lit. Every path fails on any QML warning printed on the way.
+#include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WindowDriving.h"
+#include "support/WebEngineTestMain.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+// The menu bar's title item called `title` ("&File").
+QQuickItem *menuTitle(QQuickWindow *window, const QString &title)
+{
+    for (QObject *object : allObjects(window->contentItem())) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && item->inherits("QQuickMenuBarItem") && item->property("text").toString() == title)
+            return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class MenuBarInWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each menu opened with a click on its title lists its entries with
+    // their shortcuts; Esc closes it, and once the pointer has left the bar
+    // no title stays lit.
+    void menusNameTheirShortcutsAndEscLeavesNoTitleLit_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("shortcuts");
+        QTest::newRow("File") << "&File" << QStringList{QStringLiteral("Ctrl+N"), QStringLiteral("Ctrl+,"),
+                                                        QStringLiteral("Ctrl+Q")};
+        QTest::newRow("View") << "&View" << QStringList{QStringLiteral("Ctrl+R"), QStringLiteral("Ctrl+F")};
+    }
+
+    void menusNameTheirShortcutsAndEscLeavesNoTitleLit()
+    {
+        QFETCH(QString, title);
+        QFETCH(QStringList, shortcuts);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QQuickItem *titleItem = menuTitle(window, title);
+        QVERIFY(titleItem);
+        auto *menu = titleItem->property("menu").value<QObject *>();
+        QVERIFY(menu);
+
+        // The pointer rests on the title while the menu opens and closes.
+        // (The offscreen platform turns hover effects off; desktops have
+        // them on.)
+        titleItem->setProperty("hoverEnabled", true);
+        const QPoint onTitle = titleItem->mapToScene(QPointF(titleItem->width() / 2, titleItem->height() / 2)).toPoint();
+        QTest::mouseMove(window, onTitle, 100);
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, onTitle, 100);
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QStringList shown;
+        for (QObject *object : allObjects(window->contentItem())) {
+            auto *label = qobject_cast<QQuickItem *>(object);
+            if (label && label->objectName() == QLatin1String("shortcutText") && label->isVisible())
+                shown.append(label->property("text").toString());
+        }
+        QCOMPARE(shown, shortcuts);
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->property("visible").toBool());
+        QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2), 100);
+        QTRY_VERIFY2(!titleItem->property("highlighted").toBool(), qPrintable(title + QLatin1String(" stays lit")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(MenuBarInWindowTest)
+#include "tst_MenuBarInWindow.moc"
