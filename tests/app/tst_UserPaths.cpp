@@ -30,6 +30,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QLineF>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -325,13 +327,39 @@ private slots:
         for (int left = 2; left >= 1; --left) {
             QQuickItem *notesTile = visibleItemWithText(picker, QStringLiteral("notes.txt"));
             QVERIFY(notesTile);
+            // Off the tiles first: a tile that moved under a resting pointer
+            // gets no hover.
+            QTest::mouseMove(window, QPoint(2, 2));
             QTest::mouseMove(window, notesTile->mapToScene(QPointF(notesTile->width() / 2, notesTile->height() / 2)).toPoint());
+            // The button of the tile under the pointer: a tile just removed
+            // may still hold a shown button for a moment, out of the window.
+            const QPointF over = notesTile->mapToScene(QPointF(notesTile->width() / 2, notesTile->height() / 2));
+            const auto hoveredRemove = [&]() -> QQuickItem * {
+                QQuickItem *nearest = nullptr;
+                qreal best = 0;
+                for (QObject *object : allObjects(picker)) {
+                    auto *button = qobject_cast<QQuickItem *>(object);
+                    if (!button || button->objectName() != QLatin1String("removeAttachmentButton")
+                        || !button->isVisible() || !button->window())
+                        continue;
+                    const qreal distance =
+                        QLineF(over, button->mapToScene(QPointF(button->width() / 2, button->height() / 2))).length();
+                    if (!nearest || distance < best) {
+                        nearest = button;
+                        best = distance;
+                    }
+                }
+                return nearest && best < 80 ? nearest : nullptr;
+            };
             QQuickItem *remove = nullptr;
-            QTRY_VERIFY((remove = visibleItem(picker, QStringLiteral("removeAttachmentButton"))));
+            QTRY_VERIFY((remove = hoveredRemove()));
             QTest::mouseMove(window, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
             QVERIFY(remove->isVisible());
+            const QPointer<QQuickItem> removed = remove;
             click(remove);
             QTRY_COMPARE(detail->pendingAttachmentCount(), left);
+            // The removed tile's button is gone before the next is looked for.
+            QTRY_VERIFY(!removed || !removed->window() || !removed->isVisible());
         }
         QCOMPARE(detail->pendingAttachments().first().filename, QStringLiteral("whiteboard.png"));
         QTRY_VERIFY(!visibleItemWithText(picker, QStringLiteral("notes.txt")));
