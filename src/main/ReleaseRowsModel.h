@@ -55,8 +55,13 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Replaces the rows (a reset) unless they are equal to the current ones.
+    // Each group's header followed by its issues, as setRows.
     void setGroups(const QList<ReleaseIssueGroup> &groups);
+    // Brings the rows shown to these by removing, moving, inserting and
+    // changing rows (a header is known by its group, an issue by its key), so
+    // that a view keeps the delegates of the rows that stay; a reset only when
+    // two rows share an identity. Equal rows notify nothing.
+    void setRows(const QList<Row> &rows);
     const QList<Row> &rows() const { return m_rows; }
 
     static Row issueRow(const JiraIssue &issue);

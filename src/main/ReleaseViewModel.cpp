@@ -72,6 +72,7 @@ void ReleaseViewModel::setIssues(const QList<JiraIssue> &issues)
     m_issues = issues;
     emit issuesChanged();
     recompute();
+    recomputeRows();
 }
 
 void ReleaseViewModel::setIsLoadingVersions(bool value)
@@ -116,7 +117,7 @@ void ReleaseViewModel::setBoardColumns(const QList<BoardColumn> &columns)
     if (m_columns == shape)
         return;
     m_columns = shape;
-    recompute();
+    recomputeRows();
 }
 
 void ReleaseViewModel::setClock(Clock clock, const QTimeZone &zone)
@@ -131,6 +132,7 @@ void ReleaseViewModel::setLocale(const QLocale &locale)
     m_locale = locale;
     emit versionsChanged();
     recompute();
+    recomputeRows();
 }
 
 void ReleaseViewModel::reset(const QString &projectKey)
@@ -170,6 +172,10 @@ void ReleaseViewModel::recompute()
         m_due = due;
         emit summaryChanged();
     }
+}
+
+void ReleaseViewModel::recomputeRows()
+{
     m_rows->setGroups(ReleaseComputations::groupByColumn(m_issues, m_columns));
 }
 

@@ -134,8 +134,10 @@ private:
     void setIsLoadingIssues(bool value);
     void setVersionsError(const std::optional<QString> &error);
     void setIssuesError(const std::optional<QString> &error);
-    // Summary and rows follow the issues, the versions, the selection and the columns.
+    // The summary follows the issues, the versions, the selection and the clock.
     void recompute();
+    // The rows follow the issues and the columns only.
+    void recomputeRows();
 
     AbstractProjectService *m_projectService;
     AbstractIssueService *m_issueService;

@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -350,6 +351,20 @@ private slots:
         QCOMPARE(qAlpha(picture.pixel(picture.width() / 4, middle)), 255);
         QVERIFY2(qAlpha(picture.pixel(0, 0)) < 128, "the leading corner is cut round");
         QVERIFY2(qAlpha(picture.pixel(picture.width() - 1, 0)) < 128, "the trailing corner is cut round");
+
+        // Other columns regroup the rows and a new summary reaches its row:
+        // the issues' row items stay, in the new order.
+        const QPointer<QQuickItem> keptFirst(first);
+        const QPointer<QQuickItem> keptSecond(second);
+        h.hub->releases()->setBoardColumns({{"d", "Shipped", {"3"}, {}, std::nullopt, std::nullopt},
+                                            {"t", "Waiting", {"1"}, {}, std::nullopt, std::nullopt}});
+        QList<JiraIssue> renamed = h.hub->releases()->issues();
+        renamed.first().mutableFields().summary = QStringLiteral("Renamed");
+        h.hub->releases()->setIssues(renamed);
+        QVERIFY(keptFirst && keptSecond);
+        QCOMPARE(releaseRow(item, QStringLiteral("WEB-1")), keptFirst.data());
+        QCOMPARE(keptFirst->property("summary").toString(), QStringLiteral("Renamed"));
+        QTRY_VERIFY(keptSecond->mapToScene(QPointF()).y() < keptFirst->mapToScene(QPointF()).y());
         QML_VERIFY_NO_WARNINGS(loader);
         item->setParentItem(nullptr);
     }

@@ -2,6 +2,7 @@
 #include "main/ReleaseViewModel.h"
 #include "support/TaskRunner.h"
 
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -76,6 +77,41 @@ private slots:
             names.append(row.header ? QStringLiteral("# ") + row.name : row.key);
         QCOMPARE(names, (QStringList{"# To Do", "A", "# Not on this board", "B"}));
         QCOMPARE(f.model.rows()->rows().at(1).accessibleName, QStringLiteral("A, Summary of A, Status 1, unassigned"));
+    }
+
+    void boardColumnsKeepTheIssueRows()
+    {
+        // The release's issues arrive before the board's columns: the issues'
+        // rows stay when the columns regroup them, and setting the same
+        // columns again changes nothing.
+        ReleaseFixture f;
+        f.load({makeVersion("100", "v1")}, {makeReleaseIssue("A", "1", "new"), makeReleaseIssue("B", "1", "new"),
+                                            makeReleaseIssue("C", "7", "new")});
+        ReleaseRowsModel *rows = f.model.rows();
+        QList<QPersistentModelIndex> issueRows;
+        for (int i = 0; i < rows->rowCount(); ++i)
+            if (!rows->rows().at(i).header)
+                issueRows.append(QPersistentModelIndex(rows->index(i)));
+        QSignalSpy resets(rows, &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy changes(rows, &QAbstractItemModel::dataChanged);
+        const QList<BoardColumn> columns{{"To Do", "To Do", {"1"}, {}, std::nullopt, std::nullopt}};
+
+        f.model.setBoardColumns(columns);
+
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(changes.size(), 0);
+        QStringList shown;
+        for (const QPersistentModelIndex &index : std::as_const(issueRows))
+            shown.append(index.data(ReleaseRowsModel::IssueKeyRole).toString() + QLatin1Char('@')
+                         + QString::number(index.row()));
+        QCOMPARE(shown, (QStringList{"A@1", "B@2", "C@4"}));
+
+        QSignalSpy moves(rows, &QAbstractItemModel::rowsMoved);
+        QSignalSpy inserts(rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removes(rows, &QAbstractItemModel::rowsRemoved);
+        f.model.setBoardColumns(columns);
+        f.model.setIssues(f.model.issues());
+        QCOMPARE(moves.size() + inserts.size() + removes.size() + changes.size() + resets.size(), 0);
     }
 
     void selectionAfterAVersionReload_data()
