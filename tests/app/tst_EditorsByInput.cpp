@@ -164,15 +164,10 @@ private slots:
         SignedInApp signedIn;
         QVERIFY(signedIn.startOnHarborBoard());
         QQuickWindow *window = signedIn.app->mainWindow();
-        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         QQuickWindow *sheet = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        QQuickItem *summary = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((summary = visibleItem(sheet->contentItem(), QStringLiteral("summaryField"))),
-                                 loadTimeoutMs);
-        click(summary);
-        typeText(sheet, QStringLiteral("Typed by hand"));
+        openCreateSheet(window, QStringLiteral("Typed by hand"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
 
         QQuickItem *editor = shownEditor(sheet, QStringLiteral("descriptionEditor"));
         QVERIFY(editor);

@@ -22,14 +22,6 @@ class FailuresInWindowTest : public QObject
     Q_OBJECT
 
 private:
-    static void addFault(SignedInApp &signedIn, const QString &text)
-    {
-        QString error;
-        const std::optional<SandboxFault> fault = SandboxFault::parse(text, &error);
-        QVERIFY2(fault, qPrintable(error));
-        signedIn.sandbox.addFault(*fault);
-    }
-
     static QRectF sceneRect(QQuickItem *item)
     {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
@@ -42,7 +34,7 @@ private slots:
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        addFault(signedIn, QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board=500"));
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board=500"));
         QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -93,7 +85,7 @@ private slots:
         QTRY_VERIFY(search->hasActiveFocus());
         QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoadingAssignableUsers(), loadTimeoutMs);
 
-        addFault(signedIn, QStringLiteral("GET /ex/jira/*/rest/api/3/user/search=500"));
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/user/search=500"));
         typeText(window, QStringLiteral("a"));
         QQuickItem *failure = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((failure = visibleItem(window->contentItem(), QStringLiteral("userSearchFailure"))),
@@ -119,15 +111,10 @@ private slots:
         SignedInApp signedIn;
         QVERIFY(signedIn.startOnHarborBoard());
         QQuickWindow *window = signedIn.app->mainWindow();
-        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         QQuickWindow *sheet = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
-        QQuickItem *summary = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((summary = visibleItem(sheet->contentItem(), QStringLiteral("summaryField"))),
-                                 loadTimeoutMs);
-        click(summary);
-        typeText(sheet, QStringLiteral("Refused by the site"));
+        openCreateSheet(window, QStringLiteral("Refused by the site"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
         QVERIFY(create);
         QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
@@ -140,7 +127,7 @@ private slots:
         QQuickItem *userSearch = nullptr;
         QTRY_VERIFY((userSearch = visibleItem(sheet->contentItem(), QStringLiteral("assigneeSearch"))));
         click(userSearch);
-        addFault(signedIn, QStringLiteral("GET /ex/jira/*/rest/api/3/user/search=500"));
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/user/search=500"));
         typeText(sheet, QStringLiteral("a"));
         QQuickItem *searchFailure = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -154,7 +141,7 @@ private slots:
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!visibleItem(sheet->contentItem(), QStringLiteral("userList")));
 
-        addFault(signedIn, QStringLiteral("POST /ex/jira/*/rest/api/3/issue=500*1"));
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue=500*1"));
         click(create);
         QQuickItem *message = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(sheet->contentItem(), QStringLiteral("formError"))),
@@ -179,7 +166,7 @@ private slots:
         QVERIFY(signedIn.startOnHarborBoard());
         QQuickWindow *window = signedIn.app->mainWindow();
         BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
-        addFault(signedIn, QStringLiteral("PUT /ex/jira/*/rest/agile/1.0/issue/rank=500"));
+        signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/agile/1.0/issue/rank=500"));
 
         // The context menu of a card that is not the first of its column.
         QQuickItem *moveTop = nullptr;

@@ -79,9 +79,7 @@ private slots:
         click(editor);
         QTRY_VERIFY(editor->hasActiveFocus());
 
-        signedIn.sandbox.addFault(
-            *SandboxFault::parse(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/") + key + QStringLiteral("=slow=3000*1"),
-                                 nullptr));
+        signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/") + key + QStringLiteral("=slow=3000*1"));
         QTest::keySequence(window, QKeySequence::SelectAll);
         typeText(window, first);
         QQuickItem *save = visibleItem(field, QStringLiteral("saveButton"));

@@ -24,14 +24,6 @@
 
 namespace sentonce {
 
-void addFault(SignedInApp &signedIn, const QString &text)
-{
-    QString error;
-    const std::optional<SandboxFault> fault = SandboxFault::parse(text, &error);
-    QVERIFY2(fault, qPrintable(error));
-    signedIn.sandbox.addFault(*fault);
-}
-
 // The requests sent to the site with `method` on a path matching `pattern`.
 int requestsTo(SignedInApp &signedIn, const QByteArray &method, const QRegularExpression &pattern)
 {
@@ -41,6 +33,15 @@ int requestsTo(SignedInApp &signedIn, const QByteArray &method, const QRegularEx
             ++count;
     }
     return count;
+}
+
+// The two ways an answer is lost after the site acted: the connection
+// closes with no reply, or the reply is cut off halfway.
+void lostAnswers()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("dropped") << "act-then-drop";
+    QTest::newRow("cut") << "act-then-cut";
 }
 
 JiraSite *site(SignedInApp &signedIn)
@@ -92,12 +93,7 @@ class SentOnceInWindowTest : public QObject
     Q_OBJECT
 
 private slots:
-    void aCommentWhoseAnswerIsLostIsPostedOnce_data()
-    {
-        QTest::addColumn<QString>("fault");
-        QTest::newRow("dropped") << "act-then-drop";
-        QTest::newRow("cut") << "act-then-cut";
-    }
+    void aCommentWhoseAnswerIsLostIsPostedOnce_data() { sentonce::lostAnswers(); }
 
     // The post reached the site; the app re-reads the comments, finds it,
     // shows it once and empties the composer.
@@ -138,7 +134,7 @@ private slots:
         QVERIFY(post);
         QTRY_VERIFY_WITH_TIMEOUT(post->isEnabled(), loadTimeoutMs);
 
-        sentonce::addFault(signedIn, QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/comment=%2*1").arg(key, fault));
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/comment=%2*1").arg(key, fault));
         scrollIntoView(post);
         click(post);
         QQuickItem *message = nullptr;
@@ -155,12 +151,7 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    void aMoveWhoseAnswerIsLostIsMadeOnce_data()
-    {
-        QTest::addColumn<QString>("fault");
-        QTest::newRow("dropped") << "act-then-drop";
-        QTest::newRow("cut") << "act-then-cut";
-    }
+    void aMoveWhoseAnswerIsLostIsMadeOnce_data() { sentonce::lostAnswers(); }
 
     // A card dragged to the next column: the transition reached the site;
     // the app reads the issue again, leaves the card where the site has it
@@ -192,8 +183,7 @@ private slots:
         const QString key = card->objectName().mid(5);
         const QJsonValue statusBefore = sentonce::site(signedIn)->issueJson(key)[QStringLiteral("fields")][QStringLiteral("status")][QStringLiteral("id")];
 
-        sentonce::addFault(signedIn,
-                           QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/transitions=%2*1").arg(key, fault));
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/transitions=%2*1").arg(key, fault));
         const QPoint start = sentonce::centreOf(card).toPoint();
         QQuickItem *target = shown.at(1);
         const QPoint end = target->mapToScene(QPointF(target->width() / 2, 120)).toPoint();
@@ -238,20 +228,16 @@ private slots:
         QQuickWindow *window = signedIn.app->mainWindow();
         BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
         const int issuesBefore = sentonce::site(signedIn)->issueCount();
-        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         QQuickWindow *sheet = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
-        QVERIFY(QTest::qWaitForWindowExposed(sheet));
         QQuickItem *summary = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((summary = visibleItem(sheet->contentItem(), QStringLiteral("summaryField"))),
-                                 loadTimeoutMs);
-        click(summary);
-        typeText(sheet, QStringLiteral("Created once"));
+        openCreateSheet(window, QStringLiteral("Created once"), &sheet, &summary);
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
         QVERIFY(create);
         QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
 
-        sentonce::addFault(signedIn, QStringLiteral("POST /ex/jira/*/rest/api/3/issue=act-then-drop*1"));
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue=act-then-drop*1"));
         click(create);
         QQuickItem *message = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(sheet->contentItem(), QStringLiteral("formError"))),

@@ -712,11 +712,7 @@ private slots:
         const std::optional<ADFDocument> draft = controller->commentDocument();
 
         // The site refuses the post: everything stays, and the panel says so.
-        QString error;
-        const std::optional<SandboxFault> fault = SandboxFault::parse(
-            QStringLiteral("POST /ex/jira/*/rest/api/3/issue/HBR-4/comment=400*1"), &error);
-        QVERIFY2(fault, qPrintable(error));
-        signedIn.sandbox.addFault(*fault);
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/HBR-4/comment=400*1"));
         QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
         QQuickItem *message = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(window->contentItem(), QStringLiteral("commentError"))),

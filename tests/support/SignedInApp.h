@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SandboxServer.h"
+#include "WindowDriving.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "app/PreferencesStore.h"
@@ -61,6 +62,15 @@ struct SignedInApp
         return app->start() && app->mainWindow();
     }
 
+    // Adds a sandbox fault written as on the sandbox's command line.
+    void addFault(const QString &text)
+    {
+        QString error;
+        const std::optional<SandboxFault> fault = SandboxFault::parse(text, &error);
+        QVERIFY2(fault, qPrintable(error));
+        sandbox.addFault(*fault);
+    }
+
     // Starts with Harbor's project chosen and waits until its board has
     // issues in the shown window.
     bool startOnHarborBoard()
@@ -76,3 +86,22 @@ struct SignedInApp
             loadTimeoutMs);
     }
 };
+
+// Opens the create sheet with Ctrl+N, as a user does, and types `summary`
+// into its summary field.
+inline void openCreateSheet(QQuickWindow *window, const QString &summary, QQuickWindow **sheetOut,
+                            QQuickItem **summaryOut = nullptr)
+{
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    QQuickWindow *sheet = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QQuickItem *field = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((field = visibleItem(sheet->contentItem(), QStringLiteral("summaryField"))),
+                             loadTimeoutMs);
+    click(field);
+    typeText(sheet, summary);
+    *sheetOut = sheet;
+    if (summaryOut)
+        *summaryOut = field;
+}
