@@ -107,8 +107,11 @@ public:
         for (;;) {
             while (m_process.canReadLine()) {
                 const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith(prefix))
+                if (line.startsWith(prefix)) {
+                    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                        qInfo("%s", line.constData());
                     return QString::fromLatin1(line.mid(prefix.size())).split(u' ');
+                }
                 if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
                     qInfo("%s", line.constData());
             }
@@ -384,16 +387,22 @@ inline void xdotool(const QStringList &arguments)
         throw std::runtime_error("xdotool failed: " + arguments.join(u' ').toStdString());
 }
 
+// The app's window; under BENCH_WRAPPER the app is a child of the given process.
 inline QString windowOf(qint64 pid)
 {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                              QStringLiteral("--pid"), QString::number(pid)});
-    process.waitForFinished(10000);
-    const QStringList windows = QString::fromLatin1(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    if (windows.isEmpty())
-        throw std::runtime_error("the app's window was not found");
-    return windows.last();
+    QList<qint64> candidates{pid};
+    candidates += descendants(pid);
+    for (const qint64 candidate : std::as_const(candidates)) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--pid"), QString::number(candidate)});
+        process.waitForFinished(10000);
+        const QStringList windows =
+            QString::fromLatin1(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        if (!windows.isEmpty())
+            return windows.last();
+    }
+    throw std::runtime_error("the app's window was not found");
 }
 
 } // namespace AppBench

@@ -277,6 +277,71 @@ private slots:
         item->setParentItem(nullptr);
     }
 
+    // A release of hundreds of issues: only the rows in sight are made, and
+    // the sidebar scrolls (by the wheel, as a user does) down to the last,
+    // which selects its issue.
+    void releaseRowsAreMadeAsTheyComeIntoSight()
+    {
+        MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
+        h.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, {}});
+        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
+        h.projects.versionReplies.append({{makeVersion("100", "v1.0")}, {}, {}});
+        QList<JiraIssue> many;
+        for (int i = 1; i <= 400; ++i)
+            many.append(makeReleaseIssue(QStringLiteral("WEB-%1").arg(i), i % 2 ? "1" : "3", i % 2 ? "new" : "done"));
+        h.issues.searchReplies.append({many, {}, {}});
+        h.issues.issueReplies.append({makeIssue("WEB-400", "3"), {}, {}});
+
+        AppCommands commands;
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
+                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
+                                    {"commands", QVariant::fromValue(&commands)}}));
+        QQuickWindow window;
+        window.resize(1400, 800);
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1400, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(h.hub->releases()->isShowingLoadedVersion());
+        QTRY_VERIFY(releaseRow(item, QStringLiteral("WEB-1")));
+
+        const auto madeRows = [item] {
+            int rows = 0;
+            for (QQuickItem *candidate : descendants(item))
+                rows += candidate->property("summary").isValid() && candidate->property("issueKey").isValid();
+            return rows;
+        };
+        QVERIFY2(madeRows() < 60, qPrintable(QString::number(madeRows())));
+        QVERIFY(!releaseRow(item, QStringLiteral("WEB-400")));
+
+        // The scroll bar's handle dragged to its end brings the last row.
+        QQuickItem *list = child(view.get(), "sidebarList");
+        QQuickItem *bar = child(view.get(), "sidebarScrollBar");
+        QVERIFY(list && bar);
+        QTRY_VERIFY(bar->isVisible());
+        const qreal handleTop = bar->property("position").toReal() * bar->height();
+        const qreal handleHeight = bar->property("size").toReal() * bar->height();
+        const QPoint grab = bar->mapToScene(QPointF(bar->width() / 2, handleTop + handleHeight / 2)).toPoint();
+        const QPoint end = bar->mapToScene(QPointF(bar->width() / 2, bar->height() + 40)).toPoint();
+        QTest::mousePress(&window, Qt::LeftButton, {}, grab);
+        for (int step = 1; step <= 20; ++step)
+            QTest::mouseMove(&window, grab + (end - grab) * step / 20);
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, end);
+        QQuickItem *last = nullptr;
+        QTRY_VERIFY((last = releaseRow(item, QStringLiteral("WEB-400"))));
+        QVERIFY(last);
+        QTRY_VERIFY(last->mapToScene(QPointF(0, last->height())).y() <= list->mapToScene(QPointF(0, list->height())).y());
+        QVERIFY2(madeRows() < 60, qPrintable(QString::number(madeRows())));
+        const QPointF centre = last->mapToScene(QPointF(last->width() / 2, last->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        QCOMPARE(h.hub->board()->selectedIssueKey(), QStringLiteral("WEB-400"));
+        QML_VERIFY_NO_WARNINGS(loader);
+        item->setParentItem(nullptr);
+    }
+
     // Issue type icons, assignee pictures (a placeholder when unassigned),
     // the versions' tag symbol, the project's avatar and a capsule-shaped
     // progress bar.

@@ -4,18 +4,18 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavolin
 
-// The sidebar's release section: a picker of the project's active versions,
-// the chosen version's progress and due date, and its issues grouped by the
-// board's columns. A click on an issue selects it in the window.
+// The head of the sidebar's release section: a picker of the project's
+// active versions and the chosen version's progress and due date. Its issues,
+// grouped by the board's columns, are the rows of the sidebar's list below
+// it (ReleaseRowDelegate), made only as they scroll into sight: a release
+// holds hundreds of issues.
 ColumnLayout {
     id: root
     objectName: "releaseSection"
 
     required property ReleaseViewModel releases
-    required property string selectedIssueKey
     required property bool expanded
     signal toggled()
-    signal issueChosen(string key)
 
     spacing: 4
 
@@ -171,69 +171,6 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     Accessible.ignored: true
-                }
-            }
-
-            Repeater {
-                objectName: "releaseRows"
-                model: root.releases.isShowingLoadedVersion ? root.releases.rows : null
-                // One delegate for both kinds (a Loader of bound components
-                // is refused by Qt 6.4).
-                delegate: ColumnLayout {
-                    id: rowItem
-                    required property string kind
-                    required property string name
-                    required property int count
-                    required property string issueKey
-                    required property bool hasType
-                    required property string issueTypeName
-                    required property string issueTypeIconUrl
-                    required property bool done
-                    required property bool hasAssignee
-                    required property string assigneeName
-                    required property string assigneeAvatarUrl
-                    required property string accessibleName
-                    spacing: 0
-                    Layout.fillWidth: true
-
-                    RowLayout {
-                        visible: rowItem.kind === "header"
-                        spacing: 6
-                        Layout.fillWidth: true
-                        Layout.topMargin: 8
-                        PlainLabel {
-                            text: rowItem.name
-                            elide: Text.ElideRight
-                            font.weight: Font.DemiBold
-                            font.pixelSize: 12
-                            color: Theme.secondaryText
-                            Layout.fillWidth: true
-                        }
-                        PlainLabel {
-                            text: rowItem.count
-                            font.weight: Font.DemiBold
-                            font.pixelSize: 12
-                            color: Theme.secondaryText
-                        }
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: rowItem.name
-                    }
-                    ReleaseIssueRow {
-                        visible: rowItem.kind === "issue"
-                        issueKey: rowItem.issueKey
-                        summary: rowItem.name
-                        hasType: rowItem.hasType
-                        typeName: rowItem.issueTypeName
-                        typeIconUrl: rowItem.issueTypeIconUrl
-                        hasAssignee: rowItem.hasAssignee
-                        assigneeName: rowItem.assigneeName
-                        assigneeAvatarUrl: rowItem.assigneeAvatarUrl
-                        done: rowItem.done
-                        selected: rowItem.issueKey === root.selectedIssueKey
-                        accessibleName: rowItem.accessibleName
-                        onClicked: root.issueChosen(rowItem.issueKey)
-                        Layout.fillWidth: true
-                    }
                 }
             }
         }

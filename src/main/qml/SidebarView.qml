@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -7,6 +6,10 @@ import Tavolin
 // The left column of the main window: "Board settings" with the project and
 // board pickers and, once a project is chosen, the release section. Both
 // sections remember whether they are expanded.
+//
+// Not a bound-component file: Qt 6.4 refuses to make a list's header or
+// footer declared in one ("Cannot instantiate bound component outside its
+// creation context").
 Rectangle {
     id: root
     objectName: "sidebarView"
@@ -16,222 +19,42 @@ Rectangle {
     readonly property bool hasProject: mainViewModel.selectedProjectKey !== ""
     signal signOutRequested()
 
-    // The position of the entry whose `role` equals `value` (a picker's
-    // current entry), -1 when there is none.
-    function indexIn(entries, role, value) {
-        for (let i = 0; i < entries.length; ++i) {
-            if (entries[i][role] === value)
-                return i
-        }
-        return -1
-    }
-
     color: Theme.sidebarBackground
 
-    ScrollView {
+    // One list scrolls the whole column: the sections above are its header,
+    // the release's issues its rows, so only the rows in sight are made.
+    ListView {
         id: scroll
+        objectName: "sidebarList"
         anchors.fill: parent
-        anchors.bottomMargin: footer.height
-        contentWidth: availableWidth
+        anchors.bottomMargin: signOutBar.height
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        currentIndex: -1
+        keyNavigationEnabled: false
+        spacing: 4
+        ScrollBar.vertical: ScrollBar { objectName: "sidebarScrollBar" }
 
-        ColumnLayout {
-            width: scroll.availableWidth
-            spacing: 8
+        model: root.hasProject && root.preferences.releaseSectionExpanded && root.mainViewModel.releases.hasVersions
+               && root.mainViewModel.releases.isShowingLoadedVersion ? root.mainViewModel.releases.rows : null
+        delegate: ReleaseRowDelegate {
+            width: scroll.width
+            selectedIssueKey: root.mainViewModel.board.selectedIssueKey
+            onIssueChosen: key => root.mainViewModel.selectIssue(key)
+        }
+        footer: Item { width: 1; height: 12 }
 
-            SidebarSectionHeader {
-                title: "Board settings"
-                expanded: root.preferences.boardSectionExpanded
-                onToggled: root.preferences.boardSectionExpanded = !root.preferences.boardSectionExpanded
-                Layout.fillWidth: true
-                Layout.leftMargin: 12
-                Layout.rightMargin: 12
-                Layout.topMargin: 8
-            }
-
-            GridLayout {
-                visible: root.preferences.boardSectionExpanded
-                columns: 2
-                columnSpacing: 10
-                rowSpacing: 8
-                Layout.fillWidth: true
-                Layout.leftMargin: 12
-                Layout.rightMargin: 12
-
-                PlainLabel { text: qsTr("Project"); color: Theme.secondaryText }
-                Item {
-                    implicitHeight: Math.max(projectPicker.implicitHeight, 24)
-                    Layout.fillWidth: true
-                    SidebarLoadingRow {
-                        visible: root.mainViewModel.isLoadingProjects
-                        text: qsTr("Loading projects...")
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    PlainComboBox {
-                        id: projectPicker
-                        objectName: "projectPicker"
-                        visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.projects.length > 0
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        model: [{ key: "", label: qsTr("Select a project...") }].concat(root.mainViewModel.projects)
-                        textRole: "label"
-                        valueRole: "key"
-                        currentIndex: Math.max(0, root.indexIn(model, "key", root.mainViewModel.selectedProjectKey))
-                        // Only a change is reported: the project chosen again
-                        // keeps its board and everything loaded for it.
-                        onActivated: {
-                            if (currentValue === root.mainViewModel.selectedProjectKey)
-                                return
-                            if (currentValue === "")
-                                root.mainViewModel.clearProjectSelection()
-                            else
-                                root.mainViewModel.chooseProject(currentValue)
-                        }
-                        Accessible.name: qsTr("Project")
-                        contentItem: RowLayout {
-                            spacing: 6
-                            ProjectAvatarView {
-                                objectName: "currentProjectAvatar"
-                                url: projectPicker.currentIndex >= 0 ? (projectPicker.model[projectPicker.currentIndex].avatarUrl ?? "") : ""
-                                Layout.leftMargin: 8
-                            }
-                            PlainLabel {
-                                text: projectPicker.displayText
-                                color: Theme.text
-                                elide: Text.ElideRight
-                                Layout.fillWidth: true
-                            }
-                        }
-                        delegate: ItemDelegate {
-                            id: projectEntry
-                            required property var modelData
-                            required property int index
-                            width: projectPicker.width
-                            text: modelData.label
-                            highlighted: projectPicker.highlightedIndex === index
-                            contentItem: RowLayout {
-                                spacing: 6
-                                ProjectAvatarView {
-                                    objectName: "projectAvatar_" + (projectEntry.modelData.key ?? "")
-                                    url: projectEntry.modelData.avatarUrl ?? ""
-                                }
-                                PlainLabel { text: projectEntry.text; Layout.fillWidth: true }
-                            }
-                        }
-                    }
-                    PlainLabel {
-                        visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.projects.length === 0
-                        text: qsTr("No projects available")
-                        color: Theme.secondaryText
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
-
-                PlainLabel { visible: root.hasProject; text: qsTr("Board"); color: Theme.secondaryText }
-                Item {
-                    visible: root.hasProject
-                    implicitHeight: Math.max(boardPicker.implicitHeight, 24)
-                    Layout.fillWidth: true
-                    SidebarLoadingRow {
-                        visible: root.mainViewModel.isLoadingBoards
-                        text: qsTr("Loading boards...")
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    RowLayout {
-                        objectName: "fallbackBoard"
-                        visible: !root.mainViewModel.isLoadingBoards && root.mainViewModel.isFallbackBoardList
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 6
-                        SvgIcon { name: "rectangle.3.group"; color: Theme.secondaryText; implicitWidth: 14; implicitHeight: 14 }
-                        PlainLabel {
-                            text: root.mainViewModel.boards.length > 0 ? root.mainViewModel.boards[0].name : ""
-                            color: Theme.secondaryText
-                        }
-                    }
-                    PlainComboBox {
-                        id: boardPicker
-                        objectName: "boardPicker"
-                        visible: !root.mainViewModel.isLoadingBoards && !root.mainViewModel.isFallbackBoardList
-                                 && root.mainViewModel.boards.length > 0
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        model: [{ id: null, name: qsTr("Select a board..."), icon: "" }].concat(root.mainViewModel.boards)
-                        textRole: "name"
-                        valueRole: "id"
-                        currentIndex: Math.max(0, root.indexIn(model, "id", root.mainViewModel.selectedBoardId))
-                        // Only a change is reported: the board chosen again
-                        // stays as it is, with its selected issue and panel.
-                        // "Select a board..." leaves no board chosen.
-                        onActivated: {
-                            const current = root.mainViewModel.selectedBoardId
-                            const none = currentValue === null || currentValue === undefined
-                            if (none)
-                                root.mainViewModel.clearBoardSelection()
-                            else if (currentValue !== current)
-                                root.mainViewModel.chooseBoard(currentValue)
-                        }
-                        delegate: ItemDelegate {
-                            id: boardEntry
-                            required property var modelData
-                            required property int index
-                            width: boardPicker.width
-                            text: modelData.name
-                            highlighted: boardPicker.highlightedIndex === index
-                            contentItem: RowLayout {
-                                spacing: 6
-                                SvgIcon {
-                                    visible: boardEntry.modelData.icon !== ""
-                                    name: boardEntry.modelData.icon
-                                    color: Theme.secondaryText
-                                    implicitWidth: 14
-                                    implicitHeight: 14
-                                }
-                                PlainLabel { text: boardEntry.text; Layout.fillWidth: true }
-                            }
-                        }
-                        Accessible.name: qsTr("Board")
-                    }
-                    RowLayout {
-                        objectName: "boardsError"
-                        visible: !root.mainViewModel.isLoadingBoards && root.mainViewModel.hasBoardsError
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        PlainLabel { text: qsTr("Couldn't load boards"); color: Theme.secondaryText; Layout.fillWidth: true }
-                        Button {
-                            objectName: "retryBoardsButton"
-                            text: qsTr("Retry")
-                            onClicked: root.mainViewModel.retryBoards()
-                        }
-                    }
-                    PlainLabel {
-                        visible: !root.mainViewModel.isLoadingBoards && root.mainViewModel.boards.length === 0
-                                 && !root.mainViewModel.hasBoardsError
-                        text: qsTr("No boards for this project")
-                        color: Theme.secondaryText
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
-            }
-
-            ReleaseSectionView {
-                visible: root.hasProject
-                releases: root.mainViewModel.releases
-                selectedIssueKey: root.mainViewModel.board.selectedIssueKey
-                expanded: root.preferences.releaseSectionExpanded
-                onToggled: root.preferences.releaseSectionExpanded = !root.preferences.releaseSectionExpanded
-                onIssueChosen: key => root.mainViewModel.selectIssue(key)
-                Layout.fillWidth: true
-                Layout.leftMargin: 12
-                Layout.rightMargin: 12
-                Layout.bottomMargin: 12
-            }
+        header: SidebarSections {
+            width: scroll.width
+            mainViewModel: root.mainViewModel
+            rowsFollow: scroll.count > 0
+            rowGap: scroll.spacing
         }
     }
 
     // Sign-out at once, without a question.
     Rectangle {
-        id: footer
+        id: signOutBar
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -1,0 +1,73 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Tavolin
+
+// One row of a release's issue list in the sidebar: a column's header (its
+// name and count) or an issue of that column.
+Item {
+    id: rowItem
+
+    required property string kind
+    required property string name
+    required property int count
+    required property string issueKey
+    required property bool hasType
+    required property string issueTypeName
+    required property string issueTypeIconUrl
+    required property bool done
+    required property bool hasAssignee
+    required property string assigneeName
+    required property string assigneeAvatarUrl
+    required property string accessibleName
+    required property string selectedIssueKey
+    // The room kept free on either side.
+    property real sideMargin: 12
+    signal issueChosen(string key)
+
+    implicitHeight: kind === "header" ? header.implicitHeight + 8 : issue.implicitHeight
+
+    RowLayout {
+        id: header
+        visible: rowItem.kind === "header"
+        spacing: 6
+        x: rowItem.sideMargin
+        y: 8
+        width: rowItem.width - 2 * rowItem.sideMargin
+        PlainLabel {
+            text: rowItem.name
+            elide: Text.ElideRight
+            font.weight: Font.DemiBold
+            font.pixelSize: 12
+            color: Theme.secondaryText
+            Layout.fillWidth: true
+        }
+        PlainLabel {
+            text: rowItem.count
+            font.weight: Font.DemiBold
+            font.pixelSize: 12
+            color: Theme.secondaryText
+        }
+        Accessible.role: Accessible.Heading
+        Accessible.name: rowItem.name
+    }
+    ReleaseIssueRow {
+        id: issue
+        visible: rowItem.kind === "issue"
+        x: rowItem.sideMargin
+        width: rowItem.width - 2 * rowItem.sideMargin
+        height: implicitHeight
+        issueKey: rowItem.issueKey
+        summary: rowItem.name
+        hasType: rowItem.hasType
+        typeName: rowItem.issueTypeName
+        typeIconUrl: rowItem.issueTypeIconUrl
+        hasAssignee: rowItem.hasAssignee
+        assigneeName: rowItem.assigneeName
+        assigneeAvatarUrl: rowItem.assigneeAvatarUrl
+        done: rowItem.done
+        selected: rowItem.issueKey === rowItem.selectedIssueKey
+        accessibleName: rowItem.accessibleName
+        onClicked: rowItem.issueChosen(rowItem.issueKey)
+    }
+}
