@@ -10,7 +10,9 @@ SvgIcon {
     name: "arrow.clockwise"
     transformOrigin: Item.Center
 
-    RotationAnimation on rotation {
+    // An animator: it turns the symbol on the render thread, so the frames
+    // it asks for never hold up the thread that is loading the board.
+    RotationAnimator on rotation {
         id: spin
         running: root.isRefreshing
         from: 0

@@ -19,6 +19,9 @@ Item {
     readonly property BoardViewModel board: mainViewModel.board
     readonly property MainPreferences preferences: mainViewModel.preferences
     readonly property bool issueOpen: board.selectedIssueKey !== ""
+    // Whether an issue has been opened since the view showed.
+    property bool detailPanelMade: false
+    onIssueOpenChanged: if (issueOpen) detailPanelMade = true
     // The detail column: everything right of the sidebar.
     readonly property real detailColumnWidth: detailColumn.width
     // The board area keeps 500 points, more when its toolbar needs more to
@@ -190,22 +193,30 @@ Item {
                     Layout.preferredWidth: root.panelWidth
                     Layout.maximumWidth: root.panelWidth
                     Layout.fillHeight: true
-                    IssueDetailView {
+                    // Made when an issue is first opened, then kept: the
+                    // window starts without building a panel nobody sees.
+                    Loader {
+                        objectName: "detailPanelLoader"
                         anchors.fill: parent
-                        visible: root.issueOpen
-                        viewModel: root.mainViewModel.detail
-                        issueKey: root.board.selectedIssueKey
-                        siteUrl: root.mainViewModel.siteUrl
-                        apiClient: root.mainViewModel.apiClient
-                        userService: root.mainViewModel.userService
-                        editorPages: root.mainViewModel.editorPages
-                        // The card appearance settings decide the optional rows.
-                        showAssignee: root.board.cardDisplay.showAssignee
-                        showLabels: root.board.cardDisplay.showLabels
-                        showFixVersion: root.board.cardDisplay.showFixVersion
-                        showStoryPoints: root.board.cardDisplay.showStoryPoints
-                        showDueDate: root.board.cardDisplay.showDueDate
-                        onCloseRequested: root.mainViewModel.closeIssue()
+                        active: root.issueOpen || root.detailPanelMade
+                        sourceComponent: Component {
+                            IssueDetailView {
+                                visible: root.issueOpen
+                                viewModel: root.mainViewModel.detail
+                                issueKey: root.board.selectedIssueKey
+                                siteUrl: root.mainViewModel.siteUrl
+                                apiClient: root.mainViewModel.apiClient
+                                userService: root.mainViewModel.userService
+                                editorPages: root.mainViewModel.editorPages
+                                // The card appearance settings decide the optional rows.
+                                showAssignee: root.board.cardDisplay.showAssignee
+                                showLabels: root.board.cardDisplay.showLabels
+                                showFixVersion: root.board.cardDisplay.showFixVersion
+                                showStoryPoints: root.board.cardDisplay.showStoryPoints
+                                showDueDate: root.board.cardDisplay.showDueDate
+                                onCloseRequested: root.mainViewModel.closeIssue()
+                            }
+                        }
                     }
                 }
             }
