@@ -181,12 +181,16 @@ ColumnLayout {
 
         // A reply started elsewhere (a comment's Reply), or a draft kept
         // from an earlier session, brings the editor up with its document.
+        // A reply or a draft (one taken up from an earlier session too) opens
+        // the editor, also when the panel is made after it came.
+        function openForDraft() {
+            if ((root.controller.isReplying || root.controller.commentContent.hasDocument) && !composer.editorWanted)
+                composer.activate();
+        }
+        Component.onCompleted: openForDraft()
         Connections {
             target: root.controller
-            function onComposerChanged() {
-                if ((root.controller.isReplying || root.controller.commentContent.hasDocument) && !composer.editorWanted)
-                    composer.activate();
-            }
+            function onComposerChanged() { composer.openForDraft() }
         }
 
         PlainLabel {
