@@ -8,10 +8,18 @@
 // application (bench/reference). For boards of 40, 2,000 and 5,000 issues
 // it times, per round (the first start of each size is a warm-up):
 //   start    launch of the app -> its first frame with cards;
-//   chosen   the board load starting (the board chosen) -> its first frame
-//            with cards, in the same start;
+//   loaded   the start's board load starting -> its first frame with
+//            cards (the board view model waits from its start when a board
+//            is stored, so this counts from the first frame with the
+//            "Loading board..." state);
 //   refresh  Ctrl+R (sent with xdotool) -> the first frame with the
 //            refreshed cards, three times per start;
+//   chosen   the board chosen in the sidebar (a click on "Select a
+//            board..." in the board picker, then on "HBR board": the time
+//            counts from the second click) -> the first frame with its
+//            cards, twice per start. The clicks are at positions of the
+//            default window (1200x800, placed by the window manager;
+//            measured on Xvfb 1600x1000 with openbox).
 //   minimal  launch of the minimal application -> its first frame;
 //   raw      the board's requests as the app makes them (configuration,
 //            page 0, then the other pages of 50 with as many in flight as
@@ -46,12 +54,40 @@ QString ratio(double a, double b)
 struct AppRun
 {
     double start = 0;
-    double chosen = 0;
+    double loaded = 0;
     int issues = 0;
     std::vector<double> refreshes;
+    std::vector<double> choices;
 };
 
-AppRun runApp(AppHome &home, int refreshes)
+// Offsets from the position xdotool reports for the window: the board
+// picker and the two entries of its list.
+struct Point
+{
+    int x;
+    int y;
+};
+constexpr Point boardPicker{209, 95};
+constexpr Point noBoardEntry{209, 97};
+constexpr Point boardEntry{209, 123};
+
+Point windowPosition(const QString &window)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+    process.waitForFinished(10000);
+    const QString text = QString::fromLatin1(process.readAllStandardOutput());
+    const QString position = text.section(QStringLiteral("Position: "), 1).section(u' ', 0, 0);
+    return {position.section(u',', 0, 0).toInt(), position.section(u',', 1, 1).toInt()};
+}
+
+void click(Point window, Point at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(window.x + at.x), QString::number(window.y + at.y),
+             QStringLiteral("click"), QStringLiteral("1")});
+}
+
+AppRun runApp(AppHome &home, int refreshes, int choices = 0)
 {
     MarkedProcess app;
     const double launched = nowMs();
@@ -60,7 +96,7 @@ AppRun runApp(AppHome &home, int refreshes)
     const QStringList cards = app.waitFor("cards");
     AppRun run;
     run.start = cards.value(0).toDouble() - launched;
-    run.chosen = cards.value(0).toDouble() - loading;
+    run.loaded = cards.value(0).toDouble() - loading;
     run.issues = cards.value(1).toInt();
     if (refreshes > 0) {
         const QString window = windowOf(app.pid());
@@ -71,6 +107,23 @@ AppRun runApp(AppHome &home, int refreshes)
             const double pressed = nowMs();
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
             run.refreshes.push_back(app.waitFor("cards").value(0).toDouble() - pressed);
+        }
+    }
+    if (choices > 0) {
+        const QString window = windowOf(app.pid());
+        const Point at = windowPosition(window);
+        for (int i = 0; i < choices; ++i) {
+            QThread::msleep(300);
+            click(at, boardPicker);
+            QThread::msleep(400);
+            click(at, noBoardEntry);
+            QThread::msleep(300);
+            click(at, boardPicker);
+            QThread::msleep(400);
+            app.skipOutput();
+            const double chosen = nowMs();
+            click(at, boardEntry);
+            run.choices.push_back(app.waitFor("cards").value(0).toDouble() - chosen);
         }
     }
     app.stop();
@@ -106,7 +159,7 @@ void board(QTextStream &out, int size, int rounds)
     (void)runMinimal();
     (void)raw.fetch();
 
-    Figures start, chosen, refresh, minimal, rawMs, reference;
+    Figures start, loaded, chosen, refresh, minimal, rawMs, reference;
     int issues = 0;
     const QString loadBefore = loadText();
     for (int round = 0; round < rounds; ++round) {
@@ -120,11 +173,12 @@ void board(QTextStream &out, int size, int rounds)
         };
         if (!appFirst)
             references();
-        const AppRun run = runApp(home, 3);
+        const AppRun run = runApp(home, 3, 2);
         if (appFirst)
             references();
         start.values.push_back(run.start);
-        chosen.values.push_back(run.chosen);
+        loaded.values.push_back(run.loaded);
+        chosen.values.insert(chosen.values.end(), run.choices.begin(), run.choices.end());
         refresh.values.insert(refresh.values.end(), run.refreshes.begin(), run.refreshes.end());
         minimal.values.push_back(minimalMs);
         rawMs.values.push_back(rawOne);
@@ -136,6 +190,8 @@ void board(QTextStream &out, int size, int rounds)
     out << "  start to a board    app " << start.text() << ", minimal app + raw fetch " << reference.text()
         << " (minimal " << minimal.text() << ", raw " << rawMs.text() << "), ratio "
         << ratio(start.median(), reference.median()) << "\n";
+    out << "  start's board load  app " << loaded.text() << ", raw fetch " << rawMs.text() << ", ratio "
+        << ratio(loaded.median(), rawMs.median()) << "\n";
     out << "  board chosen        app " << chosen.text() << ", raw fetch " << rawMs.text() << ", ratio "
         << ratio(chosen.median(), rawMs.median()) << "\n";
     out << "  Ctrl+R refreshed    app " << refresh.text() << ", raw fetch " << rawMs.text() << ", ratio "

@@ -12,8 +12,10 @@
 #include "services/StoryPointsField.h"
 
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 using namespace BoardColumnLookup;
@@ -46,22 +48,45 @@ JiraIssue withBoardAdditions(JiraIssue updated, const JiraIssue &onBoard)
 
 // Whether two boards are equal: the shape of the columns and the keys of
 // their issues first, so that a board that changed is told apart without
-// comparing thousands of issues field by field.
+// comparing thousands of issues field by field. A refresh of an unchanged
+// board does compare them all: in stretches, on the worker threads at once.
 bool sameBoard(const QList<BoardColumn> &a, const QList<BoardColumn> &b)
 {
     if (a.size() != b.size())
         return false;
+    struct Stretch
+    {
+        const JiraIssue *x;
+        const JiraIssue *y;
+        qsizetype count;
+    };
+    constexpr qsizetype stretchLength = 200;
+    QList<Stretch> stretches;
     for (qsizetype c = 0; c < a.size(); ++c) {
-        const QList<JiraIssue> &x = a.at(c).issues;
-        const QList<JiraIssue> &y = b.at(c).issues;
-        if (x.size() != y.size() || a.at(c).id != b.at(c).id)
+        const BoardColumn &left = a.at(c);
+        const BoardColumn &right = b.at(c);
+        const QList<JiraIssue> &x = left.issues;
+        const QList<JiraIssue> &y = right.issues;
+        if (x.size() != y.size() || left.id != right.id || left.name != right.name
+            || left.statusIds != right.statusIds || left.minLimit != right.minLimit
+            || left.maxLimit != right.maxLimit)
             return false;
         for (qsizetype i = 0; i < x.size(); ++i) {
             if (x.at(i).key() != y.at(i).key())
                 return false;
         }
+        for (qsizetype start = 0; start < x.size(); start += stretchLength)
+            stretches.append({x.constData() + start, y.constData() + start,
+                              std::min(stretchLength, x.size() - start)});
     }
-    return a == b;
+    std::atomic<bool> same = true;
+    QtConcurrent::blockingMap(stretches, [&same](const Stretch &stretch) {
+        for (qsizetype i = 0; i < stretch.count && same.load(std::memory_order_relaxed); ++i) {
+            if (!(stretch.x[i] == stretch.y[i]))
+                same.store(false, std::memory_order_relaxed);
+        }
+    });
+    return same;
 }
 
 } // namespace

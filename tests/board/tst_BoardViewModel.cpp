@@ -437,6 +437,43 @@ private slots:
         QCOMPARE(loadingSpy.count(), 2);
     }
 
+    // A reload of a big board is told apart from the board shown by any one
+    // field of any one issue, wherever it lies; the same board again changes nothing.
+    void reloadOfABigBoardFindsOneChangedIssue_data()
+    {
+        QTest::addColumn<int>("changed"); // the issue whose summary differs, -1 for none
+        QTest::addColumn<bool>("columnsChange");
+        QTest::newRow("unchanged") << -1 << false;
+        QTest::newRow("first issue") << 0 << true;
+        QTest::newRow("deep in the first column") << 433 << true;
+        QTest::newRow("last issue of the last column") << 899 << true;
+    }
+    void reloadOfABigBoardFindsOneChangedIssue()
+    {
+        QFETCH(int, changed);
+        QFETCH(bool, columnsChange);
+        const auto issues = [](int renamed) {
+            QList<JiraIssue> list;
+            for (int i = 0; i < 900; ++i) {
+                const QString key = QStringLiteral("K-%1").arg(i);
+                const QString summary = i == renamed ? QStringLiteral("Renamed") : QStringLiteral("Summary %1").arg(i);
+                list.append(makeIssue(IssueSpec{key, i < 600 ? "1" : "2", summary}));
+            }
+            return list;
+        };
+        Fixture f;
+        const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1|Done:2"));
+        f.load(configuration, issues(-1));
+        QSignalSpy columnsSpy(f.viewModel.get(), &BoardViewModel::columnsChanged);
+        f.load(configuration, issues(changed));
+        QCOMPARE(columnsSpy.count() > 0, columnsChange);
+        if (changed >= 0) {
+            const QList<BoardColumn> columns = f.viewModel->columns();
+            const BoardColumn &column = columns.at(changed < 600 ? 0 : 1);
+            QCOMPARE(column.issues.at(changed < 600 ? changed : changed - 600).fields().summary, QStringLiteral("Renamed"));
+        }
+    }
+
     // --- Filters and expiry through the view model -------------------------------------
 
     void filtersAndExpiry()
