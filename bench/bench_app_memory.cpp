@@ -21,7 +21,9 @@
 // Optional: the number of refreshes (default 300) and the board's size
 // (default 2000). The app gets this program's environment: with
 // QT_QUICK_BACKEND=software it draws without OpenGL, which tells the memory
-// the OpenGL driver holds from the app's own.
+// the OpenGL driver holds from the app's own. BENCH_NO_PANELS=1 leaves out
+// the issues and the editor opened every tenth refresh, which tells what the
+// refreshes alone hold.
 
 #include "AppBenchSupport.h"
 
@@ -119,7 +121,7 @@ int main(int argc, char **argv)
             app.skipOutput();
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
             (void)app.waitFor("cards");
-            if (i % 10 == 0)
+            if (i % 10 == 0 && !qEnvironmentVariableIsSet("BENCH_NO_PANELS"))
                 openAndClose(i == 10);
             if (i % 30 == 0) {
                 QThread::msleep(500);
