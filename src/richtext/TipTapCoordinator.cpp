@@ -195,6 +195,7 @@ void TipTapCoordinator::setADFContent(std::optional<ADFDocument> document)
 
 void TipTapCoordinator::applyContent(std::optional<ADFDocument> document, std::function<void()> done)
 {
+    ++m_appliedDocuments;
     m_currentContent = document;
     QString argument = QStringLiteral("null");
     if (document) {
@@ -383,8 +384,14 @@ void TipTapCoordinator::installViewHooks()
     onContentChanged = [self, generation] {
         if (!self)
             return;
-        self->getADFContent([self, generation](Read read) {
+        const int applied = self->m_appliedDocuments;
+        self->getADFContent([self, generation, applied](Read read) {
             if (!self || self->m_generation != generation)
+                return;
+            // The app gave the page another document (a posted comment's
+            // emptied composer) while this read was on its way: the read
+            // shows the text before it, which must not come back.
+            if (self->m_appliedDocuments != applied)
                 return;
             if (read.outcome == Read::Outcome::Failed) {
                 emit self->readFailed();

@@ -203,6 +203,9 @@ private:
     // Counts detaches: work started for one view is dropped when it ends
     // after the view let the page go.
     int m_generation = 0;
+    // Documents given to the page by the app so far: a read of the page
+    // begun before the latest of them shows what the page held before it.
+    int m_appliedDocuments = 0;
     int m_shownToken = 0;
     std::optional<ADFDocument> m_pendingContent;
     std::optional<ADFDocument> m_currentContent;

@@ -377,6 +377,42 @@ private slots:
         QCOMPARE(page.scripts, QStringList{TipTapScripts::setADF(json(original))});
     }
 
+    // The page reports an edit, and before its text is read back the app
+    // empties the binding (a comment posted): the late answer, the text from
+    // before, does not come back into the binding; an edit after it does.
+    void aReadOvertakenByTheAppsDocumentIsDropped()
+    {
+        TipTapCoordinator coordinator;
+        FakePage page(coordinator);
+        ADFDocumentBinding binding;
+        coordinator.setContent(&binding);
+        coordinator.attach();
+        page.post("ready");
+        coordinator.loadFinished(true, {});
+        QSignalSpy edited(&coordinator, &TipTapCoordinator::contentEdited);
+
+        const ADFDocument typed = textDocument(QStringLiteral("Retested after the deploy"));
+        binding.setDocument(typed);
+        page.holds(typed);
+        page.holdAnswers = true;
+        page.post("contentChanged");
+        QCOMPARE(page.held.size(), 1);
+
+        binding.setDocument(std::nullopt); // posted: the composer empties
+        page.holdAnswers = false;
+        for (const auto &[id, script] : std::as_const(page.held))
+            coordinator.scriptFinished(id, page.answer(script));
+        page.held.clear();
+        QCOMPARE(binding.document(), std::nullopt);
+        QCOMPARE(edited.count(), 0);
+
+        const ADFDocument next = textDocument(QStringLiteral("Next"));
+        page.holds(next);
+        page.post("contentChanged");
+        QCOMPARE(binding.document(), std::optional(next));
+        QCOMPARE(edited.count(), 1);
+    }
+
     // A page kept loaded between editors: the next view's document goes to
     // it as the view attaches, and the page's report that it drew it (not an
     // earlier one) marks the document shown.
