@@ -1,6 +1,7 @@
 #include "board/IssueCardFace.h"
 
 #include "board/BoardPresentation.h"
+#include "board/CardFaceBatch.h"
 #include "board/CardPictureCache.h"
 #include "board/CardPixelPool.h"
 #include "core/PictureSymbols.h"
@@ -155,13 +156,63 @@ void IssueCardFace::geometryChange(const QRectF &newGeometry, const QRectF &oldG
 void IssueCardFace::repaint()
 {
     m_dirty = true;
+    m_prepainted = QImage();
     update();
+}
+
+IssueCardFace::~IssueCardFace()
+{
+    if (m_batch)
+        m_batch->remove(this);
+}
+
+void IssueCardFace::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemSceneChange) {
+        if (m_batch)
+            m_batch->remove(this);
+        m_batch = CardFaceBatch::of(value.window);
+        if (m_batch)
+            m_batch->add(this);
+    }
+    QQuickItem::itemChange(change, value);
+}
+
+bool IssueCardFace::needsPicture() const
+{
+    return m_dirty && isVisible() && width() > 0 && height() > 0 && window();
+}
+
+void IssueCardFace::prepaint()
+{
+    m_prepainted = paintPicture();
+}
+
+QImage IssueCardFace::paintPicture() const
+{
+    const QQuickWindow *win = window();
+    if (!win || width() <= 0 || height() <= 0)
+        return {};
+    const qreal ratio = win->effectiveDevicePixelRatio();
+    const QRectF drawn = QRectF(0, 0, width(), height()).marginsAdded(shadowMargins);
+    QImage image = CardPixelPool::image(QSize(int(std::ceil(drawn.width() * ratio)), int(std::ceil(drawn.height() * ratio))));
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(shadowMargins.left(), shadowMargins.top());
+    paintShadow(&painter, QRectF(0, 0, width(), height()), cornerRadius);
+    paint(&painter);
+    painter.end();
+    return image;
 }
 
 QSGNode *IssueCardFace::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     auto *node = static_cast<CardNode *>(oldNode);
-    const QQuickWindow *win = window();
+    QQuickWindow *win = window();
     if (!win || width() <= 0 || height() <= 0) {
         delete node;
         return nullptr;
@@ -172,21 +223,16 @@ QSGNode *IssueCardFace::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         m_dirty = true;
     }
     if (m_dirty) {
+        // The picture painted ahead for this frame, if it has this size.
+        QImage image = std::exchange(m_prepainted, QImage());
         const qreal ratio = win->effectiveDevicePixelRatio();
         const QRectF drawn = QRectF(0, 0, width(), height()).marginsAdded(shadowMargins);
-        QImage image = CardPixelPool::image(QSize(int(std::ceil(drawn.width() * ratio)), int(std::ceil(drawn.height() * ratio))));
+        if (image.isNull() || image.devicePixelRatio() != ratio
+            || image.size() != QSize(int(std::ceil(drawn.width() * ratio)), int(std::ceil(drawn.height() * ratio))))
+            image = paintPicture();
         if (image.isNull()) {
             delete node;
             return nullptr;
-        }
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.translate(shadowMargins.left(), shadowMargins.top());
-            paintShadow(&painter, QRectF(0, 0, width(), height()), cornerRadius);
-            paint(&painter);
         }
         QSGTexture *texture = win->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
         if (!texture) {

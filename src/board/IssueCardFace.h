@@ -7,6 +7,8 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QColor>
+#include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
 #include <QVariant>
@@ -20,6 +22,8 @@
 // known once it is complete (a list fills its view by the heights its cards
 // have when made). The theme's colours come from QML; server text is drawn
 // as plain text.
+class CardFaceBatch;
+
 class IssueCardFace : public QQuickItem
 {
     Q_OBJECT
@@ -37,6 +41,7 @@ class IssueCardFace : public QQuickItem
 
 public:
     explicit IssueCardFace(QQuickItem *parent = nullptr);
+    ~IssueCardFace() override;
 
     BoardCard card() const { return m_card; }
     void setCard(const BoardCard &card);
@@ -59,6 +64,12 @@ public:
 
     const IssueCardLayout &layout() const { return m_layout; }
 
+    // For the window's CardFaceBatch, while the frame is about to
+    // synchronise: whether the picture on screen is out of date, and its
+    // new picture painted ahead (on a worker thread).
+    bool needsPicture() const;
+    void prepaint();
+
     // Where a part of the card is drawn ("cardSummary", "cardPriority", ...),
     // in the item's coordinates; empty when it is not shown.
     Q_INVOKABLE QRectF partRect(const QString &part) const;
@@ -79,6 +90,7 @@ protected:
     void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void relayout();
@@ -86,6 +98,8 @@ private:
     void setThemeColor(QColor &member, const QColor &color);
     QColor colorOf(const IssueCardLayout::Color &color) const;
     bool pictureLoaded(const QString &url, const QRectF &rect, bool round) const;
+    // The card with its shadow, at the window's pixel ratio; null when it can't be made.
+    QImage paintPicture() const;
 
     BoardCard m_card;
     BoardCardDisplay m_display;
@@ -98,4 +112,6 @@ private:
     bool m_complete = false;
     bool m_dirty = true; // the picture on screen is out of date
     IssueCardLayout m_layout;
+    QImage m_prepainted; // painted ahead for the next frame, or null
+    QPointer<CardFaceBatch> m_batch;
 };

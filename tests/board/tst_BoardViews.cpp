@@ -359,8 +359,17 @@ private slots:
     // The card as drawn: its border takes the accent when selected, its
     // background the theme's surface, and network pictures replace their
     // stand-ins once loaded.
+    // Alone, a card paints its picture where it is drawn; among others that
+    // change in the same frame, the pictures are painted ahead, all at once.
+    void cardFaceDrawing_data()
+    {
+        QTest::addColumn<int>("others");
+        QTest::newRow("alone") << 0;
+        QTest::newRow("among others") << 5;
+    }
     void cardFaceDrawing()
     {
+        QFETCH(int, others);
         QTemporaryDir dir;
         const auto pictureOf = [&](const char *name, QColor color) {
             QImage image(40, 40, QImage::Format_ARGB32);
@@ -389,6 +398,24 @@ private slots:
         window.resize(300, 200);
         face->setParentItem(window.contentItem());
         face->setPosition(QPointF(20, 20));
+        std::vector<std::unique_ptr<QObject>> more;
+        QList<QObject *> faces{face};
+        for (int i = 0; i < others; ++i) {
+            QML_LOAD_CLEAN(loader, other, QStringLiteral("board/qml/IssueCardView.qml"),
+                           (QVariantMap{{QStringLiteral("card"), QVariant::fromValue(card)},
+                                        {QStringLiteral("display"), QVariant::fromValue(BoardCardDisplay{})},
+                                        {QStringLiteral("width"), 260}}));
+            auto *item = qobject_cast<QQuickItem *>(other.get());
+            item->setParentItem(window.contentItem());
+            item->setPosition(QPointF(20, 130 + 110 * i));
+            faces.append(item);
+            more.push_back(std::move(other));
+        }
+        window.resize(300, 200 + 110 * others);
+        const auto setOnAll = [&](const char *name, const QVariant &value) {
+            for (QObject *each : std::as_const(faces))
+                each->setProperty(name, value);
+        };
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const auto pixel = [&](QPointF at) { return window.grabWindow().pixelColor(face->mapToScene(at).toPoint()); };
@@ -398,7 +425,7 @@ private slots:
         const QPointF border(130, 0.5);
         const QPointF background(130, 12);
         QVERIFY(near(pixel(background), Qt::white));
-        face->setProperty("surfaceColor", QColor(0x2b, 0x2d, 0x31));
+        setOnAll("surfaceColor", QColor(0x2b, 0x2d, 0x31));
         QTRY_VERIFY(near(pixel(background), QColor(0x2b, 0x2d, 0x31)));
 
         QTRY_VERIFY(near(pixel(face->partRect(QStringLiteral("cardAssignee")).center()), Qt::red));
@@ -406,9 +433,11 @@ private slots:
         // The avatar is round: its box's corner shows the card.
         QVERIFY(near(pixel(face->partRect(QStringLiteral("cardAssignee")).topLeft() + QPointF(1, 1)), QColor(0x2b, 0x2d, 0x31)));
         QVERIFY(!near(pixel(border), face->accentColor()));
-        face->setProperty("isSelected", true);
+        setOnAll("isSelected", true);
         QTRY_VERIFY(near(pixel(border), face->accentColor()));
         QML_VERIFY_NO_WARNINGS(loader);
+        for (QObject *each : std::as_const(faces))
+            qobject_cast<QQuickItem *>(each)->setParentItem(nullptr);
     }
 
     void toolbar()
