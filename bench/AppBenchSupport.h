@@ -29,6 +29,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <ctime>
@@ -404,5 +405,42 @@ inline QString windowOf(qint64 pid)
     }
     throw std::runtime_error("the app's window was not found");
 }
+
+// A place in the app's window, as an offset from the position xdotool
+// reports for it.
+struct Point
+{
+    int x;
+    int y;
+};
+
+// The app's window, focused, clicked at offsets from its position.
+class Window
+{
+public:
+    explicit Window(qint64 pid) : m_id(windowOf(pid))
+    {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), m_id});
+        process.waitForFinished(10000);
+        const QString text = QString::fromLatin1(process.readAllStandardOutput());
+        const QString position = text.section(QStringLiteral("Position: "), 1).section(u' ', 0, 0);
+        m_x = position.section(u',', 0, 0).toInt();
+        m_y = position.section(u',', 1, 1).toInt();
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_id});
+    }
+    void click(Point at, int settleMs = 0) const
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(m_x + at.x), QString::number(m_y + at.y),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        if (settleMs > 0)
+            QThread::msleep(settleMs);
+    }
+
+private:
+    QString m_id;
+    int m_x = 0;
+    int m_y = 0;
+};
 
 } // namespace AppBench

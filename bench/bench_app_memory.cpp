@@ -35,12 +35,6 @@ using namespace AppBench;
 
 namespace {
 
-struct Point
-{
-    int x;
-    int y;
-};
-
 // Offsets from the position xdotool reports for the window.
 constexpr Point cards[] = {{525, 161}, {525, 253}, {525, 334}, {525, 426}, {525, 530},
                            {744, 161}, {744, 253}, {744, 334}, {744, 426}, {525, 622}};
@@ -48,33 +42,6 @@ constexpr Point firstCard{525, 161};
 constexpr Point descriptionPencil{1169, 341};
 constexpr Point editorCancel{1057, 338};
 constexpr Point panelClose{1169, 32};
-
-class Window
-{
-public:
-    explicit Window(qint64 pid) : m_id(windowOf(pid))
-    {
-        QProcess process;
-        process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), m_id});
-        process.waitForFinished(10000);
-        const QString text = QString::fromLatin1(process.readAllStandardOutput());
-        const QString position = text.section(QStringLiteral("Position: "), 1).section(u' ', 0, 0);
-        m_x = position.section(u',', 0, 0).toInt();
-        m_y = position.section(u',', 1, 1).toInt();
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_id});
-    }
-    void click(Point at, int settleMs) const
-    {
-        xdotool({QStringLiteral("mousemove"), QString::number(m_x + at.x), QString::number(m_y + at.y),
-                 QStringLiteral("click"), QStringLiteral("1")});
-        QThread::msleep(settleMs);
-    }
-
-private:
-    QString m_id;
-    int m_x = 0;
-    int m_y = 0;
-};
 
 } // namespace
 

@@ -60,32 +60,10 @@ struct AppRun
     std::vector<double> choices;
 };
 
-// Offsets from the position xdotool reports for the window: the board
-// picker and the two entries of its list.
-struct Point
-{
-    int x;
-    int y;
-};
+// The board picker and the two entries of its list, in the default window.
 constexpr Point boardPicker{209, 95};
 constexpr Point noBoardEntry{209, 97};
 constexpr Point boardEntry{209, 123};
-
-Point windowPosition(const QString &window)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
-    process.waitForFinished(10000);
-    const QString text = QString::fromLatin1(process.readAllStandardOutput());
-    const QString position = text.section(QStringLiteral("Position: "), 1).section(u' ', 0, 0);
-    return {position.section(u',', 0, 0).toInt(), position.section(u',', 1, 1).toInt()};
-}
-
-void click(Point window, Point at)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(window.x + at.x), QString::number(window.y + at.y),
-             QStringLiteral("click"), QStringLiteral("1")});
-}
 
 AppRun runApp(AppHome &home, int refreshes, int choices = 0)
 {
@@ -110,19 +88,15 @@ AppRun runApp(AppHome &home, int refreshes, int choices = 0)
         }
     }
     if (choices > 0) {
-        const QString window = windowOf(app.pid());
-        const Point at = windowPosition(window);
+        const Window window(app.pid());
         for (int i = 0; i < choices; ++i) {
             QThread::msleep(300);
-            click(at, boardPicker);
-            QThread::msleep(400);
-            click(at, noBoardEntry);
-            QThread::msleep(300);
-            click(at, boardPicker);
-            QThread::msleep(400);
+            window.click(boardPicker, 400);
+            window.click(noBoardEntry, 300);
+            window.click(boardPicker, 400);
             app.skipOutput();
             const double chosen = nowMs();
-            click(at, boardEntry);
+            window.click(boardEntry);
             run.choices.push_back(app.waitFor("cards").value(0).toDouble() - chosen);
         }
     }

@@ -188,14 +188,19 @@ void IssueCardFace::prepaint()
     m_prepainted = paintPicture();
 }
 
+QSize IssueCardFace::picturePixelSize(qreal ratio) const
+{
+    const QRectF drawn = QRectF(0, 0, width(), height()).marginsAdded(shadowMargins);
+    return QSize(int(std::ceil(drawn.width() * ratio)), int(std::ceil(drawn.height() * ratio)));
+}
+
 QImage IssueCardFace::paintPicture() const
 {
     const QQuickWindow *win = window();
     if (!win || width() <= 0 || height() <= 0)
         return {};
     const qreal ratio = win->effectiveDevicePixelRatio();
-    const QRectF drawn = QRectF(0, 0, width(), height()).marginsAdded(shadowMargins);
-    QImage image = CardPixelPool::image(QSize(int(std::ceil(drawn.width() * ratio)), int(std::ceil(drawn.height() * ratio))));
+    QImage image = CardPixelPool::image(picturePixelSize(ratio));
     if (image.isNull())
         return {};
     image.setDevicePixelRatio(ratio);
@@ -226,9 +231,7 @@ QSGNode *IssueCardFace::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         // The picture painted ahead for this frame, if it has this size.
         QImage image = std::exchange(m_prepainted, QImage());
         const qreal ratio = win->effectiveDevicePixelRatio();
-        const QRectF drawn = QRectF(0, 0, width(), height()).marginsAdded(shadowMargins);
-        if (image.isNull() || image.devicePixelRatio() != ratio
-            || image.size() != QSize(int(std::ceil(drawn.width() * ratio)), int(std::ceil(drawn.height() * ratio))))
+        if (image.isNull() || image.devicePixelRatio() != ratio || image.size() != picturePixelSize(ratio))
             image = paintPicture();
         if (image.isNull()) {
             delete node;

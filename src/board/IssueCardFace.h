@@ -100,6 +100,7 @@ private:
     bool pictureLoaded(const QString &url, const QRectF &rect, bool round) const;
     // The card with its shadow, at the window's pixel ratio; null when it can't be made.
     QImage paintPicture() const;
+    QSize picturePixelSize(qreal ratio) const;
 
     BoardCard m_card;
     BoardCardDisplay m_display;
