@@ -23,7 +23,7 @@
 // QT_QUICK_BACKEND=software it draws without OpenGL, which tells the memory
 // the OpenGL driver holds from the app's own. BENCH_NO_PANELS=1 leaves out
 // the issues and the editor opened every tenth refresh, which tells what the
-// refreshes alone hold.
+// refreshes alone hold; BENCH_NO_EDITOR=1 leaves out the editor only.
 
 #include "AppBenchSupport.h"
 
@@ -71,14 +71,16 @@ int main(int argc, char **argv)
             for (const Point &card : cards)
                 window.click(card, 500);
             window.click(firstCard, 800);
-            window.click(descriptionPencil, 2500);
+            if (!qEnvironmentVariableIsSet("BENCH_NO_EDITOR"))
+                window.click(descriptionPencil, 2500);
             if (report) {
                 out << "with board, panel and editor open: app " << QString::number(rssMegabytes(app.pid()), 'f', 1)
                     << " MB, web engine processes " << QString::number(childrenRssMegabytes(app.pid()), 'f', 1)
                     << " MB (load " << loadText() << ")\n";
                 out.flush();
             }
-            window.click(editorCancel, 500);
+            if (!qEnvironmentVariableIsSet("BENCH_NO_EDITOR"))
+                window.click(editorCancel, 500);
             window.click(panelClose, 500);
         };
 

@@ -32,6 +32,7 @@
 #include "api/EmptyResponse.h"
 #include "api/JiraEndpoint.h"
 #include "api/JiraRequest.h"
+#include "api/ReplyMemo.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
 #include "model/JiraAttachment.h"
@@ -109,9 +110,11 @@ public:
     // with a body, Content-Type: application/json. Sends nothing.
     QCoro::Task<JiraRequest> buildRequest(JiraEndpoint endpoint, BodyEncoder body = {});
 
-    // Sends once; maps the status to APIError; decodes T.
+    // Sends once; maps the status to APIError; decodes T. With a memo, a
+    // reply whose bytes it knows is not decoded again.
     template<class T>
-    QCoro::Task<T> performRequest(JiraRequest request, ReceivedCallback received = {});
+    QCoro::Task<T> performRequest(JiraRequest request, ReceivedCallback received = {},
+                                  std::shared_ptr<ReplyMemo<T>> memo = {});
 
     // performRequest with up to three resends after rateLimited (pause
     // Retry-After, else 2, 4, 6 s), networkError and serverError (1, 2, 3 s),
@@ -120,16 +123,19 @@ public:
     // 429, 401 or a connection that failed before sending. A POST that was
     // sent but got no whole reply fails with outcomeUnknown, never resent.
     template<class T>
-    QCoro::Task<T> executeWithRetry(JiraRequest request, int attempt = 0, ReceivedCallback received = {});
+    QCoro::Task<T> executeWithRetry(JiraRequest request, int attempt = 0, ReceivedCallback received = {},
+                                    std::shared_ptr<ReplyMemo<T>> memo = {});
     // After a 401: asks the token provider which token to resend with
     // (nothing: the request fails as it is). A failed refresh becomes
     // tokenRefreshFailed.
     QCoro::Task<std::optional<QString>> tokenAfterRejection(QByteArray authorization, bool renewedBefore);
 
     // buildRequest + executeWithRetry; `received`, when given, is told when
-    // the reply's bytes are in.
+    // the reply's bytes are in; `memo`, when given, spares decoding a reply
+    // it has seen.
     template<class T>
-    QCoro::Task<T> request(JiraEndpoint endpoint, BodyEncoder body = {}, ReceivedCallback received = {});
+    QCoro::Task<T> request(JiraEndpoint endpoint, BodyEncoder body = {}, ReceivedCallback received = {},
+                           std::shared_ptr<ReplyMemo<T>> memo = {});
     // buildRequest + performRequest (once, no retry).
     template<class T>
     QCoro::Task<T> requestOnce(JiraEndpoint endpoint, BodyEncoder body = {});
@@ -213,6 +219,20 @@ private:
         }
         return outcome;
     }
+    template<class T>
+    static DecodeOutcome<T> decodeBodyWithMemo(const QByteArray &body, std::shared_ptr<ReplyMemo<T>> memo)
+    {
+        const QByteArray digest = ReplyMemo<T>::digest(body);
+        if (std::optional<T> known = memo->find(digest)) {
+            DecodeOutcome<T> outcome;
+            outcome.value = std::move(known);
+            return outcome;
+        }
+        DecodeOutcome<T> outcome = decodeBody<T>(body);
+        if (outcome.value)
+            memo->keep(digest, *outcome.value);
+        return outcome;
+    }
 
     QNetworkRequest newRequest(const QUrl &url) const;
     QCoro::Task<QString> freshAccessToken();
@@ -245,7 +265,8 @@ private:
 };
 
 template<class T>
-QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallback received)
+QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallback received,
+                                             std::shared_ptr<ReplyMemo<T>> memo)
 {
     QPointer<JiraAPIClient> self(this);
     // (Every awaited task is a named local: GCC 12 mishandles temporaries
@@ -268,7 +289,9 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallba
         throw decodingFailure(reply.body, QStringLiteral("The reply is not valid JSON."), {});
     } else {
         // Big pages (several MB) must not stall the UI: decode on a worker.
-        QFuture<DecodeOutcome<T>> decoding = QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBody<T>, reply.body);
+        QFuture<DecodeOutcome<T>> decoding =
+            memo ? QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBodyWithMemo<T>, reply.body, std::move(memo))
+                 : QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBody<T>, reply.body);
         DecodeOutcome<T> outcome = co_await decoding;
         if (!self)
             throw clientGone();
@@ -283,7 +306,8 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallba
 }
 
 template<class T>
-QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt, ReceivedCallback received)
+QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt, ReceivedCallback received,
+                                               std::shared_ptr<ReplyMemo<T>> memo)
 {
     QPointer<JiraAPIClient> self(this);
     bool renewedBefore = false;
@@ -300,7 +324,7 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
         bool rejected = false;
         bool rateLimited = false;
         try {
-            QCoro::Task<T> sending = self->performRequest<T>(request, received);
+            QCoro::Task<T> sending = self->performRequest<T>(request, received, memo);
             co_return co_await std::move(sending);
         } catch (const APIError &error) {
             failure = std::current_exception();
@@ -346,14 +370,15 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
 }
 
 template<class T>
-QCoro::Task<T> JiraAPIClient::request(JiraEndpoint endpoint, BodyEncoder body, ReceivedCallback received)
+QCoro::Task<T> JiraAPIClient::request(JiraEndpoint endpoint, BodyEncoder body, ReceivedCallback received,
+                                      std::shared_ptr<ReplyMemo<T>> memo)
 {
     QPointer<JiraAPIClient> self(this);
     QCoro::Task<JiraRequest> building = buildRequest(std::move(endpoint), std::move(body));
     JiraRequest built = co_await std::move(building);
     if (!self)
         throw clientGone();
-    QCoro::Task<T> sending = self->executeWithRetry<T>(std::move(built), 0, std::move(received));
+    QCoro::Task<T> sending = self->executeWithRetry<T>(std::move(built), 0, std::move(received), std::move(memo));
     co_return co_await std::move(sending);
 }
 

@@ -10,6 +10,7 @@
 #include "services/Attempt.h"
 #include "services/Jql.h"
 #include "services/StoryPointsField.h"
+#include "core/HeapTuning.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -23,6 +24,7 @@ using namespace BoardColumnLookup;
 namespace {
 
 constexpr int expiryTickMs = 60 * 1000;
+constexpr int quietAfterLoadMs = 3000;
 
 // The board's issues come from the agile API, which adds fields that an issue
 // fetched on its own (as the detail panel does after a save) lacks: the epic
@@ -121,6 +123,13 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
     connect(&m_factsWatcher, &QFutureWatcherBase::finished, this, &BoardViewModel::factsPrepared);
     m_expiryTimer.setInterval(expiryTickMs);
     connect(&m_expiryTimer, &QTimer::timeout, this, &BoardViewModel::clockTicked);
+    // A load lets go of its pages and of the board it replaced; at the quiet
+    // moment after it, that memory goes back to the system (off the main
+    // thread). Not at once: a refresh right after would fault it in again.
+    m_quietAfterLoad.setSingleShot(true);
+    m_quietAfterLoad.setInterval(quietAfterLoadMs);
+    connect(&m_quietAfterLoad, &QTimer::timeout, this,
+            [] { QThreadPool::globalInstance()->start(&HeapTuning::giveBackFreeMemory); });
     updateExpiryTimer();
     updateCardContext();
     recompute();
@@ -196,8 +205,13 @@ void BoardViewModel::setSelectedIssueKey(const QString &key)
 
 void BoardViewModel::setIsLoading(bool value)
 {
-    if (setIfChanged(m_isLoading, value, &BoardViewModel::isLoadingChanged))
-        updateCanvasState();
+    if (!setIfChanged(m_isLoading, value, &BoardViewModel::isLoadingChanged))
+        return;
+    if (value)
+        m_quietAfterLoad.stop();
+    else
+        m_quietAfterLoad.start();
+    updateCanvasState();
 }
 
 void BoardViewModel::setHasStartedLoading(bool value)

@@ -364,6 +364,8 @@ private:
     int m_totalIssueCount = 0;
     BoardColumnsModel *m_columnsModel;
     QTimer m_expiryTimer;
+    // Runs out a few seconds after a load has ended with no load since.
+    QTimer m_quietAfterLoad;
 
     QList<JiraField> m_fieldDefinitions;
     quint64 m_loadGeneration = 0;

@@ -26,4 +26,11 @@ void keepReplySizedBlocks()
 #endif
 }
 
+void giveBackFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace HeapTuning

@@ -12,4 +12,9 @@ namespace HeapTuning {
 // walk at a later large request. Call once, first thing in main().
 void keepReplySizedBlocks();
 
+// Gives the memory freed since back to the system (the free parts of every
+// heap, not only their tops). Takes a while with large heaps: call it off the
+// main thread, at a quiet moment (the next load faults the pages in again).
+void giveBackFreeMemory();
+
 } // namespace HeapTuning

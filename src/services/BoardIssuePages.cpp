@@ -58,7 +58,8 @@ struct FanOut
 };
 
 QCoro::Task<void> fetchPage(std::shared_ptr<FanOut> state, QPointer<JiraAPIClient> client, qint64 boardId,
-                            qint64 startAt, int pageSize, std::optional<QString> jql)
+                            qint64 startAt, int pageSize, std::optional<QString> jql,
+                            std::shared_ptr<BoardIssuePages::PageMemo> memo)
 {
     PageResult result;
     try {
@@ -69,7 +70,7 @@ QCoro::Task<void> fetchPage(std::shared_ptr<FanOut> state, QPointer<JiraAPIClien
                 // The next request goes out while this page is decoded.
                 state->transferEnded(startAt);
                 state->wake();
-            });
+            }, std::move(memo));
         result.reply = co_await std::move(pageTask);
     } catch (...) {
         result.error = std::current_exception();
@@ -84,8 +85,11 @@ QCoro::Task<void> fetchPage(std::shared_ptr<FanOut> state, QPointer<JiraAPIClien
 QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIClient> client, qint64 boardId,
                                                                 std::optional<QString> jql, int pageSize,
                                                                 int maxPages, std::optional<Layout> expected,
-                                                                std::function<bool()> stillWanted)
+                                                                std::function<bool()> stillWanted,
+                                                                std::shared_ptr<PageMemo> memo)
 {
+    if (memo)
+        memo->beginRound();
     auto state = std::make_shared<FanOut>();
     std::set<qint64> requested;
     QList<JiraIssue> issues;
@@ -105,7 +109,7 @@ QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIC
         requested.insert(start);
         state->transferring.insert(start);
         ++state->inFlight;
-        fetchPage(state, client, boardId, start, pageSize, jql);
+        fetchPage(state, client, boardId, start, pageSize, jql, memo);
     };
 
     launch(0);
@@ -177,6 +181,8 @@ QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIC
                 launch(start);
         }
     }
+    if (memo)
+        memo->endRound();
     // The server's page size is known only when page 0 was not the last.
     co_return Loaded{std::move(issues), Layout{latestTotal, pagesTaken > 1 ? step : 0}};
 }

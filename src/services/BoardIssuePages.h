@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/ReplyMemo.h"
 #include "model/AgileBoardIssuesResponse.h"
 #include "model/JiraIssue.h"
 
@@ -9,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class JiraAPIClient;
@@ -29,6 +31,11 @@ class JiraAPIClient;
 // extends it. A page that comes back shorter than asked moves the following
 // starts; requests already made for starts that no longer line up are left
 // unused. A failure counts only for a page the load needs.
+//
+// With a memo, a page that comes back byte for byte as in the load before is
+// not decoded again: its issues are the ones decoded then (shared, so that
+// comparing them with the board shown is quick). Each load is one round of
+// the memo: it keeps the pages of the last load that ended.
 class BoardIssuePages
 {
 public:
@@ -52,7 +59,8 @@ public:
     // (what the pages say rules; requests that turn out not to line up are
     // left unused). `stillWanted` is asked after every page: false ends the
     // load with a cancellation and starts no further request.
+    using PageMemo = ReplyMemo<AgileBoardIssuesResponse>;
     static QCoro::Task<Loaded> fetchAll(QPointer<JiraAPIClient> client, qint64 boardId, std::optional<QString> jql,
                                         int pageSize, int maxPages, std::optional<Layout> expected,
-                                        std::function<bool()> stillWanted);
+                                        std::function<bool()> stillWanted, std::shared_ptr<PageMemo> memo = {});
 };

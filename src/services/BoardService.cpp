@@ -51,6 +51,7 @@ void BoardService::clearSession()
     m_agileAPIAvailable = true;
     ++m_sessionGeneration;
     m_lastPaging.reset();
+    m_pageMemo->clear();
 }
 
 AgileBoard BoardService::virtualBoard(const QString &projectKey)
@@ -301,7 +302,8 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaAgile(qint64 boardId, 
                                                [self, load, session] {
                                                    return self && self->m_issueLoadGeneration == load
                                                           && self->m_sessionGeneration == session;
-                                               });
+                                               },
+                                               m_pageMemo);
     BoardIssuePages::Loaded loaded = co_await std::move(pagesTask);
     if (self && self->m_sessionGeneration == session)
         self->m_lastPaging = LastPaging{boardId, jql, loaded.layout};

@@ -64,4 +64,7 @@ private:
         BoardIssuePages::Layout layout;
     };
     std::optional<LastPaging> m_lastPaging;
+    // The issue pages of the last agile load, by their bytes: a refresh of a
+    // board that did not change decodes nothing again.
+    std::shared_ptr<BoardIssuePages::PageMemo> m_pageMemo = std::make_shared<BoardIssuePages::PageMemo>();
 };

@@ -33,6 +33,8 @@ private slots:
     void agilePaging_data();
     void agilePaging();
     void agileJqlPassedUnchanged();
+    void reloadReusesPagesThatCameBackTheSame_data();
+    void reloadReusesPagesThatCameBackTheSame();
     void agileFailureFallsBackToJql();
     void transientFailuresFailTheLoad_data();
     void transientFailuresFailTheLoad();
@@ -336,6 +338,61 @@ void tst_BoardService::agilePaging()
     for (int i = 0; i < issues.size(); ++i)
         QCOMPARE(issues.at(i).key(), QStringLiteral("K-%1").arg(i + 1));
     QVERIFY(h->requests("GET", "api/3/search/jql").isEmpty());
+}
+
+void tst_BoardService::reloadReusesPagesThatCameBackTheSame_data()
+{
+    // Between the two loads: the summary of issue `changed` (1-based, 0 for
+    // none) is changed on the server, or the session ends.
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<bool>("sessionCleared");
+    QTest::newRow("nothing changed") << 0 << false;
+    QTest::newRow("an issue of the second page changed") << 70 << false;
+    QTest::newRow("the last issue changed") << 120 << false;
+    QTest::newRow("a new session") << 0 << true;
+}
+
+void tst_BoardService::reloadReusesPagesThatCameBackTheSame()
+{
+    QFETCH(int, changed);
+    QFETCH(bool, sessionCleared);
+
+    QString changedSummary;
+    h->sandbox.addRoute("GET", boardRoute(), [&](const SandboxRequest &r) {
+        const int startAt = r.query.queryItemValue("startAt").toInt();
+        const int n = std::max(0, std::min(50, 120 - startAt));
+        QJsonArray issues = ServiceHarness::issues(startAt + 1, n);
+        if (!changedSummary.isEmpty() && changed > startAt && changed <= startAt + n) {
+            QJsonObject issue = issues.at(changed - startAt - 1).toObject();
+            QJsonObject fields = issue.value("fields").toObject();
+            fields.insert("summary", changedSummary);
+            issue.insert("fields", fields);
+            issues.replace(changed - startAt - 1, issue);
+        }
+        return ScriptedReply::json(
+            QJsonObject{{"startAt", startAt}, {"maxResults", 50}, {"total", 120}, {"issues", issues}});
+    });
+    const QList<JiraIssue> first = await(service->fetchBoardIssues(5, std::nullopt));
+    QCOMPARE(first.size(), 120);
+    if (changed > 0)
+        changedSummary = QStringLiteral("Changed on the server");
+    if (sessionCleared)
+        service->clearSession();
+    const QList<JiraIssue> second = await(service->fetchBoardIssues(5, std::nullopt));
+    QCOMPARE(second.size(), 120);
+
+    // An issue of a page that came back the same is the one decoded before
+    // (one shared copy); every issue of a page that changed is decoded anew.
+    const int changedPage = changed > 0 ? (changed - 1) / 50 : -1;
+    for (int i = 0; i < second.size(); ++i) {
+        const bool reused = &second.at(i).fields() == &first.at(i).fields();
+        QCOMPARE(reused, !sessionCleared && i / 50 != changedPage);
+        QCOMPARE(second.at(i).key(), QStringLiteral("K-%1").arg(i + 1));
+        if (i + 1 == changed)
+            QCOMPARE(second.at(i).fields().summary, changedSummary);
+        else
+            QCOMPARE(second.at(i), first.at(i));
+    }
 }
 
 void tst_BoardService::agileJqlPassedUnchanged()
