@@ -26,7 +26,10 @@
 // and prints the median of each and the ratio service / raw: what decoding,
 // the client and column building add on top of the transfer itself. A loaded
 // board is let go of after its time is taken, as the app lets go of a board
-// it replaced (on a worker thread).
+// it replaced (on a worker thread). Every load decodes every page (the
+// service's reuse of pages that came back as in the last load is off), except
+// in the line "P2 loopback, unchanged pages reused", which times what a
+// refresh of a board that did not change costs.
 // For comparison it also times decodeJson of the same 40 page bodies alone.
 //
 // Then the decoding figures, each line with the min and median of its runs:
@@ -745,6 +748,7 @@ struct BoardClient
 {
     explicit BoardClient(const BoardSite &site) : api(configurationFor(site)), service(&api)
     {
+        service.setReusesUnchangedPages(false);
         tokens.token = site.token;
         api.configure(site.cloudId, &tokens);
     }
@@ -906,6 +910,9 @@ int run(int rounds, bool siteInOwnProcess)
     p2("P2 loopback", 0, rounds);
     p2("P2 network-like", 150, std::min(rounds, 3));
     setPageDelay(rawNetwork, site, 0);
+    service.setReusesUnchangedPages(true);
+    p2("P2 loopback, unchanged pages reused", 0, rounds);
+    service.setReusesUnchangedPages(false);
 
     decodingFigures(out, bodies, site.boardBytes, rounds);
     const double rss = loadPeakRss;

@@ -54,6 +54,13 @@ void BoardService::clearSession()
     m_pageMemo->clear();
 }
 
+void BoardService::setReusesUnchangedPages(bool reuse)
+{
+    m_reusesUnchangedPages = reuse;
+    if (!reuse)
+        m_pageMemo->clear();
+}
+
 AgileBoard BoardService::virtualBoard(const QString &projectKey)
 {
     AgileBoard board;
@@ -303,7 +310,7 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaAgile(qint64 boardId, 
                                                    return self && self->m_issueLoadGeneration == load
                                                           && self->m_sessionGeneration == session;
                                                },
-                                               m_pageMemo);
+                                               m_reusesUnchangedPages ? m_pageMemo : nullptr);
     BoardIssuePages::Loaded loaded = co_await std::move(pagesTask);
     if (self && self->m_sessionGeneration == session)
         self->m_lastPaging = LastPaging{boardId, jql, loaded.layout};

@@ -35,6 +35,10 @@ public:
     void setCurrentProjectKey(std::optional<QString> projectKey) override;
     bool agileAPIAvailable() const override { return m_agileAPIAvailable; }
     void clearSession() override;
+    // Whether a page that comes back byte for byte as in the last load is
+    // taken from that load instead of being decoded again (on by default;
+    // off, every load decodes every page).
+    void setReusesUnchangedPages(bool reuse);
 
     // The board that stands for a project when the agile API cannot list boards.
     static AgileBoard virtualBoard(const QString &projectKey);
@@ -67,4 +71,5 @@ private:
     // The issue pages of the last agile load, by their bytes: a refresh of a
     // board that did not change decodes nothing again.
     std::shared_ptr<BoardIssuePages::PageMemo> m_pageMemo = std::make_shared<BoardIssuePages::PageMemo>();
+    bool m_reusesUnchangedPages = true;
 };

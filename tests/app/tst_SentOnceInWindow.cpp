@@ -11,6 +11,7 @@
 
 #include "app/AppState.h"
 #include "board/BoardViewModel.h"
+#include "create/CreateIssueViewModel.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 #include "richtext/TipTapCoordinator.h"
@@ -236,6 +237,11 @@ private slots:
         QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
         QVERIFY(create);
         QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
+        // The reporter is filled in with the signed-in user when that user
+        // has been read; on a slow machine that can come after the button.
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(hub->createIssue() && hub->createIssue()->form().userValue(QStringLiteral("reporter")),
+                                 loadTimeoutMs);
 
         signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue=act-then-drop*1"));
         click(create);

@@ -343,19 +343,23 @@ void tst_BoardService::agilePaging()
 void tst_BoardService::reloadReusesPagesThatCameBackTheSame_data()
 {
     // Between the two loads: the summary of issue `changed` (1-based, 0 for
-    // none) is changed on the server, or the session ends.
+    // none) is changed on the server, or the session ends, or the reuse is
+    // switched off.
     QTest::addColumn<int>("changed");
     QTest::addColumn<bool>("sessionCleared");
-    QTest::newRow("nothing changed") << 0 << false;
-    QTest::newRow("an issue of the second page changed") << 70 << false;
-    QTest::newRow("the last issue changed") << 120 << false;
-    QTest::newRow("a new session") << 0 << true;
+    QTest::addColumn<bool>("reuseOff");
+    QTest::newRow("nothing changed") << 0 << false << false;
+    QTest::newRow("an issue of the second page changed") << 70 << false << false;
+    QTest::newRow("the last issue changed") << 120 << false << false;
+    QTest::newRow("a new session") << 0 << true << false;
+    QTest::newRow("reuse switched off") << 0 << false << true;
 }
 
 void tst_BoardService::reloadReusesPagesThatCameBackTheSame()
 {
     QFETCH(int, changed);
     QFETCH(bool, sessionCleared);
+    QFETCH(bool, reuseOff);
 
     QString changedSummary;
     h->sandbox.addRoute("GET", boardRoute(), [&](const SandboxRequest &r) {
@@ -378,6 +382,8 @@ void tst_BoardService::reloadReusesPagesThatCameBackTheSame()
         changedSummary = QStringLiteral("Changed on the server");
     if (sessionCleared)
         service->clearSession();
+    if (reuseOff)
+        service->setReusesUnchangedPages(false);
     const QList<JiraIssue> second = await(service->fetchBoardIssues(5, std::nullopt));
     QCOMPARE(second.size(), 120);
 
@@ -386,7 +392,7 @@ void tst_BoardService::reloadReusesPagesThatCameBackTheSame()
     const int changedPage = changed > 0 ? (changed - 1) / 50 : -1;
     for (int i = 0; i < second.size(); ++i) {
         const bool reused = &second.at(i).fields() == &first.at(i).fields();
-        QCOMPARE(reused, !sessionCleared && i / 50 != changedPage);
+        QCOMPARE(reused, !sessionCleared && !reuseOff && i / 50 != changedPage);
         QCOMPARE(second.at(i).key(), QStringLiteral("K-%1").arg(i + 1));
         if (i + 1 == changed)
             QCOMPARE(second.at(i).fields().summary, changedSummary);
