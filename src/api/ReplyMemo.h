@@ -60,12 +60,6 @@ public:
         m_entries.clear();
     }
 
-    qsizetype size() const
-    {
-        const QMutexLocker locker(&m_mutex);
-        return m_entries.size();
-    }
-
 private:
     struct Entry
     {
@@ -73,7 +67,7 @@ private:
         quint64 round = 0;
     };
 
-    mutable QMutex m_mutex;
+    QMutex m_mutex;
     QHash<QByteArray, Entry> m_entries;
     quint64 m_round = 0;
 };

@@ -6,11 +6,11 @@
 #include "board/BoardColumnOrder.h"
 #include "board/BoardLogging.h"
 #include "board/BoardPreferences.h"
+#include "core/HeapTuning.h"
 #include "services/AbstractBoardService.h"
 #include "services/Attempt.h"
 #include "services/Jql.h"
 #include "services/StoryPointsField.h"
-#include "core/HeapTuning.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
