@@ -123,6 +123,17 @@ public:
             m_process.waitForReadyRead(100);
         }
     }
+    // When the window system made the first key or button press the app
+    // saw at `sentAt` or later (xdotool started then): the app marks each
+    // press with the event's own time.
+    double inputAfter(double sentAt)
+    {
+        for (;;) {
+            // The event's time is whole milliseconds.
+            if (const double made = waitFor("input").value(0).toDouble(); made >= sentAt - 1)
+                return made;
+        }
+    }
     void skipOutput()
     {
         while (m_process.canReadLine())

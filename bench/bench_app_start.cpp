@@ -20,6 +20,10 @@
 //            cards, twice per start. The clicks are at positions of the
 //            default window (1200x800, placed by the window manager;
 //            measured on Xvfb 1600x1000 with openbox).
+//            Both count from the key or button press as the X server made
+//            it (the event's time, which the app prints), not from
+//            xdotool's start: the tool takes 15-30 ms to start and connect,
+//            which is printed apart.
 //   minimal  launch of the minimal application -> its first frame;
 //   raw      the board's requests as the app makes them (configuration,
 //            page 0, then the other pages of 50 with as many in flight as
@@ -58,6 +62,8 @@ struct AppRun
     int issues = 0;
     std::vector<double> refreshes;
     std::vector<double> choices;
+    // xdotool started -> its key or button press made.
+    std::vector<double> toolDelays;
 };
 
 // The board picker and the two entries of its list, in the default window.
@@ -82,9 +88,11 @@ AppRun runApp(AppHome &home, int refreshes, int choices = 0)
         for (int i = 0; i < refreshes; ++i) {
             QThread::msleep(300);
             app.skipOutput();
-            const double pressed = nowMs();
+            const double sent = nowMs();
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
+            const double pressed = app.inputAfter(sent);
             run.refreshes.push_back(app.waitFor("cards").value(0).toDouble() - pressed);
+            run.toolDelays.push_back(pressed - sent);
         }
     }
     if (choices > 0) {
@@ -95,9 +103,11 @@ AppRun runApp(AppHome &home, int refreshes, int choices = 0)
             window.click(noBoardEntry, 300);
             window.click(boardPicker, 400);
             app.skipOutput();
-            const double chosen = nowMs();
+            const double sent = nowMs();
             window.click(boardEntry);
+            const double chosen = app.inputAfter(sent);
             run.choices.push_back(app.waitFor("cards").value(0).toDouble() - chosen);
+            run.toolDelays.push_back(chosen - sent);
         }
     }
     app.stop();
@@ -133,7 +143,7 @@ void board(QTextStream &out, int size, int rounds)
     (void)runMinimal();
     (void)raw.fetch();
 
-    Figures start, loaded, chosen, refresh, minimal, rawMs, reference;
+    Figures start, loaded, chosen, refresh, minimal, rawMs, reference, toolDelay;
     int issues = 0;
     const QString loadBefore = loadText();
     for (int round = 0; round < rounds; ++round) {
@@ -154,6 +164,7 @@ void board(QTextStream &out, int size, int rounds)
         loaded.values.push_back(run.loaded);
         chosen.values.insert(chosen.values.end(), run.choices.begin(), run.choices.end());
         refresh.values.insert(refresh.values.end(), run.refreshes.begin(), run.refreshes.end());
+        toolDelay.values.insert(toolDelay.values.end(), run.toolDelays.begin(), run.toolDelays.end());
         minimal.values.push_back(minimalMs);
         rawMs.values.push_back(rawOne);
         reference.values.push_back(minimalMs + rawOne);
@@ -170,6 +181,7 @@ void board(QTextStream &out, int size, int rounds)
         << ratio(chosen.median(), rawMs.median()) << "\n";
     out << "  Ctrl+R refreshed    app " << refresh.text() << ", raw fetch " << rawMs.text() << ", ratio "
         << ratio(refresh.median(), rawMs.median()) << "\n";
+    out << "  (not counted above: xdotool started -> its key or click made " << toolDelay.text() << ")\n";
     out.flush();
 }
 

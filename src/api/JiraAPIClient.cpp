@@ -2,8 +2,10 @@
 
 #include "api/MultipartFormData.h"
 #include "api/OneShotBody.h"
+#include "api/PrefetchedReplies.h"
 #include "api/ApiLogging.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 
@@ -96,6 +98,23 @@ void JiraAPIClient::clearConfiguration()
 {
     m_cloudId.reset();
     m_tokenProvider = nullptr;
+}
+
+std::optional<PlainGetMaker> JiraAPIClient::plainGets(const QString &accessToken) const
+{
+    if (!m_cloudId)
+        return std::nullopt;
+    return PlainGetMaker(m_configuration, *m_cloudId, accessToken, m_idleTimeout);
+}
+
+void JiraAPIClient::setPrefetchedReplies(std::shared_ptr<PrefetchedReplies> replies)
+{
+    m_prefetched = std::move(replies);
+}
+
+QByteArray JiraAPIClient::readReplyBody(QNetworkReply *reply)
+{
+    return readBody(reply);
 }
 
 void JiraAPIClient::setTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds transferCap)
@@ -239,6 +258,27 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
                                                               bool hasRequester)
 {
     QPointer<JiraAPIClient> self(this);
+    if (m_prefetched && request.verb == "GET" && request.body.isEmpty() && !hasRequester) {
+        std::optional<QFuture<PrefetchedReplies::Body>> ahead =
+            m_prefetched->take(request.request.url(), request.request.rawHeader("Authorization"));
+        if (ahead) {
+            QFuture<PrefetchedReplies::Body> arriving = *ahead;
+            co_await qCoro(arriving).waitForFinished();
+            if (!self)
+                throw clientGone();
+            if (!arriving.isCanceled() && arriving.resultCount() > 0) {
+                if (PrefetchedReplies::Body body = arriving.result()) {
+                    RawReply made;
+                    made.statusCode = 200;
+                    made.body = std::move(*body);
+                    made.url = request.url();
+                    if (!quiet)
+                        qCDebug(lcNetworking, "Fetched ahead: %ld bytes", static_cast<long>(made.body.size()));
+                    co_return made;
+                }
+            }
+        }
+    }
     QNetworkReply *reply = nullptr;
     QPointer<OneShotBody> oneShot;
     const bool once = mustNotRepeat(request.verb);

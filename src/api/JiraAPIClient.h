@@ -32,6 +32,7 @@
 #include "api/EmptyResponse.h"
 #include "api/JiraEndpoint.h"
 #include "api/JiraRequest.h"
+#include "api/PlainGetMaker.h"
 #include "api/ReplyMemo.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
@@ -61,7 +62,9 @@
 #include <optional>
 #include <type_traits>
 
+class PrefetchedReplies;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QNetworkRequest;
 
 class JiraAPIClient : public QObject
@@ -101,6 +104,15 @@ public:
     // on a whole transfer.
     void setTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds transferCap);
     void setPauseFunction(PauseFunction pause);
+
+    // GET requests as this client makes them, with the given token, for a
+    // prefetch on another thread; nothing without a cloud id.
+    std::optional<PlainGetMaker> plainGets(const QString &accessToken) const;
+    // Replies fetched ahead: a GET this client would send that is among
+    // them is answered from there (once), without a request of its own.
+    void setPrefetchedReplies(std::shared_ptr<PrefetchedReplies> replies);
+    // The whole body of a finished reply, with room for the JSON reader.
+    static QByteArray readReplyBody(QNetworkReply *reply);
 
     // --- request steps -------------------------------------------------
     // Checks, in order: cloud id (invalidCloudId), URL (invalidRequest
@@ -262,6 +274,7 @@ private:
     std::shared_ptr<QPromise<void>> m_rateLimitPause;
     std::chrono::milliseconds m_idleTimeout = defaultIdleTimeout;
     std::chrono::milliseconds m_transferCap = defaultTransferCap;
+    std::shared_ptr<PrefetchedReplies> m_prefetched;
 };
 
 template<class T>

@@ -3,6 +3,7 @@
 #include "create/ApiIssueCreator.h"
 
 #include "api/JiraAPIClient.h"
+#include "api/PrefetchedReplies.h"
 #include "core/AnalyticsClient.h"
 #include "app/AppSettings.h"
 #include "app/AppSettingsBoardPreferences.h"
@@ -17,6 +18,7 @@
 #include "main/MainViewModel.h"
 #include "richtext/EditorPagePool.h"
 #include "services/AttachmentService.h"
+#include "services/BoardPrefetch.h"
 #include "services/BoardService.h"
 #include "services/CommentService.h"
 #include "services/FieldService.h"
@@ -26,6 +28,8 @@
 #include "services/SessionDrafts.h"
 #include "services/DetachedTask.h"
 #include "settings/CardConfigurationViewModel.h"
+
+#include <QTimer>
 
 #include <exception>
 
@@ -60,6 +64,7 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
     connect(m_authManager, &OAuthManager::sessionExpired, this,
             [this] { setStartupError(QString::fromLatin1(sessionExpiredMessage)); });
     configureAPIClient();
+    prefetchStoredBoard();
     syncMainViewModel();
     connect(m_authManager, &OAuthManager::authStateChanged, this, &AppState::syncMainViewModel);
 }
@@ -240,6 +245,37 @@ QCoro::Task<void> AppState::identifyAccount(quint64 session)
         m_sessionDrafts->identify(*accountId);
 }
 
+void AppState::prefetchStoredBoard()
+{
+    const std::optional<qint64> boardId = m_settings->selectedBoardId();
+    // A board of the project's own issues (no agile board) has no pages to
+    // fetch ahead.
+    if (!isAuthenticated() || !m_settings->selectedProjectKey() || !boardId || *boardId < 0)
+        return;
+    const std::optional<QString> token = m_authManager->accessTokenIfFresh();
+    if (!token)
+        return;
+    std::optional<PlainGetMaker> gets = m_apiClient->plainGets(*token);
+    if (!gets)
+        return;
+    m_prefetched = std::make_shared<PrefetchedReplies>();
+    m_apiClient->setPrefetchedReplies(m_prefetched);
+    m_boardPrefetch =
+        std::make_unique<BoardPrefetch>(std::move(*gets), *boardId, m_prefetched, m_boardService->pageMemo());
+    m_boardPrefetch->start();
+    // What the board's load did not take by then is let go of.
+    QTimer::singleShot(PrefetchedReplies::defaultLifetime, this, [this] { endPrefetch(); });
+}
+
+void AppState::endPrefetch()
+{
+    if (m_prefetched)
+        m_prefetched->close();
+    m_boardPrefetch.reset();
+    m_apiClient->setPrefetchedReplies(nullptr);
+    m_prefetched.reset();
+}
+
 void AppState::onAuthenticated()
 {
     configureAPIClient();
@@ -248,6 +284,7 @@ void AppState::onAuthenticated()
 
 void AppState::onLogout()
 {
+    endPrefetch();
     m_apiClient->clearConfiguration();
     // Cached field definitions and create metadata, and the board service's
     // view of the agile API, belong to the account that signed out.

@@ -18,6 +18,7 @@ class AnalyticsClient;
 class ApiIssueCreator;
 class AppSettings;
 class AttachmentService;
+class BoardPrefetch;
 class BoardService;
 class CardConfigurationViewModel;
 Q_MOC_INCLUDE("settings/CardConfigurationViewModel.h")
@@ -30,6 +31,7 @@ class AppSettingsBoardPreferences;
 class AppSettingsMainPreferences;
 class JiraAPIClient;
 class OAuthManager;
+class PrefetchedReplies;
 class ProjectService;
 class SessionDrafts;
 class UserService;
@@ -121,6 +123,8 @@ public:
     // the stored cloud id and the sign-in manager as token provider while
     // signed in with a cloud id, no configuration otherwise.
     void configureAPIClient();
+    void prefetchStoredBoard();
+    void endPrefetch();
     // A sign-in completed (from the router).
     void onAuthenticated();
     // Signed in → signed out (from the router): the client forgets the
@@ -169,6 +173,10 @@ private:
     std::unique_ptr<UserService> m_userService;
     std::unique_ptr<ApiIssueCreator> m_issueCreator;
     std::unique_ptr<EditorPagePool> m_editorPages;
+    // The stored board's configuration and pages, fetched while the window
+    // is made at launch; the API client takes them from there.
+    std::shared_ptr<PrefetchedReplies> m_prefetched;
+    std::unique_ptr<BoardPrefetch> m_boardPrefetch;
     std::unique_ptr<AppSettingsMainPreferences> m_mainPreferences;
     std::unique_ptr<AppSettingsBoardPreferences> m_boardPreferences;
     QPointer<MainViewModel> m_mainViewModel;

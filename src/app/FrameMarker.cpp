@@ -4,6 +4,8 @@
 #include "board/BoardViewModel.h"
 #include "main/MainViewModel.h"
 
+#include <QGuiApplication>
+#include <QInputEvent>
 #include <QQuickWindow>
 
 #include <cstdio>
@@ -18,6 +20,9 @@ FrameMarker::FrameMarker(AppState *appState, QObject *parent) : QObject(parent),
 void FrameMarker::setWindow(QQuickWindow *window)
 {
     m_window = window;
+    // On the application: a shortcut's key press reaches the window only
+    // as a shortcut override, sent to the item with the focus.
+    qApp->installEventFilter(this);
     // Both run on the render thread (or the main thread with the basic
     // render loop); the main thread is blocked while the frame synchronises.
     connect(window, &QQuickWindow::beforeSynchronizing, this,
@@ -45,6 +50,28 @@ double FrameMarker::monotonicMilliseconds()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+bool FrameMarker::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool keyPressed = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (!keyPressed && event->type() != QEvent::MouseButtonPress)
+        return QObject::eventFilter(watched, event);
+    if (keyPressed) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta)
+            return QObject::eventFilter(watched, event);
+    }
+    // The event's time is the window system's milliseconds, 32 bits wide.
+    const double now = monotonicMilliseconds();
+    const auto made = static_cast<quint32>(static_cast<QInputEvent *>(event)->timestamp());
+    const quint32 age = static_cast<quint32>(static_cast<quint64>(now)) - made;
+    if (made != 0 && age < 10000 && made != m_lastInput) {
+        m_lastInput = made;
+        std::fprintf(stderr, "tavolin-frame input %.3f\n", double(static_cast<quint64>(now) - age));
+        std::fflush(stderr);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void FrameMarker::watchBoard()

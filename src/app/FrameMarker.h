@@ -15,6 +15,10 @@ class QQuickWindow;
 //     tavolin-frame first <ms>
 //     tavolin-frame loading <ms>          (a board load starts)
 //     tavolin-frame cards <ms> <issues>
+//     tavolin-frame input <ms>            (a key or a mouse button pressed)
+// An input's <ms> is when the window system made the event (its timestamp,
+// which the X server takes from the same clock), not when the app read it:
+// the time the app took to read it counts too.
 // <ms> is the monotonic clock (CLOCK_MONOTONIC) in milliseconds, the clock
 // another process reads too. Exists only when TAVOLIN_FRAME_MARKER is set;
 // the app never builds it otherwise.
@@ -30,6 +34,9 @@ public:
     static bool requested();
     static double monotonicMilliseconds();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void watchBoard();
     void boardLoadingChanged();
@@ -43,4 +50,7 @@ private:
     // The issues of the frame being rendered, -1 when it is not one to mark.
     std::atomic<int> m_cardsInFrame{-1};
     std::atomic<bool> m_firstShown{false};
+    // An event goes through the filter more than once (to the window,
+    // then to items); it is marked once.
+    quint32 m_lastInput = 0;
 };

@@ -119,6 +119,9 @@ public:
     // what is left ends it at once). True when a refresh ran and succeeded.
     QCoro::Task<bool> refreshIfNeededWithin(std::chrono::milliseconds budget);
     bool needsRefresh();
+    // The stored access token when it needs no refresh yet (for requests
+    // made before the start-up check); nothing otherwise.
+    std::optional<QString> accessTokenIfFresh();
 
     static QString generateCodeVerifier();
     static QString codeChallenge(const QString &verifier);

@@ -168,6 +168,13 @@ bool OAuthManager::needsRefresh()
     return m_tokenStore->isTokenExpired(validityBufferSeconds);
 }
 
+std::optional<QString> OAuthManager::accessTokenIfFresh()
+{
+    if (m_authState.kind() != AuthStateKind::Authenticated || needsRefresh())
+        return std::nullopt;
+    return m_tokenStore->load().accessToken;
+}
+
 QCoro::Task<bool> OAuthManager::refreshIfNeededWithin(std::chrono::milliseconds budget)
 {
     if (!m_tokenStore->isTokenExpired(validityBufferSeconds))

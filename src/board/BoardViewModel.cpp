@@ -399,12 +399,7 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     Attempt<QList<JiraIssue>> loaded;
     if (configured.succeeded()) {
         auto loading = attempt<QList<JiraIssue>>([service, boardId, configuration = *configured.value] {
-            QStringList statusIds;
-            for (const auto &column : configuration.columnConfig.columns) {
-                for (const auto &status : column.statuses)
-                    statusIds.append(status.id);
-            }
-            return service->fetchBoardIssues(boardId, Jql::statusIn(statusIds));
+            return service->fetchBoardIssues(boardId, Jql::boardColumnStatuses(configuration));
         });
         loaded = co_await loading;
     } else {

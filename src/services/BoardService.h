@@ -39,6 +39,12 @@ public:
     // taken from that load instead of being decoded again (on by default;
     // off, every load decodes every page).
     void setReusesUnchangedPages(bool reuse);
+    // The decoded issue pages a load reuses (when it reuses any): pages
+    // fetched ahead are decoded into it.
+    std::shared_ptr<BoardIssuePages::PageMemo> pageMemo() const
+    {
+        return m_reusesUnchangedPages ? m_pageMemo : nullptr;
+    }
 
     // The board that stands for a project when the agile API cannot list boards.
     static AgileBoard virtualBoard(const QString &projectKey);

@@ -1,5 +1,7 @@
 #include "services/Jql.h"
 
+#include "model/AgileBoardConfiguration.h"
+
 #include "model/UserFacingError.h"
 
 namespace Jql {
@@ -63,6 +65,16 @@ std::optional<QString> statusIn(const QStringList &statusIds)
             throw UserFacingError(QStringLiteral("Invalid status id: ") + stringLiteral(id));
     }
     return QStringLiteral("status IN (") + statusIds.join(u',') + u')';
+}
+
+std::optional<QString> boardColumnStatuses(const AgileBoardConfiguration &configuration)
+{
+    QStringList statusIds;
+    for (const auto &column : configuration.columnConfig.columns) {
+        for (const auto &status : column.statuses)
+            statusIds.append(status.id);
+    }
+    return statusIn(statusIds);
 }
 
 QString fixVersionEquals(const QString &versionId)

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+struct AgileBoardConfiguration;
+
 // Building JQL from data without letting the data change the query: project
 // keys go in bare only when they look like a key, every other text as a
 // quoted string literal; ids must be decimal digits.
@@ -26,6 +28,10 @@ bool isNumericId(const QString &text);
 // "status IN (1,2,3)" with the ids in the given order; no clause for an empty
 // list. Throws UserFacingError when an id is not numeric.
 std::optional<QString> statusIn(const QStringList &statusIds);
+
+// statusIn of every status the board's columns show, column by column: the
+// query of the board's issues.
+std::optional<QString> boardColumnStatuses(const AgileBoardConfiguration &configuration);
 
 // "fixVersion = 10001". Throws UserFacingError when the id is not numeric.
 QString fixVersionEquals(const QString &versionId);

@@ -5,7 +5,10 @@
 #include "ServiceHarness.h"
 
 #include "api/JiraEndpoint.h"
+#include "api/PrefetchedReplies.h"
+#include "services/BoardPrefetch.h"
 #include "services/BoardService.h"
+#include "services/Jql.h"
 
 #include <QLocale>
 
@@ -35,6 +38,8 @@ private slots:
     void agileJqlPassedUnchanged();
     void reloadReusesPagesThatCameBackTheSame_data();
     void reloadReusesPagesThatCameBackTheSame();
+    void aLoadTakesThePagesFetchedAhead_data();
+    void aLoadTakesThePagesFetchedAhead();
     void agileFailureFallsBackToJql();
     void transientFailuresFailTheLoad_data();
     void transientFailuresFailTheLoad();
@@ -413,6 +418,68 @@ void tst_BoardService::agileJqlPassedUnchanged()
     sent = h->requests("GET", "agile/1.0/board/1/issue");
     QVERIFY(!sent.isEmpty());
     QVERIFY(!sent.first().query.hasQueryItem("jql"));
+}
+
+void tst_BoardService::aLoadTakesThePagesFetchedAhead_data()
+{
+    // What happens between the prefetch and the load; how often the sandbox
+    // was asked, in all, for the configuration and the pages at 0, 50, 100.
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QList<int>>("asked");
+    QTest::newRow("nothing") << QString() << QList<int>{1, 1, 1, 1};
+    QTest::newRow("the page at 50 failed ahead") << QStringLiteral("fault") << QList<int>{1, 1, 2, 1};
+    QTest::newRow("the token changed") << QStringLiteral("token") << QList<int>{2, 2, 2, 2};
+    QTest::newRow("the session ended") << QStringLiteral("closed") << QList<int>{2, 2, 2, 2};
+}
+
+void tst_BoardService::aLoadTakesThePagesFetchedAhead()
+{
+    QFETCH(QString, between);
+    QFETCH(QList<int>, asked);
+    const QString configurationRoute = QStringLiteral("/ex/jira/{cloudId}/rest/agile/1.0/board/{boardId}/configuration");
+    h->sandbox.addRoute("GET", configurationRoute, [](const SandboxRequest &) {
+        return ScriptedReply::json(QJsonObject{
+            {"id", 5}, {"name", "Five"},
+            {"columnConfig", QJsonObject{{"columns", QJsonArray{QJsonObject{
+                                 {"name", "To Do"}, {"statuses", QJsonArray{QJsonObject{{"id", "1"}}}}}}}}}});
+    });
+    h->sandbox.addRoute("GET", boardRoute(), [](const SandboxRequest &r) {
+        const int startAt = r.query.queryItemValue("startAt").toInt();
+        return ScriptedReply::json(QJsonObject{{"startAt", startAt}, {"maxResults", 50}, {"total", 120},
+                                               {"issues", ServiceHarness::issues(startAt + 1, std::min(50, 120 - startAt))}});
+    });
+    if (between == QLatin1String("fault")) {
+        QString error;
+        const std::optional<SandboxFault> fault =
+            SandboxFault::parse(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/5/issue?startAt=50=500*1"), &error);
+        QVERIFY2(fault, qPrintable(error));
+        h->sandbox.addFault(*fault);
+    }
+
+    auto replies = std::make_shared<PrefetchedReplies>();
+    h->client->setPrefetchedReplies(replies);
+    BoardPrefetch prefetch(*h->client->plainGets(h->tokens.token), 5, replies, service->pageMemo());
+    prefetch.start();
+    QTRY_VERIFY_WITH_TIMEOUT(prefetch.isFinished(), 10000);
+    QCOMPARE(h->requestsUnder(QStringLiteral("agile/1.0/board/5")).size(), 4);
+    if (between == QLatin1String("token"))
+        h->tokens.token = h->sandbox.issueAccessToken();
+    if (between == QLatin1String("closed"))
+        replies->close();
+
+    const AgileBoardConfiguration configuration = await(service->fetchBoardConfiguration(5));
+    const QList<JiraIssue> issues = await(service->fetchBoardIssues(5, Jql::boardColumnStatuses(configuration)));
+    QCOMPARE(issues.size(), 120);
+    for (int i = 0; i < issues.size(); ++i)
+        QCOMPARE(issues.at(i).key(), QStringLiteral("K-%1").arg(i + 1));
+    const QList<RecordedRequest> pages = h->requests("GET", QStringLiteral("agile/1.0/board/5/issue"));
+    const QList<qint64> starts = startsOf(pages);
+    const QList<int> seen{int(h->requests("GET", QStringLiteral("agile/1.0/board/5/configuration")).size()),
+                          int(starts.count(0)), int(starts.count(50)), int(starts.count(100))};
+    QCOMPARE(seen, asked);
+    // Every page asked for the same statuses, the prefetch's as the load's.
+    for (const RecordedRequest &page : pages)
+        QCOMPARE(page.query.queryItemValue("jql", QUrl::FullyDecoded), QStringLiteral("status IN (1)"));
 }
 
 void tst_BoardService::agileFailureFallsBackToJql()

@@ -35,12 +35,22 @@ Rectangle {
         spacing: 4
         ScrollBar.vertical: ScrollBar { objectName: "sidebarScrollBar" }
 
-        model: root.hasProject && root.preferences.releaseSectionExpanded && root.mainViewModel.releases.hasVersions
-               && root.mainViewModel.releases.isShowingLoadedVersion ? root.mainViewModel.releases.rows : null
-        delegate: ReleaseRowDelegate {
-            width: scroll.width
-            selectedIssueKey: root.mainViewModel.board.selectedIssueKey
-            onIssueChosen: key => root.mainViewModel.selectIssue(key)
+        // The list's model is set once. A list given a model with rows makes
+        // its first row the current one, and the current row takes the focus
+        // of the list: away from the pickers above (whose pop-up then closes)
+        // whenever a release's issues arrived. Shown or hidden, the rows only
+        // go in and out of the group shown.
+        model: DelegateModel {
+            model: root.mainViewModel.releases.rows
+            filterOnGroup: root.hasProject && root.preferences.releaseSectionExpanded
+                           && root.mainViewModel.releases.hasVersions
+                           && root.mainViewModel.releases.isShowingLoadedVersion ? "items" : "none"
+            groups: DelegateModelGroup { name: "none" }
+            delegate: ReleaseRowDelegate {
+                width: scroll.width
+                selectedIssueKey: root.mainViewModel.board.selectedIssueKey
+                onIssueChosen: key => root.mainViewModel.selectIssue(key)
+            }
         }
         footer: Item { width: 1; height: 12 }
 
