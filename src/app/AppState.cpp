@@ -11,6 +11,7 @@
 #include "app/AppSettingsCardFieldPreferences.h"
 #include "app/HttpAnalyticsClient.h"
 #include "app/PreferencesStore.h"
+#include "app/UserInputWatch.h"
 #include "app/AppLogging.h"
 #include "auth/OAuthManager.h"
 #include "auth/SignInMessages.h"
@@ -53,6 +54,9 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
       m_boardPreferences(std::make_unique<AppSettingsBoardPreferences>(settings)),
       m_configFileProblem(configuration.configFileProblem)
 {
+    // The page made ahead waits for a pause in the user's input.
+    auto *input = new UserInputWatch(this);
+    m_editorPages->setInputAge([input] { return input->msSinceInput(); });
     m_sessionDrafts = new SessionDrafts(this);
     connect(m_sessionDrafts, &SessionDrafts::draftsChanged, this, &AppState::hasUnsentDraftsChanged);
     m_cardConfiguration = new CardConfigurationViewModel(

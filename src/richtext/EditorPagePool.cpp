@@ -122,6 +122,15 @@ void EditorPagePool::warmUp()
 {
     if (!m_active || !m_host || !m_idle.isEmpty() || !TipTapCoordinator::pageAvailable())
         return;
+    if (const qint64 age = m_inputAge ? m_inputAge() : quietInputMs; age < quietInputMs) {
+        if (!m_afterPause) {
+            m_afterPause = new QTimer(this);
+            m_afterPause->setSingleShot(true);
+            connect(m_afterPause, &QTimer::timeout, this, &EditorPagePool::warmUp);
+        }
+        m_afterPause->start(int(quietInputMs - age));
+        return;
+    }
     QQuickItem *page = createPage(qmlEngine(m_host), m_host);
     if (!page)
         return;

@@ -6,7 +6,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class QQmlEngine;
 class QQuickWebEngineProfile;
@@ -54,8 +57,13 @@ public:
     void setActive(bool active);
 
     // Makes a page ahead unless one waits already (or there is no session,
-    // no host, or no bundled page).
+    // no host, or no bundled page). While the user works (input less than
+    // quietInputMs ago) it waits for a pause first: starting the web engine
+    // holds the main thread for a moment, which would show.
     Q_INVOKABLE void warmUp();
+    static constexpr qint64 quietInputMs = 1000;
+    // Milliseconds since the user's last input (none given: always quiet).
+    void setInputAge(std::function<qint64()> inputAge) { m_inputAge = std::move(inputAge); }
     // A page for the editor view `owner`: a waiting one (loaded ones first)
     // or a new one, shown in `owner` at its size. Null without a session or
     // a bundled page: the view then makes a page of its own. The page comes
@@ -91,4 +99,6 @@ private:
     QPointer<QQuickWebEngineProfile> m_profile;
     bool m_active = false;
     int m_created = 0;
+    std::function<qint64()> m_inputAge;
+    QTimer *m_afterPause = nullptr;
 };

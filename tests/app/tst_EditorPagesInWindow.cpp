@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace {
@@ -81,6 +82,31 @@ class EditorPagesInWindowTest : public QObject
     }
 
 private slots:
+    // While the user works (a key every 250 ms, from the start until three
+    // seconds after the board is in), no page is made ahead: starting the
+    // web engine would hold the window for a moment. After a pause, one is.
+    void noPageIsMadeAheadWhileTheUserWorks()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        EditorPagePool *pages = app.appState()->editorPages();
+        QElapsedTimer sinceLoaded;
+        while (!sinceLoaded.isValid() || sinceLoaded.elapsed() < 3000) {
+            QTest::keyClick(window, Qt::Key_Shift);
+            QTest::qWait(250);
+            MainViewModel *hub = app.appState()->mainViewModel();
+            if (!sinceLoaded.isValid() && hub && hub->board()->totalIssueCount() > 0 && !hub->board()->isLoading())
+                sinceLoaded.start();
+        }
+        QCOMPARE(pages->createdCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(pages->readyCount(), 1, loadTimeoutMs);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     void editorsOpenOnThePageMadeAheadAndSignOutDropsIt()
     {
         QmlWarningRecorder qml;

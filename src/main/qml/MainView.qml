@@ -58,7 +58,8 @@ Item {
         width: 480
         height: 300
     }
-    // Once the window has settled (nothing loading for a moment), an editor
+    // Once the window has settled (nothing loading for a moment, and the
+    // user not at work: the pool waits for a pause in the input), an editor
     // page is made ahead, so that the first editor opens at once. Every
     // later quiet moment keeps one ready.
     Timer {
