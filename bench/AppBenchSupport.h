@@ -262,12 +262,7 @@ public:
     {
         const QByteArray body = get(url(JiraEndpoint::boardConfiguration(boardId)));
         const auto configuration = decodeJson<AgileBoardConfiguration>(body);
-        QStringList statusIds;
-        for (const auto &column : configuration.columnConfig.columns) {
-            for (const auto &status : column.statuses)
-                statusIds.append(status.id);
-        }
-        m_jql = Jql::statusIn(statusIds);
+        m_jql = Jql::boardColumnStatuses(configuration);
     }
 
     // Returns the issues the pages hold in total.

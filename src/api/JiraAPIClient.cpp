@@ -43,23 +43,6 @@ int defaultPort(const QUrl &url)
 // much room after it is read where it lies instead of being copied first.
 constexpr qsizetype jsonReadPadding = 64;
 
-// The whole body of a finished reply, read once into a buffer with room for
-// the JSON reader.
-QByteArray readBody(QNetworkReply *reply)
-{
-    QByteArray body;
-    const qint64 available = reply->bytesAvailable();
-    if (available > 0 && available < std::numeric_limits<qsizetype>::max() - jsonReadPadding) {
-        body.reserve(qsizetype(available) + jsonReadPadding);
-        body.resize(qsizetype(available));
-        const qint64 read = reply->read(body.data(), available);
-        body.resize(qsizetype(std::max<qint64>(read, 0)));
-    }
-    if (!reply->atEnd())
-        body += reply->readAll();
-    return body;
-}
-
 struct DeleteLater
 {
     void operator()(QObject *object) const { object->deleteLater(); }
@@ -114,7 +97,17 @@ void JiraAPIClient::setPrefetchedReplies(std::shared_ptr<PrefetchedReplies> repl
 
 QByteArray JiraAPIClient::readReplyBody(QNetworkReply *reply)
 {
-    return readBody(reply);
+    QByteArray body;
+    const qint64 available = reply->bytesAvailable();
+    if (available > 0 && available < std::numeric_limits<qsizetype>::max() - jsonReadPadding) {
+        body.reserve(qsizetype(available) + jsonReadPadding);
+        body.resize(qsizetype(available));
+        const qint64 read = reply->read(body.data(), available);
+        body.resize(qsizetype(std::max<qint64>(read, 0)));
+    }
+    if (!reply->atEnd())
+        body += reply->readAll();
+    return body;
 }
 
 void JiraAPIClient::setTimeouts(std::chrono::milliseconds idle, std::chrono::milliseconds transferCap)
@@ -170,12 +163,26 @@ QUrl tokenSafeUrl(const JiraEndpoint &endpoint, const std::optional<QString> &cl
 
 } // namespace
 
-QNetworkRequest JiraAPIClient::newRequest(const QUrl &url) const
+QNetworkRequest JiraAPIClient::plainRequest(const QUrl &url, std::chrono::milliseconds idleTimeout)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(std::min<qint64>(m_idleTimeout.count(), std::numeric_limits<int>::max())));
+    request.setTransferTimeout(static_cast<int>(std::min<qint64>(idleTimeout.count(), std::numeric_limits<int>::max())));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     return request;
+}
+
+QNetworkRequest JiraAPIClient::apiRequest(const QUrl &url, const QString &accessToken,
+                                          std::chrono::milliseconds idleTimeout)
+{
+    QNetworkRequest request = plainRequest(url, idleTimeout);
+    request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    return request;
+}
+
+QNetworkRequest JiraAPIClient::newRequest(const QUrl &url) const
+{
+    return plainRequest(url, m_idleTimeout);
 }
 
 QCoro::Task<QString> JiraAPIClient::freshAccessToken()
@@ -232,9 +239,7 @@ QCoro::Task<JiraRequest> JiraAPIClient::buildRequest(JiraEndpoint endpoint, Body
     if (!self)
         throw clientGone();
 
-    JiraRequest result{self->newRequest(url), endpoint.httpMethod(), QByteArray()};
-    result.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    result.request.setRawHeader("Accept", "application/json");
+    JiraRequest result{apiRequest(url, token, self->m_idleTimeout), endpoint.httpMethod(), QByteArray()};
     if (body) {
         result.body = body();
         result.request.setRawHeader("Content-Type", "application/json");
@@ -254,30 +259,41 @@ QCoro::Task<void> JiraAPIClient::requestNoContent(JiraEndpoint endpoint, BodyEnc
     co_await std::move(sending);
 }
 
+QCoro::Task<std::optional<JiraAPIClient::RawReply>> JiraAPIClient::fetchedAhead(JiraRequest request, bool quiet)
+{
+    if (!m_prefetched || request.verb != "GET" || !request.body.isEmpty())
+        co_return std::nullopt;
+    std::optional<QFuture<PrefetchedReplies::Body>> ahead =
+        m_prefetched->take(request.request.url(), request.request.rawHeader("Authorization"));
+    if (!ahead)
+        co_return std::nullopt;
+    QFuture<PrefetchedReplies::Body> arriving = *ahead;
+    co_await qCoro(arriving).waitForFinished();
+    if (arriving.isCanceled() || arriving.resultCount() == 0)
+        co_return std::nullopt;
+    PrefetchedReplies::Body body = arriving.result();
+    if (!body)
+        co_return std::nullopt;
+    RawReply made;
+    made.statusCode = 200;
+    made.body = std::move(*body);
+    made.url = request.url();
+    if (!quiet)
+        qCDebug(lcNetworking, "Fetched ahead: %ld bytes", static_cast<long>(made.body.size()));
+    co_return made;
+}
+
 QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request, bool quiet, QPointer<QObject> requester,
                                                               bool hasRequester)
 {
     QPointer<JiraAPIClient> self(this);
-    if (m_prefetched && request.verb == "GET" && request.body.isEmpty() && !hasRequester) {
-        std::optional<QFuture<PrefetchedReplies::Body>> ahead =
-            m_prefetched->take(request.request.url(), request.request.rawHeader("Authorization"));
-        if (ahead) {
-            QFuture<PrefetchedReplies::Body> arriving = *ahead;
-            co_await qCoro(arriving).waitForFinished();
-            if (!self)
-                throw clientGone();
-            if (!arriving.isCanceled() && arriving.resultCount() > 0) {
-                if (PrefetchedReplies::Body body = arriving.result()) {
-                    RawReply made;
-                    made.statusCode = 200;
-                    made.body = std::move(*body);
-                    made.url = request.url();
-                    if (!quiet)
-                        qCDebug(lcNetworking, "Fetched ahead: %ld bytes", static_cast<long>(made.body.size()));
-                    co_return made;
-                }
-            }
-        }
+    if (m_prefetched && !hasRequester) {
+        QCoro::Task<std::optional<RawReply>> taking = fetchedAhead(request, quiet);
+        std::optional<RawReply> ahead = co_await std::move(taking);
+        if (!self)
+            throw clientGone();
+        if (ahead)
+            co_return std::move(*ahead);
     }
     QNetworkReply *reply = nullptr;
     QPointer<OneShotBody> oneShot;
@@ -359,7 +375,7 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
 
     RawReply result;
     result.statusCode = status.toInt();
-    result.body = readBody(reply);
+    result.body = readReplyBody(reply);
     if (once && !reply->hasRawHeader("Content-Encoding")) {
         // A reply that ends before the length it announced was cut: the
         // server may have acted, so it is not a reply that can't be read.

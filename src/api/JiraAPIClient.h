@@ -111,8 +111,15 @@ public:
     // Replies fetched ahead: a GET this client would send that is among
     // them is answered from there (once), without a request of its own.
     void setPrefetchedReplies(std::shared_ptr<PrefetchedReplies> replies);
-    // The whole body of a finished reply, with room for the JSON reader.
+    // The whole body of a finished reply, read once into a buffer with room
+    // for the JSON reader.
     static QByteArray readReplyBody(QNetworkReply *reply);
+    // A request as this client sends it: the idle timeout, and redirects
+    // kept to the same origin.
+    static QNetworkRequest plainRequest(const QUrl &url, std::chrono::milliseconds idleTimeout);
+    // plainRequest to the API, with the token and JSON asked for.
+    static QNetworkRequest apiRequest(const QUrl &url, const QString &accessToken,
+                                      std::chrono::milliseconds idleTimeout);
 
     // --- request steps -------------------------------------------------
     // Checks, in order: cloud id (invalidCloudId), URL (invalidRequest
@@ -247,6 +254,9 @@ private:
     }
 
     QNetworkRequest newRequest(const QUrl &url) const;
+    // The reply made ahead for a GET (PrefetchedReplies), once it is in;
+    // nothing when there is none or it failed.
+    QCoro::Task<std::optional<RawReply>> fetchedAhead(JiraRequest request, bool quiet);
     QCoro::Task<QString> freshAccessToken();
     // With a requester (hasRequester), the reply is aborted when the
     // requester is destroyed, or at once when it is already gone.

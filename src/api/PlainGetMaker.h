@@ -26,6 +26,6 @@ public:
 private:
     ServerConfiguration m_configuration;
     QString m_cloudId;
-    QByteArray m_authorization;
+    QString m_accessToken;
     std::chrono::milliseconds m_idleTimeout;
 };

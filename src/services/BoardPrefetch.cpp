@@ -62,7 +62,6 @@ void BoardPrefetch::start()
         run(gets, boardId, *into, memo, QThread::currentThread());
     });
     m_thread->setObjectName(QStringLiteral("board prefetch"));
-    connect(m_thread, &QThread::finished, this, &BoardPrefetch::finished);
     m_thread->start(QThread::LowPriority);
 }
 

@@ -31,9 +31,6 @@ public:
     void stop();
     bool isFinished() const;
 
-signals:
-    void finished();
-
 private:
     static void run(const PlainGetMaker &gets, qint64 boardId, PrefetchedReplies &into,
                     const std::shared_ptr<BoardIssuePages::PageMemo> &decodeInto, QThread *thread);
