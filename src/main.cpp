@@ -19,7 +19,9 @@ int main(int argc, char *argv[])
 {
     HeapTuning::keepReplySizedBlocks();
     // Qt WebEngine (the rich-text editor) must be set up before the app object.
-    WebEngineSetup::prepare();
+    // Nothing here changes the environment after it, so the GL context the
+    // windows share is made on a thread while the window loads.
+    WebEngineSetup::prepare(WebEngineSetup::SharedContext::MadeOnAThread);
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationDomain(QStringLiteral("tavolin.io"));
     QCoreApplication::setApplicationName(QString::fromLatin1(AppIdentity::displayName));

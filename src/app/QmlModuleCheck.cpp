@@ -2,8 +2,34 @@
 
 #include "app/AppLogging.h"
 
-#include <QQmlComponent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlEngine>
+
+namespace {
+
+// Why the module in `folder` (which holds its qmldir) can't load: a plugin
+// it needs is not there. Empty when nothing is missing.
+QString missingPlugin(const QString &folder)
+{
+    QFile qmldir(folder + QLatin1String("/qmldir"));
+    if (!qmldir.open(QIODevice::ReadOnly))
+        return QStringLiteral("its qmldir can't be read");
+    while (!qmldir.atEnd()) {
+        const QStringList words = QString::fromUtf8(qmldir.readLine()).simplified().split(QLatin1Char(' '));
+        // "plugin <name> [<path>]"; an optional plugin may be built in.
+        if (words.value(0) != QLatin1String("plugin") || words.size() < 2)
+            continue;
+        const QString path = words.size() > 2 ? QDir(folder).filePath(words.at(2)) : folder;
+        const QString file = QDir(path).filePath(QStringLiteral("lib%1.so").arg(words.at(1)));
+        if (!QFileInfo::exists(file))
+            return QStringLiteral("its plugin %1 is not installed").arg(file);
+    }
+    return {};
+}
+
+} // namespace
 
 const QStringList &QmlModuleCheck::requiredModules()
 {
@@ -25,13 +51,23 @@ const QStringList &QmlModuleCheck::requiredModules()
 QStringList QmlModuleCheck::missingModules(QQmlEngine &engine, const QStringList &modules)
 {
     QStringList missing;
+    const QStringList importPaths = engine.importPathList();
     for (const QString &module : modules) {
-        QQmlComponent probe(&engine);
-        probe.setData(QStringLiteral("import QtQml\nimport %1\nQtObject {}\n").arg(module).toUtf8(),
-                      QUrl(QStringLiteral("qrc:/tavolin-module-check/%1.qml").arg(module)));
-        if (probe.isError()) {
-            qCCritical(lcUi, "The QML module %s can't be loaded: %s", qUtf8Printable(module),
-                       qUtf8Printable(probe.errorString().trimmed()));
+        const QString relative = QString(module).replace(QLatin1Char('.'), QLatin1Char('/'));
+        QString reason = QStringLiteral("no qmldir in the import paths %1").arg(importPaths.join(QLatin1String(", ")));
+        for (const QString &importPath : importPaths) {
+            // Qt's modules are installed as files; a qmldir in the resources
+            // (Qt's libraries bring some) names plugins found elsewhere.
+            if (importPath.startsWith(QLatin1Char(':')) || importPath.startsWith(QLatin1String("qrc:")))
+                continue;
+            const QString folder = importPath + QLatin1Char('/') + relative;
+            if (QFileInfo::exists(folder + QLatin1String("/qmldir"))) {
+                reason = missingPlugin(folder);
+                break;
+            }
+        }
+        if (!reason.isEmpty()) {
+            qCCritical(lcUi, "The QML module %s can't be loaded: %s", qUtf8Printable(module), qUtf8Printable(reason));
             missing.append(module);
         }
     }

@@ -7,14 +7,16 @@ class QQmlEngine;
 // The QML modules the app imports, itself or through Qt's own views (the
 // non-native file dialog needs Qt.labs.folderlistmodel). A module that is
 // not installed fails only when a view first imports it, and Qt's file
-// dialog then crashes: the app asks for each of them once at start.
+// dialog then crashes: the app looks for each of them once at start. It
+// looks for their files (the qmldir and the plugins it names) and loads
+// none: loading them all would hold the start for the web engine.
 class QmlModuleCheck
 {
 public:
     static const QStringList &requiredModules();
 
-    // The modules of `modules` that `engine` can't import (each logged with
-    // the engine's reason).
+    // The modules of `modules` that are not installed where `engine` looks
+    // for them (each logged with what is missing).
     static QStringList missingModules(QQmlEngine &engine, const QStringList &modules = requiredModules());
 
     // One sentence for the user naming what is missing and what to do.

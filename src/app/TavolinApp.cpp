@@ -118,8 +118,9 @@ bool TavolinApp::start()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    static PictureNetworkAccessManagerFactory pictures(m_serverConfiguration.gatewayIsLocal());
-    m_engine->setNetworkAccessManagerFactory(&pictures);
+    if (!m_pictures)
+        m_pictures = std::make_unique<PictureNetworkAccessManagerFactory>(m_serverConfiguration.gatewayIsLocal());
+    m_engine->setNetworkAccessManagerFactory(m_pictures.get());
     m_engine->setInitialProperties({
         {QStringLiteral("appState"), QVariant::fromValue<QObject *>(m_appState)},
         {QStringLiteral("authManager"), QVariant::fromValue<QObject *>(m_authManager)},
@@ -127,7 +128,8 @@ bool TavolinApp::start()
         {QStringLiteral("commands"), QVariant::fromValue<QObject *>(m_commands)},
         {QStringLiteral("updater"), QVariant::fromValue<QObject *>(m_updater)},
     });
-    if (const QStringList missing = QmlModuleCheck::missingModules(*m_engine); !missing.isEmpty())
+    if (const QStringList missing = QmlModuleCheck::missingModules(*m_engine, m_options.requiredQmlModules);
+        !missing.isEmpty())
         return showStartProblem(QmlModuleCheck::problemText(missing));
     FrameMarker *marker = FrameMarker::requested() ? new FrameMarker(m_appState, this) : nullptr;
     m_engine->load(QUrl(mainWindowUrl));
@@ -164,11 +166,12 @@ bool TavolinApp::showStartProblem(const QString &text)
     QQmlComponent component(m_engine.get());
     component.setData(QByteArrayLiteral("import QtQuick\n"
                                         "Window {\n"
+                                        "    id: window\n"
                                         "    property string problem\n"
                                         "    title: \"Tavolin\"; width: 560; height: 160; visible: true\n"
                                         "    Text {\n"
                                         "        anchors.fill: parent; anchors.margins: 24\n"
-                                        "        text: parent.problem; textFormat: Text.PlainText; wrapMode: Text.Wrap\n"
+                                        "        text: window.problem; textFormat: Text.PlainText; wrapMode: Text.Wrap\n"
                                         "    }\n"
                                         "}\n"),
                       QUrl(QStringLiteral("qrc:/tavolin-start-problem.qml")));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ServerConfiguration.h"
+#include "app/QmlModuleCheck.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 class AppCommands;
 class AppSettings;
+class PictureNetworkAccessManagerFactory;
 class AppState;
 class ContentRouter;
 class HttpAnalyticsClient;
@@ -39,6 +41,8 @@ public:
         QString preferencesPath;
         // Delay of the window-frame restore after the window shows.
         int frameRestoreDelayMs = 500;
+        // The QML modules looked for before the window loads.
+        QStringList requiredQmlModules = QmlModuleCheck::requiredModules();
     };
 
     explicit TavolinApp(QObject *parent = nullptr);
@@ -92,6 +96,9 @@ private:
     AppCommands *m_commands = nullptr;
     ContentRouter *m_router = nullptr;
     WindowStateManager *m_windowState = nullptr;
+    // Made for this app's server (a local one may serve pictures over plain
+    // HTTP); outlives the engine that uses it.
+    std::unique_ptr<PictureNetworkAccessManagerFactory> m_pictures;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_mainWindow;
 };

@@ -2,17 +2,25 @@
 
 #include "richtext/TipTapCoordinator.h"
 #include "richtext/TipTapLogging.h"
+#include "richtext/WebEngineSetup.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QUrl>
-#include <QtWebEngineQuick/qquickwebengineprofile.h>
 
 namespace {
 
+// Both are made from their files, never named as types in another file: a
+// window that only may show an editor loads no web engine.
 const QUrl &pageComponentUrl()
 {
     static const QUrl url(QStringLiteral("qrc:/qt/qml/Tavolin/richtext/qml/EditorPage.qml"));
+    return url;
+}
+
+const QUrl &profileComponentUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/qt/qml/Tavolin/richtext/qml/EditorProfile.qml"));
     return url;
 }
 
@@ -78,14 +86,19 @@ void EditorPagePool::setActive(bool active)
     dropProfileWhenUnused();
 }
 
-QQuickWebEngineProfile *EditorPagePool::profile()
+QObject *EditorPagePool::profile(QQmlEngine *engine)
 {
     if (!m_profile) {
-        // Off the record: the pages keep nothing on disk.
-        m_profile = new QQuickWebEngineProfile(this);
-        m_profile->setOffTheRecord(true);
-        m_profile->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
-        m_profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::NoPersistentCookies);
+        WebEngineSetup::waitForSharedContext();
+        QQmlComponent component(engine, profileComponentUrl());
+        m_profile = component.create();
+        if (!m_profile) {
+            qCCritical(lcTipTapEditor, "Could not make the editor pages' profile: %s",
+                       qUtf8Printable(component.errorString()));
+            return nullptr;
+        }
+        QQmlEngine::setObjectOwnership(m_profile, QQmlEngine::CppOwnership);
+        m_profile->setParent(this);
     }
     return m_profile;
 }
@@ -94,9 +107,12 @@ QQuickItem *EditorPagePool::createPage(QQmlEngine *engine, QQuickItem *parentIte
 {
     if (!engine)
         return nullptr;
+    QObject *pagesProfile = profile(engine);
+    if (!pagesProfile)
+        return nullptr;
     QQmlComponent component(engine, pageComponentUrl());
     std::unique_ptr<QObject> object(
-        component.createWithInitialProperties({{QStringLiteral("profile"), QVariant::fromValue(profile())}}));
+        component.createWithInitialProperties({{QStringLiteral("profile"), QVariant::fromValue(pagesProfile)}}));
     auto *page = qobject_cast<QQuickItem *>(object.get());
     if (!page) {
         qCCritical(lcTipTapEditor, "Could not make an editor page: %s", qUtf8Printable(component.errorString()));

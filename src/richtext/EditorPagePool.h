@@ -12,7 +12,6 @@
 #include <functional>
 
 class QQmlEngine;
-class QQuickWebEngineProfile;
 class TipTapCoordinator;
 
 // The editor pages of the signed-in session, kept loaded between editors.
@@ -87,7 +86,7 @@ private:
     };
 
     QQuickItem *createPage(QQmlEngine *engine, QQuickItem *parentItem);
-    QQuickWebEngineProfile *profile();
+    QObject *profile(QQmlEngine *engine);
     void drop(QQuickItem *page);
     void pageGone(QObject *page);
     void dropProfileWhenUnused();
@@ -96,7 +95,7 @@ private:
     QList<QPointer<QQuickItem>> m_idle;
     QHash<QObject *, Lease> m_leases;
     QList<QObject *> m_pages;
-    QPointer<QQuickWebEngineProfile> m_profile;
+    QPointer<QObject> m_profile;
     bool m_active = false;
     int m_created = 0;
     std::function<qint64()> m_inputAge;

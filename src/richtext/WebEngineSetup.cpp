@@ -1,14 +1,94 @@
 #include "richtext/WebEngineSetup.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QList>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#include <QMutex>
+#include <QOpenGLContext>
+#include <QThread>
+#include <QQuickWindow>
+
+#include <thread>
 
 #include <unistd.h>
 
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+QT_END_NAMESPACE
+
 namespace WebEngineSetup {
 
-void prepare()
+namespace {
+
+QOpenGLContext *sharedContext = nullptr;
+bool madeOnAThread = false;
+std::thread contextMaker;
+QMutex contextMakerLock;
+
+// Waits for the shared context on the first expose of any window: a window
+// renders only after it, and its context must share with a made one.
+class FirstExposeWait : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose) {
+            waitForSharedContext();
+            qApp->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void deleteSharedContext()
+{
+    waitForSharedContext();
+    if (qt_gl_global_share_context() == sharedContext)
+        qt_gl_set_global_share_context(nullptr);
+    delete sharedContext;
+    sharedContext = nullptr;
+}
+
+// Runs in the application object's constructor, once the window system is
+// there, before WebEngine's own set-up (which finds a global context set and
+// leaves it alone).
+void startSharedContext()
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || !sharedContext)
+        return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qAddPostRoutine(deleteSharedContext);
+    if (!QGuiApplication::primaryScreen())
+        return;
+    sharedContext->setScreen(QGuiApplication::primaryScreen());
+    // Also sets the window system's GL support up here, on this thread,
+    // before the two threads can both ask for it.
+    if (!madeOnAThread || !QOpenGLContext::supportsThreadedOpenGL()) {
+        sharedContext->create();
+        return;
+    }
+    QThread *mainThread = QThread::currentThread();
+    const QMutexLocker locker(&contextMakerLock);
+    contextMaker = std::thread([mainThread] {
+        sharedContext->create();
+        // Made on this thread, the context's share group belongs to it.
+        if (QOpenGLContextGroup *group = sharedContext->shareGroup())
+            group->moveToThread(mainThread);
+    });
+    app->installEventFilter(new FirstExposeWait(app));
+}
+
+} // namespace
+
+void prepare(SharedContext made)
 {
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -24,7 +104,26 @@ void prepare()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.join(' '));
     }
 #endif
-    QtWebEngineQuick::initialize();
+    if (!sharedContext && !qt_gl_global_share_context()) {
+        // Set now, made later: the application object sees a global context
+        // and makes none of its own.
+        madeOnAThread = made == SharedContext::MadeOnAThread;
+        sharedContext = new QOpenGLContext;
+        qt_gl_set_global_share_context(sharedContext);
+        qAddPreRoutine(startSharedContext);
+    }
+    // The web engine draws into the windows with OpenGL (or another API a
+    // user chose by hand); it is set before any window exists.
+    const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+    if (api != QSGRendererInterface::OpenGL && api != QSGRendererInterface::Vulkan)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+void waitForSharedContext()
+{
+    const QMutexLocker locker(&contextMakerLock);
+    if (contextMaker.joinable())
+        contextMaker.join();
 }
 
 } // namespace WebEngineSetup

@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "app/ContentRouter.h"
+#include "app/QmlModuleCheck.h"
 #include "app/SoftwareUpdater.h"
 #include "app/TavolinApp.h"
 #include "auth/OAuthManager.h"
@@ -16,6 +17,7 @@
 #include "support/WindowDriving.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -182,6 +184,28 @@ private slots:
         }
     }
 
+    // A QML module that is not installed: a plain window names it and says
+    // what to do, instead of a main window that would fail to load.
+    void aMissingModuleIsNamedInAWindowOfItsOwn()
+    {
+        TavolinApp::Options options{m_dir.filePath(QStringLiteral("prefs-missing.json")), 500};
+        options.requiredQmlModules = {QStringLiteral("QtQuick"), QStringLiteral("Tavolin.NotInstalled")};
+        TavolinApp app(options);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Tavolin.NotInstalled can't be loaded")));
+        QVERIFY(app.start());
+        QVERIFY(!app.mainWindow());
+        QQuickWindow *shown = nullptr;
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (auto *quick = qobject_cast<QQuickWindow *>(window); quick && quick->isVisible())
+                shown = quick;
+        QVERIFY(shown);
+        QStringList texts;
+        for (QQuickItem *item : shown->contentItem()->childItems())
+            texts << item->property("text").toString();
+        QCOMPARE(texts, QStringList{QmlModuleCheck::problemText({QStringLiteral("Tavolin.NotInstalled")})});
+        QVERIFY(texts.first().contains(QStringLiteral("Tavolin can't start because")));
+    }
+
     // Keyboard shortcuts reach the commands only while they are enabled.
     void shortcutsEmitTheCommandSignals()
     {
@@ -303,6 +327,59 @@ private slots:
         QCOMPARE(errors.contains("Token still valid, no refresh needed"), storedSession);
         QVERIFY2(!errors.contains("Token refresh successful"), errors.constData());
         QVERIFY2(!errors.contains("Session expired"), errors.constData());
+    }
+
+    // The real binary does not link the web engine: the first editor page
+    // (made ahead once the app is idle) loads it, with the GL context the
+    // windows share made at start; nothing of it is loaded before.
+    void binaryLoadsTheWebEngineWithTheFirstEditorPage()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("tmp"))));
+        const QString runtime = home.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TokenStore writer(home.filePath(QStringLiteral("data/io.tavolin.Tavolin")));
+        writer.saveScopeHash(OAuthManager::scopeString());
+        writer.saveTokens(sandbox.issueAccessToken(), QStringLiteral("refresh-1"), 3600);
+        writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
+
+        QProcess app;
+        QProcessEnvironment env = appEnvironment(home.path(), sandbox);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("io.tavolin.Tavolin.tiptap-editor.debug=true"));
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(TAVOLIN_APP_BINARY), {QStringLiteral("--quit-after"), QStringLiteral("60000")});
+        QVERIFY2(app.waitForStarted(10000), qPrintable(app.errorString()));
+        QByteArray errors;
+        const auto waitFor = [&](const QByteArray &line) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!errors.contains(line) && waited.elapsed() < 45000 && app.state() == QProcess::Running) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20); // the sandbox answers
+                app.waitForReadyRead(20);
+                errors += app.readAllStandardError();
+            }
+            return errors.contains(line);
+        };
+        const auto webEngineLoaded = [&app] {
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+        };
+
+        QVERIFY2(waitFor("Startup checks completed"), errors.constData());
+        QVERIFY2(!webEngineLoaded(), "the web engine was loaded with the window");
+        QVERIFY2(waitFor("Editor page made ahead"), errors.constData());
+        QVERIFY2(waitFor("Editor ready"), errors.constData());
+        QVERIFY(webEngineLoaded());
+        app.terminate();
+        QVERIFY(app.waitForFinished(20000));
+        errors += app.readAllStandardError();
+        for (const char *fault : {"initialized from a plugin", "WebEngineContext used before", "qrc:/",
+                                  "Could not make"})
+            QVERIFY2(!errors.contains(fault), errors.constData());
     }
 
     // The running instance sweeps what an earlier run left in its private

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtWebEngine
 import Tavolin
 
 // Edits one rich-text document in an editor page. The embedding view sizes
@@ -33,8 +32,10 @@ Item {
     // The page's document could not be read; adfContent was left as it was.
     signal readFailed()
 
-    // The page the view edits in (null only while the view is being made).
-    readonly property EditorPage page: held.page
+    // The page the view edits in (null only while the view is being made):
+    // an EditorPage, named here only as an item, so that a window with an
+    // editor view loads the web engine only once an editor opens.
+    readonly property Item page: held.page
     readonly property TipTapCoordinator coordinator: held.page ? held.page.coordinator : null
     // The page has drawn adfContent's document since the view opened.
     readonly property bool documentShown: coordinator ? coordinator.documentShown : false
@@ -43,7 +44,7 @@ Item {
 
     QtObject {
         id: held
-        property EditorPage page: null
+        property Item page: null
     }
 
     onAdfContentChanged: {
@@ -80,18 +81,6 @@ Item {
     }
 
     Component {
-        id: ownPage
-        EditorPage {
-            anchors.fill: parent
-            profile: WebEngineProfile {
-                offTheRecord: true
-                httpCacheType: WebEngineProfile.MemoryHttpCache
-                persistentCookiesPolicy: WebEngineProfile.NoPersistentCookies
-            }
-        }
-    }
-
-    Component {
         id: mentionPanel
         MentionSuggestionView {}
     }
@@ -116,10 +105,21 @@ Item {
         }
     }
 
+    // A page of the view's own, in a profile of its own, when no pool gives one.
+    function makeOwnPage(): Item {
+        const profile = Qt.createComponent("EditorProfile.qml").createObject(root);
+        const page = Qt.createComponent("EditorPage.qml").createObject(root, {
+            placeholder: root.placeholder,
+            profile: profile
+        });
+        page.anchors.fill = root;
+        return page;
+    }
+
     Component.onCompleted: {
         let page = root.pagePool ? root.pagePool.acquire(root) : null;
         if (!page)
-            page = ownPage.createObject(root, { placeholder: root.placeholder });
+            page = root.makeOwnPage();
         held.page = page;
         const coordinator = page.coordinator;
         coordinator.content = root.adfContent;
