@@ -276,7 +276,8 @@ QCoro::Task<std::optional<JiraAPIClient::RawReply>> JiraAPIClient::fetchedAhead(
         co_return std::nullopt;
     RawReply made;
     made.statusCode = 200;
-    made.body = std::move(*body);
+    made.body = std::move(body->body);
+    made.memoDigest = std::move(body->digest);
     made.url = request.url();
     if (!quiet)
         qCDebug(lcNetworking, "Fetched ahead: %ld bytes", static_cast<long>(made.body.size()));

@@ -216,6 +216,9 @@ private:
         std::optional<QByteArray> retryAfter;
         QUrl redirectTarget;
         QUrl url;
+        // ReplyMemo's digest of body, when it came worked out with a reply
+        // fetched ahead: a memo that knows it hands its value out at once.
+        QByteArray memoDigest;
     };
 
     template<class T>
@@ -311,6 +314,13 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallba
             co_return EmptyResponse{};
         throw decodingFailure(reply.body, QStringLiteral("The reply is not valid JSON."), {});
     } else {
+        if (memo && !reply.memoDigest.isEmpty()) {
+            if (std::optional<T> known = memo->find(reply.memoDigest)) {
+                if constexpr (requires(T & value) { value.setHttpStatus(reply.statusCode); })
+                    known->setHttpStatus(reply.statusCode);
+                co_return std::move(*known);
+            }
+        }
         // Big pages (several MB) must not stall the UI: decode on a worker.
         QFuture<DecodeOutcome<T>> decoding =
             memo ? QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBodyWithMemo<T>, reply.body, std::move(memo))

@@ -23,7 +23,19 @@
 class PrefetchedReplies
 {
 public:
-    using Body = std::optional<QByteArray>;
+    // A 200's body, with the digest a reply memo keeps its decoded value
+    // under (ReplyMemo::digest), when the prefetch worked it out.
+    struct Answer
+    {
+        Answer(QByteArray bytes, QByteArray memoDigest = {})
+            : body(std::move(bytes)), digest(std::move(memoDigest))
+        {
+        }
+        friend bool operator==(const Answer &, const Answer &) = default;
+        QByteArray body;
+        QByteArray digest;
+    };
+    using Body = std::optional<Answer>;
 
     // One request on its way. Whoever holds the last reference to an entry
     // never given a body ends it with nothing, so no taker waits for ever.

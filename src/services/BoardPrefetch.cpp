@@ -24,13 +24,14 @@ namespace {
 
 // Decodes a page on the pool into the memo; the load decodes it itself if
 // it comes for it first.
-void decodeAhead(const QByteArray &page, const std::shared_ptr<BoardIssuePages::PageMemo> &memo)
+void decodeAhead(const QByteArray &page, const QByteArray &digest,
+                 const std::shared_ptr<BoardIssuePages::PageMemo> &memo)
 {
     if (!memo)
         return;
-    QThreadPool::globalInstance()->start([page, memo] {
+    QThreadPool::globalInstance()->start([page, digest, memo] {
         try {
-            memo->keep(BoardIssuePages::PageMemo::digest(page), decodeJson<AgileBoardIssuesResponse>(page));
+            memo->keep(digest, decodeJson<AgileBoardIssuesResponse>(page));
         } catch (const std::exception &error) {
             qCDebug(lcBoardService, "A page fetched ahead was not decoded: %s", error.what());
         }
@@ -104,10 +105,11 @@ void BoardPrefetch::run(const PlainGetMaker &gets, qint64 boardId, PrefetchedRep
     int pages = 0;
     constexpr int pageSize = BoardService::issuePageSize;
 
-    // Sends a GET the store expects; `done` gets its body when it is a 200,
-    // once the body is in the store.
-    std::function<bool(const JiraEndpoint &, std::function<void(const QByteArray &)>)> send =
-        [&](const JiraEndpoint &endpoint, std::function<void(const QByteArray &)> done) {
+    // Sends a GET the store expects; `done` gets its body (and the page
+    // memo's digest of it) when it is a 200, once the body is in the store.
+    using Done = std::function<void(const QByteArray &, const QByteArray &)>;
+    std::function<bool(const JiraEndpoint &, Done)> send =
+        [&](const JiraEndpoint &endpoint, Done done) {
             const std::optional<QNetworkRequest> request = gets.make(endpoint);
             if (stopped || !request)
                 return false;
@@ -124,12 +126,19 @@ void BoardPrefetch::run(const PlainGetMaker &gets, qint64 boardId, PrefetchedRep
                     && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
                     body = JiraAPIClient::readReplyBody(reply);
                 reply->deleteLater();
-                entry->fulfil(body);
+                // With the memo's digest, the load finds a page decoded
+                // ahead without working it out on its own thread.
+                const QByteArray digest =
+                    body ? BoardIssuePages::PageMemo::digest(*body) : QByteArray();
+                if (body)
+                    entry->fulfil(PrefetchedReplies::Answer(*body, digest));
+                else
+                    entry->fulfil(std::nullopt);
                 if (!body)
                     stopped = true;
                 else {
                     try {
-                        done(*body);
+                        done(*body, digest);
                     } catch (const std::exception &error) {
                         qCDebug(lcBoardService, "Board prefetch stopped: %s", error.what());
                         stopped = true;
@@ -145,28 +154,32 @@ void BoardPrefetch::run(const PlainGetMaker &gets, qint64 boardId, PrefetchedRep
     std::function<void()> more = [&] {
         while (!stopped && step > 0 && next < total && pages < BoardService::maxIssuePages
                && inFlight < BoardIssuePages::maxInFlight) {
-            if (!send(JiraEndpoint::boardIssues(boardId, next, pageSize, jql), [&](const QByteArray &page) {
-                    decodeAhead(page, decodeInto);
-                    more();
-                }))
+            if (!send(JiraEndpoint::boardIssues(boardId, next, pageSize, jql),
+                      [&](const QByteArray &page, const QByteArray &digest) {
+                          decodeAhead(page, digest, decodeInto);
+                          more();
+                      }))
                 return;
             next += step;
             ++pages;
         }
     };
-    const bool sent = send(JiraEndpoint::boardConfiguration(boardId), [&](const QByteArray &configuration) {
-        jql = Jql::boardColumnStatuses(decodeJson<AgileBoardConfiguration>(configuration));
-        send(JiraEndpoint::boardIssues(boardId, 0, pageSize, jql), [&](const QByteArray &page) {
-            const auto first = decodeJson<AgileBoardIssuesResponse>(page);
-            if (decodeInto)
-                decodeInto->keep(BoardIssuePages::PageMemo::digest(page), first);
-            total = first.total;
-            step = first.issues.size();
-            next = step;
-            pages = 1;
-            more();
-        });
-    });
+    const bool sent =
+        send(JiraEndpoint::boardConfiguration(boardId),
+             [&](const QByteArray &configuration, const QByteArray &) {
+                 jql = Jql::boardColumnStatuses(decodeJson<AgileBoardConfiguration>(configuration));
+                 send(JiraEndpoint::boardIssues(boardId, 0, pageSize, jql),
+                      [&](const QByteArray &page, const QByteArray &digest) {
+                          const auto first = decodeJson<AgileBoardIssuesResponse>(page);
+                          if (decodeInto)
+                              decodeInto->keep(digest, first);
+                          total = first.total;
+                          step = first.issues.size();
+                          next = step;
+                          pages = 1;
+                          more();
+                      });
+             });
     if (sent)
         loop.exec();
     // Stopped (or done): what is still in transfer ends with nothing.

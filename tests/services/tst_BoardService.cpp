@@ -11,6 +11,7 @@
 #include "services/Jql.h"
 
 #include <QLocale>
+#include <QThreadPool>
 
 class tst_BoardService : public QObject
 {
@@ -424,18 +425,22 @@ void tst_BoardService::aLoadTakesThePagesFetchedAhead_data()
 {
     // What happens between the prefetch and the load; how often the sandbox
     // was asked, in all, for the configuration and the pages at 0, 50, 100.
+    // Whether the pages, all in and decoded ahead, are taken at once: the
+    // load ends without waiting for the event loop.
     QTest::addColumn<QString>("between");
     QTest::addColumn<QList<int>>("asked");
-    QTest::newRow("nothing") << QString() << QList<int>{1, 1, 1, 1};
-    QTest::newRow("the page at 50 failed ahead") << QStringLiteral("fault") << QList<int>{1, 1, 2, 1};
-    QTest::newRow("the token changed") << QStringLiteral("token") << QList<int>{2, 2, 2, 2};
-    QTest::newRow("the session ended") << QStringLiteral("closed") << QList<int>{2, 2, 2, 2};
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("nothing") << QString() << QList<int>{1, 1, 1, 1} << true;
+    QTest::newRow("the page at 50 failed ahead") << QStringLiteral("fault") << QList<int>{1, 1, 2, 1} << false;
+    QTest::newRow("the token changed") << QStringLiteral("token") << QList<int>{2, 2, 2, 2} << false;
+    QTest::newRow("the session ended") << QStringLiteral("closed") << QList<int>{2, 2, 2, 2} << false;
 }
 
 void tst_BoardService::aLoadTakesThePagesFetchedAhead()
 {
     QFETCH(QString, between);
     QFETCH(QList<int>, asked);
+    QFETCH(bool, atOnce);
     const QString configurationRoute = QStringLiteral("/ex/jira/{cloudId}/rest/agile/1.0/board/{boardId}/configuration");
     h->sandbox.addRoute("GET", configurationRoute, [](const SandboxRequest &) {
         return ScriptedReply::json(QJsonObject{
@@ -467,8 +472,11 @@ void tst_BoardService::aLoadTakesThePagesFetchedAhead()
     if (between == QLatin1String("closed"))
         replies->close();
 
+    QThreadPool::globalInstance()->waitForDone(); // the pages decoded ahead
     const AgileBoardConfiguration configuration = await(service->fetchBoardConfiguration(5));
-    const QList<JiraIssue> issues = await(service->fetchBoardIssues(5, Jql::boardColumnStatuses(configuration)));
+    QCoro::Task<QList<JiraIssue>> loading = service->fetchBoardIssues(5, Jql::boardColumnStatuses(configuration));
+    QCOMPARE(loading.isReady(), atOnce);
+    const QList<JiraIssue> issues = await(std::move(loading));
     QCOMPARE(issues.size(), 120);
     for (int i = 0; i < issues.size(); ++i)
         QCOMPARE(issues.at(i).key(), QStringLiteral("K-%1").arg(i + 1));
