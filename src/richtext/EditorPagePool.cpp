@@ -10,8 +10,8 @@
 
 namespace {
 
-// Both are made from their files, never named as types in another file: a
-// window that only may show an editor loads no web engine.
+// Both are made from their files, never named as types in a file a window
+// loads: a window that only may show an editor loads no web engine.
 const QUrl &pageComponentUrl()
 {
     static const QUrl url(QStringLiteral("qrc:/qt/qml/Tavolin/richtext/qml/EditorPage.qml"));

@@ -12,7 +12,8 @@
 inline bool holdsWebEngineObjects(QObject *object)
 {
     const QByteArray className = object->metaObject()->className();
-    return className.startsWith("QQuickWebEngineView") || className.startsWith("EditorPage_QMLTYPE");
+    return className.startsWith("QQuickWebEngineView") || className.startsWith("EditorPage_QMLTYPE")
+        || className.startsWith("OwnEditorPage_QMLTYPE");
 }
 
 // Every object below root (root included), through the visual tree as well

@@ -105,13 +105,10 @@ Item {
         }
     }
 
-    // A page of the view's own, in a profile of its own, when no pool gives one.
+    // A page of the view's own, when no pool gives one; made from its file
+    // like the pool's pages.
     function makeOwnPage(): Item {
-        const profile = Qt.createComponent("EditorProfile.qml").createObject(root);
-        const page = Qt.createComponent("EditorPage.qml").createObject(root, {
-            placeholder: root.placeholder,
-            profile: profile
-        });
+        const page = Qt.createComponent("OwnEditorPage.qml").createObject(root, { placeholder: root.placeholder });
         page.anchors.fill = root;
         return page;
     }
