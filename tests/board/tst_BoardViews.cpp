@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLineF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -438,6 +439,24 @@ private slots:
         QML_VERIFY_NO_WARNINGS(loader);
         for (QObject *each : std::as_const(faces))
             qobject_cast<QQuickItem *>(each)->setParentItem(nullptr);
+    }
+
+    // The refresh symbol turns about half its width and 57 % of its height.
+    void refreshSymbolPivot()
+    {
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, icon, QStringLiteral("board/qml/RefreshIcon.qml"),
+                       (QVariantMap{{QStringLiteral("width"), 20}, {QStringLiteral("height"), 20}}));
+        auto *turning = qobject_cast<QQuickItem *>(icon->findChild<QObject *>(QStringLiteral("refreshTurning")));
+        QVERIFY(turning);
+        const QPointF pivot = turning->mapToItem(qobject_cast<QQuickItem *>(icon.get()),
+                                                 turning->transformOriginPoint());
+        QCOMPARE(pivot, QPointF(10, 11.4));
+        // A point of the symbol keeps its distance from the pivot as it turns.
+        turning->setRotation(90);
+        const QPointF corner = turning->mapToItem(qobject_cast<QQuickItem *>(icon.get()), QPointF(0, 0));
+        QCOMPARE(QLineF(pivot, corner).length(), QLineF(QPointF(10, 11.4), QPointF(0, 0)).length());
+        QML_VERIFY_NO_WARNINGS(loader);
     }
 
     void toolbar()
