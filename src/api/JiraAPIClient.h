@@ -314,20 +314,20 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallba
             co_return EmptyResponse{};
         throw decodingFailure(reply.body, QStringLiteral("The reply is not valid JSON."), {});
     } else {
-        if (memo && !reply.memoDigest.isEmpty()) {
-            if (std::optional<T> known = memo->find(reply.memoDigest)) {
-                if constexpr (requires(T & value) { value.setHttpStatus(reply.statusCode); })
-                    known->setHttpStatus(reply.statusCode);
-                co_return std::move(*known);
-            }
+        // A reply that came with its memo digest may be known already.
+        DecodeOutcome<T> outcome;
+        if (memo && !reply.memoDigest.isEmpty())
+            outcome.value = memo->find(reply.memoDigest);
+        if (!outcome.value) {
+            // Big pages (several MB) must not stall the UI: decode on a worker.
+            QFuture<DecodeOutcome<T>> decoding =
+                memo ? QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBodyWithMemo<T>, reply.body,
+                                         std::move(memo))
+                     : QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBody<T>, reply.body);
+            outcome = co_await decoding;
+            if (!self)
+                throw clientGone();
         }
-        // Big pages (several MB) must not stall the UI: decode on a worker.
-        QFuture<DecodeOutcome<T>> decoding =
-            memo ? QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBodyWithMemo<T>, reply.body, std::move(memo))
-                 : QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBody<T>, reply.body);
-        DecodeOutcome<T> outcome = co_await decoding;
-        if (!self)
-            throw clientGone();
         if (!outcome.value)
             throw decodingFailure(reply.body, outcome.error, outcome.exception);
         // Replies whose meaning depends on the exact 2xx status (a 207

@@ -126,17 +126,14 @@ void BoardPrefetch::run(const PlainGetMaker &gets, qint64 boardId, PrefetchedRep
                     && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
                     body = JiraAPIClient::readReplyBody(reply);
                 reply->deleteLater();
-                // With the memo's digest, the load finds a page decoded
-                // ahead without working it out on its own thread.
-                const QByteArray digest =
-                    body ? BoardIssuePages::PageMemo::digest(*body) : QByteArray();
-                if (body)
-                    entry->fulfil(PrefetchedReplies::Answer(*body, digest));
-                else
+                if (!body) {
                     entry->fulfil(std::nullopt);
-                if (!body)
                     stopped = true;
-                else {
+                } else {
+                    // With the memo's digest, the load finds a page decoded
+                    // ahead without working it out on its own thread.
+                    const QByteArray digest = BoardIssuePages::PageMemo::digest(*body);
+                    entry->fulfil(PrefetchedReplies::Answer(*body, digest));
                     try {
                         done(*body, digest);
                     } catch (const std::exception &error) {
