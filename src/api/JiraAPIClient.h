@@ -221,6 +221,12 @@ private:
         QByteArray memoDigest;
     };
 
+    // Replies up to this size are decoded on the calling thread: the trip to
+    // the decoding pool and back costs more than their decoding, and a reply
+    // fetched ahead is then read without waiting for a turn of the event
+    // loop, which a frame being drawn can hold up.
+    static constexpr qsizetype decodedInPlace = 64 * 1024;
+
     template<class T>
     struct DecodeOutcome
     {
@@ -318,7 +324,9 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallba
         DecodeOutcome<T> outcome;
         if (memo && !reply.memoDigest.isEmpty())
             outcome.value = memo->find(reply.memoDigest);
-        if (!outcome.value) {
+        if (!outcome.value && reply.body.size() <= decodedInPlace) {
+            outcome = memo ? decodeBodyWithMemo<T>(reply.body, std::move(memo)) : decodeBody<T>(reply.body);
+        } else if (!outcome.value) {
             // Big pages (several MB) must not stall the UI: decode on a worker.
             QFuture<DecodeOutcome<T>> decoding =
                 memo ? QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBodyWithMemo<T>, reply.body,

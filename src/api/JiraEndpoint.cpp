@@ -91,7 +91,13 @@ JiraEndpoint JiraEndpoint::searchJQL(const QString &jql, qint64 maxResults,
     return e;
 }
 
-JiraEndpoint JiraEndpoint::boards() { return JiraEndpoint(Kind::Boards); }
+JiraEndpoint JiraEndpoint::boards(qint64 startAt, qint64 maxResults)
+{
+    JiraEndpoint e(Kind::Boards);
+    e.m_startAt = startAt;
+    e.m_maxResults = maxResults;
+    return e;
+}
 JiraEndpoint JiraEndpoint::rankIssues() { return JiraEndpoint(Kind::RankIssues); }
 JiraEndpoint JiraEndpoint::createIssue() { return JiraEndpoint(Kind::CreateIssue); }
 JiraEndpoint JiraEndpoint::archiveIssues() { return JiraEndpoint(Kind::ArchiveIssues); }
@@ -204,6 +210,7 @@ std::optional<JiraEndpoint::QueryItems> JiraEndpoint::queryItems() const
         return QueryItems{item("startAt", number(m_startAt)), item("maxResults", number(m_maxResults)),
                           item("expand", QStringLiteral("renderedBody"))};
     case Kind::CreateMeta:
+    case Kind::Boards:
         return QueryItems{item("startAt", number(m_startAt)), item("maxResults", number(m_maxResults))};
     case Kind::UserSearch:
         return QueryItems{item("query", m_text)};

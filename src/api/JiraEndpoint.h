@@ -68,7 +68,7 @@ public:
     static JiraEndpoint searchJQL(const QString &jql, qint64 maxResults,
                                   std::optional<QString> nextPageToken = std::nullopt,
                                   std::optional<QStringList> fields = std::nullopt);
-    static JiraEndpoint boards();
+    static JiraEndpoint boards(qint64 startAt, qint64 maxResults);
     static JiraEndpoint rankIssues();
     static JiraEndpoint createIssue();
     static JiraEndpoint archiveIssues();

@@ -161,6 +161,11 @@ void BoardPrefetch::run(const PlainGetMaker &gets, qint64 boardId, PrefetchedRep
             ++pages;
         }
     };
+    // The lists the start waits for before it loads the board.
+    const Done kept = [](const QByteArray &, const QByteArray &) {};
+    for (const JiraEndpoint &list : {JiraEndpoint::projects(), JiraEndpoint::fields(),
+                                     JiraEndpoint::boards(0, BoardService::boardPageSize)})
+        send(list, kept);
     const bool sent =
         send(JiraEndpoint::boardConfiguration(boardId),
              [&](const QByteArray &configuration, const QByteArray &) {
@@ -177,7 +182,7 @@ void BoardPrefetch::run(const PlainGetMaker &gets, qint64 boardId, PrefetchedRep
                           more();
                       });
              });
-    if (sent)
+    if (sent || inFlight > 0)
         loop.exec();
     // Stopped (or done): what is still in transfer ends with nothing.
     stopped = true;

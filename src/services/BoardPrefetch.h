@@ -10,15 +10,16 @@
 class PrefetchedReplies;
 class QThread;
 
-// Fetches a stored board's configuration and issue pages while the app
-// starts (its window made, its first frame drawn), on a thread of its own,
-// into replies the API client takes instead of asking again. The requests
-// are the ones the board's load makes, in its order: the configuration,
-// then page 0, then the pages after it with as many in flight as the load
-// allows; so the load finds its answers waiting. The pages are decoded
-// ahead too, into the memo the load looks its pages up in, when it is
-// given one. Anything that fails is left to the load itself. Stopping (or
-// destroying) it ends the transfers.
+// Fetches what the start asks for before a stored board shows, while the
+// app starts (its window made, its first frame drawn), on a thread of its
+// own, into replies the API client takes instead of asking again: the
+// projects, the field definitions and the first page of boards at once,
+// and the requests the board's load makes, in its order: the
+// configuration, then page 0, then the pages after it with as many in
+// flight as the load allows. So the start finds its answers waiting. The
+// pages are decoded ahead too, into the memo the load looks its pages up
+// in, when it is given one. Anything that fails is left to the app itself.
+// Stopping (or destroying) it ends the transfers.
 class BoardPrefetch : public QObject
 {
     Q_OBJECT

@@ -11,7 +11,6 @@
 #include "services/ServiceSupport.h"
 
 #include <QSet>
-#include <QUrlQuery>
 
 #include <algorithm>
 
@@ -97,14 +96,9 @@ QCoro::Task<QList<AgileBoard>> BoardService::fetchAllBoards()
     QList<AgileBoard> boards;
     qint64 startAt = 0;
     for (int page = 0; page < maxBoardPages; ++page) {
-        auto boardsRequestTask = ServiceSupport::client(client).buildRequest(JiraEndpoint::boards());
+        auto boardsRequestTask =
+            ServiceSupport::client(client).buildRequest(JiraEndpoint::boards(startAt, boardPageSize));
         JiraRequest request = co_await std::move(boardsRequestTask);
-        QUrl url = request.request.url();
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("startAt"), QString::number(startAt));
-        query.addQueryItem(QStringLiteral("maxResults"), QString::number(boardPageSize));
-        url.setQuery(query);
-        request.request.setUrl(url);
         auto boardsPageTask = ServiceSupport::client(client).executeWithRetry<AgileBoardsResponse>(std::move(request));
         const auto reply =
             co_await std::move(boardsPageTask);

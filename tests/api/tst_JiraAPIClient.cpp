@@ -19,7 +19,7 @@
 #include <memory>
 
 // A reply type that records the thread it was decoded on.
-// Times a caller was told a reply's bytes were in (see decodesOffTheMainThread).
+// Times a caller was told a reply's bytes were in (see bigRepliesDecodeOffTheMainThread).
 int bytesInTold = 0;
 
 struct ThreadProbe
@@ -47,7 +47,7 @@ private slots:
 
     void getDecodesRecordWithAuthorizationAndAccept();
     void bodyTravelsAsJson();
-    void decodesOffTheMainThread();
+    void bigRepliesDecodeOffTheMainThread();
     void statusTable_data();
     void statusTable();
     void retryTable_data();
@@ -173,12 +173,21 @@ void tst_JiraAPIClient::bodyTravelsAsJson()
     QCOMPARE(searches[0].rawQuery, QByteArray("query=a%2Bb%20c%26d"));
 }
 
-void tst_JiraAPIClient::decodesOffTheMainThread()
+// A big reply is decoded on a worker, a small one (up to 64 KB) where it
+// arrives.
+void tst_JiraAPIClient::bigRepliesDecodeOffTheMainThread()
 {
-    const auto outcome = runTask(m_client->request<ThreadProbe>(JiraEndpoint::myself()));
-    QVERIFY(!outcome.error);
-    QVERIFY(outcome.value->decodedOn);
-    QVERIFY(outcome.value->decodedOn != QCoreApplication::instance()->thread());
+    const auto small = runTask(m_client->request<ThreadProbe>(JiraEndpoint::myself()));
+    QVERIFY(!small.error);
+    QCOMPARE(small.value->decodedOn, QCoreApplication::instance()->thread());
+    for (const qsizetype padding : {qsizetype(60 * 1024), qsizetype(70 * 1024)}) {
+        m_sandbox->scriptReply("GET", apiPath(QStringLiteral("myself")),
+                               ScriptedReply::json(QJsonObject{{"padding", QString(padding, u'x')}}));
+        const auto outcome = runTask(m_client->request<ThreadProbe>(JiraEndpoint::myself()));
+        QVERIFY(!outcome.error);
+        QVERIFY(outcome.value->decodedOn);
+        QCOMPARE(outcome.value->decodedOn != QCoreApplication::instance()->thread(), padding > 64 * 1024);
+    }
 
     // A caller asking to be told when the bytes are in hears it once, on the
     // main thread, before the decoding starts; not for a reply that is retried.
@@ -190,7 +199,7 @@ void tst_JiraAPIClient::decodesOffTheMainThread()
         toldOn = QThread::currentThread();
     }));
     QVERIFY(!told.error);
-    QCOMPARE(requestsTo(apiPath(QStringLiteral("myself"))).size(), 3);
+    QCOMPARE(requestsTo(apiPath(QStringLiteral("myself"))).size(), 5);
     QCOMPARE(bytesInTold, 1);
     QCOMPARE(told.value->toldBeforeDecoding, 1);
     QCOMPARE(toldOn, QCoreApplication::instance()->thread());

@@ -89,7 +89,8 @@ void tst_JiraEndpoint::table_data()
         "GET", "api/3", "search/jql",
         QStringLiteral("jql=key%20%3D%20A-1&maxResults=5&fields=summary%2Cstatus&nextPageToken=tok%2F%3D%3D"),
         "GET /rest/api/3/search/jql");
-    row("boards", E::boards(), "GET", "agile/1.0", "board", {}, "GET /rest/agile/1.0/board");
+    row("boards", E::boards(50, 50), "GET", "agile/1.0", "board", QStringLiteral("startAt=50&maxResults=50"),
+        "GET /rest/agile/1.0/board");
     row("rankIssues", E::rankIssues(), "PUT", "agile/1.0", "issue/rank", {}, "PUT /rest/agile/1.0/issue/rank");
     row("createIssue", E::createIssue(), "POST", "api/3", "issue", {}, "POST /rest/api/3/issue");
     row("archiveIssues", E::archiveIssues(), "PUT", "api/3", "issue/archive", {}, "PUT /rest/api/3/issue/archive");

@@ -6,6 +6,8 @@
 #include "support/TaskRunner.h"
 
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
@@ -51,6 +53,29 @@ QQuickItem *releaseRow(QQuickItem *root, const QString &key)
             return candidate;
     return nullptr;
 }
+
+// The QML files an engine reads, by name (the type loader's thread asks too).
+class ReadFiles : public QQmlAbstractUrlInterceptor
+{
+public:
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        if (type == QmlFile) {
+            QMutexLocker lock(&m_mutex);
+            m_names.insert(url.fileName());
+        }
+        return url;
+    }
+    bool contains(const QString &name)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_names.contains(name);
+    }
+
+private:
+    QMutex m_mutex;
+    QSet<QString> m_names;
+};
 
 } // namespace
 
@@ -215,6 +240,48 @@ private slots:
         QTRY_COMPARE(slot->width(), 380.0);
         QCOMPARE(item->property("minimumContentWidth").toReal(), 371 + boardMinimum + 1 + 380);
         QTRY_VERIFY(child(view.get(), "boardArea")->width() >= boardMinimum);
+        QML_VERIFY_NO_WARNINGS(loader);
+        item->setParentItem(nullptr);
+    }
+
+    // The window starts without reading the detail panel's or the create
+    // sheet's files: they are read at the first quiet moment after the
+    // board has loaded, before anything asks for them, and the panel then
+    // opens from them.
+    void panelFilesAreReadAtTheFirstQuietMoment()
+    {
+        MainHubFixture h(QStringLiteral("WEB"), 7, false);
+        h.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, {}});
+        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
+        h.issues.issueReplies.append({makeIssue("WEB-1", "1"), {}, {}});
+
+        AppCommands commands;
+        QmlViewLoader loader;
+        ReadFiles read;
+        loader.engine().addUrlInterceptor(&read);
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
+                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
+                                    {"commands", QVariant::fromValue(&commands)}}));
+        QQuickWindow window;
+        window.resize(1600, 800);
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1600, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(read.contains(QStringLiteral("SidebarView.qml")));
+
+        QTRY_VERIFY(h.hub->board()->totalIssueCount() == 1 && !h.hub->board()->isLoading());
+        QVERIFY(!read.contains(QStringLiteral("IssueDetailView.qml")));
+        QVERIFY(!read.contains(QStringLiteral("CreateIssueSheet.qml")));
+        QTRY_VERIFY(read.contains(QStringLiteral("IssueDetailView.qml")) && read.contains(QStringLiteral("CreateIssueSheet.qml")));
+        QVERIFY(!child(view.get(), "detailPanelSlot")->isVisible());
+
+        h.hub->board()->setSelectedIssueKey(QStringLiteral("WEB-1"));
+        QTRY_VERIFY(h.hub->detail()->hasIssue());
+        QTRY_VERIFY(child(view.get(), "detailPanelSlot")->isVisible());
+        QVERIFY(child(child(view.get(), "detailPanelSlot"), "assigneeButton"));
         QML_VERIFY_NO_WARNINGS(loader);
         item->setParentItem(nullptr);
     }

@@ -6,6 +6,8 @@
 
 #include "api/JiraEndpoint.h"
 #include "api/PrefetchedReplies.h"
+#include "model/JiraFieldsResponse.h"
+#include "model/JiraProjectsResponse.h"
 #include "services/BoardPrefetch.h"
 #include "services/BoardService.h"
 #include "services/Jql.h"
@@ -41,6 +43,7 @@ private slots:
     void reloadReusesPagesThatCameBackTheSame();
     void aLoadTakesThePagesFetchedAhead_data();
     void aLoadTakesThePagesFetchedAhead();
+    void theStartsListsAreTakenAtOnce();
     void agileFailureFallsBackToJql();
     void transientFailuresFailTheLoad_data();
     void transientFailuresFailTheLoad();
@@ -488,6 +491,40 @@ void tst_BoardService::aLoadTakesThePagesFetchedAhead()
     // Every page asked for the same statuses, the prefetch's as the load's.
     for (const RecordedRequest &page : pages)
         QCOMPARE(page.query.queryItemValue("jql", QUrl::FullyDecoded), QStringLiteral("status IN (1)"));
+}
+
+// What the start waits for before the board (the projects, the field
+// definitions, the boards) is fetched ahead with the board, each request
+// sent once, and taken without a turn of the event loop; taken once, a list
+// is asked for again.
+void tst_BoardService::theStartsListsAreTakenAtOnce()
+{
+    h->script("GET", "agile/1.0/board",
+              ServiceHarness::jsonReply(boardsPage(QJsonArray{board(5, "Five", "HBR"), board(6, "Six", "XYZ")}, 0, 2, true)));
+    auto replies = std::make_shared<PrefetchedReplies>();
+    h->client->setPrefetchedReplies(replies);
+    BoardPrefetch prefetch(*h->client->plainGets(h->tokens.token), 5, replies, service->pageMemo());
+    prefetch.start();
+    QTRY_VERIFY_WITH_TIMEOUT(prefetch.isFinished(), 10000);
+
+    QCoro::Task<QList<AgileBoard>> boards = service->fetchBoards(QStringLiteral("HBR"));
+    QVERIFY(boards.isReady());
+    QCOMPARE(boardNames(await(std::move(boards))), QStringList{"Five#5"});
+    QCoro::Task<JiraProjectsResponse> projects = h->client->request<JiraProjectsResponse>(JiraEndpoint::projects());
+    QVERIFY(projects.isReady());
+    QVERIFY(!await(std::move(projects)).values.value_or(QList<JiraProject>{}).isEmpty());
+    QCoro::Task<JiraFieldsResponse> fields = h->client->request<JiraFieldsResponse>(JiraEndpoint::fields());
+    QVERIFY(fields.isReady());
+    QVERIFY(!await(std::move(fields)).fields.isEmpty());
+    for (const char *list : {"agile/1.0/board", "api/3/project", "api/3/field"})
+        QCOMPARE(h->requests("GET", QLatin1String(list)).size(), 1);
+
+    h->script("GET", "agile/1.0/board",
+              ServiceHarness::jsonReply(boardsPage(QJsonArray{board(5, "Five", "HBR")}, 0, 1, true)));
+    QCoro::Task<QList<AgileBoard>> again = service->fetchBoards(QStringLiteral("HBR"));
+    QVERIFY(!again.isReady());
+    QCOMPARE(await(std::move(again)).size(), 1);
+    QCOMPARE(h->requests("GET", QStringLiteral("agile/1.0/board")).size(), 2);
 }
 
 void tst_BoardService::agileFailureFallsBackToJql()

@@ -58,16 +58,25 @@ Item {
         width: 480
         height: 300
     }
+    // The detail panel's and the create sheet's files, read ahead off the
+    // main thread at the first quiet moment (the window starts without
+    // them), so that the first issue or sheet opened does not wait for them.
+    property list<Component> panelsReadAhead
     // Once the window has settled (nothing loading for a moment, and the
     // user not at work: the pool waits for a pause in the input), an editor
     // page is made ahead, so that the first editor opens at once. Every
     // later quiet moment keeps one ready.
     Timer {
         interval: 1000
-        running: root.mainViewModel.editorPages !== null && !root.mainViewModel.isLoadingProjects && !root.mainViewModel.isLoadingBoards
+        running: !root.mainViewModel.isLoadingProjects && !root.mainViewModel.isLoadingBoards
             && !root.mainViewModel.isLoadingFields && !root.board.isLoading
             && root.board.canvasState !== BoardViewModel.Loading
-        onTriggered: root.mainViewModel.editorPages?.warmUp()
+        onTriggered: {
+            if (root.panelsReadAhead.length === 0)
+                root.panelsReadAhead = [Qt.createComponent("MainDetailPanel.qml", Component.Asynchronous),
+                                        Qt.createComponent("MainCreateIssueSheet.qml", Component.Asynchronous)]
+            root.mainViewModel.editorPages?.warmUp()
+        }
     }
 
     Connections {
@@ -89,17 +98,7 @@ Item {
     Loader {
         objectName: "createIssueSheetLoader"
         active: root.commands.showCreateIssueSheet && root.mainViewModel.createIssue !== null
-        sourceComponent: CreateIssueSheet {
-            viewModel: root.mainViewModel.createIssue
-            editorPages: root.mainViewModel.editorPages
-            transientParent: root.Window.window
-            visible: true
-            // After the closing event: the sheet goes, then its view model.
-            onDismissed: Qt.callLater(() => {
-                root.commands.showCreateIssueSheet = false
-                root.mainViewModel.closeCreateIssue()
-            })
-        }
+        Component.onCompleted: setSource(Qt.resolvedUrl("MainCreateIssueSheet.qml"), { mainView: root })
     }
 
     RowLayout {
@@ -195,29 +194,13 @@ Item {
                     Layout.maximumWidth: root.panelWidth
                     Layout.fillHeight: true
                     // Made when an issue is first opened, then kept: the
-                    // window starts without building a panel nobody sees.
+                    // window starts without building a panel nobody sees,
+                    // or reading its files.
                     Loader {
                         objectName: "detailPanelLoader"
                         anchors.fill: parent
                         active: root.issueOpen || root.detailPanelMade
-                        sourceComponent: Component {
-                            IssueDetailView {
-                                visible: root.issueOpen
-                                viewModel: root.mainViewModel.detail
-                                issueKey: root.board.selectedIssueKey
-                                siteUrl: root.mainViewModel.siteUrl
-                                apiClient: root.mainViewModel.apiClient
-                                userService: root.mainViewModel.userService
-                                editorPages: root.mainViewModel.editorPages
-                                // The card appearance settings decide the optional rows.
-                                showAssignee: root.board.cardDisplay.showAssignee
-                                showLabels: root.board.cardDisplay.showLabels
-                                showFixVersion: root.board.cardDisplay.showFixVersion
-                                showStoryPoints: root.board.cardDisplay.showStoryPoints
-                                showDueDate: root.board.cardDisplay.showDueDate
-                                onCloseRequested: root.mainViewModel.closeIssue()
-                            }
-                        }
+                        Component.onCompleted: setSource(Qt.resolvedUrl("MainDetailPanel.qml"), { mainView: root })
                     }
                 }
             }
