@@ -41,39 +41,34 @@ Item {
         function onMainViewModelChanged() { root.adoptHub() }
     }
 
+    // Each screen is made from its file's address, so only the one shown
+    // has its files read: a start signed in reads no sign-in screen, and
+    // the sign-in screen comes up without the main screen's many files.
+    readonly property url screenSource: route === "main" ? (shownHub ? Qt.resolvedUrl("MainScreen.qml") : "")
+                                        : route === "sites" ? Qt.resolvedUrl("SiteScreen.qml")
+                                        : Qt.resolvedUrl("LoginScreen.qml")
+    onScreenSourceChanged: showScreen()
+
+    // A screen is made once for its address: asked again for the one it
+    // shows, the loader would make it anew.
+    function showScreen() {
+        if (loader.source.toString() !== root.screenSource.toString())
+            loader.setSource(root.screenSource, { content: root })
+    }
+
+    function confirmSignOut() {
+        signOutConfirmation.request()
+    }
+
     Loader {
         id: loader
         objectName: "screenLoader"
         anchors.fill: parent
-        sourceComponent: root.route === "main" ? (root.shownHub ? mainScreen : null)
-                         : root.route === "sites" ? siteScreen : loginScreen
+        Component.onCompleted: root.showScreen()
     }
 
-    Component {
-        id: mainScreen
-        MainView {
-            mainViewModel: root.shownHub
-            commands: root.commands
-            onSignOutRequested: signOutConfirmation.request()
-            onSettingsRequested: root.settingsRequested()
-        }
-    }
     SignOutConfirmation {
         id: signOutConfirmation
         appState: root.appState
-    }
-
-    Component {
-        id: siteScreen
-        SiteSelectionView {
-            authManager: root.authManager
-        }
-    }
-    Component {
-        id: loginScreen
-        LoginView {
-            authManager: root.authManager
-            startupError: root.appState.startupError
-        }
     }
 }

@@ -22,10 +22,7 @@ Window {
     Loader {
         anchors.fill: parent
         active: settingsWindow.visible
-        sourceComponent: SettingsView {
-            appState: settingsWindow.appState
-            board: settingsWindow.appState.mainViewModel ? settingsWindow.appState.mainViewModel.board : null
-        }
+        Component.onCompleted: setSource(Qt.resolvedUrl("SettingsContent.qml"), { settingsWindow: settingsWindow })
     }
 
     Shortcut {

@@ -12,6 +12,7 @@
 #include "main/MainViewModel.h"
 #include "support/QmlViewLoader.h"
 #include "support/QmlWarningRecorder.h"
+#include "support/ReadQmlFiles.h"
 #include "support/SignedInApp.h"
 #include "support/WebEngineTestMain.h"
 #include "support/WindowDriving.h"
@@ -112,8 +113,15 @@ private slots:
     {
         TavolinApp app({m_dir.filePath(QStringLiteral("prefs-1.json")), 500});
         QmlViewLoader loader;
+        ReadQmlFiles read;
+        loader.engine().addUrlInterceptor(&read);
         QML_LOAD_CLEAN(loader, window, QStringLiteral("app/MainWindow.qml"),
                        windowProperties(app));
+        // Only the screen shown has its files read; the settings' wait for
+        // the settings window.
+        QVERIFY(read.contains(QStringLiteral("LoginView.qml")));
+        for (const char *unread : {"MainView.qml", "SiteSelectionView.qml", "SettingsView.qml"})
+            QVERIFY2(!read.contains(QLatin1String(unread)), unread);
         QCOMPARE(window->property("title").toString(), QStringLiteral("Tavolin"));
         QCOMPARE(window->property("width").toInt(), 1200);
         QCOMPARE(window->property("height").toInt(), 800);
@@ -139,6 +147,7 @@ private slots:
         // Signed in: the main content with its minimum size; New Issue waits for a project.
         app.authManager()->setAuthState(AuthState::authenticated());
         QCOMPARE(currentScreen(window.get()), QStringLiteral("mainView"));
+        QVERIFY(!read.contains(QStringLiteral("SiteSelectionView.qml")));
         QCOMPARE(window->property("minimumWidth").toInt(), 900);
         QCOMPARE(window->property("minimumHeight").toInt(), 600);
         QVERIFY(findNamedChild(window.get(), "refreshBoardAction")->property("enabled").toBool());

@@ -3,11 +3,10 @@
 #include "main/MainHubFixture.h"
 #include "support/InputEvents.h"
 #include "support/QmlViewLoader.h"
+#include "support/ReadQmlFiles.h"
 #include "support/TaskRunner.h"
 
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QQmlAbstractUrlInterceptor>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
@@ -53,29 +52,6 @@ QQuickItem *releaseRow(QQuickItem *root, const QString &key)
             return candidate;
     return nullptr;
 }
-
-// The QML files an engine reads, by name (the type loader's thread asks too).
-class ReadFiles : public QQmlAbstractUrlInterceptor
-{
-public:
-    QUrl intercept(const QUrl &url, DataType type) override
-    {
-        if (type == QmlFile) {
-            QMutexLocker lock(&m_mutex);
-            m_names.insert(url.fileName());
-        }
-        return url;
-    }
-    bool contains(const QString &name)
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_names.contains(name);
-    }
-
-private:
-    QMutex m_mutex;
-    QSet<QString> m_names;
-};
 
 } // namespace
 
@@ -258,7 +234,7 @@ private slots:
 
         AppCommands commands;
         QmlViewLoader loader;
-        ReadFiles read;
+        ReadQmlFiles read;
         loader.engine().addUrlInterceptor(&read);
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
