@@ -223,6 +223,10 @@ public:
         tokens.saveSite(sandbox.cloudId, sandbox.baseUrl.toString());
         PreferencesStore preferences(m_dir.filePath(QStringLiteral("config/Tavolin/preferences.json")));
         preferences.setValue(QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR"));
+        // BENCH_NO_AUTO_REFRESH=1: the app's own refresh every five minutes
+        // stays off, so that only the bench's loads run.
+        if (qEnvironmentVariableIsSet("BENCH_NO_AUTO_REFRESH"))
+            preferences.setValue(QString::fromLatin1(AppSettings::autoRefreshEnabledKey), false);
     }
 
     // A fresh runtime folder for each start: the app is one instance per runtime folder.

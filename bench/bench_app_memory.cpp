@@ -23,7 +23,8 @@
 // QT_QUICK_BACKEND=software it draws without OpenGL, which tells the memory
 // the OpenGL driver holds from the app's own. BENCH_NO_PANELS=1 leaves out
 // the issues and the editor opened every tenth refresh, which tells what the
-// refreshes alone hold; BENCH_NO_EDITOR=1 leaves out the editor only.
+// refreshes alone hold; BENCH_NO_EDITOR=1 leaves out the editor only;
+// BENCH_NO_AUTO_REFRESH=1 keeps the app's own five-minute refresh off.
 
 #include "AppBenchSupport.h"
 
