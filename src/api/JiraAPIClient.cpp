@@ -95,6 +95,15 @@ void JiraAPIClient::setPrefetchedReplies(std::shared_ptr<PrefetchedReplies> repl
     m_prefetched = std::move(replies);
 }
 
+bool JiraAPIClient::cameWhole(QNetworkReply *reply, const QByteArray &body)
+{
+    if (reply->hasRawHeader("Content-Encoding"))
+        return true;
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return !known || announced <= body.size();
+}
+
 QByteArray JiraAPIClient::readReplyBody(QNetworkReply *reply)
 {
     QByteArray body;
@@ -377,17 +386,17 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
     RawReply result;
     result.statusCode = status.toInt();
     result.body = readReplyBody(reply);
-    if (once && !reply->hasRawHeader("Content-Encoding")) {
-        // A reply that ends before the length it announced was cut: the
-        // server may have acted, so it is not a reply that can't be read.
-        bool known = false;
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && announced > result.body.size()) {
-            qCWarning(lcNetworking, "%s %s was sent, but its reply did not come whole", request.verb.constData(),
-                      qUtf8Printable(request.url().toString(QUrl::RemoveQuery)));
+    if (!cameWhole(reply, result.body)) {
+        // A reply that ends before the length it announced was cut: a
+        // network failure, not a reply that can't be read. After a request
+        // sent once, the server may have acted on it.
+        qCWarning(lcNetworking, "%s %s was sent, but its reply did not come whole", request.verb.constData(),
+                  qUtf8Printable(request.url().toString(QUrl::RemoveQuery)));
+        if (once)
             throw APIError::outcomeUnknown(QStringLiteral("The reply was cut short."),
                                            QNetworkReply::RemoteHostClosedError, false);
-        }
+        throw APIError::networkError(QStringLiteral("The reply was cut short."), QNetworkReply::RemoteHostClosedError,
+                                     false);
     }
     if (reply->hasRawHeader("Retry-After"))
         result.retryAfter = reply->rawHeader("Retry-After");

@@ -114,6 +114,11 @@ public:
     // The whole body of a finished reply, read once into a buffer with room
     // for the JSON reader.
     static QByteArray readReplyBody(QNetworkReply *reply);
+    // Whether a finished reply's body is as long as it announced. A
+    // connection closed mid-body can end a reply without an error; such a
+    // body was cut, not sent malformed. (A compressed body is not measured:
+    // its announced length is of the compressed bytes.)
+    static bool cameWhole(QNetworkReply *reply, const QByteArray &body);
     // A request as this client sends it: the idle timeout, and redirects
     // kept to the same origin.
     static QNetworkRequest plainRequest(const QUrl &url, std::chrono::milliseconds idleTimeout);

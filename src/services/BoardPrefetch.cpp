@@ -125,6 +125,8 @@ void BoardPrefetch::run(const PlainGetMaker &gets, qint64 boardId, PrefetchedRep
                 if (reply->error() == QNetworkReply::NoError
                     && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
                     body = JiraAPIClient::readReplyBody(reply);
+                if (body && !JiraAPIClient::cameWhole(reply, *body))
+                    body.reset();
                 reply->deleteLater();
                 if (!body) {
                     entry->fulfil(std::nullopt);
