@@ -329,17 +329,19 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallba
         DecodeOutcome<T> outcome;
         if (memo && !reply.memoDigest.isEmpty())
             outcome.value = memo->find(reply.memoDigest);
-        if (!outcome.value && reply.body.size() <= decodedInPlace) {
-            outcome = memo ? decodeBodyWithMemo<T>(reply.body, std::move(memo)) : decodeBody<T>(reply.body);
-        } else if (!outcome.value) {
-            // Big pages (several MB) must not stall the UI: decode on a worker.
-            QFuture<DecodeOutcome<T>> decoding =
-                memo ? QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBodyWithMemo<T>, reply.body,
-                                         std::move(memo))
-                     : QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBody<T>, reply.body);
-            outcome = co_await decoding;
-            if (!self)
-                throw clientGone();
+        if (!outcome.value) {
+            if (reply.body.size() <= decodedInPlace) {
+                outcome = memo ? decodeBodyWithMemo<T>(reply.body, std::move(memo)) : decodeBody<T>(reply.body);
+            } else {
+                // Big pages (several MB) must not stall the UI: decode on a worker.
+                QFuture<DecodeOutcome<T>> decoding =
+                    memo ? QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBodyWithMemo<T>, reply.body,
+                                             std::move(memo))
+                         : QtConcurrent::run(decodePool(), &JiraAPIClient::decodeBody<T>, reply.body);
+                outcome = co_await decoding;
+                if (!self)
+                    throw clientGone();
+            }
         }
         if (!outcome.value)
             throw decodingFailure(reply.body, outcome.error, outcome.exception);

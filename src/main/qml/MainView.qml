@@ -62,6 +62,8 @@ Item {
     // main thread at the first quiet moment (the window starts without
     // them), so that the first issue or sheet opened does not wait for them.
     property list<Component> panelsReadAhead
+    readonly property url detailPanelSource: Qt.resolvedUrl("MainDetailPanel.qml")
+    readonly property url createSheetSource: Qt.resolvedUrl("MainCreateIssueSheet.qml")
     // Once the window has settled (nothing loading for a moment, and the
     // user not at work: the pool waits for a pause in the input), an editor
     // page is made ahead, so that the first editor opens at once. Every
@@ -73,8 +75,8 @@ Item {
             && root.board.canvasState !== BoardViewModel.Loading
         onTriggered: {
             if (root.panelsReadAhead.length === 0)
-                root.panelsReadAhead = [Qt.createComponent("MainDetailPanel.qml", Component.Asynchronous),
-                                        Qt.createComponent("MainCreateIssueSheet.qml", Component.Asynchronous)]
+                root.panelsReadAhead = [Qt.createComponent(root.detailPanelSource, Component.Asynchronous),
+                                        Qt.createComponent(root.createSheetSource, Component.Asynchronous)]
             root.mainViewModel.editorPages?.warmUp()
         }
     }
@@ -98,7 +100,7 @@ Item {
     Loader {
         objectName: "createIssueSheetLoader"
         active: root.commands.showCreateIssueSheet && root.mainViewModel.createIssue !== null
-        Component.onCompleted: setSource(Qt.resolvedUrl("MainCreateIssueSheet.qml"), { mainView: root })
+        Component.onCompleted: setSource(root.createSheetSource, { mainView: root })
     }
 
     RowLayout {
@@ -200,7 +202,7 @@ Item {
                         objectName: "detailPanelLoader"
                         anchors.fill: parent
                         active: root.issueOpen || root.detailPanelMade
-                        Component.onCompleted: setSource(Qt.resolvedUrl("MainDetailPanel.qml"), { mainView: root })
+                        Component.onCompleted: setSource(root.detailPanelSource, { mainView: root })
                     }
                 }
             }
