@@ -61,7 +61,10 @@ Item {
     // The detail panel's and the create sheet's files, read ahead off the
     // main thread at the first quiet moment (the window starts without
     // them), so that the first issue or sheet opened does not wait for them.
-    property list<Component> panelsReadAhead
+    // With an editor pool, that is once its page is made ahead: the pool
+    // waits for a pause in the user's input, and so the reading does not
+    // hold the window while the user works either.
+    property var panelsReadAhead: []
     readonly property url detailPanelSource: Qt.resolvedUrl("MainDetailPanel.qml")
     readonly property url createSheetSource: Qt.resolvedUrl("MainCreateIssueSheet.qml")
     // Once the window has settled (nothing loading for a moment, and the
@@ -74,11 +77,23 @@ Item {
             && !root.mainViewModel.isLoadingFields && !root.board.isLoading
             && root.board.canvasState !== BoardViewModel.Loading
         onTriggered: {
-            if (root.panelsReadAhead.length === 0)
-                root.panelsReadAhead = [Qt.createComponent(root.detailPanelSource, Component.Asynchronous),
-                                        Qt.createComponent(root.createSheetSource, Component.Asynchronous)]
-            root.mainViewModel.editorPages?.warmUp()
+            if (root.mainViewModel.editorPages)
+                root.mainViewModel.editorPages.warmUp()
+            else
+                root.readPanelsAhead()
         }
+    }
+    Connections {
+        target: root.mainViewModel.editorPages
+        function onIdleChanged() {
+            if (root.mainViewModel.editorPages.readyCount > 0)
+                root.readPanelsAhead()
+        }
+    }
+    function readPanelsAhead() {
+        if (root.panelsReadAhead.length === 0)
+            root.panelsReadAhead = [Qt.createComponent(root.detailPanelSource, Component.Asynchronous),
+                                    Qt.createComponent(root.createSheetSource, Component.Asynchronous)]
     }
 
     Connections {
