@@ -93,6 +93,8 @@ public:
         m_process.setStandardOutputFile(QProcess::nullDevice());
         QStringList command = qEnvironmentVariable("BENCH_WRAPPER").split(u' ', Qt::SkipEmptyParts);
         command << program << arguments;
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            qInfo("bench: %s started at %.3f", qUtf8Printable(program), nowMs());
         m_process.start(command.takeFirst(), command);
         if (!m_process.waitForStarted(waitMs))
             throw std::runtime_error(("could not start " + program).toStdString());
@@ -240,6 +242,14 @@ public:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
+        // The GL driver's shader cache (Mesa's) stays the user's, as it is
+        // for the minimal application: on a user's machine the app's second
+        // start finds its shaders compiled. A new folder for each bench run
+        // filled only over several starts: the first measured rounds still
+        // compiled shaders in their first frame (about 100 ms of it in the
+        // first round after the warm-up, 25 ms in the third).
+        if (!environment.contains(QStringLiteral("MESA_SHADER_CACHE_DIR")))
+            environment.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), userCacheFolder());
         environment.insert(QStringLiteral("TAVOLIN_GATEWAY_URL"), m_sandbox.baseUrl.toString());
         environment.insert(QStringLiteral("TAVOLIN_AUTH_URL"), m_sandbox.baseUrl.toString());
         environment.insert(QStringLiteral("TAVOLIN_OAUTH_CLIENT_ID"), QStringLiteral("sandbox-client"));
@@ -251,6 +261,12 @@ public:
     }
 
 private:
+    static QString userCacheFolder()
+    {
+        const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+        return xdg.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : xdg;
+    }
+
     const SandboxProcess &m_sandbox;
     QTemporaryDir m_dir;
     int m_starts = 0;
