@@ -325,10 +325,13 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallba
             co_return EmptyResponse{};
         throw decodingFailure(reply.body, QStringLiteral("The reply is not valid JSON."), {});
     } else {
-        // A reply that came with its memo digest may be known already.
+        // A reply that came with its memo digest (fetched ahead) may be known
+        // already, or be decoding ahead: then its decoding is waited for (or
+        // run here, when no thread has taken it up), which a start does
+        // before its window's first frame rather than after it.
         DecodeOutcome<T> outcome;
         if (memo && !reply.memoDigest.isEmpty())
-            outcome.value = memo->find(reply.memoDigest);
+            outcome.value = memo->findOrWait(reply.memoDigest);
         if (!outcome.value) {
             if (reply.body.size() <= decodedInPlace) {
                 outcome = memo ? decodeBodyWithMemo<T>(reply.body, std::move(memo)) : decodeBody<T>(reply.body);

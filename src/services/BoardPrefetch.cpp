@@ -14,6 +14,7 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 
 #include <exception>
@@ -22,20 +23,21 @@
 
 namespace {
 
-// Decodes a page on the pool into the memo; the load decodes it itself if
-// it comes for it first.
+// Decodes a page on the pool into the memo, which expects it: a load that
+// comes for the page first waits for it (or decodes it itself, when no
+// thread has taken it up yet).
 void decodeAhead(const QByteArray &page, const QByteArray &digest,
                  const std::shared_ptr<BoardIssuePages::PageMemo> &memo)
 {
     if (!memo)
         return;
-    QThreadPool::globalInstance()->start([page, digest, memo] {
+    memo->expect(digest, QtConcurrent::run(QThreadPool::globalInstance(), [page, digest, memo] {
         try {
             memo->keep(digest, decodeJson<AgileBoardIssuesResponse>(page));
         } catch (const std::exception &error) {
             qCDebug(lcBoardService, "A page fetched ahead was not decoded: %s", error.what());
         }
-    });
+    }));
 }
 
 } // namespace
@@ -133,15 +135,17 @@ void BoardPrefetch::run(const PlainGetMaker &gets, qint64 boardId, PrefetchedRep
                     stopped = true;
                 } else {
                     // With the memo's digest, the load finds a page decoded
-                    // ahead without working it out on its own thread.
+                    // ahead without working it out on its own thread. The
+                    // page's decoding is under way (expected by the memo)
+                    // before the body is handed out.
                     const QByteArray digest = BoardIssuePages::PageMemo::digest(*body);
-                    entry->fulfil(PrefetchedReplies::Answer(*body, digest));
                     try {
                         done(*body, digest);
                     } catch (const std::exception &error) {
                         qCDebug(lcBoardService, "Board prefetch stopped: %s", error.what());
                         stopped = true;
                     }
+                    entry->fulfil(PrefetchedReplies::Answer(*body, digest));
                 }
                 if (inFlight == 0)
                     loop.quit();

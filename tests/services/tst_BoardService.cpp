@@ -13,6 +13,8 @@
 #include "services/Jql.h"
 
 #include <QLocale>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThreadPool>
 
 class tst_BoardService : public QObject
@@ -437,6 +439,9 @@ void tst_BoardService::aLoadTakesThePagesFetchedAhead_data()
     QTest::newRow("the page at 50 failed ahead") << QStringLiteral("fault") << QList<int>{1, 1, 2, 1} << false;
     QTest::newRow("the token changed") << QStringLiteral("token") << QList<int>{2, 2, 2, 2} << false;
     QTest::newRow("the session ended") << QStringLiteral("closed") << QList<int>{2, 2, 2, 2} << false;
+    // Every pool thread busy: the pages' decoding ahead has not started
+    // when the load comes for them, and the load runs it itself.
+    QTest::newRow("the pages not decoded yet") << QStringLiteral("busy") << QList<int>{1, 1, 1, 1} << true;
 }
 
 void tst_BoardService::aLoadTakesThePagesFetchedAhead()
@@ -451,9 +456,12 @@ void tst_BoardService::aLoadTakesThePagesFetchedAhead()
             {"columnConfig", QJsonObject{{"columns", QJsonArray{QJsonObject{
                                  {"name", "To Do"}, {"statuses", QJsonArray{QJsonObject{{"id", "1"}}}}}}}}}});
     });
+    // Pages over the size the client decodes where a reply arrives: theirs
+    // is decoded on a pool.
     h->sandbox.addRoute("GET", boardRoute(), [](const SandboxRequest &r) {
         const int startAt = r.query.queryItemValue("startAt").toInt();
         return ScriptedReply::json(QJsonObject{{"startAt", startAt}, {"maxResults", 50}, {"total", 120},
+                                               {"expand", QString(80 * 1024, u'x')},
                                                {"issues", ServiceHarness::issues(startAt + 1, std::min(50, 120 - startAt))}});
     });
     if (between == QLatin1String("fault")) {
@@ -463,6 +471,19 @@ void tst_BoardService::aLoadTakesThePagesFetchedAhead()
         QVERIFY2(fault, qPrintable(error));
         h->sandbox.addFault(*fault);
     }
+
+    QSemaphore poolHeld;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int poolThreads = pool->maxThreadCount();
+    if (between == QLatin1String("busy")) {
+        for (int i = 0; i < poolThreads; ++i)
+            pool->start([&poolHeld] { poolHeld.acquire(); });
+    }
+    const auto releasePool = qScopeGuard([&] {
+        if (between == QLatin1String("busy"))
+            poolHeld.release(poolThreads);
+        pool->waitForDone();
+    });
 
     auto replies = std::make_shared<PrefetchedReplies>();
     h->client->setPrefetchedReplies(replies);
@@ -475,7 +496,8 @@ void tst_BoardService::aLoadTakesThePagesFetchedAhead()
     if (between == QLatin1String("closed"))
         replies->close();
 
-    QThreadPool::globalInstance()->waitForDone(); // the pages decoded ahead
+    if (between != QLatin1String("busy"))
+        pool->waitForDone(); // the pages decoded ahead
     const AgileBoardConfiguration configuration = await(service->fetchBoardConfiguration(5));
     QCoro::Task<QList<JiraIssue>> loading = service->fetchBoardIssues(5, Jql::boardColumnStatuses(configuration));
     QCOMPARE(loading.isReady(), atOnce);
@@ -598,9 +620,12 @@ void tst_BoardService::transientFailuresFailTheLoad()
                                                      {"name", "To Do"}, {"max", 3},
                                                      {"statuses", QJsonArray{QJsonObject{{"id", "1"}}}}}}}}}});
                         });
+    // Pages over the size the client decodes where a reply arrives: theirs
+    // is decoded on a pool.
     h->sandbox.addRoute("GET", boardRoute(), [](const SandboxRequest &r) {
         const int startAt = r.query.queryItemValue("startAt").toInt();
         return ScriptedReply::json(QJsonObject{{"startAt", startAt}, {"maxResults", 50}, {"total", 120},
+                                               {"expand", QString(80 * 1024, u'x')},
                                                {"issues", ServiceHarness::issues(startAt + 1, std::min(50, 120 - startAt))}});
     });
     QString error;
