@@ -628,6 +628,19 @@ private slots:
         QCOMPARE(list->mapToScene(QPointF(0, 0)).y(),
                  editor->mapToScene(QPointF(0, panelController->property("panelAboveY").toReal())).y());
         typeText(window, QStringLiteral("pri"));
+        // The list filters as the letters arrive: only once it offers just
+        // the users "pri" matches does the row keep its place for the click.
+        auto *suggestions = panelController->property("viewModel").value<QObject *>();
+        QVERIFY(suggestions);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QVariantList items = suggestions->property("items").toList();
+                return !items.isEmpty() && std::all_of(items.begin(), items.end(), [](const QVariant &item) {
+                    return item.toMap().value(QStringLiteral("displayName")).toString().contains(
+                        QStringLiteral("pri"), Qt::CaseInsensitive);
+                });
+            }(),
+            loadTimeoutMs);
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = visibleItemWithText(content, QStringLiteral("Priya Raman"))) && row->height() > 0);
         click(row->parentItem());
