@@ -27,6 +27,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QThread>
@@ -249,7 +250,8 @@ public:
         // compiled shaders in their first frame (about 100 ms of it in the
         // first round after the warm-up, 25 ms in the third).
         if (!environment.contains(QStringLiteral("MESA_SHADER_CACHE_DIR")))
-            environment.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), userCacheFolder());
+            environment.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"),
+                               QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
         environment.insert(QStringLiteral("TAVOLIN_GATEWAY_URL"), m_sandbox.baseUrl.toString());
         environment.insert(QStringLiteral("TAVOLIN_AUTH_URL"), m_sandbox.baseUrl.toString());
         environment.insert(QStringLiteral("TAVOLIN_OAUTH_CLIENT_ID"), QStringLiteral("sandbox-client"));
@@ -261,12 +263,6 @@ public:
     }
 
 private:
-    static QString userCacheFolder()
-    {
-        const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
-        return xdg.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : xdg;
-    }
-
     const SandboxProcess &m_sandbox;
     QTemporaryDir m_dir;
     int m_starts = 0;
