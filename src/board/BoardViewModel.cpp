@@ -377,6 +377,8 @@ void BoardViewModel::abandonLoads()
 {
     ++m_loadGeneration;
     m_abandoned = true;
+    m_loadingBoardId.reset();
+    m_refreshAgain = false;
     setIsLoading(false);
 }
 
@@ -387,6 +389,8 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     const quint64 generation = ++m_loadGeneration;
     QPointer<BoardViewModel> self(this);
     AbstractBoardService *service = m_boardService;
+    m_loadingBoardId = boardId;
+    m_refreshAgain = false;
     setHasStartedLoading(true);
     setIsLoading(true);
     setError(QString());
@@ -414,6 +418,7 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
         qCCritical(lcBoardViewModel, "Failed to load board: %s", qUtf8Printable(loaded.failure));
         setIsLoading(false);
         setLastRefreshTime(m_clock());
+        loadEnded();
         co_return;
     }
 
@@ -439,6 +444,14 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
            qint64(m_totalIssueCount));
     setIsLoading(false);
     setLastRefreshTime(m_clock());
+    loadEnded();
+}
+
+void BoardViewModel::loadEnded()
+{
+    m_loadingBoardId.reset();
+    if (std::exchange(m_refreshAgain, false))
+        startRefresh();
 }
 
 QCoro::Task<void> BoardViewModel::refresh()
@@ -448,6 +461,13 @@ QCoro::Task<void> BoardViewModel::refresh()
     const std::optional<qint64> boardId = m_preferences ? m_preferences->selectedBoardId() : std::nullopt;
     if (!boardId) {
         qCCritical(lcBoardViewModel, "No board selected to refresh");
+        co_return;
+    }
+    // The load under way already fetches this board: a second one beside it
+    // would fetch and decode the whole board again at the same time. One
+    // more load after it brings what changed since it began.
+    if (m_loadingBoardId == boardId) {
+        m_refreshAgain = true;
         co_return;
     }
     QPointer<BoardViewModel> self(this);

@@ -170,7 +170,9 @@ public:
     // Never throws; a failure ends in `error`. A load superseded by a later
     // one leaves nothing behind.
     QCoro::Task<void> loadBoard(qint64 boardId);
-    // Loads the selected board again, then calls onDidRefresh.
+    // Loads the selected board again, then calls onDidRefresh. Asked for
+    // while that board is loading, it only has the board loaded once more
+    // when that load ends (however often it is asked for meanwhile).
     QCoro::Task<void> refresh();
     Q_INVOKABLE void startRefresh();
     // The session has ended: the loads under way drop their results,
@@ -263,6 +265,8 @@ private:
     }
 
     void setIsLoading(bool value);
+    // The latest load has ended, well or not.
+    void loadEnded();
     void setHasStartedLoading(bool value);
     void setError(const QString &value);
     void setLastRefreshTime(const QDateTime &value);
@@ -369,6 +373,10 @@ private:
 
     QList<JiraField> m_fieldDefinitions;
     quint64 m_loadGeneration = 0;
+    // The board the latest load is fetching, until it ends.
+    std::optional<qint64> m_loadingBoardId;
+    // A refresh came while that board was loading: load it once more after.
+    bool m_refreshAgain = false;
     bool m_abandoned = false;
     QHash<QString, QList<JiraTransition>> m_menuTransitions;
 };

@@ -316,6 +316,66 @@ private slots:
         QCOMPARE(refreshed, 1);
     }
 
+    // Refreshes asked for while the board loads (Ctrl+R held, or the timed
+    // refresh meeting the user's) never fetch it twice at once: they fold
+    // into one more load once the load under way has ended, failed or not.
+    // A load of another board meanwhile drops that load.
+    void refreshesWhileLoadingFoldIntoOneMoreLoad()
+    {
+        const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1"));
+        for (const bool firstFails : {false, true}) {
+            Fixture f;
+            f.loadStandard();
+            int refreshed = 0;
+            f.viewModel->setOnDidRefresh([&] { ++refreshed; });
+            const GatePtr gate = makeGate();
+            if (firstFails) {
+                f.boardService.configurationReplies.append({{}, QStringLiteral("down"), gate});
+                QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
+            } else {
+                f.boardService.scriptLoad(configuration, {makeIssue("OLD", "1")}, gate);
+            }
+            auto first = f.viewModel->refresh();
+            for (int i = 0; i < 3; ++i) {
+                auto joined = f.viewModel->refresh();
+                QVERIFY(joined.isReady());
+            }
+            QCOMPARE(f.boardService.configurationCalls.size(), 2);
+
+            f.boardService.scriptLoad(configuration, {makeIssue("NEW", "1")});
+            gate->release();
+            await(std::move(first));
+            QCOMPARE(f.boardService.configurationCalls, (QList<qint64>{7, 7, 7}));
+            QCOMPARE(f.board(), QStringLiteral("To Do: NEW"));
+            QVERIFY(!f.viewModel->isLoading());
+            QCOMPARE(refreshed, 2);
+            QVERIFY(f.viewModel->error().isEmpty());
+
+            // Nothing is left asked for: the next refresh is one load.
+            f.boardService.scriptLoad(configuration, {makeIssue("NEXT", "1")});
+            await(f.viewModel->refresh());
+            QCOMPARE(f.boardService.configurationCalls.size(), 4);
+            QCOMPARE(f.board(), QStringLiteral("To Do: NEXT"));
+        }
+
+        Fixture f;
+        f.loadStandard();
+        // (Issue replies go to the fetches in the order these happen: board 8's first.)
+        const GatePtr gate = makeGate();
+        f.boardService.configurationReplies.append({configuration, {}, gate});
+        f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("B:1")), {}, nullptr});
+        f.boardService.issueReplies.append({{makeIssue("OTHER", "1")}, {}, nullptr});
+        f.boardService.issueReplies.append({{makeIssue("OLD", "1")}, {}, nullptr});
+        auto refreshing = f.viewModel->refresh();
+        auto joined = f.viewModel->refresh();
+        await(f.viewModel->loadBoard(8));
+        gate->release();
+        await(std::move(refreshing));
+        QCOMPARE(f.boardService.configurationCalls, (QList<qint64>{7, 7, 8}));
+        QCOMPARE(f.board(), QStringLiteral("B: OTHER"));
+        QVERIFY(!f.viewModel->isLoading());
+    }
+
     void updateAndRemoveIssue()
     {
         Fixture f;
