@@ -7,6 +7,7 @@
 #include "board/BoardLogging.h"
 #include "board/BoardPreferences.h"
 #include "core/HeapTuning.h"
+#include "model/JsonView.h"
 #include "services/AbstractBoardService.h"
 #include "services/Attempt.h"
 #include "services/Jql.h"
@@ -124,12 +125,18 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
     m_expiryTimer.setInterval(expiryTickMs);
     connect(&m_expiryTimer, &QTimer::timeout, this, &BoardViewModel::clockTicked);
     // A load lets go of its pages and of the board it replaced; at the quiet
-    // moment after it, that memory goes back to the system (off the main
-    // thread). Not at once: a refresh right after would fault it in again.
+    // moment after it, that memory and the JSON readers' buffers (about
+    // fifteen times a page for each page read at once) go back to the system,
+    // off the main thread. Not at once: a refresh right after would fault
+    // them in again.
     m_quietAfterLoad.setSingleShot(true);
     m_quietAfterLoad.setInterval(quietAfterLoadMs);
-    connect(&m_quietAfterLoad, &QTimer::timeout, this,
-            [] { QThreadPool::globalInstance()->start(&HeapTuning::giveBackFreeMemory); });
+    connect(&m_quietAfterLoad, &QTimer::timeout, this, [] {
+        QThreadPool::globalInstance()->start([] {
+            JsonParsedDocument::releaseSpareReaders();
+            HeapTuning::giveBackFreeMemory();
+        });
+    });
     updateExpiryTimer();
     updateCardContext();
     recompute();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // ---------------------------------------------------------------------------
@@ -622,8 +623,6 @@ struct JsonParsedDocument::Reader
     simdjson::dom::parser parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
     std::unique_ptr<char[]> padded;
     size_t paddedCapacity = 0;
-    bool busy = false;
-
     Reader()
     {
         // Without room the parse below fails, and Qt's reader takes over.
@@ -633,20 +632,55 @@ struct JsonParsedDocument::Reader
 };
 
 namespace {
-thread_local std::unique_ptr<JsonParsedDocument::Reader> threadReader;
+
+// Readers not in use, shared by all threads: a board load decodes its pages
+// on several threads at once, and each reader keeps its buffers (about
+// fifteen times the largest page it read) for the next page. Kept per
+// thread, they stayed with every pool thread that ever decoded a page.
+struct ReaderShelf
+{
+    std::mutex mutex;
+    std::vector<std::unique_ptr<JsonParsedDocument::Reader>> readers;
+};
+
+ReaderShelf &readerShelf()
+{
+    static ReaderShelf shelf;
+    return shelf;
+}
+
+} // namespace
+
+void JsonParsedDocument::releaseSpareReaders()
+{
+    std::vector<std::unique_ptr<Reader>> spare;
+    {
+        ReaderShelf &shelf = readerShelf();
+        const std::lock_guard lock(shelf.mutex);
+        spare.swap(shelf.readers);
+    }
+    // Freed outside the lock.
+}
+
+int JsonParsedDocument::spareReaderCount()
+{
+    ReaderShelf &shelf = readerShelf();
+    const std::lock_guard lock(shelf.mutex);
+    return int(shelf.readers.size());
 }
 
 JsonParsedDocument::JsonParsedDocument(const QByteArray &json)
 {
-    if (!threadReader)
-        threadReader = std::make_unique<Reader>();
-    if (threadReader->busy) {
-        m_reader = new Reader;
-        m_ownsReader = true;
-    } else {
-        m_reader = threadReader.get();
+    {
+        ReaderShelf &shelf = readerShelf();
+        const std::lock_guard lock(shelf.mutex);
+        if (!shelf.readers.empty()) {
+            m_reader = shelf.readers.back().release();
+            shelf.readers.pop_back();
+        }
     }
-    m_reader->busy = true;
+    if (!m_reader)
+        m_reader = new Reader;
 
     const size_t length = size_t(json.size());
     const char *input = json.constData();
@@ -681,12 +715,7 @@ JsonParsedDocument::JsonParsedDocument(const QByteArray &json)
     }
     // Text the fast reader refuses: Qt's reader reads it, or says why it is
     // not JSON.
-    m_reader->busy = false;
-    if (m_ownsReader) {
-        delete m_reader;
-        m_reader = nullptr;
-        m_ownsReader = false;
-    }
+    shelve(m_reader);
     m_reader = nullptr;
     m_qt = JsonDocumentIO::parse(json);
 }
@@ -697,15 +726,21 @@ JsonParsedDocument::~JsonParsedDocument()
         return;
     AnyCodableValue::forgetSharedValues(m_tape.serial);
     JsonSharing::forget(m_tape.serial);
-    m_reader->busy = false;
-    if (m_ownsReader) {
-        delete m_reader;
-    } else if (m_reader->parser.capacity() > keptCapacity) {
-        threadReader.reset(); // a very large page: do not keep its buffers
-    } else if (m_reader->paddedCapacity > keptCapacity) {
-        m_reader->padded.reset();
-        m_reader->paddedCapacity = 0;
+    shelve(m_reader);
+}
+
+void JsonParsedDocument::shelve(Reader *reader)
+{
+    std::unique_ptr<Reader> kept(reader);
+    if (kept->parser.capacity() > keptCapacity)
+        return; // a very large page: do not keep its buffers
+    if (kept->paddedCapacity > keptCapacity) {
+        kept->padded.reset();
+        kept->paddedCapacity = 0;
     }
+    ReaderShelf &shelf = readerShelf();
+    const std::lock_guard lock(shelf.mutex);
+    shelf.readers.push_back(std::move(kept));
 }
 
 JsonView JsonParsedDocument::root() const

@@ -230,9 +230,9 @@ private:
 
 // One JSON text parsed for decoding: by the fast reader when it accepts the
 // text, else by Qt's reader (JsonDocumentIO::parse), which also gives the
-// error for text that is not JSON. Only one document per thread is parsed by
-// the fast reader at a time; a nested one (decoding inside a decode) gets a
-// reader of its own.
+// error for text that is not JSON. Each document has a fast reader of its own
+// while it lives, taken from the readers other documents left, with the
+// buffers they grew.
 class JsonParsedDocument
 {
 public:
@@ -243,11 +243,17 @@ public:
 
     JsonView root() const;
 
+    // Frees the readers no document uses, with their buffers: for the quiet
+    // moment after a burst of decoding, such as a board load. Any thread.
+    static void releaseSpareReaders();
+    static int spareReaderCount();
+
     struct Reader;
 
 private:
+    static void shelve(Reader *reader);
+
     Reader *m_reader = nullptr;
-    bool m_ownsReader = false;
     JsonTape m_tape;
     std::optional<QJsonValue> m_qt;
 };

@@ -8,7 +8,11 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <latch>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -139,6 +143,48 @@ private slots:
         const Wrapped wrapped = decodeJson<Wrapped>(json);
         QCOMPARE(wrapped.status.name, QStringLiteral("Open"));
         QCOMPARE(wrapped.after, QStringLiteral("kept"));
+    }
+
+    // Pages decoded on several threads at once each get a reader; the
+    // readers (and their buffers) are then shared by every thread, not kept
+    // by each thread that ever decoded, and are freed when asked.
+    void readersAreSharedAndReleased()
+    {
+        JsonParsedDocument::releaseSpareReaders();
+        const QByteArray page = "{\"issues\":[" + QByteArray("{\"key\":\"HBR-1\"},").repeated(2000) + "{}]}";
+        constexpr int atOnce = 4;
+        const auto decodeOnThreads = [&page](int threads, bool together) {
+            std::latch allParsed(together ? threads : 1);
+            std::vector<std::thread> workers;
+            std::atomic<int> read{0};
+            for (int i = 0; i < threads; ++i) {
+                workers.emplace_back([&] {
+                    const JsonParsedDocument document(page);
+                    if (together)
+                        allParsed.arrive_and_wait();
+                    if (document.root().toObject().value(QLatin1String("issues")).toArray().size() == 2001)
+                        ++read;
+                });
+                if (!together)
+                    workers.back().join();
+            }
+            for (std::thread &worker : workers) {
+                if (worker.joinable())
+                    worker.join();
+            }
+            return read.load();
+        };
+
+        QCOMPARE(decodeOnThreads(atOnce, true), atOnce);
+        QCOMPARE(JsonParsedDocument::spareReaderCount(), atOnce);
+        // New threads, one after another, reuse them.
+        QCOMPARE(decodeOnThreads(6, false), 6);
+        QCOMPARE(JsonParsedDocument::spareReaderCount(), atOnce);
+
+        JsonParsedDocument::releaseSpareReaders();
+        QCOMPARE(JsonParsedDocument::spareReaderCount(), 0);
+        QCOMPARE(decodeOnThreads(1, false), 1);
+        QCOMPARE(JsonParsedDocument::spareReaderCount(), 1);
     }
 };
 
