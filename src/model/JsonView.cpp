@@ -623,6 +623,7 @@ struct JsonParsedDocument::Reader
     simdjson::dom::parser parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
     std::unique_ptr<char[]> padded;
     size_t paddedCapacity = 0;
+
     Reader()
     {
         // Without room the parse below fails, and Qt's reader takes over.
@@ -669,19 +670,35 @@ int JsonParsedDocument::spareReaderCount()
     return int(shelf.readers.size());
 }
 
-JsonParsedDocument::JsonParsedDocument(const QByteArray &json)
+std::unique_ptr<JsonParsedDocument::Reader> JsonParsedDocument::takeReader()
 {
     {
         ReaderShelf &shelf = readerShelf();
         const std::lock_guard lock(shelf.mutex);
         if (!shelf.readers.empty()) {
-            m_reader = shelf.readers.back().release();
+            std::unique_ptr<Reader> reader = std::move(shelf.readers.back());
             shelf.readers.pop_back();
+            return reader;
         }
     }
-    if (!m_reader)
-        m_reader = new Reader;
+    return std::make_unique<Reader>();
+}
 
+void JsonParsedDocument::shelve(std::unique_ptr<Reader> reader)
+{
+    if (reader->parser.capacity() > keptCapacity)
+        return; // a very large page: do not keep its buffers
+    if (reader->paddedCapacity > keptCapacity) {
+        reader->padded.reset();
+        reader->paddedCapacity = 0;
+    }
+    ReaderShelf &shelf = readerShelf();
+    const std::lock_guard lock(shelf.mutex);
+    shelf.readers.push_back(std::move(reader));
+}
+
+JsonParsedDocument::JsonParsedDocument(const QByteArray &json) : m_reader(takeReader())
+{
     const size_t length = size_t(json.size());
     const char *input = json.constData();
     if (size_t(json.capacity()) < length + simdjson::SIMDJSON_PADDING) {
@@ -715,8 +732,7 @@ JsonParsedDocument::JsonParsedDocument(const QByteArray &json)
     }
     // Text the fast reader refuses: Qt's reader reads it, or says why it is
     // not JSON.
-    shelve(m_reader);
-    m_reader = nullptr;
+    shelve(std::move(m_reader));
     m_qt = JsonDocumentIO::parse(json);
 }
 
@@ -726,21 +742,7 @@ JsonParsedDocument::~JsonParsedDocument()
         return;
     AnyCodableValue::forgetSharedValues(m_tape.serial);
     JsonSharing::forget(m_tape.serial);
-    shelve(m_reader);
-}
-
-void JsonParsedDocument::shelve(Reader *reader)
-{
-    std::unique_ptr<Reader> kept(reader);
-    if (kept->parser.capacity() > keptCapacity)
-        return; // a very large page: do not keep its buffers
-    if (kept->paddedCapacity > keptCapacity) {
-        kept->padded.reset();
-        kept->paddedCapacity = 0;
-    }
-    ReaderShelf &shelf = readerShelf();
-    const std::lock_guard lock(shelf.mutex);
-    shelf.readers.push_back(std::move(kept));
+    shelve(std::move(m_reader));
 }
 
 JsonView JsonParsedDocument::root() const

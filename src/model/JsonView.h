@@ -27,6 +27,7 @@
 #include <QVarLengthArray>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // The parsed tape of the fast reader: 64-bit words (a type tag in the top
@@ -251,9 +252,10 @@ public:
     struct Reader;
 
 private:
-    static void shelve(Reader *reader);
+    static std::unique_ptr<Reader> takeReader();
+    static void shelve(std::unique_ptr<Reader> reader);
 
-    Reader *m_reader = nullptr;
+    std::unique_ptr<Reader> m_reader;
     JsonTape m_tape;
     std::optional<QJsonValue> m_qt;
 };
