@@ -207,6 +207,13 @@ Item {
                     objectName: "detailPanelSlot"
                     visible: root.issueOpen
                     color: Theme.surface
+                    // Drawn through a layer of its own while open. The
+                    // window's renderer keeps the vertex buffers of the
+                    // batches it recycles and only ever enlarges them, so
+                    // every issue's long text shown through it would leave
+                    // the window holding more; the layer's renderer, with
+                    // its buffers, goes when the panel closes.
+                    layer.enabled: root.issueOpen
                     Layout.preferredWidth: root.panelWidth
                     Layout.maximumWidth: root.panelWidth
                     Layout.fillHeight: true
