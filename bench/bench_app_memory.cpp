@@ -24,7 +24,10 @@
 // the OpenGL driver holds from the app's own. BENCH_NO_PANELS=1 leaves out
 // the issues and the editor opened every tenth refresh, which tells what the
 // refreshes alone hold; BENCH_NO_EDITOR=1 leaves out the editor only;
-// BENCH_NO_AUTO_REFRESH=1 keeps the app's own five-minute refresh off.
+// BENCH_NO_AUTO_REFRESH=1 keeps the app's own five-minute refresh off;
+// BENCH_SETTLE_MS sets how long the app is left alone before each reading
+// (default 500 ms; 4000 reads it after its quiet moment, freed memory given
+// back).
 
 #include "AppBenchSupport.h"
 
@@ -85,6 +88,10 @@ int main(int argc, char **argv)
             window.click(panelClose, 500);
         };
 
+        // How long the app is left alone before each reading.
+        const int settleMs = qEnvironmentVariableIsSet("BENCH_SETTLE_MS")
+                                 ? qEnvironmentVariableIntValue("BENCH_SETTLE_MS")
+                                 : 500;
         double at30 = 0;
         double last = 0;
         for (int i = 1; i <= refreshes; ++i) {
@@ -94,7 +101,7 @@ int main(int argc, char **argv)
             if (i % 10 == 0 && !qEnvironmentVariableIsSet("BENCH_NO_PANELS"))
                 openAndClose(i == 10);
             if (i % 30 == 0) {
-                QThread::msleep(500);
+                QThread::msleep(settleMs);
                 last = rssMegabytes(app.pid());
                 if (i == 30)
                     at30 = last;
