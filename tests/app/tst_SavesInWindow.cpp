@@ -12,6 +12,7 @@
 #include "main/MainViewModel.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -74,12 +75,15 @@ private slots:
         scrollIntoView(field);
         const QPointF readPoint = field->mapToScene(QPointF(field->width() / 2, field->height() - 6));
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, readPoint.toPoint());
-        QQuickItem *editor = nullptr;
+        // Held weakly: if the first save ended before the second was asked
+        // for (a slow machine), the field closes its editor, and the test
+        // says so instead of reading a deleted item.
+        QPointer<QQuickItem> editor;
         QTRY_VERIFY((editor = visibleItem(window->contentItem(), editorName)));
         click(editor);
         QTRY_VERIFY(editor->hasActiveFocus());
 
-        signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/") + key + QStringLiteral("=slow=3000*1"));
+        signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/") + key + QStringLiteral("=slow=6000*1"));
         QTest::keySequence(window, QKeySequence::SelectAll);
         typeText(window, first);
         QQuickItem *save = visibleItem(field, QStringLiteral("saveButton"));
@@ -89,14 +93,16 @@ private slots:
         QTRY_COMPARE(onSite(), first); // the site has it; its answer is late
 
         // The user goes on: clicks into the field, types and saves again.
+        QVERIFY2(editor, "the first save ended before the user went on");
         click(editor);
         QTest::keySequence(window, QKeySequence::SelectAll);
         typeText(window, second);
         click(save);
+        QVERIFY2(editor, "the first save ended before the second was asked for");
         const QString shown = editor->property("text").toString();
         QVERIFY(detail->isSaving()); // all of it happened during the first save
 
-        QTRY_VERIFY_WITH_TIMEOUT(!detail->isSaving(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isSaving(), 20000);
         QTest::qWait(300);
         QTRY_VERIFY(!detail->isSaving());
         const bool stillEditing = detail->editingFieldName() != QString();
