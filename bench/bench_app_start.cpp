@@ -27,7 +27,9 @@
 //   minimal  launch of the minimal application -> its first frame;
 //   raw      the board's requests as the app makes them (configuration,
 //            page 0, then the other pages of 50 with as many in flight as
-//            the app allows), with a QNetworkAccessManager reading bytes only.
+//            the app allows), with a QNetworkAccessManager reading bytes
+//            only; three times per round (the start's reference takes the
+//            round's median).
 // and prints medians (with the min), the ratios start / (minimal + raw) and
 // chosen, refresh / raw. Then launch -> sign-in window (nothing stored)
 // against the minimal application. Each block says the machine's load.
@@ -70,6 +72,8 @@ struct AppRun
 constexpr Point boardPicker{209, 95};
 constexpr Point noBoardEntry{209, 97};
 constexpr Point boardEntry{209, 123};
+
+constexpr int rawFetchesPerRound = 3;
 
 AppRun runApp(AppHome &home, int refreshes, int choices = 0)
 {
@@ -148,12 +152,18 @@ void board(QTextStream &out, int size, int rounds)
     const QString loadBefore = loadText();
     for (int round = 0; round < rounds; ++round) {
         const bool appFirst = round % 2 == 0;
-        double minimalMs = 0, rawOne = 0;
+        double minimalMs = 0;
+        Figures rawRound;
+        // The raw fetch three times a round: one fetch alone swings by half
+        // from round to round on a shared machine, and the app's figures
+        // are several to a round too.
         const auto references = [&] {
             minimalMs = runMinimal();
-            const double t = nowMs();
-            (void)raw.fetch();
-            rawOne = nowMs() - t;
+            for (int i = 0; i < rawFetchesPerRound; ++i) {
+                const double t = nowMs();
+                (void)raw.fetch();
+                rawRound.values.push_back(nowMs() - t);
+            }
         };
         if (!appFirst)
             references();
@@ -166,8 +176,8 @@ void board(QTextStream &out, int size, int rounds)
         refresh.values.insert(refresh.values.end(), run.refreshes.begin(), run.refreshes.end());
         toolDelay.values.insert(toolDelay.values.end(), run.toolDelays.begin(), run.toolDelays.end());
         minimal.values.push_back(minimalMs);
-        rawMs.values.push_back(rawOne);
-        reference.values.push_back(minimalMs + rawOne);
+        rawMs.values.insert(rawMs.values.end(), rawRound.values.begin(), rawRound.values.end());
+        reference.values.push_back(minimalMs + rawRound.median());
         issues = run.issues;
     }
     out << "board of " << issues << " issues (load " << loadBefore << " -> " << loadText() << "), " << rounds

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QFuture>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QtEndian>
 
+#include <array>
 #include <optional>
 
 // Decoded replies kept by a digest of their bytes, so that a reply that comes
@@ -21,9 +23,28 @@ template<class T>
 class ReplyMemo
 {
 public:
+    // The length and two keyed hashes of the bytes (128 bits), with keys
+    // drawn once per run. Every page of a board is digested on each load,
+    // tens of MB for a big board: a cryptographic hash of them took about as
+    // long as their transfer, this takes a few per cent of it. The keys are
+    // known to nobody outside, so no reply can be made to match another's
+    // digest; a chance match of two pages that differ would need both
+    // 64-bit hashes and the length to agree.
     static QByteArray digest(const QByteArray &bytes)
     {
-        return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
+        static const std::array<quint64, 2> keys = [] {
+            std::array<quint64, 2> drawn{};
+            for (quint64 &key : drawn)
+                key = QRandomGenerator::system()->generate64() | 1; // never zero
+            return drawn;
+        }();
+        QByteArray digest(3 * qsizetype(sizeof(quint64)), Qt::Uninitialized);
+        char *out = digest.data();
+        qToLittleEndian<quint64>(quint64(bytes.size()), out);
+        for (size_t i = 0; i < keys.size(); ++i)
+            qToLittleEndian<quint64>(quint64(qHashBits(bytes.constData(), size_t(bytes.size()), size_t(keys[i]))),
+                                     out + (i + 1) * sizeof(quint64));
+        return digest;
     }
 
     std::optional<T> find(const QByteArray &digest)
