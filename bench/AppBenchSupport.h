@@ -428,32 +428,42 @@ inline QString windowOf(qint64 pid)
     throw std::runtime_error("the app's window was not found");
 }
 
-// A place in the app's window, as an offset from the position xdotool
-// reports for it.
+// A place in the app's window, as an offset from the window's top left
+// corner, or from its top right corner for what is anchored to the right
+// edge (the detail panel's controls).
 struct Point
 {
     int x;
     int y;
+    bool fromRight = false;
 };
 
-// The app's window, focused, clicked at offsets from its position.
+// The app's window, focused, clicked at offsets from its corners. The window
+// can change its size while the bench runs (it widens when the detail panel
+// opens and its content needs more room), so every click reads where the
+// window is and how wide it is at that moment.
 class Window
 {
 public:
     explicit Window(qint64 pid) : m_id(windowOf(pid))
+    {
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_id});
+    }
+    void click(Point at, int settleMs = 0) const
     {
         QProcess process;
         process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), m_id});
         process.waitForFinished(10000);
         const QString text = QString::fromLatin1(process.readAllStandardOutput());
         const QString position = text.section(QStringLiteral("Position: "), 1).section(u' ', 0, 0);
-        m_x = position.section(u',', 0, 0).toInt();
-        m_y = position.section(u',', 1, 1).toInt();
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_id});
-    }
-    void click(Point at, int settleMs = 0) const
-    {
-        xdotool({QStringLiteral("mousemove"), QString::number(m_x + at.x), QString::number(m_y + at.y),
+        const QString geometry = text.section(QStringLiteral("Geometry: "), 1).section(u'\n', 0, 0).trimmed();
+        const int x = position.section(u',', 0, 0).toInt();
+        const int y = position.section(u',', 1, 1).toInt();
+        const int width = geometry.section(u'x', 0, 0).toInt();
+        if (width <= 0)
+            throw std::runtime_error("the app's window has no size: " + text.toStdString());
+        const int clickX = at.fromRight ? x + width - at.x : x + at.x;
+        xdotool({QStringLiteral("mousemove"), QString::number(clickX), QString::number(y + at.y),
                  QStringLiteral("click"), QStringLiteral("1")});
         if (settleMs > 0)
             QThread::msleep(settleMs);
@@ -461,8 +471,6 @@ public:
 
 private:
     QString m_id;
-    int m_x = 0;
-    int m_y = 0;
 };
 
 } // namespace AppBench

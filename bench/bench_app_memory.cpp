@@ -5,10 +5,10 @@
 // The sandbox (its board 1 filled to 2,000 issues) and the app binary run in
 // processes of their own, the app signed in through tokens stored in private
 // XDG folders with project HBR chosen, its frame marker on. Input goes
-// through xdotool at positions of the default window (1200x800, placed by the
-// window manager; measured on Xvfb 1600x1000 with openbox): Ctrl+R, clicks on
-// the first cards of the first two columns, the pencil of the description,
-// Cancel and the panel's close button.
+// through xdotool (measured on Xvfb 1600x1000 with openbox): Ctrl+R, clicks on
+// the first cards of the first two columns (offsets from the window's left
+// edge), the pencil of the description, Cancel and the panel's close button
+// (offsets from its right edge: the window widens when the panel opens).
 //
 // It prints the RSS of the app's main process after 30, 60, ... 300
 // refreshes, the difference 300 - 30 (goal: within 5 MB), and, once, the RSS
@@ -39,13 +39,14 @@ using namespace AppBench;
 
 namespace {
 
-// Offsets from the position xdotool reports for the window.
+// Offsets from the window's top left corner, and from its top right corner
+// for the panel's controls.
 constexpr Point cards[] = {{525, 161}, {525, 253}, {525, 334}, {525, 426}, {525, 530},
                            {744, 161}, {744, 253}, {744, 334}, {744, 426}, {525, 622}};
 constexpr Point firstCard{525, 161};
-constexpr Point descriptionPencil{1169, 341};
-constexpr Point editorCancel{1057, 338};
-constexpr Point panelClose{1169, 32};
+constexpr Point descriptionPencil{32, 341, true};
+constexpr Point editorCancel{143, 338, true};
+constexpr Point panelClose{32, 32, true};
 
 } // namespace
 
@@ -71,21 +72,39 @@ int main(int argc, char **argv)
         out << "board of " << issues << " issues, " << refreshes << " refreshes (load " << loadText() << ")\n";
         out.flush();
 
+        // What each click did, from the app's markers: a click that misses
+        // (the window laid out otherwise) stops the bench instead of leaving
+        // the panel or the editor open for the rest of the run.
+        const auto expectState = [&](const QByteArray &kind, const QString &wanted, const char *click) {
+            const QString shown = app.waitFor(kind, 5000).value(1);
+            if (wanted.isEmpty() ? shown == u"-" : shown != wanted)
+                throw std::runtime_error(std::string("the click on ") + click + " did not take: " + kind.toStdString()
+                                         + " is " + shown.toStdString());
+        };
+        const bool withEditor = !qEnvironmentVariableIsSet("BENCH_NO_EDITOR");
         const auto openAndClose = [&](bool report) {
-            for (const Point &card : cards)
+            for (const Point &card : cards) {
                 window.click(card, 500);
+                expectState("selected", QString(), "a card");
+            }
             window.click(firstCard, 800);
-            if (!qEnvironmentVariableIsSet("BENCH_NO_EDITOR"))
+            expectState("selected", QString(), "the first card");
+            if (withEditor) {
                 window.click(descriptionPencil, 2500);
+                expectState("editing", QStringLiteral("description"), "the description's pencil");
+            }
             if (report) {
                 out << "with board, panel and editor open: app " << QString::number(rssMegabytes(app.pid()), 'f', 1)
                     << " MB, web engine processes " << QString::number(childrenRssMegabytes(app.pid()), 'f', 1)
                     << " MB (load " << loadText() << ")\n";
                 out.flush();
             }
-            if (!qEnvironmentVariableIsSet("BENCH_NO_EDITOR"))
+            if (withEditor) {
                 window.click(editorCancel, 500);
+                expectState("editing", QStringLiteral("-"), "the editor's Cancel");
+            }
             window.click(panelClose, 500);
+            expectState("selected", QStringLiteral("-"), "the panel's close button");
         };
 
         // How long the app is left alone before each reading.

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "board/BoardViewModel.h"
+#include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 
 #include <QGuiApplication>
@@ -77,6 +78,15 @@ bool FrameMarker::eventFilter(QObject *watched, QEvent *event)
 void FrameMarker::watchBoard()
 {
     MainViewModel *hub = m_appState ? m_appState->mainViewModel() : nullptr;
+    IssueDetailViewModel *detail = hub ? hub->detail() : nullptr;
+    if (detail != m_detail) {
+        if (m_detail)
+            disconnect(m_detail, nullptr, this, nullptr);
+        m_detail = detail;
+        if (detail)
+            connect(detail, &IssueDetailViewModel::editingFieldChanged, this,
+                    [this] { markState("editing", m_detail->editingFieldName()); });
+    }
     BoardViewModel *board = hub ? hub->board() : nullptr;
     if (board == m_board)
         return;
@@ -86,8 +96,17 @@ void FrameMarker::watchBoard()
     if (!board)
         return;
     connect(board, &BoardViewModel::isLoadingChanged, this, &FrameMarker::boardLoadingChanged);
+    connect(board, &BoardViewModel::selectedIssueKeyChanged, this,
+            [this] { markState("selected", m_board->selectedIssueKey()); });
     if (board->isLoading())
         boardLoadingChanged();
+}
+
+void FrameMarker::markState(const char *kind, const QString &value)
+{
+    std::fprintf(stderr, "tavolin-frame %s %.3f %s\n", kind, monotonicMilliseconds(),
+                 value.isEmpty() ? "-" : qUtf8Printable(value));
+    std::fflush(stderr);
 }
 
 void FrameMarker::boardLoadingChanged()

@@ -7,6 +7,7 @@
 
 class AppState;
 class BoardViewModel;
+class IssueDetailViewModel;
 class QQuickWindow;
 
 // For benchmarks that time the app from outside: says on standard error when
@@ -16,6 +17,10 @@ class QQuickWindow;
 //     tavolin-frame loading <ms>          (a board load starts)
 //     tavolin-frame cards <ms> <issues>
 //     tavolin-frame input <ms>            (a key or a mouse button pressed)
+//     tavolin-frame selected <ms> <key>   (the issue the panel shows; "-": none)
+//     tavolin-frame editing <ms> <field>  (the field being edited; "-": none)
+// The last two say what a click did, so that a bench that clicks at fixed
+// places finds out when one misses.
 // An input's <ms> is when the window system made the event (its timestamp,
 // which the X server takes from the same clock), not when the app read it:
 // the time the app took to read it counts too.
@@ -40,10 +45,12 @@ protected:
 private:
     void watchBoard();
     void boardLoadingChanged();
+    static void markState(const char *kind, const QString &value);
 
     QPointer<QQuickWindow> m_window;
     QPointer<AppState> m_appState;
     QPointer<BoardViewModel> m_board;
+    QPointer<IssueDetailViewModel> m_detail;
     // Set on the main thread when a load ended with cards; taken by the
     // render thread while the main thread waits (synchronising the frame).
     std::atomic<int> m_cardsDue{-1};
