@@ -26,8 +26,8 @@
 // refreshes alone hold; BENCH_NO_EDITOR=1 leaves out the editor only;
 // BENCH_NO_AUTO_REFRESH=1 keeps the app's own five-minute refresh off;
 // BENCH_SETTLE_MS sets how long the app is left alone before each reading
-// (default 500 ms; 4000 reads it after its quiet moment, freed memory given
-// back).
+// (default 2000 ms: the app gives the memory the panel held back to the
+// system 300 ms after the panel closes, and the reading comes after that).
 
 #include "AppBenchSupport.h"
 
@@ -110,7 +110,7 @@ int main(int argc, char **argv)
         // How long the app is left alone before each reading.
         const int settleMs = qEnvironmentVariableIsSet("BENCH_SETTLE_MS")
                                  ? qEnvironmentVariableIntValue("BENCH_SETTLE_MS")
-                                 : 500;
+                                 : 2000;
         double at30 = 0;
         double last = 0;
         for (int i = 1; i <= refreshes; ++i) {

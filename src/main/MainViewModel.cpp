@@ -1,6 +1,7 @@
 #include "main/MainViewModel.h"
 
 #include "board/BoardViewModel.h"
+#include "core/HeapTuning.h"
 #include "detail/IssueDetailController.h"
 #include "main/AutoRefreshController.h"
 #include "services/DetachedTask.h"
@@ -14,6 +15,7 @@
 #include "services/AbstractUserService.h"
 #include "services/SessionDrafts.h"
 
+#include <QThreadPool>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -430,4 +432,9 @@ void MainViewModel::closeCreateIssue()
 void MainViewModel::closeIssue()
 {
     m_board->setSelectedIssueKey(QString());
+}
+
+void MainViewModel::giveBackFreeMemory()
+{
+    QThreadPool::globalInstance()->start([] { HeapTuning::giveBackFreeMemory(); });
 }

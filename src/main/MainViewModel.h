@@ -193,6 +193,10 @@ public:
     // A card or a release row was chosen; "" is ignored.
     Q_INVOKABLE void selectIssue(const QString &key);
     Q_INVOKABLE void closeIssue();
+    // Gives the memory freed since back to the system, off the main thread:
+    // for the view, once it has let go of something large (the detail
+    // panel's graphics after the panel closed).
+    Q_INVOKABLE void giveBackFreeMemory();
 
     QString selectedProjectKeyText() const { return m_selectedProjectKey.value_or(QString()); }
     QVariant selectedBoardIdValue() const;

@@ -21,7 +21,34 @@ Item {
     readonly property bool issueOpen: board.selectedIssueKey !== ""
     // Whether an issue has been opened since the view showed.
     property bool detailPanelMade: false
-    onIssueOpenChanged: if (issueOpen) detailPanelMade = true
+    onIssueOpenChanged: {
+        if (issueOpen) {
+            detailPanelMade = true
+            releaseAfterClose.stop()
+        } else {
+            releaseAfterClose.restart()
+        }
+    }
+    // Once the panel has closed and its last frame is drawn, the window lets
+    // go of what the panel left behind, and the memory goes back to the
+    // system:
+    // - the script objects of the issues it showed (a collection of a few
+    //   ms, while the user is back on the board);
+    // - the graphics data the window keeps for reuse. Qt keeps the vertex
+    //   data of the uploads it made, each at the largest size it has seen,
+    //   and the panel's text is the largest the window draws: without this,
+    //   every issue opened could leave the window holding more. Costs one
+    //   frame of the unchanged window.
+    Timer {
+        id: releaseAfterClose
+        interval: 300
+        onTriggered: {
+            gc()
+            if (root.Window.window)
+                root.Window.window.releaseResources()
+            root.mainViewModel.giveBackFreeMemory()
+        }
+    }
     // The detail column: everything right of the sidebar.
     readonly property real detailColumnWidth: detailColumn.width
     // The board area keeps 500 points, more when its toolbar needs more to
