@@ -238,8 +238,9 @@ Item {
                     // window's renderer keeps the vertex buffers of the
                     // batches it recycles and only ever enlarges them, so
                     // every issue's long text shown through it would leave
-                    // the window holding more; the layer's renderer, with
-                    // its buffers, goes when the panel closes.
+                    // the window holding more; the layer's renderer goes
+                    // when the panel closes, and what Qt kept of its
+                    // uploads goes at the release after the close (above).
                     layer.enabled: root.issueOpen
                     Layout.preferredWidth: root.panelWidth
                     Layout.maximumWidth: root.panelWidth
