@@ -152,8 +152,8 @@ ApplicationWindow {
                 anchors.leftMargin: 12
                 anchors.rightMargin: 12
                 spacing: 8
-                BusyIndicator {
-                    running: checkingNotice.visible
+                DelayedBusyIndicator {
+                    active: checkingNotice.visible
                     Layout.preferredWidth: 20
                     Layout.preferredHeight: 20
                 }

@@ -459,6 +459,31 @@ private slots:
         QML_VERIFY_NO_WARNINGS(loader);
     }
 
+    // The symbol turns only once a load has lasted: a quick refresh leaves
+    // it upright and still.
+    void refreshSymbolTurnsOnlyForLongLoads()
+    {
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, icon, QStringLiteral("board/qml/RefreshIcon.qml"),
+                       (QVariantMap{{QStringLiteral("turnDelay"), 150}}));
+        auto *turning = qobject_cast<QQuickItem *>(icon->findChild<QObject *>(QStringLiteral("refreshTurning")));
+        QVERIFY(turning);
+        icon->setProperty("isRefreshing", true);
+        QTest::qWait(50);
+        QVERIFY(!icon->property("isTurning").toBool());
+        icon->setProperty("isRefreshing", false);
+        QTest::qWait(200);
+        QVERIFY(!icon->property("isTurning").toBool());
+        QCOMPARE(turning->rotation(), 0.0);
+
+        icon->setProperty("isRefreshing", true);
+        QTRY_VERIFY(icon->property("isTurning").toBool());
+        icon->setProperty("isRefreshing", false);
+        QVERIFY(!icon->property("isTurning").toBool());
+        QTRY_COMPARE(turning->rotation(), 0.0);
+        QML_VERIFY_NO_WARNINGS(loader);
+    }
+
     void toolbar()
     {
         BoardFixture f;

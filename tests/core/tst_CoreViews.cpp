@@ -3,6 +3,7 @@
 
 #include "support/QuickItems.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -77,6 +78,49 @@ private slots:
         QML_LOAD_CLEAN(loader, label, QStringLiteral("core/qml/PlainLabel.qml"), properties);
         QCOMPARE(label->property("textFormat").toInt(), 0 /* Text.PlainText */);
         QCOMPARE(label->property("text").toString(), hostile);
+    }
+
+    // A spinner shows only for a wait that lasts; it keeps its place in a
+    // layout meanwhile, and a new wait starts the delay over. While it is
+    // not shown its indicator is hidden, so the style does not turn it.
+    void delayedSpinnerShowsOnlyForWaitsThatLast()
+    {
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, root, QStringLiteral("core/qml/DelayedBusyIndicator.qml"),
+                       (QVariantMap{{QStringLiteral("delay"), 150}}));
+        auto *item = qobject_cast<QQuickItem *>(root.get());
+        QQuickItem *spinner = nullptr;
+        for (QQuickItem *child : item->childItems())
+            if (child->inherits("QQuickBusyIndicator"))
+                spinner = child;
+        QVERIFY(spinner);
+        const auto hiddenAndStill = [&] {
+            return !root->property("shown").toBool() && !spinner->isVisible()
+                && !spinner->property("running").toBool();
+        };
+        QVERIFY(hiddenAndStill());
+        QVERIFY(item->implicitWidth() > 0 && item->implicitHeight() > 0);
+
+        // A wait that ends before the delay never shows it.
+        root->setProperty("active", true);
+        QTest::qWait(50);
+        QVERIFY(hiddenAndStill());
+        root->setProperty("active", false);
+        QTest::qWait(150);
+        QVERIFY(hiddenAndStill());
+
+        // One that lasts does, and only from the delay on.
+        QElapsedTimer waited;
+        waited.start();
+        root->setProperty("active", true);
+        QTRY_VERIFY(root->property("shown").toBool());
+        QVERIFY(waited.elapsed() >= 140);
+        QVERIFY(spinner->isVisible() && spinner->property("running").toBool());
+        root->setProperty("active", false);
+        QVERIFY(hiddenAndStill());
+        root->setProperty("active", true);
+        QVERIFY(hiddenAndStill());
+        QML_VERIFY_NO_WARNINGS(loader);
     }
 
     void themeFollowsThePalette()

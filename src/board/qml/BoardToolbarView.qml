@@ -182,7 +182,7 @@ Rectangle {
                         objectName: "usersLoading"
                         visible: root.isLoadingUsers
                         Layout.alignment: Qt.AlignCenter
-                        BusyIndicator { running: parent.visible; scale: 0.7 }
+                        DelayedBusyIndicator { active: parent.visible; scale: 0.7 }
                         PlainLabel { text: qsTr("Loading users..."); font.pixelSize: 11; color: Theme.secondaryText }
                     }
                     PlainLabel {

@@ -209,7 +209,7 @@ Rectangle {
         visible: root.board.canvasState === BoardViewModel.Loading
         anchors.centerIn: parent
         spacing: 16
-        BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible; scale: 1.5 }
+        DelayedBusyIndicator { Layout.alignment: Qt.AlignHCenter; active: parent.visible; scale: 1.5 }
         PlainLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Loading board..."); font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.secondaryText }
     }
 

@@ -2,6 +2,9 @@ import QtQuick
 import Tavolin
 
 // The refresh symbol; it turns while the board loads and eases back upright.
+// It starts turning only once the load has lasted `turnDelay` ms: a quick
+// refresh ends before, so the symbol does not twitch and no frames are drawn
+// for it while the board is fetched and put together.
 // It turns about the point at half its width and 57 % of its height (the
 // middle of the symbol's circle), not about its centre: the item that turns
 // reaches below the symbol so that its own centre is that point.
@@ -10,6 +13,11 @@ Item {
 
     property bool isRefreshing: false
     property alias color: symbol.color
+    property int turnDelay: 400
+    // The load has lasted the delay: the symbol turns.
+    readonly property bool isTurning: isRefreshing && _due
+
+    property bool _due: false
 
     implicitWidth: 16
     implicitHeight: 16
@@ -31,12 +39,17 @@ Item {
         // An animator: it turns the symbol on the render thread, so the
         // frames it asks for never hold up the thread that is loading the board.
         RotationAnimator on rotation {
-            running: root.isRefreshing
+            running: root.isTurning
             from: 0
             to: 360
             duration: 900
             loops: Animation.Infinite
         }
+    }
+    Timer {
+        interval: root.turnDelay
+        running: root.isRefreshing && !root._due
+        onTriggered: root._due = true
     }
     NumberAnimation {
         id: settle
@@ -47,7 +60,12 @@ Item {
         easing.type: Easing.OutQuad
     }
     onIsRefreshingChanged: {
-        if (!isRefreshing)
+        if (isRefreshing)
+            return
+        // A symbol that never turned is upright already.
+        const turned = _due
+        _due = false
+        if (turned)
             settle.restart()
     }
 }

@@ -26,9 +26,9 @@ Item {
         anchors.centerIn: parent
         visible: form.viewModel.showsLoading
         spacing: 12
-        BusyIndicator {
+        DelayedBusyIndicator {
             Layout.alignment: Qt.AlignHCenter
-            running: parent.visible
+            active: parent.visible
         }
         Label {
             objectName: "loadingText"

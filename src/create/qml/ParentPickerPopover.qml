@@ -56,10 +56,10 @@ Item {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator {
+            DelayedBusyIndicator {
                 anchors.centerIn: parent
                 visible: popover.isLoading
-                running: visible
+                active: visible
             }
             ListView {
                 objectName: "parentList"

@@ -23,9 +23,9 @@ ColumnLayout {
             font.bold: true
             color: Theme.text
         }
-        BusyIndicator {
+        DelayedBusyIndicator {
             visible: root.viewModel.isLoadingComments
-            running: visible
+            active: visible
             implicitWidth: 18
             implicitHeight: 18
         }

@@ -248,7 +248,7 @@ ColumnLayout {
         }
         editContent: ColumnLayout {
             spacing: 6
-            BusyIndicator { visible: root.viewModel.isLoadingVersions; running: visible; scale: 0.7 }
+            DelayedBusyIndicator { visible: root.viewModel.isLoadingVersions; active: visible; scale: 0.7 }
             Label {
                 visible: !root.viewModel.isLoadingVersions && root.viewModel.availableVersions.length === 0
                 text: qsTr("No versions available")

@@ -52,9 +52,9 @@ Popup {
             implicitHeight: 1
             Layout.fillWidth: true
         }
-        BusyIndicator {
+        DelayedBusyIndicator {
             visible: root.isLoading
-            running: visible
+            active: visible
             Layout.alignment: Qt.AlignCenter
             Layout.fillHeight: true
         }

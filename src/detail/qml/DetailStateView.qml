@@ -17,9 +17,9 @@ Item {
         width: Math.min(root.width - 32, 360)
         spacing: 16
 
-        BusyIndicator {
+        DelayedBusyIndicator {
             visible: root.panelState === "loading"
-            running: visible
+            active: visible
             scale: 1.5
             Layout.alignment: Qt.AlignHCenter
         }

@@ -8,10 +8,8 @@ RowLayout {
     id: root
     required property string text
     spacing: 6
-    BusyIndicator {
-        // Turns only while it shows: a hidden spinner that runs keeps the
-        // window drawing frames.
-        running: visible
+    DelayedBusyIndicator {
+        active: visible
         Layout.preferredWidth: 16
         Layout.preferredHeight: 16
     }

@@ -85,7 +85,7 @@ SettingsForm {
         RowLayout {
             objectName: "loadingFieldsRow"
             visible: tab.fields.isLoadingFields
-            BusyIndicator { running: visible; implicitWidth: 24; implicitHeight: 24 }
+            DelayedBusyIndicator { active: visible; implicitWidth: 24; implicitHeight: 24 }
             Label { text: qsTr("Loading fields..."); color: Theme.secondaryText }
         }
 
