@@ -452,9 +452,30 @@ private slots:
         QCOMPARE(get(QStringLiteral("api/3/issue/") + key).status, 404);
         QVERIFY(!m_sandbox->site(m_sandbox->cloudId())->rankedKeys(QStringLiteral("HBR")).contains(key));
 
+        // A parent lists its sub-tasks in rank order, a new one last, also
+        // when its list was read before the sub-task was made.
+        const auto subtasksOfParent = [this] {
+            return get(QStringLiteral("api/3/issue/HBR-5")).object()[QStringLiteral("fields")][QStringLiteral("subtasks")].toArray();
+        };
+        const QJsonArray before = subtasksOfParent();
+        QVERIFY(!before.isEmpty());
+        const QString subtaskType = get(QStringLiteral("api/3/issue/") + before.first()[QStringLiteral("key")].toString())
+                                        .object()[QStringLiteral("fields")][QStringLiteral("issuetype")][QStringLiteral("id")]
+                                        .toString();
+        const SandboxResult madeSubtask = write(
+            "POST", QStringLiteral("api/3/issue"),
+            {{QStringLiteral("fields"),
+              QJsonObject{{QStringLiteral("project"), QJsonObject{{QStringLiteral("key"), QStringLiteral("HBR")}}},
+                          {QStringLiteral("issuetype"), QJsonObject{{QStringLiteral("id"), subtaskType}}},
+                          {QStringLiteral("parent"), QJsonObject{{QStringLiteral("key"), QStringLiteral("HBR-5")}}},
+                          {QStringLiteral("summary"), QStringLiteral("Fresh sub-task")}}}});
+        QCOMPARE(madeSubtask.status, 201);
+        const QJsonArray subtasks = subtasksOfParent();
+        QCOMPARE(subtasks.size(), before.size() + 1);
+        QCOMPARE(subtasks.last()[QStringLiteral("key")].toString(), madeSubtask.object()[QStringLiteral("key")].toString());
+        QCOMPARE(subtasks.first()[QStringLiteral("key")], before.first()[QStringLiteral("key")]);
+
         // An issue with sub-tasks is deleted only together with them.
-        const QJsonArray subtasks = get(QStringLiteral("api/3/issue/HBR-5")).object()[QStringLiteral("fields")][QStringLiteral("subtasks")].toArray();
-        QVERIFY(!subtasks.isEmpty());
         QCOMPARE(SandboxTestClient(m_network).send("DELETE", gateway(QStringLiteral("api/3/issue/HBR-5")), m_token).status, 400);
         QUrl withSubtasks = gateway(QStringLiteral("api/3/issue/HBR-5"));
         withSubtasks.setQuery(QStringLiteral("deleteSubtasks=true"));

@@ -230,6 +230,22 @@ int JiraSite::rankPosition(const QString &issueId) const
     return m_rankIndex.value(issueId, -1);
 }
 
+QList<QString> JiraSite::subtaskIdsOf(const QString &parentKey) const
+{
+    if (m_subtaskIndexVersion != m_stateVersion) {
+        m_subtaskIndex.clear();
+        for (const QString &id : m_rank) {
+            const Issue &child = *m_issues.constFind(id);
+            const QString parent = child.fields.value(u"parent"_s).toString();
+            if (!parent.isEmpty()
+                && m_issueTypes.value(child.fields.value(u"issuetype"_s).toString()).value(u"subtask"_s).toBool())
+                m_subtaskIndex[parent].append(id);
+        }
+        m_subtaskIndexVersion = m_stateVersion;
+    }
+    return m_subtaskIndex.value(parentKey);
+}
+
 QString JiraSite::rankValue(const QString &issueId) const
 {
     const int position = rankPosition(issueId);

@@ -158,6 +158,8 @@ private:
     QJsonObject findBoard(const QString &id) const;
     QJsonObject findVersion(const QJsonObject &project, const QJsonValue &reference) const;
     int rankPosition(const QString &issueId) const;
+    // The ids of the sub-tasks whose parent is the given key, in rank order.
+    QList<QString> subtaskIdsOf(const QString &parentKey) const;
     QString rankValue(const QString &issueId) const;
     QList<QJsonObject> transitionsFor(const Issue &issue) const;
     QString initialStatus(const QJsonObject &project) const;
@@ -239,11 +241,13 @@ private:
     QHash<QString, int> m_nextIssueNumber; // by project id
 
     // What reads keep between requests while the state stays as it is (a
-    // large board is paged by many requests alike): the rank positions, and
-    // the matches of the last board-issue query.
+    // large board is paged by many requests alike): the rank positions, the
+    // sub-tasks of each parent, and the matches of the last board-issue query.
     quint64 m_stateVersion = 0;
     mutable quint64 m_rankIndexVersion = ~quint64(0);
     mutable QHash<QString, int> m_rankIndex;
+    mutable quint64 m_subtaskIndexVersion = ~quint64(0);
+    mutable QHash<QString, QList<QString>> m_subtaskIndex; // by parent key
     struct BoardQueryMatches
     {
         quint64 version = 0;

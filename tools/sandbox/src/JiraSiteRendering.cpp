@@ -384,12 +384,8 @@ QJsonValue JiraSite::renderFieldValue(const Issue &issue, const QString &fieldId
     }
     if (fieldId == u"subtasks"_s) {
         QJsonArray list;
-        for (const QString &id : m_rank) {
-            const Issue &child = *m_issues.constFind(id);
-            if (child.fields.value(u"parent"_s).toString() == issue.key
-                && m_issueTypes.value(child.fields.value(u"issuetype"_s).toString()).value(u"subtask"_s).toBool())
-                list.append(renderIssueRef(child));
-        }
+        for (const QString &id : subtaskIdsOf(issue.key))
+            list.append(renderIssueRef(*m_issues.constFind(id)));
         return list;
     }
     if (fieldId == u"parent"_s) {
