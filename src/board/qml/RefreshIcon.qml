@@ -15,9 +15,7 @@ Item {
     property alias color: symbol.color
     property int turnDelay: 400
     // The load has lasted the delay: the symbol turns.
-    readonly property bool isTurning: isRefreshing && _due
-
-    property bool _due: false
+    readonly property bool isTurning: isRefreshing && turnWait.due
 
     implicitWidth: 16
     implicitHeight: 16
@@ -47,9 +45,12 @@ Item {
         }
     }
     Timer {
+        id: turnWait
+        // The load has lasted the delay.
+        property bool due: false
         interval: root.turnDelay
-        running: root.isRefreshing && !root._due
-        onTriggered: root._due = true
+        running: root.isRefreshing && !due
+        onTriggered: due = true
     }
     NumberAnimation {
         id: settle
@@ -63,8 +64,8 @@ Item {
         if (isRefreshing)
             return
         // A symbol that never turned is upright already.
-        const turned = _due
-        _due = false
+        const turned = turnWait.due
+        turnWait.due = false
         if (turned)
             settle.restart()
     }

@@ -15,26 +15,27 @@ Item {
     // The wait has lasted the delay: the spinner shows and turns.
     readonly property bool shown: spinner.running
 
-    property bool _due: false
-
     implicitWidth: spinner.implicitWidth
     implicitHeight: spinner.implicitHeight
 
     onActiveChanged: {
         if (!active)
-            _due = false
+            wait.due = false
     }
 
     Timer {
+        id: wait
+        // The wait has lasted the delay.
+        property bool due: false
         interval: root.delay
-        running: root.active && !root._due
-        onTriggered: root._due = true
+        running: root.active && !due
+        onTriggered: due = true
     }
 
     BusyIndicator {
         id: spinner
         anchors.fill: parent
-        running: root.active && root._due
+        running: root.active && wait.due
         // The style turns its content while the content is visible, running
         // or not; hidden, it neither turns nor asks for frames.
         visible: running
