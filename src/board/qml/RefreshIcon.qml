@@ -15,7 +15,7 @@ Item {
     property alias color: symbol.color
     property int turnDelay: 400
     // The load has lasted the delay: the symbol turns.
-    readonly property bool isTurning: isRefreshing && turnWait.due
+    readonly property bool isTurning: turnWait.lasted
 
     implicitWidth: 16
     implicitHeight: 16
@@ -44,13 +44,10 @@ Item {
             loops: Animation.Infinite
         }
     }
-    Timer {
+    LastingWait {
         id: turnWait
-        // The load has lasted the delay.
-        property bool due: false
-        interval: root.turnDelay
-        running: root.isRefreshing && !due
-        onTriggered: due = true
+        active: root.isRefreshing
+        delay: root.turnDelay
     }
     NumberAnimation {
         id: settle
@@ -60,13 +57,9 @@ Item {
         duration: 150
         easing.type: Easing.OutQuad
     }
-    onIsRefreshingChanged: {
-        if (isRefreshing)
-            return
-        // A symbol that never turned is upright already.
-        const turned = turnWait.due
-        turnWait.due = false
-        if (turned)
+    // Only a symbol that turned needs to come back upright.
+    onIsTurningChanged: {
+        if (!isTurning)
             settle.restart()
     }
 }

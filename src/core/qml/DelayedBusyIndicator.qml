@@ -18,24 +18,16 @@ Item {
     implicitWidth: spinner.implicitWidth
     implicitHeight: spinner.implicitHeight
 
-    onActiveChanged: {
-        if (!active)
-            wait.due = false
-    }
-
-    Timer {
+    LastingWait {
         id: wait
-        // The wait has lasted the delay.
-        property bool due: false
-        interval: root.delay
-        running: root.active && !due
-        onTriggered: due = true
+        active: root.active
+        delay: root.delay
     }
 
     BusyIndicator {
         id: spinner
         anchors.fill: parent
-        running: root.active && wait.due
+        running: wait.lasted
         // The style turns its content while the content is visible, running
         // or not; hidden, it neither turns nor asks for frames.
         visible: running
