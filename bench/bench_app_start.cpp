@@ -28,11 +28,24 @@
 //   raw      the board's requests as the app makes them (configuration,
 //            page 0, then the other pages of 50 with as many in flight as
 //            the app allows), with a QNetworkAccessManager reading bytes
-//            only; three times per round (the start's reference takes the
-//            round's median).
-// and prints medians (with the min), the ratios start / (minimal + raw) and
-// chosen, refresh / raw. Then launch -> sign-in window (nothing stored)
-// against the minimal application. Each block says the machine's load.
+//            only. A fetch that follows a pause takes two to three times as
+//            long as one that follows another at once (on this machine, at
+//            2,000 issues: 65-113 ms after 300 ms of rest, 22-33 ms back to
+//            back, with or without the app running): the processors run
+//            slowly for the first tens of ms of work after they idled. So
+//            each figure of the app is set against raw fetches made in its
+//            own conditions: for the start (a burst of work from the
+//            launch on), three a round back to back after an untimed one,
+//            with no app running, the round's median taken; for board
+//            chosen and Ctrl+R (each after a pause, right after the xdotool
+//            run that sends it), one made the same way before each of them,
+//            with the app running and idle.
+// Every process is started once the processes of the run before (an app's
+// web engine processes among them) have had settleMs to end.
+// It prints medians (with the min), the ratios start / (minimal + raw) and
+// chosen, refresh / raw beside the running app. Then launch -> sign-in
+// window (nothing stored) against the minimal application. Each block says
+// the machine's load.
 //
 // How to run it (an optimised build without sanitizers, an X server, xdotool;
 // from the repository root):
@@ -64,6 +77,9 @@ struct AppRun
     int issues = 0;
     std::vector<double> refreshes;
     std::vector<double> choices;
+    // Raw fetches made beside the running app, one before each refresh and
+    // each choice.
+    std::vector<double> rawBeside;
     // xdotool started -> its key or button press made.
     std::vector<double> toolDelays;
 };
@@ -74,9 +90,31 @@ constexpr Point noBoardEntry{209, 97};
 constexpr Point boardEntry{209, 123};
 
 constexpr int rawFetchesPerRound = 3;
+// How long the processes of one run are given to end before the next starts.
+constexpr int settleMs = 500;
+// The rest before each refresh and each choice, and before the raw fetch
+// each is set against.
+constexpr int pauseMs = 400;
 
-AppRun runApp(AppHome &home, int refreshes, int choices = 0)
+double timedFetch(RawFetch &raw)
 {
+    const double t = nowMs();
+    (void)raw.fetch();
+    return nowMs() - t;
+}
+
+// A raw fetch made as the app's refresh or choice is: after the pause, and
+// right after an xdotool run (which sends the app its key or click).
+double fetchAfterPause(RawFetch &raw)
+{
+    QThread::msleep(pauseMs);
+    xdotool({QStringLiteral("getmouselocation")});
+    return timedFetch(raw);
+}
+
+AppRun runApp(AppHome &home, RawFetch &raw, int refreshes, int choices = 0)
+{
+    QThread::msleep(settleMs);
     MarkedProcess app;
     const double launched = nowMs();
     app.start(QStringLiteral(TAVOLIN_APP_BINARY), {}, home.environment());
@@ -90,7 +128,8 @@ AppRun runApp(AppHome &home, int refreshes, int choices = 0)
         const QString window = windowOf(app.pid());
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         for (int i = 0; i < refreshes; ++i) {
-            QThread::msleep(300);
+            run.rawBeside.push_back(fetchAfterPause(raw));
+            QThread::msleep(pauseMs);
             app.skipOutput();
             const double sent = nowMs();
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
@@ -102,10 +141,10 @@ AppRun runApp(AppHome &home, int refreshes, int choices = 0)
     if (choices > 0) {
         const Window window(app.pid());
         for (int i = 0; i < choices; ++i) {
-            QThread::msleep(300);
-            window.click(boardPicker, 400);
-            window.click(noBoardEntry, 300);
-            window.click(boardPicker, 400);
+            run.rawBeside.push_back(fetchAfterPause(raw));
+            window.click(boardPicker, pauseMs);
+            window.click(noBoardEntry, pauseMs);
+            window.click(boardPicker, pauseMs);
             app.skipOutput();
             const double sent = nowMs();
             window.click(boardEntry);
@@ -120,6 +159,7 @@ AppRun runApp(AppHome &home, int refreshes, int choices = 0)
 
 double runMinimal()
 {
+    QThread::msleep(settleMs);
     MarkedProcess app;
     const double launched = nowMs();
     app.start(QStringLiteral(TAVOLIN_MINIMAL_APP_BINARY), {}, QProcessEnvironment::systemEnvironment());
@@ -130,6 +170,7 @@ double runMinimal()
 
 double runSignIn(AppHome &home)
 {
+    QThread::msleep(settleMs);
     MarkedProcess app;
     const double launched = nowMs();
     app.start(QStringLiteral(TAVOLIN_APP_BINARY), {}, home.environment());
@@ -143,31 +184,29 @@ void board(QTextStream &out, int size, int rounds)
     SandboxProcess sandbox(size);
     RawFetch raw(sandbox);
     AppHome home(sandbox, true);
-    (void)runApp(home, 1); // warm-up: caches, the sandbox's first pages
+    (void)runApp(home, raw, 1); // warm-up: caches, the sandbox's first pages
     (void)runMinimal();
     (void)raw.fetch();
 
-    Figures start, loaded, chosen, refresh, minimal, rawMs, reference, toolDelay;
+    Figures start, loaded, chosen, refresh, minimal, rawMs, rawBeside, reference, toolDelay;
     int issues = 0;
     const QString loadBefore = loadText();
     for (int round = 0; round < rounds; ++round) {
         const bool appFirst = round % 2 == 0;
         double minimalMs = 0;
         Figures rawRound;
-        // The raw fetch three times a round: one fetch alone swings by half
-        // from round to round on a shared machine, and the app's figures
-        // are several to a round too.
+        // The start's raw fetch three times a round, back to back after an
+        // untimed one (the start is a burst of work, not a wake from rest).
         const auto references = [&] {
             minimalMs = runMinimal();
-            for (int i = 0; i < rawFetchesPerRound; ++i) {
-                const double t = nowMs();
-                (void)raw.fetch();
-                rawRound.values.push_back(nowMs() - t);
-            }
+            QThread::msleep(settleMs);
+            (void)timedFetch(raw);
+            for (int i = 0; i < rawFetchesPerRound; ++i)
+                rawRound.values.push_back(timedFetch(raw));
         };
         if (!appFirst)
             references();
-        const AppRun run = runApp(home, 3, 2);
+        const AppRun run = runApp(home, raw, 3, 2);
         if (appFirst)
             references();
         start.values.push_back(run.start);
@@ -177,6 +216,7 @@ void board(QTextStream &out, int size, int rounds)
         toolDelay.values.insert(toolDelay.values.end(), run.toolDelays.begin(), run.toolDelays.end());
         minimal.values.push_back(minimalMs);
         rawMs.values.insert(rawMs.values.end(), rawRound.values.begin(), rawRound.values.end());
+        rawBeside.values.insert(rawBeside.values.end(), run.rawBeside.begin(), run.rawBeside.end());
         reference.values.push_back(minimalMs + rawRound.median());
         issues = run.issues;
     }
@@ -187,10 +227,10 @@ void board(QTextStream &out, int size, int rounds)
         << ratio(start.median(), reference.median()) << "\n";
     out << "  start's board load  app " << loaded.text() << ", raw fetch " << rawMs.text() << ", ratio "
         << ratio(loaded.median(), rawMs.median()) << "\n";
-    out << "  board chosen        app " << chosen.text() << ", raw fetch " << rawMs.text() << ", ratio "
-        << ratio(chosen.median(), rawMs.median()) << "\n";
-    out << "  Ctrl+R refreshed    app " << refresh.text() << ", raw fetch " << rawMs.text() << ", ratio "
-        << ratio(refresh.median(), rawMs.median()) << "\n";
+    out << "  board chosen        app " << chosen.text() << ", raw fetch beside the app " << rawBeside.text()
+        << ", ratio " << ratio(chosen.median(), rawBeside.median()) << "\n";
+    out << "  Ctrl+R refreshed    app " << refresh.text() << ", raw fetch beside the app " << rawBeside.text()
+        << ", ratio " << ratio(refresh.median(), rawBeside.median()) << "\n";
     out << "  (not counted above: xdotool started -> its key or click made " << toolDelay.text() << ")\n";
     out.flush();
 }
