@@ -154,7 +154,7 @@ struct Bench
     void close(std::unique_ptr<QQuickItem> &view)
     {
         view.reset();
-        QTest::qWaitFor([&] { return pool.readyCount() > 0; }, 10000);
+        (void)QTest::qWaitFor([&] { return pool.readyCount() > 0; }, 10000);
         QTest::qWait(300);
     }
 };
