@@ -28,18 +28,17 @@
 //   raw      the board's requests as the app makes them (configuration,
 //            page 0, then the other pages of 50 with as many in flight as
 //            the app allows), with a QNetworkAccessManager reading bytes
-//            only. A fetch that follows a pause takes two to three times as
-//            long as one that follows another at once (on this machine, at
-//            2,000 issues: 65-113 ms after 300 ms of rest, 22-33 ms back to
-//            back, with or without the app running): the processors run
-//            slowly for the first tens of ms of work after they idled. So
-//            each figure of the app is set against raw fetches made in its
-//            own conditions: for the start (a burst of work from the
-//            launch on), three a round back to back after an untimed one,
-//            with no app running, the round's median taken; for board
-//            chosen and Ctrl+R (each after a pause, right after the xdotool
-//            run that sends it), one made the same way before each of them,
-//            with the app running and idle.
+//            only, in a process whose heap is set as the app's. A fetch
+//            that follows a pause takes longer than one that follows
+//            another at once (on this machine, at 2,000 issues: 31-54 ms
+//            after 400 ms of rest, 21-42 ms back to back; at 5,000: 60-87
+//            and 47-56 ms). So each figure of the app is set against raw
+//            fetches made in its own conditions: for the start (a burst of
+//            work from the launch on), three a round back to back after an
+//            untimed one, with no app running, the round's median taken;
+//            for board chosen and Ctrl+R (each after a pause, right after
+//            the xdotool run that sends it), one made the same way before
+//            each of them, with the app running and idle.
 // Every process is started once the processes of the run before (an app's
 // web engine processes among them) have had settleMs to end.
 // It prints medians (with the min), the ratios start / (minimal + raw) and
@@ -54,6 +53,8 @@
 // the boards.
 
 #include "AppBenchSupport.h"
+
+#include "core/HeapTuning.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -262,6 +263,11 @@ void signIn(QTextStream &out, int rounds)
 
 int main(int argc, char **argv)
 {
+    // The raw fetch keeps its heap as the app does. With glibc's own
+    // settings each fetch gave its pages back and faulted them in again:
+    // at 2,000 issues a fetch after a pause took 39-84 ms, against 31-54 ms
+    // with the app's settings.
+    HeapTuning::keepReplySizedBlocks();
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QList<int> sizes{40, 2000, 5000};
