@@ -30,8 +30,8 @@
 //            the app allows), with a QNetworkAccessManager reading bytes
 //            only, in a process whose heap is set as the app's. A fetch
 //            that follows a pause takes longer than one that follows
-//            another at once (on this machine, at 2,000 issues: 31-54 ms
-//            after 400 ms of rest, 21-42 ms back to back; at 5,000: 60-87
+//            another at once (on this machine, at 2,000 issues: 26-54 ms
+//            after 400 ms of rest, 21-42 ms back to back; at 5,000: 62-87
 //            and 47-56 ms). So each figure of the app is set against raw
 //            fetches made in its own conditions: for the start (a burst of
 //            work from the launch on), three a round back to back after an
@@ -265,7 +265,7 @@ int main(int argc, char **argv)
 {
     // The raw fetch keeps its heap as the app does. With glibc's own
     // settings each fetch gave its pages back and faulted them in again:
-    // at 2,000 issues a fetch after a pause took 39-84 ms, against 31-54 ms
+    // at 2,000 issues a fetch after a pause took 39-84 ms, against 26-54 ms
     // with the app's settings.
     HeapTuning::keepReplySizedBlocks();
     QCoreApplication application(argc, argv);
