@@ -1,6 +1,7 @@
 #include "core/AppIdentity.h"
 #include "core/HeapTuning.h"
 #include "app/SingleInstance.h"
+#include "app/TextureAtlasSize.h"
 #include "app/TavolinApp.h"
 #include "auth/OAuthCallback.h"
 #include "detail/PrivateTempFolder.h"
@@ -18,6 +19,7 @@ Q_IMPORT_QML_PLUGIN(TavolinPlugin)
 int main(int argc, char *argv[])
 {
     HeapTuning::keepReplySizedBlocks();
+    TextureAtlasSize::keepSmall();
     // Qt WebEngine (the rich-text editor) must be set up before the app object.
     // Nothing here changes the environment after it, so the GL context the
     // windows share is made on a thread while the window loads.
