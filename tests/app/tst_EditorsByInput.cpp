@@ -133,7 +133,9 @@ bool clearDescriptionOnSite(SignedInApp &signedIn, const QString &key)
                                                        QJsonObject{{QStringLiteral("description"), QJsonValue::Null}}}})
                                 .toJson(QJsonDocument::Compact);
     QNetworkReply *reply = network.put(request, body);
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    // An answer that never comes reads as a failed change (status 0).
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
+        reply->abort();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();
     signedIn.sandbox.clearRequestLog();
