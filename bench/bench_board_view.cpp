@@ -197,7 +197,10 @@ int main(int argc, char **argv)
     board->setParentItem(window.contentItem());
     board->setSize(QSizeF(1600, 1000));
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        out << "the window was not shown\n";
+        return 1;
+    }
 
     // Columns set → first frame with cards.
     const bool firstFrameOnly = app.arguments().contains(QStringLiteral("--first-frame"));

@@ -7,6 +7,8 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 #include <QSvgRenderer>
 
 #include <memory>
@@ -77,10 +79,10 @@ bool isPlainName(const QString &name)
 } // namespace
 
 SvgIcon::SvgIcon(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
+    setFlag(ItemHasContents, true);
     setImplicitSize(16, 16);
-    setAntialiasing(true);
 }
 
 QString SvgIcon::resourcePath(const QString &name)
@@ -130,14 +132,52 @@ QImage SvgIcon::picture(const QString &name, QSize pixels, const QColor &color)
     return tintedImage(path, pixels, color);
 }
 
-void SvgIcon::paint(QPainter *painter)
+QImage SvgIcon::shownPicture(qreal ratio) const
 {
     if (width() <= 0 || height() <= 0)
-        return;
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    QImage image = picture(m_name, (QSizeF(width(), height()) * ratio).toSize(), m_color);
-    if (image.isNull())
-        return;
-    image.setDevicePixelRatio(ratio);
-    painter->drawImage(QRectF(0, 0, width(), height()), image);
+        return {};
+    return picture(m_name, (QSizeF(width(), height()) * ratio).toSize(), m_color);
+}
+
+QSGNode *SvgIcon::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<QSGImageNode *>(oldNode);
+    QQuickWindow *win = window();
+    const qreal ratio = win ? win->effectiveDevicePixelRatio() : 1.0;
+    const Shown wanted{m_name, (QSizeF(width(), height()) * ratio).toSize(), m_color};
+    if (!node || wanted != m_shown) {
+        const QImage image = win ? shownPicture(ratio) : QImage();
+        QSGTexture *texture = image.isNull() ? nullptr
+                                             : win->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
+        if (!texture) {
+            delete node;
+            m_shown = {};
+            return nullptr;
+        }
+        if (!node) {
+            node = win->createImageNode();
+            node->setOwnsTexture(true);
+            node->setFiltering(QSGTexture::Linear);
+        }
+        // The node lets go of the texture it had.
+        node->setTexture(texture);
+        node->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+        m_shown = wanted;
+    }
+    node->setRect(QRectF(0, 0, width(), height()));
+    return node;
+}
+
+void SvgIcon::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+void SvgIcon::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged)
+        update();
 }

@@ -4,13 +4,16 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
+#include <QSize>
 #include <QString>
 
 // A bundled symbol drawn from src/resources/icons/<name>.svg, tinted with one
 // colour. Symbols are never taken from font glyphs, whose coverage differs
-// from machine to machine.
-class SvgIcon : public QQuickPaintedItem
+// from machine to machine. The tinted picture comes from a cache shared by
+// every icon, and is drawn from the window's texture atlas: a window full of
+// icons makes no texture of its own for each, and draws them together.
+class SvgIcon : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -28,7 +31,9 @@ public:
     void setColor(const QColor &color);
     bool isValid() const;
 
-    void paint(QPainter *painter) override;
+    // What this icon shows, drawn at its size times `ratio` (the window's
+    // device pixel ratio); null when it shows nothing.
+    QImage shownPicture(qreal ratio) const;
 
     // The resource path of a bundled icon, or "" when there is none.
     static QString resourcePath(const QString &name);
@@ -40,7 +45,22 @@ signals:
     void nameChanged();
     void colorChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
 private:
     QString m_name;
     QColor m_color = Qt::black;
+    // What the node's texture was made from (read and written while the
+    // scene graph synchronises, the main thread waiting).
+    struct Shown
+    {
+        QString name;
+        QSize pixels;
+        QColor color;
+        bool operator==(const Shown &) const = default;
+    };
+    Shown m_shown;
 };

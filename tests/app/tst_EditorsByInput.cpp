@@ -59,7 +59,8 @@ QString pageValue(QQuickItem *editor, const QString &script)
         QStringLiteral("(function (holder) { return function (result) { holder.objectName = String(result); }; })"));
     const QJSValue callback = make.call({engine->newQObject(&holder)});
     QMetaObject::invokeMethod(page, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
-    QTest::qWaitFor([&] { return holder.objectName() != QLatin1String("<pending>"); }, 10000);
+    if (!QTest::qWaitFor([&] { return holder.objectName() != QLatin1String("<pending>"); }, 10000))
+        return QStringLiteral("<no answer>");
     return holder.objectName();
 }
 

@@ -4,7 +4,6 @@
 #include "support/QuickItems.h"
 
 #include <QElapsedTimer>
-#include <QPainter>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -41,11 +40,9 @@ private slots:
     {
         auto paintedColour = [](SvgIcon &icon, int size) {
             icon.setSize(QSizeF(size, size));
-            QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            icon.paint(&painter);
-            painter.end();
+            const QImage image = icon.shownPicture(1.0);
+            if (image.size() != QSize(size, size))
+                return QColor(Qt::transparent).rgba();
             QColor strongest(Qt::transparent);
             for (int y = 0; y < size; ++y) {
                 for (int x = 0; x < size; ++x) {
@@ -68,6 +65,62 @@ private slots:
         QCOMPARE(paintedColour(blue, 16), QColor(Qt::red).rgb());
         blue.setColor(Qt::blue);
         QCOMPARE(paintedColour(blue, 16), QColor(Qt::blue).rgb());
+    }
+
+    // In a window: icons draw their pictures, each in its colour, and draw
+    // again when their colour or size changes.
+    void iconsDrawInAWindow()
+    {
+        QQuickWindow window;
+        window.setColor(Qt::white);
+        window.resize(120, 60);
+        SvgIcon red;
+        red.setName(QStringLiteral("play.fill"));
+        red.setColor(Qt::red);
+        red.setSize(QSizeF(24, 24));
+        red.setPosition(QPointF(10, 10));
+        red.setParentItem(window.contentItem());
+        SvgIcon blue;
+        blue.setName(QStringLiteral("play.fill"));
+        blue.setColor(Qt::blue);
+        blue.setSize(QSizeF(24, 24));
+        blue.setPosition(QPointF(60, 10));
+        blue.setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The share of the icon's square in exactly that colour.
+        const auto share = [&](const SvgIcon &icon, QColor colour) {
+            const QImage shot = window.grabWindow();
+            const QRect square = icon.mapRectToScene(QRectF(0, 0, icon.width(), icon.height())).toRect();
+            int matching = 0;
+            for (int y = square.top(); y <= square.bottom(); ++y)
+                for (int x = square.left(); x <= square.right(); ++x)
+                    matching += shot.pixelColor(x, y).rgb() == colour.rgb() ? 1 : 0;
+            return double(matching) / (square.width() * square.height());
+        };
+        QVERIFY(share(red, Qt::red) > 0.2);
+        QVERIFY(share(blue, Qt::blue) > 0.2);
+        QCOMPARE(share(red, Qt::blue), 0.0);
+
+        red.setColor(Qt::green);
+        QTRY_VERIFY(share(red, QColor(Qt::green)) > 0.2);
+        QCOMPARE(share(red, Qt::red), 0.0);
+
+        // Twice the size: it covers the larger square, beyond its old one.
+        blue.setSize(QSizeF(48, 48));
+        QTRY_VERIFY(share(blue, Qt::blue) > 0.2);
+        const auto beyondOldSquare = [&] {
+            const QImage shot = window.grabWindow();
+            int count = 0;
+            for (int y = 10; y < 10 + 48; ++y)
+                for (int x = 60; x < 60 + 48; ++x)
+                    if (x >= 60 + 24 || y >= 10 + 24)
+                        count += shot.pixelColor(x, y).rgb() == QColor(Qt::blue).rgb() ? 1 : 0;
+            return count;
+        };
+        QVERIFY(beyondOldSquare() > 0);
+        red.setName(QStringLiteral("no.such.icon"));
+        QTRY_COMPARE(share(red, QColor(Qt::green)), 0.0);
     }
 
     void plainLabelShowsMarkupLiterally()
