@@ -3,9 +3,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // An entry of the window's menus: its action's title and, after it, the
-// action's keyboard shortcut.
+// action's keyboard shortcut. No entry has a check mark or a submenu: the
+// style's pictures for them are not made.
 MenuItem {
     id: item
+
+    indicator: null
+    arrow: null
 
     readonly property string shortcutText: item.action && typeof item.action.shortcut === "string"
                                            ? item.action.shortcut : ""
