@@ -147,8 +147,10 @@ QSGNode *SvgIcon::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     const Shown wanted{m_name, (QSizeF(width(), height()) * ratio).toSize(), m_color};
     if (!node || wanted != m_shown) {
         const QImage image = win ? shownPicture(ratio) : QImage();
-        QSGTexture *texture = image.isNull() ? nullptr
-                                             : win->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel);
+        // In the window's atlas with the other small pictures.
+        const QQuickWindow::CreateTextureOptions options =
+            QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel) | QQuickWindow::TextureCanUseAtlas;
+        QSGTexture *texture = image.isNull() ? nullptr : win->createTextureFromImage(image, options);
         if (!texture) {
             delete node;
             m_shown = {};

@@ -340,24 +340,31 @@ private slots:
         QQuickItem *editor = nullptr;
         QTRY_VERIFY((editor = visibleItem(window->contentItem(), QStringLiteral("summaryEditor"))));
         QTRY_VERIFY(editor->hasActiveFocus());
-        QTest::qWait(100);
-
         // The top and bottom rows and the right column of the editor (where
-        // no text reaches) show the colour around it.
-        const QImage image = window->grabWindow();
-        const qreal ratio = image.devicePixelRatio();
-        const QRectF place = editor->mapRectToScene(QRectF(0, 0, editor->width(), editor->height()));
-        const QColor around = image.pixelColor(int((place.right() + 3) * ratio), int(place.center().y() * ratio));
-        QList<QPoint> edge;
-        for (int x = int(place.left() + 1); x < int(place.right() - 1); ++x)
-            edge << QPoint(x, int(place.top() + 1)) << QPoint(x, int(place.bottom() - 1));
-        for (int y = int(place.top() + 1); y < int(place.bottom() - 1); ++y)
-            edge << QPoint(int(place.right() - 1), y);
-        for (const QPoint &at : edge) {
-            const QColor shown = image.pixelColor(int(at.x() * ratio), int(at.y() * ratio));
-            QVERIFY2(shown == around, qPrintable(QStringLiteral("%1 at (%2, %3), %4 around the editor")
-                                                     .arg(shown.name()).arg(at.x()).arg(at.y()).arg(around.name())));
-        }
+        // no text reaches) show the colour around it. Under the offscreen
+        // platform the first pictures taken once the editor has the focus
+        // can still show the summary as read: the check waits for the
+        // editor to be drawn.
+        const auto firstMismatch = [&]() -> QString {
+            const QImage image = window->grabWindow();
+            const qreal ratio = image.devicePixelRatio();
+            const QRectF place = editor->mapRectToScene(QRectF(0, 0, editor->width(), editor->height()));
+            const QColor around = image.pixelColor(int((place.right() + 3) * ratio), int(place.center().y() * ratio));
+            QList<QPoint> edge;
+            for (int x = int(place.left() + 1); x < int(place.right() - 1); ++x)
+                edge << QPoint(x, int(place.top() + 1)) << QPoint(x, int(place.bottom() - 1));
+            for (int y = int(place.top() + 1); y < int(place.bottom() - 1); ++y)
+                edge << QPoint(int(place.right() - 1), y);
+            for (const QPoint &at : edge) {
+                const QColor shown = image.pixelColor(int(at.x() * ratio), int(at.y() * ratio));
+                if (shown != around)
+                    return QStringLiteral("%1 at (%2, %3), %4 around the editor")
+                        .arg(shown.name()).arg(at.x()).arg(at.y()).arg(around.name());
+            }
+            return {};
+        };
+        QString mismatch;
+        QTRY_VERIFY2((mismatch = firstMismatch()).isEmpty(), qPrintable(mismatch));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };
