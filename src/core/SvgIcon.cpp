@@ -146,7 +146,7 @@ QSGNode *SvgIcon::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     const qreal ratio = win ? win->effectiveDevicePixelRatio() : 1.0;
     const Shown wanted{m_name, (QSizeF(width(), height()) * ratio).toSize(), m_color};
     if (!node || wanted != m_shown) {
-        const QImage image = win ? shownPicture(ratio) : QImage();
+        const QImage image = win ? picture(wanted.name, wanted.pixels, wanted.color) : QImage();
         // In the window's atlas with the other small pictures.
         const QQuickWindow::CreateTextureOptions options =
             QQuickWindow::CreateTextureOptions(QQuickWindow::TextureHasAlphaChannel) | QQuickWindow::TextureCanUseAtlas;

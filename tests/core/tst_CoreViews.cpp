@@ -68,24 +68,23 @@ private slots:
     }
 
     // In a window: icons draw their pictures, each in its colour, and draw
-    // again when their colour or size changes.
+    // again when their colour, size or name changes.
     void iconsDrawInAWindow()
     {
         QQuickWindow window;
         window.setColor(Qt::white);
         window.resize(120, 60);
+        const auto place = [&](SvgIcon &icon, QColor colour, qreal x) {
+            icon.setName(QStringLiteral("play.fill"));
+            icon.setColor(colour);
+            icon.setSize(QSizeF(24, 24));
+            icon.setPosition(QPointF(x, 10));
+            icon.setParentItem(window.contentItem());
+        };
         SvgIcon red;
-        red.setName(QStringLiteral("play.fill"));
-        red.setColor(Qt::red);
-        red.setSize(QSizeF(24, 24));
-        red.setPosition(QPointF(10, 10));
-        red.setParentItem(window.contentItem());
+        place(red, Qt::red, 10);
         SvgIcon blue;
-        blue.setName(QStringLiteral("play.fill"));
-        blue.setColor(Qt::blue);
-        blue.setSize(QSizeF(24, 24));
-        blue.setPosition(QPointF(60, 10));
-        blue.setParentItem(window.contentItem());
+        place(blue, Qt::blue, 60);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The share of the icon's square in exactly that colour.
