@@ -57,7 +57,7 @@ Item {
     }
 
     function confirmSignOut() {
-        signOutConfirmation.request()
+        signOutConfirmation.ensure().request()
     }
 
     Loader {
@@ -67,8 +67,11 @@ Item {
         Component.onCompleted: root.showScreen()
     }
 
-    SignOutConfirmation {
+    // Made after the window's first frame, or when first asked for.
+    DeferredLoader {
         id: signOutConfirmation
-        appState: root.appState
+        anchors.fill: parent
+        file: Qt.resolvedUrl("../settings/qml/SignOutConfirmation.qml")
+        properties: ({ appState: root.appState })
     }
 }

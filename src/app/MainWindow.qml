@@ -82,7 +82,7 @@ ApplicationWindow {
         id: aboutAction
         objectName: "aboutAction"
         text: "About Tavolin"
-        onTriggered: aboutDialog.open()
+        onTriggered: aboutDialog.ensure().open()
     }
     Action {
         id: checkForUpdatesAction
@@ -105,26 +105,35 @@ ApplicationWindow {
             }
         }
         Menu {
+            id: fileMenu
             title: "&File"
+            onAboutToShow: menuEntries.ensure()
             onClosed: menuBar.putOutClosedTitles()
-            CommandMenuItem { action: newIssueAction }
-            MenuSeparator {}
-            CommandMenuItem { action: settingsAction }
-            MenuSeparator {}
-            CommandMenuItem { action: quitAction }
         }
         Menu {
+            id: viewMenu
             title: "&View"
+            onAboutToShow: menuEntries.ensure()
             onClosed: menuBar.putOutClosedTitles()
-            CommandMenuItem { action: refreshBoardAction }
-            CommandMenuItem { action: focusSearchAction }
         }
         Menu {
+            id: helpMenu
             title: "&Help"
+            onAboutToShow: menuEntries.ensure()
             onClosed: menuBar.putOutClosedTitles()
-            CommandMenuItem { action: aboutAction }
-            CommandMenuItem { action: checkForUpdatesAction }
         }
+    }
+
+    // What the window does not show when it opens (the menus' entries, the
+    // dialogs) is made after its first frame, or when it is first asked for.
+    DeferredLoader {
+        id: menuEntries
+        file: Qt.resolvedUrl("MainMenuEntries.qml")
+        properties: ({
+            entries: [[fileMenu, [newIssueAction, null, settingsAction, null, quitAction]],
+                      [viewMenu, [refreshBoardAction, focusSearchAction]],
+                      [helpMenu, [aboutAction, checkForUpdatesAction]]]
+        })
     }
 
     readonly property bool checkingSession: appState !== null && appState.checkingSession
@@ -204,48 +213,22 @@ ApplicationWindow {
         appState: window.appState
     }
 
-    Dialog {
+    DeferredLoader {
         id: aboutDialog
-        objectName: "aboutDialog"
-        title: "About Tavolin"
-        anchors.centerIn: parent
-        modal: true
-        standardButtons: Dialog.Ok
-        Label {
-            text: "Tavolin " + Qt.application.version + "\nA desktop client for Jira Cloud."
-            textFormat: Text.PlainText
-        }
+        anchors.fill: parent
+        file: Qt.resolvedUrl("AboutDialog.qml")
     }
 
-    Dialog {
+    DeferredLoader {
         id: updateDialog
-        objectName: "updateDialog"
-        title: "Check for Updates"
-        anchors.centerIn: parent
-        modal: true
-        standardButtons: Dialog.Close
-        readonly property url downloadUrl: window.updater !== null ? window.updater.downloadUrl : ""
-        ColumnLayout {
-            spacing: 12
-            Label {
-                text: window.updater !== null ? window.updater.resultMessage : ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                Layout.maximumWidth: 420
-            }
-            Button {
-                objectName: "openDownloadButton"
-                text: "Open Download Page"
-                visible: window.updater !== null && window.updater.updateAvailable
-                         && /^https?:\/\//.test(updateDialog.downloadUrl.toString())
-                onClicked: Qt.openUrlExternally(updateDialog.downloadUrl)
-            }
-        }
+        anchors.fill: parent
+        file: Qt.resolvedUrl("UpdateDialog.qml")
+        properties: ({ updater: window.updater })
     }
 
     Connections {
         target: window.updater
         ignoreUnknownSignals: true
-        function onCheckFinished() { updateDialog.open() }
+        function onCheckFinished() { updateDialog.ensure().open() }
     }
 }

@@ -56,7 +56,7 @@ Rectangle {
         board.draggingIssueKey = ""
     }
     function openCardMenu(item, x, y, key, cardsModel, row) {
-        cardMenu.openFor(item, x, y, key, cardsModel.isFirstInLane(row), cardsModel.isLastInLane(row))
+        cardMenu.ensure().openFor(item, x, y, key, cardsModel.isFirstInLane(row), cardsModel.isLastInLane(row))
     }
     function copyLink(key) {
         const url = BoardPresentation.browseUrl(siteUrl, key)
@@ -280,34 +280,41 @@ Rectangle {
         target: root.board
         function onMoveErrorChanged() {
             if (root.board.hasMoveError)
-                moveAlert.open()
-            else
-                moveAlert.close()
+                moveAlert.ensure().open()
+            else if (moveAlert.item)
+                moveAlert.item.close()
         }
     }
 
-    IssueCardContextMenu {
+    // The menu and the alert are made after the board's first frame, or
+    // when first asked for.
+    DeferredLoader {
         id: cardMenu
-        objectName: "cardMenu"
-        board: root.board
-        onCopyLinkRequested: (key) => root.copyLink(key)
+        anchors.fill: parent
+        file: Qt.resolvedUrl("IssueCardContextMenu.qml")
+        properties: ({ objectName: "cardMenu", board: root.board })
+    }
+    Binding {
+        target: cardMenu.item
+        property: "board"
+        value: root.board
+        when: cardMenu.item !== null
+    }
+    Connections {
+        target: cardMenu.item
+        function onCopyLinkRequested(key) { root.copyLink(key) }
     }
 
-    PlainDialog {
+    DeferredLoader {
         id: moveAlert
-        objectName: "moveAlert"
-        title: root.board.moveErrorTitle
-        modal: true
-        anchors.centerIn: parent
-        standardButtons: Dialog.Ok
-        PlainLabel {
-            text: root.board.moveErrorMessage
-            wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, 360)
-        }
-        onClosed: {
-            if (root.board.hasMoveError)
-                root.board.clearMoveError()
-        }
+        anchors.fill: parent
+        file: Qt.resolvedUrl("MoveAlertDialog.qml")
+        properties: ({ board: root.board })
+    }
+    Binding {
+        target: moveAlert.item
+        property: "board"
+        value: root.board
+        when: moveAlert.item !== null
     }
 }
