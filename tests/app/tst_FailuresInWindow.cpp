@@ -13,6 +13,8 @@
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 
+#include <algorithm>
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -169,12 +171,17 @@ private slots:
         signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/agile/1.0/issue/rank=500"));
 
         // The context menu of a card that is not the first of its column.
+        const auto onScreen = [window](QObject *object) {
+            auto *card = qobject_cast<QQuickItem *>(object);
+            return card && card->objectName().startsWith(QLatin1String("card-")) && card->isVisible()
+                   && QRectF(0, 0, window->width(), window->height()).contains(sceneRect(card).center());
+        };
+        QTRY_VERIFY(std::ranges::any_of(allObjects(window->contentItem()), onScreen));
         QQuickItem *moveTop = nullptr;
         for (QObject *object : allObjects(window->contentItem())) {
-            auto *card = qobject_cast<QQuickItem *>(object);
-            if (!card || !card->objectName().startsWith(QLatin1String("card-")) || !card->isVisible()
-                || !QRectF(0, 0, window->width(), window->height()).contains(sceneRect(card).center()))
+            if (!onScreen(object))
                 continue;
+            auto *card = qobject_cast<QQuickItem *>(object);
             click(card, Qt::RightButton);
             QQuickItem *moveMenu = nullptr;
             if (QTest::qWaitFor([&] {
@@ -193,8 +200,8 @@ private slots:
         QVERIFY2(moveTop, "no card offers \"To the top\"");
         click(moveTop);
 
-        QObject *alert = findByName(window->contentItem(), QStringLiteral("moveAlert"));
-        QVERIFY(alert);
+        QObject *alert = nullptr;
+        QTRY_VERIFY((alert = findByName(window->contentItem(), QStringLiteral("moveAlert"))));
         QTRY_VERIFY_WITH_TIMEOUT(alert->property("opened").toBool(), loadTimeoutMs);
         QVERIFY(board->hasMoveError());
         QVERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Cannot Move Issue")));

@@ -78,6 +78,35 @@ private slots:
         QTRY_VERIFY2(!titleItem->property("highlighted").toBool(), qPrintable(title + QLatin1String(" stays lit")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
+
+    // The menus' entries and the dialogs are made after the window's first
+    // frame: the Help menu still lists its entries, and "About Tavolin"
+    // opens the dialog with the version, which OK closes.
+    void aboutOpensFromTheHelpMenu()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QQuickItem *titleItem = menuTitle(window, QStringLiteral("&Help"));
+        QVERIFY(titleItem);
+        click(titleItem);
+        QQuickItem *about = nullptr;
+        QTRY_VERIFY((about = visibleItemWithText(window->contentItem(), QStringLiteral("About Tavolin"),
+                                                 "QQuickMenuItem")));
+        QVERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Check for Updates…"), "QQuickMenuItem"));
+        click(about);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = findByName(window->contentItem(), QStringLiteral("aboutDialog"))));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Tavolin ") + QCoreApplication::applicationVersion()
+                                                               + QStringLiteral("\nA desktop client for Jira Cloud.")));
+        QQuickItem *ok = visibleItemWithText(window->contentItem(), QStringLiteral("OK"), "QQuickAbstractButton");
+        QVERIFY(ok);
+        click(ok);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
 };
 
 TAVOLIN_WEBENGINE_TEST_MAIN(MenuBarInWindowTest)

@@ -678,8 +678,9 @@ private slots:
         QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
                            {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())},
                             {QStringLiteral("siteUrl"), QStringLiteral("https://site.example/")}}));
-        QObject *menu = shown.root->findChild<QObject *>(QStringLiteral("cardMenu"));
-        QVERIFY(menu);
+        // The menu is made after the board's first frame.
+        QObject *menu = nullptr;
+        QTRY_VERIFY((menu = shown.root->findChild<QObject *>(QStringLiteral("cardMenu"))));
         auto moveEntries = [&]() {
             QVariant names;
             QMetaObject::invokeMethod(menu, "moveEntryNames", Q_RETURN_ARG(QVariant, names));

@@ -8,19 +8,20 @@ PlainDialog {
     id: dialog
     objectName: "moveAlert"
 
+    // Null once the session has ended and the board is gone.
     required property BoardViewModel board
 
-    title: dialog.board.moveErrorTitle
+    title: dialog.board ? dialog.board.moveErrorTitle : ""
     modal: true
     anchors.centerIn: parent
     standardButtons: Dialog.Ok
     PlainLabel {
-        text: dialog.board.moveErrorMessage
+        text: dialog.board ? dialog.board.moveErrorMessage : ""
         wrapMode: Text.Wrap
         width: Math.min(implicitWidth, 360)
     }
     onClosed: {
-        if (dialog.board.hasMoveError)
+        if (dialog.board && dialog.board.hasMoveError)
             dialog.board.clearMoveError()
     }
 }
