@@ -570,8 +570,9 @@ private slots:
             }
             return static_cast<QQuickItem *>(nullptr);
         };
-        QObject *menu = toolbar->findChild<QObject *>(QStringLiteral("groupMenu"));
-        QVERIFY(menu);
+        // The menu is made after the toolbar's first frame.
+        QObject *menu = nullptr;
+        QTRY_VERIFY((menu = toolbar->findChild<QObject *>(QStringLiteral("groupMenu"))));
         for (int round = 0; round < 2; ++round) {
             QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "groupButton")));
             QTRY_VERIFY(menu->property("opened").toBool());

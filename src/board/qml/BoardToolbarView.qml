@@ -77,41 +77,14 @@ Rectangle {
             id: groupButton
             objectName: "groupButton"
             text: root.groupLabel
-            onClicked: groupMenu.open()
-            Menu {
+            onClicked: groupMenu.ensure().open()
+            // The menu and the popover below are made after the window's
+            // first frame, or when first asked for.
+            DeferredLoader {
                 id: groupMenu
-                objectName: "groupMenu"
-                y: groupButton.height
-                Repeater {
-                    model: root.groupOptions
-                    // Not checkable: a checkable item would toggle its own mark
-                    // off when the active grouping is chosen again. The mark
-                    // is drawn after the title.
-                    delegate: MenuItem {
-                        id: groupItem
-                        required property var modelData
-                        objectName: "groupOption_" + modelData.strategy
-                        text: modelData.title
-                        checked: root.board.swimlaneStrategy === modelData.strategy
-                        contentItem: RowLayout {
-                            spacing: 8
-                            PlainLabel {
-                                text: groupItem.text
-                                color: Theme.text
-                                Layout.fillWidth: true
-                            }
-                            SvgIcon {
-                                objectName: "groupCheckmark"
-                                visible: groupItem.checked
-                                name: "checkmark"
-                                width: 12
-                                height: 12
-                                color: Theme.text
-                            }
-                        }
-                        onTriggered: root.board.swimlaneStrategy = modelData.strategy
-                    }
-                }
+                anchors.fill: parent
+                file: Qt.resolvedUrl("GroupMenu.qml")
+                properties: ({ toolbar: root })
             }
         }
 
@@ -120,7 +93,13 @@ Rectangle {
         Button {
             id: assigneeButton
             objectName: "assigneeButton"
-            onClicked: userPopup.visible ? userPopup.close() : userPopup.open()
+            onClicked: {
+                const popup = userPopup.ensure()
+                if (popup.visible)
+                    popup.close()
+                else
+                    popup.open()
+            }
             contentItem: RowLayout {
                 spacing: 4
                 SvgIcon { visible: root.filterEmpty; name: "person.2"; width: 16; height: 16; color: Theme.text }
@@ -160,88 +139,11 @@ Rectangle {
                 SvgIcon { name: "chevron.down"; width: 10; height: 10; color: Theme.text }
             }
 
-            Popup {
+            DeferredLoader {
                 id: userPopup
-                objectName: "assigneePopup"
-                y: assigneeButton.height + 4
-                // "Clear Selection" takes its room from the list.
-                width: 220
-                height: 200
-                padding: 0
-                // Takes the keys, so Escape closes it. A press on the button
-                // leaves it open: the button's click closes it, instead of a
-                // close on the press and a reopen (and a new load) on the click.
-                focus: true
-                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-                onOpened: root.loadUsersRequested()
-
-                ColumnLayout {
-                    anchors.fill: parent
-                    spacing: 0
-                    RowLayout {
-                        objectName: "usersLoading"
-                        visible: root.isLoadingUsers
-                        Layout.alignment: Qt.AlignCenter
-                        DelayedBusyIndicator { active: parent.visible; scale: 0.7 }
-                        PlainLabel { text: qsTr("Loading users..."); font.pixelSize: 11; color: Theme.secondaryText }
-                    }
-                    PlainLabel {
-                        objectName: "noUsers"
-                        visible: !root.isLoadingUsers && root.assignableUsers.length === 0
-                        Layout.alignment: Qt.AlignCenter
-                        text: qsTr("No assignable users")
-                        font.pixelSize: 11
-                        color: Theme.secondaryText
-                    }
-                    UserFilterRow {
-                        objectName: "unassignedRow"
-                        visible: userList.visible
-                        Layout.fillWidth: true
-                        isUnassigned: true
-                        isSelected: root.board.includeUnassigned
-                        onToggled: root.board.includeUnassigned = !root.board.includeUnassigned
-                    }
-                    Rectangle { visible: userList.visible; Layout.fillWidth: true; height: 1; color: Theme.separator }
-                    ListView {
-                        id: userList
-                        objectName: "userList"
-                        visible: !root.isLoadingUsers && root.assignableUsers.length > 0
-                        Layout.fillWidth: true
-                        Layout.fillHeight: true
-                        clip: true
-                        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
-                        model: root.assignableUsers
-                        delegate: UserFilterRow {
-                            required property var modelData
-                            width: userList.width
-                            displayName: modelData.displayName
-                            avatarUrl: modelData.avatarUrl || ""
-                            isSelected: root.board.filterUserAccountIds.indexOf(modelData.accountId) >= 0
-                            onToggled: {
-                                const ids = root.board.filterUserAccountIds.slice()
-                                const at = ids.indexOf(modelData.accountId)
-                                if (at >= 0)
-                                    ids.splice(at, 1)
-                                else
-                                    ids.push(modelData.accountId)
-                                root.board.filterUserAccountIds = ids
-                            }
-                        }
-                    }
-                    Rectangle { visible: clearButton.visible; Layout.fillWidth: true; height: 1; color: Theme.separator }
-                    ToolButton {
-                        id: clearButton
-                        objectName: "clearSelection"
-                        visible: !root.isLoadingUsers && root.assignableUsers.length > 0 && !root.filterEmpty
-                        Layout.fillWidth: true
-                        text: qsTr("Clear Selection")
-                        font.pixelSize: 11
-                        onClicked: {
-                            root.board.filterUserAccountIds = []
-                            root.board.includeUnassigned = false
-                        }
-                    }
-                }
+                anchors.fill: parent
+                file: Qt.resolvedUrl("AssigneePopup.qml")
+                properties: ({ toolbar: root })
             }
         }
 

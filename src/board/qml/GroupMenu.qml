@@ -1,0 +1,47 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tavolin
+
+// The toolbar's grouping menu: one entry per grouping, the active one
+// marked after its title. Its parent item is the toolbar's group button.
+Menu {
+    id: menu
+    objectName: "groupMenu"
+
+    required property BoardToolbarView toolbar
+
+    y: parent ? parent.height : 0
+    Repeater {
+        model: menu.toolbar.groupOptions
+        // Not checkable: a checkable item would toggle its own mark
+        // off when the active grouping is chosen again. The mark
+        // is drawn after the title.
+        delegate: MenuItem {
+            id: groupItem
+            required property var modelData
+            objectName: "groupOption_" + modelData.strategy
+            text: modelData.title
+            // No board once the session has ended.
+            checked: menu.toolbar.board !== null && menu.toolbar.board.swimlaneStrategy === modelData.strategy
+            contentItem: RowLayout {
+                spacing: 8
+                PlainLabel {
+                    text: groupItem.text
+                    color: Theme.text
+                    Layout.fillWidth: true
+                }
+                SvgIcon {
+                    objectName: "groupCheckmark"
+                    visible: groupItem.checked
+                    name: "checkmark"
+                    width: 12
+                    height: 12
+                    color: Theme.text
+                }
+            }
+            onTriggered: menu.toolbar.board.swimlaneStrategy = modelData.strategy
+        }
+    }
+}
