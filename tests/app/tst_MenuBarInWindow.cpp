@@ -1,6 +1,7 @@
 // The window's menu bar in the real app, signed in to the sandbox: its menus
-// name their keyboard shortcuts, and a menu closed with Esc leaves no title
-// lit. Every path fails on any QML warning printed on the way.
+// name their keyboard shortcuts, a menu closed with Esc leaves no title lit,
+// and the Help menu's entries open their dialogs. Every path fails on any
+// QML warning printed on the way.
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
@@ -22,6 +23,19 @@ QQuickItem *menuTitle(QQuickWindow *window, const QString &title)
             return item;
     }
     return nullptr;
+}
+
+// Opens the Help menu with a click on its title and returns its entry
+// `text` once shown (null if it does not show).
+QQuickItem *helpEntry(QQuickWindow *window, const QString &text)
+{
+    QQuickItem *title = menuTitle(window, QStringLiteral("&Help"));
+    if (!title)
+        return nullptr;
+    click(title);
+    QQuickItem *entry = nullptr;
+    QTest::qWaitFor([&] { return (entry = visibleItemWithText(window->contentItem(), text, "QQuickMenuItem")); });
+    return entry;
 }
 
 } // namespace
@@ -88,12 +102,8 @@ private slots:
         SignedInApp signedIn;
         QVERIFY(signedIn.startOnHarborBoard());
         QQuickWindow *window = signedIn.app->mainWindow();
-        QQuickItem *titleItem = menuTitle(window, QStringLiteral("&Help"));
-        QVERIFY(titleItem);
-        click(titleItem);
-        QQuickItem *about = nullptr;
-        QTRY_VERIFY((about = visibleItemWithText(window->contentItem(), QStringLiteral("About Tavolin"),
-                                                 "QQuickMenuItem")));
+        QQuickItem *about = helpEntry(window, QStringLiteral("About Tavolin"));
+        QVERIFY(about);
         QVERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Check for Updates…"), "QQuickMenuItem"));
         click(about);
         QObject *dialog = nullptr;
@@ -104,6 +114,46 @@ private slots:
         QQuickItem *ok = visibleItemWithText(window->contentItem(), QStringLiteral("OK"), "QQuickAbstractButton");
         QVERIFY(ok);
         click(ok);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // With an update feed, "Check for Updates…" asks it and the dialog it
+    // opens says what it found, with the way to the download page.
+    void checkForUpdatesShowsTheResult()
+    {
+        QmlWarningRecorder qml;
+        SandboxServer feedServer;
+        QVERIFY(feedServer.start());
+        ScriptedReply feed;
+        feed.headers = {{"Content-Type", "application/json"}};
+        feed.body = R"({"version": "999.0", "url": "https://example.net/tavolin-999"})";
+        feedServer.addRoute("GET", QStringLiteral("/feed.json"), [feed](const SandboxRequest &) { return feed; });
+        QUrl feedUrl = feedServer.baseUrl();
+        feedUrl.setPath(QStringLiteral("/feed.json"));
+        qputenv("TAVOLIN_UPDATE_FEED_URL", feedUrl.toString().toUtf8());
+        SignedInApp signedIn;
+        const bool started = signedIn.startOnHarborBoard();
+        qunsetenv("TAVOLIN_UPDATE_FEED_URL");
+        QVERIFY(started);
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QQuickItem *check = helpEntry(window, QStringLiteral("Check for Updates…"));
+        QVERIFY(check);
+        QTRY_VERIFY(check->isEnabled());
+        click(check);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = findByName(window->contentItem(), QStringLiteral("updateDialog"))),
+                                 loadTimeoutMs);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        auto *updater = dialog->property("updater").value<QObject *>();
+        QVERIFY(updater);
+        const QString message = updater->property("resultMessage").toString();
+        QVERIFY2(message.startsWith(QLatin1String("Tavolin 999.0 is available.")), qPrintable(message));
+        QVERIFY(visibleItemWithText(window->contentItem(), message));
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("openDownloadButton")));
+        QQuickItem *close = visibleItemWithText(window->contentItem(), QStringLiteral("Close"), "QQuickAbstractButton");
+        QVERIFY(close);
+        click(close);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
