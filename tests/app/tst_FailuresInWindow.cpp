@@ -149,12 +149,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(sheet->contentItem(), QStringLiteral("formError"))),
                                  loadTimeoutMs);
         QVERIFY(message->property("text").toString().startsWith(QLatin1String("Failed to create issue")));
-        const QRectF shown = sceneRect(message);
-        const QRectF button = sceneRect(create);
-        QVERIFY2(QRectF(0, 0, sheet->width(), sheet->height()).contains(shown),
-                 qPrintable(QStringLiteral("message at y %1 in a sheet %2 high").arg(shown.y()).arg(sheet->height())));
-        QVERIFY2(shown.top() >= button.bottom() && shown.top() - button.bottom() < 40,
-                 qPrintable(QStringLiteral("message at y %1, Create ends at y %2").arg(shown.top()).arg(button.bottom())));
+        // Under the buttons, inside the sheet, once the sheet's layout has
+        // placed it (it is shown before the next layout pass).
+        const auto placed = [&] {
+            const QRectF shown = sceneRect(message);
+            const QRectF button = sceneRect(create);
+            return QRectF(0, 0, sheet->width(), sheet->height()).contains(shown) && shown.top() >= button.bottom()
+                   && shown.top() - button.bottom() < 40;
+        };
+        QTRY_VERIFY2(placed(), qPrintable(QStringLiteral("message at y %1, Create ends at y %2, in a sheet %3 high")
+                                              .arg(sceneRect(message).top())
+                                              .arg(sceneRect(create).bottom())
+                                              .arg(sheet->height())));
         QVERIFY(visibleWindowTitled(QStringLiteral("Create Issue")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
