@@ -95,10 +95,7 @@ Rectangle {
             objectName: "assigneeButton"
             onClicked: {
                 const popup = userPopup.ensure()
-                if (popup.visible)
-                    popup.close()
-                else
-                    popup.open()
+                popup.visible ? popup.close() : popup.open()
             }
             contentItem: RowLayout {
                 spacing: 4

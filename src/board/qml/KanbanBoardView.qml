@@ -287,18 +287,12 @@ Rectangle {
     }
 
     // The menu and the alert are made after the board's first frame, or
-    // when first asked for.
+    // when first asked for. The board is the view's for its whole life.
     DeferredLoader {
         id: cardMenu
         anchors.fill: parent
         file: Qt.resolvedUrl("IssueCardContextMenu.qml")
         properties: ({ objectName: "cardMenu", board: root.board })
-    }
-    Binding {
-        target: cardMenu.item
-        property: "board"
-        value: root.board
-        when: cardMenu.item !== null
     }
     Connections {
         target: cardMenu.item
@@ -310,11 +304,5 @@ Rectangle {
         anchors.fill: parent
         file: Qt.resolvedUrl("MoveAlertDialog.qml")
         properties: ({ board: root.board })
-    }
-    Binding {
-        target: moveAlert.item
-        property: "board"
-        value: root.board
-        when: moveAlert.item !== null
     }
 }
