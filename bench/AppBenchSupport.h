@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -102,6 +103,15 @@ public:
     }
     qint64 pid() const { return m_process.processId(); }
 
+    // When the program said it reached a stage of its start (a line
+    // "tavolin-frame phase <name> <ms>", or "first" for its first frame),
+    // as read so far; nothing when it has not said so.
+    std::optional<double> phase(const QByteArray &name) const
+    {
+        const auto at = m_phases.constFind(name);
+        return at == m_phases.constEnd() ? std::nullopt : std::optional<double>(*at);
+    }
+
     // The words after "tavolin-frame <kind>" of the next such line.
     QStringList waitFor(const QByteArray &kind, int timeoutMs = waitMs)
     {
@@ -111,6 +121,7 @@ public:
         for (;;) {
             while (m_process.canReadLine()) {
                 const QByteArray line = m_process.readLine().trimmed();
+                notePhase(line);
                 if (line.startsWith(prefix)) {
                     if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
                         qInfo("%s", line.constData());
@@ -153,7 +164,17 @@ public:
         }
     }
 
+    void notePhase(const QByteArray &line)
+    {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() >= 4 && words.at(1) == "phase")
+            m_phases.insert(words.at(2), words.at(3).toDouble());
+        else if (words.size() >= 3 && words.at(1) == "first" && !m_phases.contains("first"))
+            m_phases.insert("first", words.at(2).toDouble());
+    }
+
     QProcess m_process;
+    QHash<QByteArray, double> m_phases;
 };
 
 // The sandbox started with its board filled and the bench's token kept.

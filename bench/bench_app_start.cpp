@@ -25,6 +25,12 @@
 //            xdotool's start: the tool takes 15-30 ms to start and connect,
 //            which is printed apart.
 //   minimal  launch of the minimal application -> its first frame;
+//   phases   where each start's time goes, from the launch: the
+//            application's objects made, its window made (its QML read and
+//            its objects made), its first frame; the same for the minimal
+//            application. The app sets the GL driver up in its application
+//            object's constructor (for the web engine's shared context),
+//            the minimal application while it makes its window;
 //   raw      the board's requests as the app makes them (configuration,
 //            page 0, then the other pages of 50 with as many in flight as
 //            the app allows), with a QNetworkAccessManager reading bytes
@@ -71,8 +77,27 @@ QString ratio(double a, double b)
     return QString::number(b > 0 ? a / b : 0, 'f', 2) + QStringLiteral(" x");
 }
 
+// Launch -> the stages of a start: the application's objects made, the
+// window made, the first frame.
+struct Phases
+{
+    double objects = 0;
+    double window = 0;
+    double first = 0;
+
+    static Phases of(const MarkedProcess &process, double launched)
+    {
+        const auto since = [&](const QByteArray &name) {
+            const std::optional<double> at = process.phase(name);
+            return at ? *at - launched : 0.0;
+        };
+        return {since("app"), since("window"), since("first")};
+    }
+};
+
 struct AppRun
 {
+    Phases phases;
     double start = 0;
     double loaded = 0;
     int issues = 0;
@@ -125,6 +150,7 @@ AppRun runApp(AppHome &home, RawFetch &raw, int refreshes, int choices = 0)
     run.start = cards.value(0).toDouble() - launched;
     run.loaded = cards.value(0).toDouble() - loading;
     run.issues = cards.value(1).toInt();
+    run.phases = Phases::of(app, launched);
     if (refreshes > 0) {
         const QString window = windowOf(app.pid());
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
@@ -158,15 +184,16 @@ AppRun runApp(AppHome &home, RawFetch &raw, int refreshes, int choices = 0)
     return run;
 }
 
-double runMinimal()
+Phases runMinimal()
 {
     QThread::msleep(settleMs);
     MarkedProcess app;
     const double launched = nowMs();
     app.start(QStringLiteral(TAVOLIN_MINIMAL_APP_BINARY), {}, QProcessEnvironment::systemEnvironment());
-    const double first = app.waitFor("first").value(0).toDouble() - launched;
+    (void)app.waitFor("first");
+    const Phases phases = Phases::of(app, launched);
     app.stop();
-    return first;
+    return phases;
 }
 
 double runSignIn(AppHome &home)
@@ -190,16 +217,17 @@ void board(QTextStream &out, int size, int rounds)
     (void)raw.fetch();
 
     Figures start, loaded, chosen, refresh, minimal, rawMs, rawBeside, reference, toolDelay;
+    Figures objects, window, first, minimalObjects, minimalWindow;
     int issues = 0;
     const QString loadBefore = loadText();
     for (int round = 0; round < rounds; ++round) {
         const bool appFirst = round % 2 == 0;
-        double minimalMs = 0;
+        Phases minimalRun;
         Figures rawRound;
         // The start's raw fetch three times a round, back to back after an
         // untimed one (the start is a burst of work, not a wake from rest).
         const auto references = [&] {
-            minimalMs = runMinimal();
+            minimalRun = runMinimal();
             QThread::msleep(settleMs);
             (void)timedFetch(raw);
             for (int i = 0; i < rawFetchesPerRound; ++i)
@@ -215,10 +243,15 @@ void board(QTextStream &out, int size, int rounds)
         chosen.values.insert(chosen.values.end(), run.choices.begin(), run.choices.end());
         refresh.values.insert(refresh.values.end(), run.refreshes.begin(), run.refreshes.end());
         toolDelay.values.insert(toolDelay.values.end(), run.toolDelays.begin(), run.toolDelays.end());
-        minimal.values.push_back(minimalMs);
+        minimal.values.push_back(minimalRun.first);
+        objects.values.push_back(run.phases.objects);
+        window.values.push_back(run.phases.window);
+        first.values.push_back(run.phases.first);
+        minimalObjects.values.push_back(minimalRun.objects);
+        minimalWindow.values.push_back(minimalRun.window);
         rawMs.values.insert(rawMs.values.end(), rawRound.values.begin(), rawRound.values.end());
         rawBeside.values.insert(rawBeside.values.end(), run.rawBeside.begin(), run.rawBeside.end());
-        reference.values.push_back(minimalMs + rawRound.median());
+        reference.values.push_back(minimalRun.first + rawRound.median());
         issues = run.issues;
     }
     out << "board of " << issues << " issues (load " << loadBefore << " -> " << loadText() << "), " << rounds
@@ -226,6 +259,10 @@ void board(QTextStream &out, int size, int rounds)
     out << "  start to a board    app " << start.text() << ", minimal app + raw fetch " << reference.text()
         << " (minimal " << minimal.text() << ", raw " << rawMs.text() << "), ratio "
         << ratio(start.median(), reference.median()) << "\n";
+    out << "  where the start goes (from the launch): objects made " << objects.text() << ", window made "
+        << window.text() << ", first frame " << first.text() << "; minimal app: objects made "
+        << minimalObjects.text() << ", window made " << minimalWindow.text() << ", first frame " << minimal.text()
+        << "\n";
     out << "  start's board load  app " << loaded.text() << ", raw fetch " << rawMs.text() << ", ratio "
         << ratio(loaded.median(), rawMs.median()) << "\n";
     out << "  board chosen        app " << chosen.text() << ", raw fetch beside the app " << rawBeside.text()
@@ -247,9 +284,9 @@ void signIn(QTextStream &out, int rounds)
     for (int round = 0; round < rounds; ++round) {
         if (round % 2 == 0) {
             app.values.push_back(runSignIn(home));
-            minimal.values.push_back(runMinimal());
+            minimal.values.push_back(runMinimal().first);
         } else {
-            minimal.values.push_back(runMinimal());
+            minimal.values.push_back(runMinimal().first);
             app.values.push_back(runSignIn(home));
         }
     }

@@ -41,6 +41,14 @@ void FrameMarker::setWindow(QQuickWindow *window)
         m_cardsDue.store(m_board->totalIssueCount());
 }
 
+void FrameMarker::markPhase(const char *name)
+{
+    if (!requested())
+        return;
+    std::fprintf(stderr, "tavolin-frame phase %s %.3f\n", name, monotonicMilliseconds());
+    std::fflush(stderr);
+}
+
 bool FrameMarker::requested()
 {
     return qEnvironmentVariableIsSet("TAVOLIN_FRAME_MARKER");

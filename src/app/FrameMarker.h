@@ -38,6 +38,9 @@ public:
 
     static bool requested();
     static double monotonicMilliseconds();
+    // Says that the start reached a stage ("app": the application's objects
+    // made; "window": the window made), when the marker is asked for.
+    static void markPhase(const char *name);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

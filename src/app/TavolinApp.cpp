@@ -116,6 +116,7 @@ void TavolinApp::wireCommands()
 
 bool TavolinApp::start()
 {
+    FrameMarker::markPhase("app");
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (!m_pictures)
@@ -133,6 +134,7 @@ bool TavolinApp::start()
         return showStartProblem(QmlModuleCheck::problemText(missing));
     FrameMarker *marker = FrameMarker::requested() ? new FrameMarker(m_appState, this) : nullptr;
     m_engine->load(QUrl(mainWindowUrl));
+    FrameMarker::markPhase("window");
     if (const QString shot = ScreenshotDriver::requestedState(); !shot.isEmpty())
         new ScreenshotDriver(shot, m_appState, m_authManager, m_commands, this);
     const QList<QObject *> roots = m_engine->rootObjects();
