@@ -1,11 +1,89 @@
 #include "board/CardFaceBatch.h"
 
 #include "board/IssueCardFace.h"
+#include "board/IssueCardLayout.h"
 
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QImage>
 #include <QList>
+#include <QMutex>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QQuickWindow>
+#include <QThread>
+#include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// The threads card pictures are painted on. A thread keeps fonts and glyphs
+// of its own, and the first card it paints cost it 8-20 ms, against about
+// 1 ms for each card after it: the first frame of a board waited 31-33 ms
+// for its 35 cards. So the threads are kept (not let go of after a while
+// idle), and each draws the cards' fonts once as soon as the first card
+// exists, while the window is still being made: the first frame then waits
+// 11-16 ms for the same cards.
+QThreadPool *paintThreads()
+{
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool; // lives as long as the process
+        threads->setMaxThreadCount(QThread::idealThreadCount());
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return pool;
+}
+
+void warmUpPaintThreads()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        IssueCardLayout::Input input;
+        input.width = 240;
+        input.baseFont = QGuiApplication::font();
+        const QList<QFont> fonts = IssueCardLayout::lay(input).fonts();
+        QThreadPool *pool = paintThreads();
+        // One task on each thread: a task waits (a little, at most) until
+        // every task has a thread, so that no thread takes two.
+        struct Arrivals
+        {
+            QMutex mutex;
+            QWaitCondition all;
+            int count = 0;
+        };
+        const int threads = pool->maxThreadCount();
+        auto arrivals = std::make_shared<Arrivals>();
+        for (int i = 0; i < threads; ++i) {
+            pool->start([arrivals, threads, fonts] {
+                {
+                    QMutexLocker lock(&arrivals->mutex);
+                    if (++arrivals->count == threads)
+                        arrivals->all.wakeAll();
+                    const QDeadlineTimer deadline(200);
+                    while (arrivals->count < threads && !deadline.hasExpired())
+                        arrivals->all.wait(&arrivals->mutex, deadline);
+                }
+                static const QString sample = QStringLiteral(
+                    "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 -.,:;()/#%");
+                QImage image(480, 24, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+                for (const QFont &font : fonts) {
+                    painter.setFont(font);
+                    painter.drawText(QPointF(0, 18), sample);
+                }
+            });
+        }
+    });
+}
+
+} // namespace
 
 CardFaceBatch *CardFaceBatch::of(QQuickWindow *window)
 {
@@ -18,6 +96,7 @@ CardFaceBatch *CardFaceBatch::of(QQuickWindow *window)
 
 CardFaceBatch::CardFaceBatch(QQuickWindow *window) : QObject(window)
 {
+    warmUpPaintThreads();
     // On the render thread (or the main thread with the basic render loop),
     // before any card's node is brought up to date.
     connect(window, &QQuickWindow::beforeSynchronizing, this, &CardFaceBatch::paintDue, Qt::DirectConnection);
@@ -48,5 +127,5 @@ void CardFaceBatch::paintDue()
     // A card or two are painted where they are drawn, as before.
     if (due.size() < 4)
         return;
-    QtConcurrent::blockingMap(due, [](IssueCardFace *face) { face->prepaint(); });
+    QtConcurrent::blockingMap(paintThreads(), due, [](IssueCardFace *face) { face->prepaint(); });
 }
