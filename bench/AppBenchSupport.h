@@ -164,6 +164,7 @@ public:
         }
     }
 
+private:
     void notePhase(const QByteArray &line)
     {
         const QList<QByteArray> words = line.split(' ');
