@@ -149,6 +149,7 @@ bool TavolinApp::start()
         return false;
     if (marker)
         marker->setWindow(m_mainWindow);
+    m_appState->letStartingBoardArrive(m_options.startingBoardWait);
     qCInfo(lcUi, "Showing the %s screen", qPrintable(m_router->route()));
 
     if (m_mainWindow->isVisible())

@@ -6,7 +6,12 @@
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -15,7 +20,8 @@
 
 // The real application, headless, signed in with stored tokens against the
 // sandbox site: the sidebar lists the projects, the remembered project's
-// only board is chosen and loaded, and the release section fills.
+// only board is chosen and loaded, and the release section fills; a
+// remembered board is in before the first frame.
 class MainWindowSandboxTest : public QObject
 {
     Q_OBJECT
@@ -73,6 +79,70 @@ private slots:
         // The sandbox's project has active versions: the picker and a loaded list.
         QTRY_VERIFY_WITH_TIMEOUT(hub->releases()->isShowingLoadedVersion(), 20000);
         QVERIFY(window->findChild<QQuickItem *>(QStringLiteral("versionPicker"))->isVisible());
+    }
+
+    // With a board remembered, the start fetches its pages ahead and lets the
+    // board's load take them before the window's first frame: the window is
+    // never drawn with an empty board that its cards replace a frame later.
+    // The site runs in a process of its own, as a real one would: the wait
+    // delivers the load's queued calls, not the window system's events (nor
+    // the socket events a site in this thread would need).
+    void rememberedBoardIsInBeforeTheFirstFrame()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
+        QTemporaryDir dir;
+        const QString accessToken = QStringLiteral("remembered-board-token");
+        const QString tokens = dir.filePath(QStringLiteral("site-tokens.json"));
+        {
+            QFile file(tokens);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QString expiry = QDateTime::currentDateTimeUtc().addDays(1).toString(Qt::ISODate);
+            file.write(QJsonDocument(QJsonObject{{QStringLiteral("accessTokens"), QJsonObject{{accessToken, expiry}}},
+                                                 {QStringLiteral("refreshTokens"), QJsonObject{}}})
+                           .toJson(QJsonDocument::Compact));
+        }
+        QProcess site;
+        site.start(QStringLiteral(TAVOLIN_SANDBOX_BINARY),
+                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--board-issues"),
+                    QStringLiteral("300"), QStringLiteral("--keep-tokens"), tokens});
+        QVERIFY(site.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(site.canReadLine(), 10000);
+        const QUrl base(QString::fromUtf8(site.readLine().trimmed()));
+        QTRY_VERIFY_WITH_TIMEOUT(site.canReadLine(), 10000);
+        const QString cloudId = QString::fromUtf8(site.readLine().trimmed()).section(QStringLiteral(": "), 1);
+        QVERIFY(base.port() > 0 && !cloudId.isEmpty());
+        qputenv("TAVOLIN_GATEWAY_URL", base.toString().toUtf8());
+        qputenv("TAVOLIN_AUTH_URL", base.toString().toUtf8());
+        qputenv("TAVOLIN_OAUTH_CLIENT_ID", "sandbox-client");
+        qputenv("TAVOLIN_OAUTH_CLIENT_SECRET", "sandbox-secret");
+        {
+            TokenStore writer(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                              + QStringLiteral("/io.tavolin.Tavolin"));
+            writer.saveScopeHash(OAuthManager::scopeString());
+            writer.saveTokens(accessToken, QStringLiteral("refresh-1"), 3600);
+            writer.saveSite(cloudId, base.toString());
+        }
+        const QString preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
+        {
+            PreferencesStore store(preferencesPath);
+            store.setValue(QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR"));
+            store.setValue(QString::fromLatin1(AppSettings::selectedBoardIdKey), 1);
+        }
+
+        TavolinApp::Options options{preferencesPath, 500};
+        // Long enough for a slow machine: what counts is that the load ends
+        // inside the start, not how soon.
+        options.startingBoardWait = std::chrono::seconds(30);
+        TavolinApp app(options);
+        QVERIFY(app.start());
+        MainViewModel *hub = app.appState()->mainViewModel();
+        QVERIFY(hub && hub->board());
+        QVERIFY(!hub->board()->isLoading());
+        QCOMPARE(hub->board()->totalIssueCount(), 300);
+
+        site.kill();
+        site.waitForFinished();
     }
 };
 

@@ -34,7 +34,9 @@ QQuickItem *helpEntry(QQuickWindow *window, const QString &text)
         return nullptr;
     click(title);
     QQuickItem *entry = nullptr;
-    QTest::qWaitFor([&] { return (entry = visibleItemWithText(window->contentItem(), text, "QQuickMenuItem")); });
+    // Null when the entry never shows: the caller's check fails on it.
+    if (!QTest::qWaitFor([&] { return (entry = visibleItemWithText(window->contentItem(), text, "QQuickMenuItem")); }))
+        return nullptr;
     return entry;
 }
 
