@@ -26,8 +26,8 @@ namespace {
 // 1 ms for each card after it: the first frame of a board waited 31-33 ms
 // for its 35 cards. So the threads are kept (not let go of after a while
 // idle), and each draws the cards' fonts once as soon as the first card
-// exists, while the window is still being made: the first frame then waits
-// 11-16 ms for the same cards.
+// exists, while the frame that shows it is still being laid out: that frame
+// then waits 11-16 ms for the same cards.
 QThreadPool *paintThreads()
 {
     static QThreadPool *const pool = [] {
