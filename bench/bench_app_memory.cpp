@@ -26,14 +26,24 @@
 // refreshes alone hold; BENCH_NO_EDITOR=1 leaves out the editor only;
 // BENCH_NO_AUTO_REFRESH=1 keeps the app's own five-minute refresh off;
 // BENCH_SETTLE_MS sets how long the app is left alone before each reading
-// (default 2000 ms: the app gives the memory the panel held back to the
-// system 300 ms after the panel closes, and the reading comes after that).
+// (default 4000 ms: the app gives the memory a load let go of back to the
+// system 3 s after the load, and what the panel held 300 ms after the panel
+// closes; the reading comes after both).
+//
+// One reading moves by up to 10 MB from one refresh to the next and back (how
+// the freed blocks of a board lie in the heaps when it is read), so the
+// difference of two single readings moves with it. The bench also reads the
+// RSS after each of the ten refreshes that end at 30 and at the last one, and
+// prints the difference of the two medians next to the single readings'.
 
 #include "AppBenchSupport.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QThread>
+
+#include <algorithm>
+#include <vector>
 
 using namespace AppBench;
 
@@ -54,7 +64,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const int refreshes = arguments.size() > 0 ? std::max(30, arguments.at(0).toInt()) : 300;
+    const int refreshes = arguments.size() > 0 ? std::max(40, arguments.at(0).toInt()) : 300;
     const int size = arguments.size() > 1 ? std::max(40, arguments.at(1).toInt()) : 2000;
     QTextStream out(stdout);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -110,27 +120,51 @@ int main(int argc, char **argv)
         // How long the app is left alone before each reading.
         const int settleMs = qEnvironmentVariableIsSet("BENCH_SETTLE_MS")
                                  ? qEnvironmentVariableIntValue("BENCH_SETTLE_MS")
-                                 : 2000;
+                                 : 4000;
         double at30 = 0;
         double last = 0;
+        std::vector<double> early;
+        std::vector<double> late;
+        const auto inWindow = [](int i, int end) { return i > end - 10 && i <= end; };
         for (int i = 1; i <= refreshes; ++i) {
             app.skipOutput();
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+r")});
             (void)app.waitFor("cards");
             if (i % 10 == 0 && !qEnvironmentVariableIsSet("BENCH_NO_PANELS"))
                 openAndClose(i == 10);
-            if (i % 30 == 0) {
-                QThread::msleep(settleMs);
-                last = rssMegabytes(app.pid());
+            const bool windowed = inWindow(i, 30) || inWindow(i, refreshes);
+            if (i % 30 != 0 && !windowed)
+                continue;
+            QThread::msleep(settleMs);
+            const double rss = rssMegabytes(app.pid());
+            if (inWindow(i, 30))
+                early.push_back(rss);
+            if (inWindow(i, refreshes))
+                late.push_back(rss);
+            if (i % 30 == 0 || i == refreshes) {
+                last = rss;
                 if (i == 30)
-                    at30 = last;
-                out << "after " << i << " refreshes: RSS " << QString::number(last, 'f', 1) << " MB, web engine "
+                    at30 = rss;
+                out << "after " << i << " refreshes: RSS " << QString::number(rss, 'f', 1) << " MB, web engine "
                     << QString::number(childrenRssMegabytes(app.pid()), 'f', 1) << " MB (load " << loadText() << ")\n";
                 out.flush();
             }
         }
+        const auto median = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            const size_t n = values.size();
+            return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        };
+        const auto range = [](const std::vector<double> &values) {
+            const auto [low, high] = std::minmax_element(values.begin(), values.end());
+            return QString::number(*low, 'f', 1) + QLatin1Char('-') + QString::number(*high, 'f', 1);
+        };
         out << "RSS after " << refreshes << " - after 30: " << QString::number(last - at30, 'f', 1)
             << " MB (goal: within 5 MB)\n";
+        out << "median RSS after refreshes " << refreshes - 9 << "-" << refreshes << " - after 21-30: "
+            << QString::number(median(late) - median(early), 'f', 1) << " MB (" << QString::number(median(late), 'f', 1)
+            << " MB, readings " << range(late) << ", against " << QString::number(median(early), 'f', 1)
+            << " MB, readings " << range(early) << ")\n";
         app.stop();
     } catch (const std::exception &error) {
         QTextStream(stderr) << "bench_app_memory: " << error.what() << '\n';
