@@ -2,6 +2,7 @@
 #include "core/HeapTuning.h"
 #include "app/SingleInstance.h"
 #include "app/TextureAtlasSize.h"
+#include "app/UpdateRequestDelay.h"
 #include "app/TavolinApp.h"
 #include "auth/OAuthCallback.h"
 #include "detail/PrivateTempFolder.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
 {
     HeapTuning::keepReplySizedBlocks();
     TextureAtlasSize::keepSmall();
+    UpdateRequestDelay::removeIdleWait();
     // Qt WebEngine (the rich-text editor) must be set up before the app object.
     // Nothing here changes the environment after it, so the GL context the
     // windows share is made on a thread while the window loads.
