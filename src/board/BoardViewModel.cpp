@@ -402,17 +402,35 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     setIsLoading(true);
     setError(QString());
 
+    const auto fetchIssues = [service, boardId](const std::optional<QString> &jql) {
+        return attempt<QList<JiraIssue>>([service, boardId, jql] { return service->fetchBoardIssues(boardId, jql); });
+    };
     auto configuring =
         attempt<AgileBoardConfiguration>([service, boardId] { return service->fetchBoardConfiguration(boardId); });
+    // The issues are asked for with a query made from the board's columns.
+    // Loading the board shown last, they are asked for at once with its last
+    // query, beside the configuration: a refresh waits a round trip less.
+    // Should the columns have changed, that answer is dropped (the service
+    // ends a fetch a newer one replaces) and the issues are asked for again.
+    std::optional<std::optional<QString>> earlyJql;
+    std::optional<QCoro::Task<Attempt<QList<JiraIssue>>>> early;
+    if (m_lastIssueQuery && m_lastIssueQuery->boardId == boardId) {
+        earlyJql = m_lastIssueQuery->jql;
+        early.emplace(fetchIssues(*earlyJql));
+    }
     const Attempt<AgileBoardConfiguration> configured = co_await configuring;
     if (!self || generation != self->m_loadGeneration)
         co_return;
     Attempt<QList<JiraIssue>> loaded;
+    std::optional<QString> jql;
     if (configured.succeeded()) {
-        auto loading = attempt<QList<JiraIssue>>([service, boardId, configuration = *configured.value] {
-            return service->fetchBoardIssues(boardId, Jql::boardColumnStatuses(configuration));
-        });
-        loaded = co_await loading;
+        jql = Jql::boardColumnStatuses(*configured.value);
+        if (early && earlyJql == jql) {
+            loaded = co_await *early;
+        } else {
+            auto loading = fetchIssues(jql);
+            loaded = co_await loading;
+        }
     } else {
         loaded.failure = configured.failure;
     }
@@ -429,6 +447,7 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
         co_return;
     }
 
+    m_lastIssueQuery = IssueQuery{boardId, jql};
     const AgileBoardConfiguration &configuration = *configured.value;
     const QList<JiraIssue> &issues = *loaded.value;
     if (m_boardConfiguration != configuration) {

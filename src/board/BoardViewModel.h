@@ -377,6 +377,14 @@ private:
     std::optional<qint64> m_loadingBoardId;
     // A refresh came while that board was loading: load it once more after.
     bool m_refreshAgain = false;
+    // The board the last finished load showed, and the query its issues were
+    // asked for with (from that board's columns).
+    struct IssueQuery
+    {
+        qint64 boardId = 0;
+        std::optional<QString> jql;
+    };
+    std::optional<IssueQuery> m_lastIssueQuery;
     bool m_abandoned = false;
     QHash<QString, QList<JiraTransition>> m_menuTransitions;
 };

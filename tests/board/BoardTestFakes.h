@@ -11,6 +11,7 @@
 #include "model/UserFacingError.h"
 #include "services/AbstractBoardService.h"
 #include "services/AbstractIssueService.h"
+#include "services/Jql.h"
 #include "support/FakeReplies.h"
 
 #include <QCoro/QCoroTask>
@@ -33,9 +34,12 @@ public:
     QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId) override
     {
         configurationCalls.append(boardId);
+        m_configuredQuery.reset();
         if (configurationReplies.isEmpty())
             throw UserFacingError(QStringLiteral("No configuration scripted"));
         const auto reply = configurationReplies.takeFirst();
+        if (reply.error.isEmpty())
+            m_configuredQuery = Jql::boardColumnStatuses(reply.value);
         if (reply.gate)
             co_await reply.gate->wait();
         if (!reply.error.isEmpty())
@@ -46,6 +50,12 @@ public:
     QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64 boardId, std::optional<QString> jql) override
     {
         issueCalls.append({boardId, jql});
+        // Asked for beside the configuration with a query from the columns
+        // of an earlier load, and those columns changed (or the configuration
+        // fails): the scripted replies are for the load's own query. Fails,
+        // so that a view model using this answer shows it.
+        if (m_configuredQuery != std::optional(jql))
+            throw UserFacingError(QStringLiteral("Issues asked for with a query of other columns"));
         if (issueReplies.isEmpty())
             throw UserFacingError(QStringLiteral("No issues scripted"));
         const auto reply = issueReplies.takeFirst();
@@ -71,6 +81,9 @@ public:
 
 private:
     std::optional<QString> m_projectKey;
+    // The query the last configuration handed out makes; none after a
+    // failing one.
+    std::optional<std::optional<QString>> m_configuredQuery;
 };
 
 class FakeIssueService : public AbstractIssueService

@@ -376,6 +376,55 @@ private slots:
         QVERIFY(!f.viewModel->isLoading());
     }
 
+    // A load of the board shown last asks for its issues at once, with the
+    // last load's query, beside the configuration; the answer counts only if
+    // the configuration makes the same query. Otherwise the issues are asked
+    // for again with the new one, and a failing configuration fails the load.
+    void refreshAsksForIssuesBesideTheConfiguration_data()
+    {
+        QTest::addColumn<QString>("columns"); // the configuration's, empty: it fails
+        QTest::addColumn<int>("issueCalls");  // during the refresh
+        QTest::addColumn<QString>("board");
+        QTest::newRow("same columns") << QStringLiteral("To Do:1|In Progress:2|Done:3") << 1
+                                      << QStringLiteral("To Do: NEW | In Progress: | Done:");
+        QTest::newRow("columns changed") << QStringLiteral("Open:1|Closed:3") << 2 << QStringLiteral("Open: NEW | Closed:");
+        QTest::newRow("configuration fails") << QString() << 1
+                                             << QStringLiteral("To Do: A B C | In Progress: D | Done: E");
+    }
+
+    void refreshAsksForIssuesBesideTheConfiguration()
+    {
+        QFETCH(QString, columns);
+        QFETCH(int, issueCalls);
+        QFETCH(QString, board);
+        Fixture f;
+        f.loadStandard();
+        const std::optional<QString> lastQuery = f.boardService.issueCalls.last().second;
+        const GatePtr gate = makeGate();
+        if (columns.isEmpty()) {
+            f.boardService.configurationReplies.append({{}, QStringLiteral("down"), gate});
+            QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
+        } else {
+            f.boardService.scriptLoad(makeConfiguration(columns), {makeIssue("NEW", "1")}, gate);
+        }
+        auto refreshing = f.viewModel->refresh();
+        // Asked for before the configuration has answered.
+        QCOMPARE(f.boardService.issueCalls.size(), 2);
+        QCOMPARE(f.boardService.issueCalls.last().second, lastQuery);
+        gate->release();
+        await(std::move(refreshing));
+        QCOMPARE(f.boardService.issueCalls.size(), 1 + issueCalls);
+        QCOMPARE(f.board(), board);
+        QCOMPARE(f.viewModel->error().isEmpty(), !columns.isEmpty());
+
+        // Another board's load waits for its own configuration.
+        f.boardService.scriptLoad(makeConfiguration(QStringLiteral("B:1")), {makeIssue("OTHER", "1")});
+        const qsizetype before = f.boardService.issueCalls.size();
+        await(f.viewModel->loadBoard(8));
+        QCOMPARE(f.boardService.issueCalls.size(), before + 1);
+        QCOMPARE(f.board(), QStringLiteral("B: OTHER"));
+    }
+
     void updateAndRemoveIssue()
     {
         Fixture f;
