@@ -412,9 +412,12 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     // query, beside the configuration: a refresh waits a round trip less.
     // Should the columns have changed, that answer is dropped (the service
     // ends a fetch a newer one replaces) and the issues are asked for again.
+    // Not while a move or rank change is being sent: asked for at once, the
+    // issues would more often reach the site ahead of the change and bring
+    // its card back to where it was; after the configuration, as before.
     std::optional<std::optional<QString>> earlyJql;
     std::optional<QCoro::Task<Attempt<QList<JiraIssue>>>> early;
-    if (m_lastIssueQuery && m_lastIssueQuery->boardId == boardId) {
+    if (m_lastIssueQuery && m_lastIssueQuery->boardId == boardId && m_changesUnderWay == 0) {
         earlyJql = m_lastIssueQuery->jql;
         early.emplace(fetchIssues(*earlyJql));
     }
@@ -471,6 +474,16 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     setIsLoading(false);
     setLastRefreshTime(m_clock());
     loadEnded();
+}
+
+void BoardViewModel::changeStarted()
+{
+    ++m_changesUnderWay;
+}
+
+void BoardViewModel::changeEnded()
+{
+    --m_changesUnderWay;
 }
 
 void BoardViewModel::loadEnded()

@@ -267,6 +267,10 @@ private:
     void setIsLoading(bool value);
     // The latest load has ended, well or not.
     void loadEnded();
+    // A move or rank change sent (until its answer, and the read of the
+    // issue after an unconfirmed one, are in).
+    void changeStarted();
+    void changeEnded();
     void setHasStartedLoading(bool value);
     void setError(const QString &value);
     void setLastRefreshTime(const QDateTime &value);
@@ -377,6 +381,8 @@ private:
     std::optional<qint64> m_loadingBoardId;
     // A refresh came while that board was loading: load it once more after.
     bool m_refreshAgain = false;
+    // Moves and rank changes being sent.
+    int m_changesUnderWay = 0;
     // The board the last finished load showed, and the query its issues were
     // asked for with (from that board's columns).
     struct IssueQuery

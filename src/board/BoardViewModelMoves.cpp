@@ -10,6 +10,7 @@
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
 
+#include <QScopeGuard>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -55,6 +56,11 @@ void BoardViewModel::moveIssue(const IssueTransferItem &item, const QString &tar
 QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue)
 {
     QPointer<BoardViewModel> self(this);
+    changeStarted();
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            self->changeEnded();
+    });
     AbstractIssueService *service = m_issueService;
     // A request that failed puts the card back and says why.
     const auto failed = [&](const QString &failure) {
@@ -176,6 +182,11 @@ QCoro::Task<void> BoardViewModel::runStatusChange(QString key, JiraTransition tr
                                                   QString sourceColumnId, bool moved)
 {
     QPointer<BoardViewModel> self(this);
+    changeStarted();
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            self->changeEnded();
+    });
     AbstractIssueService *service = m_issueService;
     auto performing = attempt<void>([service, key, id = transition.id] { return service->performTransition(key, id); });
     const Attempt<void> performed = co_await performing;

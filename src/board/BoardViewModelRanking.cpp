@@ -9,6 +9,8 @@
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
 
+#include <QScopeGuard>
+
 using namespace BoardColumnLookup;
 
 namespace {
@@ -94,6 +96,11 @@ QCoro::Task<void> BoardViewModel::runRank(QString key, QString anchorKey, bool b
                                           QList<JiraIssue> saved, bool fromMenu)
 {
     QPointer<BoardViewModel> self(this);
+    changeStarted();
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            self->changeEnded();
+    });
     AbstractIssueService *service = m_issueService;
     auto ranking =
         attempt<void>([service, key, anchorKey, before] { return service->rankIssue(key, anchorKey, before); });

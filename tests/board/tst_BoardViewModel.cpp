@@ -425,6 +425,37 @@ private slots:
         QCOMPARE(f.board(), QStringLiteral("B: OTHER"));
     }
 
+    // While a move is being sent, a refresh asks for the issues only once
+    // the configuration is in; once the move has ended, at once again.
+    void refreshDuringAMoveWaitsForTheConfiguration()
+    {
+        Fixture f;
+        f.loadStandard();
+        const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1|In Progress:2|Done:3"));
+        const GatePtr move = makeGate();
+        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, move});
+        f.issueService.performReplies.append({QString(), nullptr});
+        f.viewModel->moveIssue(transferOf("A", "To Do"), QStringLiteral("Done"));
+
+        const GatePtr configured = makeGate();
+        f.boardService.scriptLoad(configuration, {makeIssue("A", "1")}, configured);
+        auto refreshing = f.viewModel->refresh();
+        QCOMPARE(f.boardService.issueCalls.size(), 1);
+        configured->release();
+        await(std::move(refreshing));
+        QCOMPARE(f.boardService.issueCalls.size(), 2);
+
+        move->release();
+        QTRY_COMPARE(f.issueService.performCalls.size(), 1);
+        const GatePtr again = makeGate();
+        f.boardService.scriptLoad(configuration, {makeIssue("A", "3")}, again);
+        auto refreshed = f.viewModel->refresh();
+        QCOMPARE(f.boardService.issueCalls.size(), 3);
+        again->release();
+        await(std::move(refreshed));
+        QCOMPARE(f.board(), QStringLiteral("To Do: | In Progress: | Done: A"));
+    }
+
     void updateAndRemoveIssue()
     {
         Fixture f;
