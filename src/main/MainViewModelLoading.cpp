@@ -154,9 +154,12 @@ QCoro::Task<void> MainViewModel::selectProject(QString projectKey)
 
 QCoro::Task<void> MainViewModel::selectBoard(qint64 boardId)
 {
-    setSelectedBoardId(boardId);
     m_board->setSelectedIssueKey(QString());
+    // The board's requests go out first, then the choice is announced: the
+    // window showing the board again (its columns kept from before) is laid
+    // out while they are under way, not before they are sent.
     auto load = loadSelectedBoard(boardId);
+    setSelectedBoardId(boardId);
     co_await load;
 }
 
