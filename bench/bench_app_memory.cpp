@@ -121,10 +121,8 @@ int main(int argc, char **argv)
         const int settleMs = qEnvironmentVariableIsSet("BENCH_SETTLE_MS")
                                  ? qEnvironmentVariableIntValue("BENCH_SETTLE_MS")
                                  : 4000;
-        double at30 = 0;
-        double last = 0;
-        std::vector<double> early;
-        std::vector<double> late;
+        std::vector<double> early; // ends with the reading after 30
+        std::vector<double> late;  // ends with the reading after the last
         const auto inWindow = [](int i, int end) { return i > end - 10 && i <= end; };
         for (int i = 1; i <= refreshes; ++i) {
             app.skipOutput();
@@ -142,9 +140,6 @@ int main(int argc, char **argv)
             if (inWindow(i, refreshes))
                 late.push_back(rss);
             if (i % 30 == 0 || i == refreshes) {
-                last = rss;
-                if (i == 30)
-                    at30 = rss;
                 out << "after " << i << " refreshes: RSS " << QString::number(rss, 'f', 1) << " MB, web engine "
                     << QString::number(childrenRssMegabytes(app.pid()), 'f', 1) << " MB (load " << loadText() << ")\n";
                 out.flush();
@@ -159,7 +154,7 @@ int main(int argc, char **argv)
             const auto [low, high] = std::minmax_element(values.begin(), values.end());
             return QString::number(*low, 'f', 1) + QLatin1Char('-') + QString::number(*high, 'f', 1);
         };
-        out << "RSS after " << refreshes << " - after 30: " << QString::number(last - at30, 'f', 1)
+        out << "RSS after " << refreshes << " - after 30: " << QString::number(late.back() - early.back(), 'f', 1)
             << " MB (goal: within 5 MB)\n";
         out << "median RSS after refreshes " << refreshes - 9 << "-" << refreshes << " - after 21-30: "
             << QString::number(median(late) - median(early), 'f', 1) << " MB (" << QString::number(median(late), 'f', 1)

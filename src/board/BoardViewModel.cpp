@@ -476,16 +476,6 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     loadEnded();
 }
 
-void BoardViewModel::changeStarted()
-{
-    ++m_changesUnderWay;
-}
-
-void BoardViewModel::changeEnded()
-{
-    --m_changesUnderWay;
-}
-
 void BoardViewModel::loadEnded()
 {
     m_loadingBoardId.reset();

@@ -30,6 +30,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -267,10 +268,17 @@ private:
     void setIsLoading(bool value);
     // The latest load has ended, well or not.
     void loadEnded();
-    // A move or rank change sent (until its answer, and the read of the
-    // issue after an unconfirmed one, are in).
-    void changeStarted();
-    void changeEnded();
+    // Counts a move or rank change as being sent until the returned guard
+    // goes: kept by the coroutine that sends it, up to its answer and the
+    // read of the issue after an unconfirmed one.
+    [[nodiscard]] auto changeUnderWay()
+    {
+        ++m_changesUnderWay;
+        return qScopeGuard([self = QPointer<BoardViewModel>(this)] {
+            if (self)
+                --self->m_changesUnderWay;
+        });
+    }
     void setHasStartedLoading(bool value);
     void setError(const QString &value);
     void setLastRefreshTime(const QDateTime &value);

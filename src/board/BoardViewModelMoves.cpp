@@ -10,7 +10,6 @@
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
 
-#include <QScopeGuard>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -56,11 +55,7 @@ void BoardViewModel::moveIssue(const IssueTransferItem &item, const QString &tar
 QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue)
 {
     QPointer<BoardViewModel> self(this);
-    changeStarted();
-    const auto ended = qScopeGuard([self] {
-        if (self)
-            self->changeEnded();
-    });
+    const auto underWay = changeUnderWay();
     AbstractIssueService *service = m_issueService;
     // A request that failed puts the card back and says why.
     const auto failed = [&](const QString &failure) {
@@ -182,11 +177,7 @@ QCoro::Task<void> BoardViewModel::runStatusChange(QString key, JiraTransition tr
                                                   QString sourceColumnId, bool moved)
 {
     QPointer<BoardViewModel> self(this);
-    changeStarted();
-    const auto ended = qScopeGuard([self] {
-        if (self)
-            self->changeEnded();
-    });
+    const auto underWay = changeUnderWay();
     AbstractIssueService *service = m_issueService;
     auto performing = attempt<void>([service, key, id = transition.id] { return service->performTransition(key, id); });
     const Attempt<void> performed = co_await performing;

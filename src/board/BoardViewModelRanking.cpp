@@ -9,8 +9,6 @@
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
 
-#include <QScopeGuard>
-
 using namespace BoardColumnLookup;
 
 namespace {
@@ -96,11 +94,7 @@ QCoro::Task<void> BoardViewModel::runRank(QString key, QString anchorKey, bool b
                                           QList<JiraIssue> saved, bool fromMenu)
 {
     QPointer<BoardViewModel> self(this);
-    changeStarted();
-    const auto ended = qScopeGuard([self] {
-        if (self)
-            self->changeEnded();
-    });
+    const auto underWay = changeUnderWay();
     AbstractIssueService *service = m_issueService;
     auto ranking =
         attempt<void>([service, key, anchorKey, before] { return service->rankIssue(key, anchorKey, before); });

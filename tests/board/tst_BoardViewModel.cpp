@@ -437,22 +437,22 @@ private slots:
         f.issueService.performReplies.append({QString(), nullptr});
         f.viewModel->moveIssue(transferOf("A", "To Do"), QStringLiteral("Done"));
 
-        const GatePtr configured = makeGate();
-        f.boardService.scriptLoad(configuration, {makeIssue("A", "1")}, configured);
-        auto refreshing = f.viewModel->refresh();
-        QCOMPARE(f.boardService.issueCalls.size(), 1);
-        configured->release();
-        await(std::move(refreshing));
+        // A refresh whose configuration waits: the issue calls made before it answers.
+        const auto refreshWith = [&](const QList<JiraIssue> &issues) {
+            const GatePtr configured = makeGate();
+            f.boardService.scriptLoad(configuration, issues, configured);
+            auto refreshing = f.viewModel->refresh();
+            const qsizetype asked = f.boardService.issueCalls.size();
+            configured->release();
+            await(std::move(refreshing));
+            return asked;
+        };
+        QCOMPARE(refreshWith({makeIssue("A", "1")}), 1);
         QCOMPARE(f.boardService.issueCalls.size(), 2);
 
         move->release();
         QTRY_COMPARE(f.issueService.performCalls.size(), 1);
-        const GatePtr again = makeGate();
-        f.boardService.scriptLoad(configuration, {makeIssue("A", "3")}, again);
-        auto refreshed = f.viewModel->refresh();
-        QCOMPARE(f.boardService.issueCalls.size(), 3);
-        again->release();
-        await(std::move(refreshed));
+        QCOMPARE(refreshWith({makeIssue("A", "3")}), 3);
         QCOMPARE(f.board(), QStringLiteral("To Do: | In Progress: | Done: A"));
     }
 
