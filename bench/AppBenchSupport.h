@@ -376,16 +376,24 @@ private:
 
 // Resident memory of a process, in MB; with `children`, of the processes
 // below it (the web engine's) alone.
-inline double rssMegabytes(qint64 pid)
+// A field of /proc/<pid>/status in kB ("VmRSS", "RssAnon", "RssFile",
+// "RssShmem"), in MB.
+inline double statusMegabytes(qint64 pid, const QByteArray &field)
 {
     QFile file(QStringLiteral("/proc/%1/status").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray key = field + ':';
     for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+inline double rssMegabytes(qint64 pid)
+{
+    return statusMegabytes(pid, "VmRSS");
 }
 
 inline QList<qint64> descendants(qint64 pid)
