@@ -374,26 +374,42 @@ private:
     std::optional<QString> m_jql;
 };
 
-// Resident memory of a process, in MB; with `children`, of the processes
-// below it (the web engine's) alone.
-// A field of /proc/<pid>/status in kB ("VmRSS", "RssAnon", "RssFile",
-// "RssShmem"), in MB.
-inline double statusMegabytes(qint64 pid, const QByteArray &field)
+// A process's resident memory, in MB, read at one moment from
+// /proc/<pid>/status: the whole (VmRSS) and its parts.
+struct MemoryReading
 {
+    double rss = 0;
+    double anonymous = 0; // heaps and the graphics driver's buffers
+    double files = 0;     // mapped files: libraries, fonts
+    double shared = 0;    // shared memory
+};
+
+inline MemoryReading memoryReading(qint64 pid)
+{
+    MemoryReading reading;
     QFile file(QStringLiteral("/proc/%1/status").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray key = field + ':';
+        return reading;
+    const std::pair<const char *, double MemoryReading::*> fields[] = {
+        {"VmRSS:", &MemoryReading::rss},
+        {"RssAnon:", &MemoryReading::anonymous},
+        {"RssFile:", &MemoryReading::files},
+        {"RssShmem:", &MemoryReading::shared},
+    };
     for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+        for (const auto &[key, member] : fields) {
+            if (line.startsWith(key))
+                reading.*member = line.mid(qstrlen(key)).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
     }
-    return 0;
+    return reading;
 }
 
+// Resident memory of a process, in MB; with `children`, of the processes
+// below it (the web engine's) alone.
 inline double rssMegabytes(qint64 pid)
 {
-    return statusMegabytes(pid, "VmRSS");
+    return memoryReading(pid).rss;
 }
 
 inline QList<qint64> descendants(qint64 pid)

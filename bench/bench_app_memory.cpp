@@ -125,13 +125,8 @@ int main(int argc, char **argv)
         const int settleMs = qEnvironmentVariableIsSet("BENCH_SETTLE_MS")
                                  ? qEnvironmentVariableIntValue("BENCH_SETTLE_MS")
                                  : 4000;
-        std::vector<double> early; // ends with the reading after 30
-        std::vector<double> late;  // ends with the reading after the last
-        // The same readings of the process's anonymous memory (its heaps and
-        // the graphics driver's buffers) alone, without the mapped files and
-        // shared memory that RSS also counts.
-        std::vector<double> earlyAnon;
-        std::vector<double> lateAnon;
+        std::vector<MemoryReading> early; // ends with the reading after 30
+        std::vector<MemoryReading> late;  // ends with the reading after the last
         const auto inWindow = [](int i, int end) { return i > end - 10 && i <= end; };
         for (int i = 1; i <= refreshes; ++i) {
             app.skipOutput();
@@ -143,25 +138,26 @@ int main(int argc, char **argv)
             if (i % 30 != 0 && !windowed)
                 continue;
             QThread::msleep(settleMs);
-            const double rss = rssMegabytes(app.pid());
-            const double anon = statusMegabytes(app.pid(), "RssAnon");
-            if (inWindow(i, 30)) {
-                early.push_back(rss);
-                earlyAnon.push_back(anon);
-            }
-            if (inWindow(i, refreshes)) {
-                late.push_back(rss);
-                lateAnon.push_back(anon);
-            }
+            const MemoryReading reading = memoryReading(app.pid());
+            if (inWindow(i, 30))
+                early.push_back(reading);
+            if (inWindow(i, refreshes))
+                late.push_back(reading);
             if (i % 30 == 0 || i == refreshes) {
-                out << "after " << i << " refreshes: RSS " << QString::number(rss, 'f', 1) << " MB (anonymous "
-                    << QString::number(anon, 'f', 1) << ", files "
-                    << QString::number(statusMegabytes(app.pid(), "RssFile"), 'f', 1) << ", shared "
-                    << QString::number(statusMegabytes(app.pid(), "RssShmem"), 'f', 1) << "), web engine "
+                out << "after " << i << " refreshes: RSS " << QString::number(reading.rss, 'f', 1) << " MB (anonymous "
+                    << QString::number(reading.anonymous, 'f', 1) << ", files "
+                    << QString::number(reading.files, 'f', 1) << ", shared " << QString::number(reading.shared, 'f', 1)
+                    << "), web engine "
                     << QString::number(childrenRssMegabytes(app.pid()), 'f', 1) << " MB (load " << loadText() << ")\n";
                 out.flush();
             }
         }
+        const auto part = [](const std::vector<MemoryReading> &readings, double MemoryReading::*member) {
+            std::vector<double> values;
+            for (const MemoryReading &reading : readings)
+                values.push_back(reading.*member);
+            return values;
+        };
         const auto median = [](std::vector<double> values) {
             std::sort(values.begin(), values.end());
             const size_t n = values.size();
@@ -171,15 +167,19 @@ int main(int argc, char **argv)
             const auto [low, high] = std::minmax_element(values.begin(), values.end());
             return QString::number(*low, 'f', 1) + QLatin1Char('-') + QString::number(*high, 'f', 1);
         };
-        out << "RSS after " << refreshes << " - after 30: " << QString::number(late.back() - early.back(), 'f', 1)
+        const std::vector<double> earlyRss = part(early, &MemoryReading::rss);
+        const std::vector<double> lateRss = part(late, &MemoryReading::rss);
+        const std::vector<double> earlyAnonymous = part(early, &MemoryReading::anonymous);
+        const std::vector<double> lateAnonymous = part(late, &MemoryReading::anonymous);
+        out << "RSS after " << refreshes << " - after 30: " << QString::number(late.back().rss - early.back().rss, 'f', 1)
             << " MB (goal: within 5 MB)\n";
         out << "median RSS after refreshes " << refreshes - 9 << "-" << refreshes << " - after 21-30: "
-            << QString::number(median(late) - median(early), 'f', 1) << " MB (" << QString::number(median(late), 'f', 1)
-            << " MB, readings " << range(late) << ", against " << QString::number(median(early), 'f', 1)
-            << " MB, readings " << range(early) << ")\n";
+            << QString::number(median(lateRss) - median(earlyRss), 'f', 1) << " MB ("
+            << QString::number(median(lateRss), 'f', 1) << " MB, readings " << range(lateRss) << ", against "
+            << QString::number(median(earlyRss), 'f', 1) << " MB, readings " << range(earlyRss) << ")\n";
         out << "median anonymous memory after refreshes " << refreshes - 9 << "-" << refreshes << " - after 21-30: "
-            << QString::number(median(lateAnon) - median(earlyAnon), 'f', 1) << " MB (readings " << range(lateAnon)
-            << ", against " << range(earlyAnon) << ")\n";
+            << QString::number(median(lateAnonymous) - median(earlyAnonymous), 'f', 1) << " MB (readings "
+            << range(lateAnonymous) << ", against " << range(earlyAnonymous) << ")\n";
         app.stop();
     } catch (const std::exception &error) {
         QTextStream(stderr) << "bench_app_memory: " << error.what() << '\n';
