@@ -1,5 +1,6 @@
 #include "core/AppIdentity.h"
 #include "core/HeapTuning.h"
+#include "app/QmlPluginsAhead.h"
 #include "app/SingleInstance.h"
 #include "app/TextureAtlasSize.h"
 #include "app/UpdateRequestDelay.h"
@@ -24,7 +25,8 @@ int main(int argc, char *argv[])
     UpdateRequestDelay::removeIdleWait();
     // Qt WebEngine (the rich-text editor) must be set up before the app object.
     // Nothing here changes the environment after it, so the GL context the
-    // windows share is made on a thread while the window loads.
+    // windows share is made on a thread while the window's QML is read
+    // (started below, for the one instance only).
     WebEngineSetup::prepare(WebEngineSetup::SharedContext::MadeOnAThread);
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationDomain(QStringLiteral("tavolin.io"));
@@ -70,6 +72,11 @@ int main(int argc, char *argv[])
     // private folder: a second start must not delete files the running
     // instance has open (a playing video, a file handed to another app).
     PrivateTempFolder::instance().claim();
+
+    // The window's QML plugins first, then the GL driver on its thread while
+    // the app's objects are made and the window's QML is read.
+    QmlPluginsAhead::load();
+    WebEngineSetup::startMakingSharedContext();
 
     TavolinApp tavolin;
     QObject::connect(&instance, &SingleInstance::urlReceived, &tavolin, [&tavolin](const QString &url) {

@@ -19,6 +19,15 @@ QString ContentRouter::routeFor(const AuthState &state)
     return QStringLiteral("login");
 }
 
+QUrl ContentRouter::screenFileFor(const QString &route)
+{
+    if (route == QLatin1String("main"))
+        return QUrl(QStringLiteral("qrc:/qt/qml/Tavolin/app/MainScreen.qml"));
+    if (route == QLatin1String("sites"))
+        return QUrl(QStringLiteral("qrc:/qt/qml/Tavolin/app/SiteScreen.qml"));
+    return QUrl(QStringLiteral("qrc:/qt/qml/Tavolin/app/LoginScreen.qml"));
+}
+
 void ContentRouter::setState(const AuthState &state)
 {
     if (state == m_state)

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -29,6 +30,8 @@ class ContentRouter : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application")
     Q_PROPERTY(QString route READ route NOTIFY routeChanged)
+    // The file of the route's screen.
+    Q_PROPERTY(QUrl screenFile READ screenFile NOTIFY routeChanged)
 
 public:
     explicit ContentRouter(const AuthState &initial, QObject *parent = nullptr);
@@ -37,12 +40,14 @@ public:
     void setOnLogout(std::function<void()> callback) { m_onLogout = std::move(callback); }
 
     QString route() const { return m_route; }
+    QUrl screenFile() const { return screenFileFor(m_route); }
     const AuthState &state() const { return m_state; }
 
     // The sign-in manager's new state. Equal states are no change.
     void setState(const AuthState &state);
 
     static QString routeFor(const AuthState &state);
+    static QUrl screenFileFor(const QString &route);
 
 signals:
     void routeChanged();

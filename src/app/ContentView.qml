@@ -44,9 +44,7 @@ Item {
     // Each screen is made from its file's address, so only the one shown
     // has its files read: a start signed in reads no sign-in screen, and
     // the sign-in screen comes up without the main screen's many files.
-    readonly property url screenSource: route === "main" ? (shownHub ? Qt.resolvedUrl("MainScreen.qml") : "")
-                                        : route === "sites" ? Qt.resolvedUrl("SiteScreen.qml")
-                                        : Qt.resolvedUrl("LoginScreen.qml")
+    readonly property url screenSource: route === "main" && !shownHub ? "" : router.screenFile
     onScreenSourceChanged: showScreen()
 
     // A screen is made once for its address: asked again for the one it

@@ -13,23 +13,35 @@ namespace {
 // it needs is not there. Empty when nothing is missing.
 QString missingPlugin(const QString &folder)
 {
-    QFile qmldir(folder + QLatin1String("/qmldir"));
-    if (!qmldir.open(QIODevice::ReadOnly))
+    if (QFile qmldir(folder + QLatin1String("/qmldir")); !qmldir.open(QIODevice::ReadOnly))
         return QStringLiteral("its qmldir can't be read");
-    while (!qmldir.atEnd()) {
-        const QStringList words = QString::fromUtf8(qmldir.readLine()).simplified().split(QLatin1Char(' '));
-        // "plugin <name> [<path>]"; an optional plugin may be built in.
-        if (words.value(0) != QLatin1String("plugin") || words.size() < 2)
-            continue;
-        const QString path = words.size() > 2 ? QDir(folder).filePath(words.at(2)) : folder;
-        const QString file = QDir(path).filePath(QStringLiteral("lib%1.so").arg(words.at(1)));
+    for (const QString &file : QmlModuleCheck::pluginFiles(folder))
         if (!QFileInfo::exists(file))
             return QStringLiteral("its plugin %1 is not installed").arg(file);
-    }
     return {};
 }
 
 } // namespace
+
+QStringList QmlModuleCheck::pluginFiles(const QString &folder, bool withOptional)
+{
+    QStringList files;
+    QFile qmldir(folder + QLatin1String("/qmldir"));
+    if (!qmldir.open(QIODevice::ReadOnly))
+        return files;
+    while (!qmldir.atEnd()) {
+        QStringList words = QString::fromUtf8(qmldir.readLine()).simplified().split(QLatin1Char(' '));
+        // "[optional] plugin <name> [<path>]"; an optional plugin may be
+        // built in.
+        if (withOptional && words.value(0) == QLatin1String("optional"))
+            words.removeFirst();
+        if (words.value(0) != QLatin1String("plugin") || words.size() < 2)
+            continue;
+        const QString path = words.size() > 2 ? QDir(folder).filePath(words.at(2)) : folder;
+        files.append(QDir(path).filePath(QStringLiteral("lib%1.so").arg(words.at(1))));
+    }
+    return files;
+}
 
 const QStringList &QmlModuleCheck::requiredModules()
 {

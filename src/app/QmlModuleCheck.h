@@ -19,6 +19,10 @@ public:
     // for them (each logged with what is missing).
     static QStringList missingModules(QQmlEngine &engine, const QStringList &modules = requiredModules());
 
+    // The plugin files the qmldir in `folder` names (none when it can't be
+    // read), its optional plugins with them when asked.
+    static QStringList pluginFiles(const QString &folder, bool withOptional = false);
+
     // One sentence for the user naming what is missing and what to do.
     static QString problemText(const QStringList &missing);
 };

@@ -18,6 +18,7 @@
 #include "auth/OAuthCallback.h"
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
+#include "richtext/WebEngineSetup.h"
 #include "services/DetachedTask.h"
 
 #include <QNetworkAccessManager>
@@ -136,9 +137,17 @@ bool TavolinApp::start()
         {QStringLiteral("updater"), QVariant::fromValue<QObject *>(m_updater)},
     });
     if (const QStringList missing = QmlModuleCheck::missingModules(*m_engine, m_options.requiredQmlModules);
-        !missing.isEmpty())
+        !missing.isEmpty()) {
+        WebEngineSetup::waitForSharedContext();
         return showStartProblem(QmlModuleCheck::problemText(missing));
+    }
     FrameMarker *marker = FrameMarker::requested() ? new FrameMarker(m_appState, this) : nullptr;
+    // The window's types, and those of the screen it opens on, are read
+    // while the shared GL context may still be in the making; the window is
+    // made once it is there. The engine keeps the types read for the load.
+    const QQmlComponent windowTypes(m_engine.get(), QUrl(mainWindowUrl));
+    const QQmlComponent screenTypes(m_engine.get(), m_router->screenFile());
+    WebEngineSetup::waitForSharedContext();
     m_engine->load(QUrl(mainWindowUrl));
     FrameMarker::markPhase("window");
     if (const QString shot = ScreenshotDriver::requestedState(); !shot.isEmpty())

@@ -25,6 +25,8 @@ namespace {
 
 QOpenGLContext *sharedContext = nullptr;
 bool madeOnAThread = false;
+// Set up for a thread to make, and not yet made or tried on the main thread.
+bool contextDue = false;
 std::thread contextMaker;
 QMutex contextMakerLock;
 
@@ -47,9 +49,17 @@ protected:
     }
 };
 
+// Joins the thread that makes the shared context, if it runs.
+void joinContextMaker()
+{
+    const QMutexLocker locker(&contextMakerLock);
+    if (contextMaker.joinable())
+        contextMaker.join();
+}
+
 void deleteSharedContext()
 {
-    waitForSharedContext();
+    joinContextMaker();
     if (qt_gl_global_share_context() == sharedContext)
         qt_gl_set_global_share_context(nullptr);
     delete sharedContext;
@@ -59,7 +69,7 @@ void deleteSharedContext()
 // Runs in the application object's constructor, once the window system is
 // there, before WebEngine's own set-up (which finds a global context set and
 // leaves it alone).
-void startSharedContext()
+void setSharedContextUp()
 {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
     if (!app || !sharedContext)
@@ -69,24 +79,40 @@ void startSharedContext()
     if (!QGuiApplication::primaryScreen())
         return;
     sharedContext->setScreen(QGuiApplication::primaryScreen());
-    // Also sets the window system's GL support up here, on this thread,
-    // before the two threads can both ask for it.
-    if (!madeOnAThread || !QOpenGLContext::supportsThreadedOpenGL()) {
+    if (!madeOnAThread) {
         sharedContext->create();
         return;
     }
+    // Nothing of the GL driver is touched here: the window system's GL
+    // support is set up by the first to ask for it, and that must be one
+    // thread at a time (Qt's set-up of it is not guarded). The context's
+    // thread asks first, when started; until then, or without it, the first
+    // window shown makes the context here, on its first expose.
+    contextDue = true;
+    app->installEventFilter(new FirstExposeWait(app));
+}
+
+} // namespace
+
+void startMakingSharedContext()
+{
+    if (!contextDue)
+        return;
     QThread *mainThread = QThread::currentThread();
     const QMutexLocker locker(&contextMakerLock);
+    if (contextMaker.joinable() || sharedContext->isValid())
+        return;
     contextMaker = std::thread([mainThread] {
+        // A driver that can't draw on several threads gets its context made
+        // on the main thread, in waitForSharedContext.
+        if (!QOpenGLContext::supportsThreadedOpenGL())
+            return;
         sharedContext->create();
         // Made on this thread, the context's share group belongs to it.
         if (QOpenGLContextGroup *group = sharedContext->shareGroup())
             group->moveToThread(mainThread);
     });
-    app->installEventFilter(new FirstExposeWait(app));
 }
-
-} // namespace
 
 void prepare(SharedContext made)
 {
@@ -110,7 +136,7 @@ void prepare(SharedContext made)
         madeOnAThread = made == SharedContext::MadeOnAThread;
         sharedContext = new QOpenGLContext;
         qt_gl_set_global_share_context(sharedContext);
-        qAddPreRoutine(startSharedContext);
+        qAddPreRoutine(setSharedContextUp);
     }
     // The web engine draws into the windows with OpenGL (or another API a
     // user chose by hand); it is set before any window exists.
@@ -121,9 +147,14 @@ void prepare(SharedContext made)
 
 void waitForSharedContext()
 {
-    const QMutexLocker locker(&contextMakerLock);
-    if (contextMaker.joinable())
-        contextMaker.join();
+    joinContextMaker();
+    // Not started, or the driver draws on one thread only: made here, once.
+    if (contextDue && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        contextDue = false;
+        if (!sharedContext->isValid())
+            sharedContext->create();
+    }
 }
 
 } // namespace WebEngineSetup

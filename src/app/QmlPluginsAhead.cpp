@@ -1,0 +1,41 @@
+#include "app/QmlPluginsAhead.h"
+
+#include "app/AppLogging.h"
+#include "app/QmlModuleCheck.h"
+
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+#include <QString>
+
+const QStringList &QmlPluginsAhead::firstWindowModules()
+{
+    static const QStringList modules{
+        QStringLiteral("QtQml.WorkerScript"),
+        QStringLiteral("QtQuick.Window"),
+        QStringLiteral("QtQuick.Layouts"),
+        QStringLiteral("QtQuick.Templates"),
+        QStringLiteral("QtQuick.Controls"),
+        QStringLiteral("QtQuick.Controls.impl"),
+        QStringLiteral("QtQuick.Controls.Basic"),
+        QStringLiteral("QtQuick.Controls.Fusion"),
+        QStringLiteral("QtQuick.Controls.Fusion.impl"),
+    };
+    return modules;
+}
+
+void QmlPluginsAhead::load(const QStringList &modules)
+{
+    const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+    for (const QString &module : modules) {
+        const QString folder = imports + QLatin1Char('/') + QString(module).replace(QLatin1Char('.'), QLatin1Char('/'));
+        for (const QString &file : QmlModuleCheck::pluginFiles(folder, true)) {
+            if (!QFileInfo::exists(file))
+                continue;
+            QPluginLoader plugin(file);
+            if (!plugin.instance())
+                qCDebug(lcUi, "The QML plugin %s was not loaded ahead: %s", qUtf8Printable(file),
+                        qUtf8Printable(plugin.errorString()));
+        }
+    }
+}

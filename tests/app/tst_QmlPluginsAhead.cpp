@@ -1,0 +1,43 @@
+#include "app/QmlModuleCheck.h"
+#include "app/QmlPluginsAhead.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTest>
+
+// The first window's QML plugins are loaded before the GL driver starts
+// loading beside the window's QML; a stale module name would load nothing
+// ahead, silently.
+class QmlPluginsAheadTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theFirstWindowsPluginsAreLoadedAhead()
+    {
+        const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+        QStringList files;
+        for (const QString &module : QmlPluginsAhead::firstWindowModules()) {
+            const QStringList named = QmlModuleCheck::pluginFiles(
+                imports + QLatin1Char('/') + QString(module).replace(QLatin1Char('.'), QLatin1Char('/')), true);
+            QVERIFY2(!named.isEmpty(), qPrintable(module + QStringLiteral(" names no plugin")));
+            files += named;
+        }
+        QmlPluginsAhead::load();
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const QString &file : files)
+            QVERIFY2(mapped.contains(QFileInfo(file).canonicalFilePath().toUtf8()), qPrintable(file));
+    }
+
+    // A module that is not installed is left to the QML engine.
+    void aModuleNotInstalledIsPassedOver()
+    {
+        QmlPluginsAhead::load({QStringLiteral("Not.Installed.Anywhere")});
+    }
+};
+
+QTEST_MAIN(QmlPluginsAheadTest)
+#include "tst_QmlPluginsAhead.moc"
