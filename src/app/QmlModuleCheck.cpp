@@ -7,28 +7,18 @@
 #include <QFileInfo>
 #include <QQmlEngine>
 
+#include <optional>
+
 namespace {
 
-// Why the module in `folder` (which holds its qmldir) can't load: a plugin
-// it needs is not there. Empty when nothing is missing.
-QString missingPlugin(const QString &folder)
+// The plugin files the qmldir in `folder` names; nothing when it can't be
+// read.
+std::optional<QStringList> readPluginFiles(const QString &folder, bool withOptional)
 {
-    if (QFile qmldir(folder + QLatin1String("/qmldir")); !qmldir.open(QIODevice::ReadOnly))
-        return QStringLiteral("its qmldir can't be read");
-    for (const QString &file : QmlModuleCheck::pluginFiles(folder))
-        if (!QFileInfo::exists(file))
-            return QStringLiteral("its plugin %1 is not installed").arg(file);
-    return {};
-}
-
-} // namespace
-
-QStringList QmlModuleCheck::pluginFiles(const QString &folder, bool withOptional)
-{
-    QStringList files;
     QFile qmldir(folder + QLatin1String("/qmldir"));
     if (!qmldir.open(QIODevice::ReadOnly))
-        return files;
+        return std::nullopt;
+    QStringList files;
     while (!qmldir.atEnd()) {
         QStringList words = QString::fromUtf8(qmldir.readLine()).simplified().split(QLatin1Char(' '));
         // "[optional] plugin <name> [<path>]"; an optional plugin may be
@@ -41,6 +31,26 @@ QStringList QmlModuleCheck::pluginFiles(const QString &folder, bool withOptional
         files.append(QDir(path).filePath(QStringLiteral("lib%1.so").arg(words.at(1))));
     }
     return files;
+}
+
+// Why the module in `folder` (which holds its qmldir) can't load: a plugin
+// it needs is not there. Empty when nothing is missing.
+QString missingPlugin(const QString &folder)
+{
+    const std::optional<QStringList> files = readPluginFiles(folder, false);
+    if (!files)
+        return QStringLiteral("its qmldir can't be read");
+    for (const QString &file : *files)
+        if (!QFileInfo::exists(file))
+            return QStringLiteral("its plugin %1 is not installed").arg(file);
+    return {};
+}
+
+} // namespace
+
+QStringList QmlModuleCheck::pluginFiles(const QString &folder, bool withOptional)
+{
+    return readPluginFiles(folder, withOptional).value_or(QStringList());
 }
 
 const QStringList &QmlModuleCheck::requiredModules()

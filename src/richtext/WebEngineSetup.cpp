@@ -100,7 +100,7 @@ void startMakingSharedContext()
         return;
     QThread *mainThread = QThread::currentThread();
     const QMutexLocker locker(&contextMakerLock);
-    if (contextMaker.joinable() || sharedContext->isValid())
+    if (contextMaker.joinable())
         return;
     contextMaker = std::thread([mainThread] {
         // A driver that can't draw on several threads gets its context made
