@@ -10,6 +10,8 @@ import Tavolin
 Item {
     id: root
     objectName: "contentView"
+    // The main window's content item, once the window takes it in.
+    anchors.fill: parent
 
     required property AppState appState
     required property OAuthManager authManager

@@ -198,14 +198,14 @@ ApplicationWindow {
         }
     }
 
-    ContentView {
-        id: content
-        anchors.fill: parent
-        appState: window.appState
-        authManager: window.authManager
-        router: window.router
-        commands: window.commands
-        onSettingsRequested: window.openSettings()
+    // The routed content, made by the application before the window (it
+    // needs none, and is made while the GL driver loads): the window puts
+    // it in its scene.
+    required property ContentView content
+    Component.onCompleted: content.parent = window.contentItem
+    Connections {
+        target: window.content
+        function onSettingsRequested() { window.openSettings() }
     }
 
     SettingsWindow {

@@ -34,6 +34,7 @@
 namespace {
 
 const QString mainWindowUrl = QStringLiteral("qrc:/qt/qml/Tavolin/app/MainWindow.qml");
+const QString contentViewUrl = QStringLiteral("qrc:/qt/qml/Tavolin/app/ContentView.qml");
 
 } // namespace
 
@@ -129,25 +130,30 @@ bool TavolinApp::start()
     if (!m_pictures)
         m_pictures = std::make_unique<PictureNetworkAccessManagerFactory>(m_serverConfiguration.gatewayIsLocal());
     m_engine->setNetworkAccessManagerFactory(m_pictures.get());
-    m_engine->setInitialProperties({
-        {QStringLiteral("appState"), QVariant::fromValue<QObject *>(m_appState)},
-        {QStringLiteral("authManager"), QVariant::fromValue<QObject *>(m_authManager)},
-        {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
-        {QStringLiteral("commands"), QVariant::fromValue<QObject *>(m_commands)},
-        {QStringLiteral("updater"), QVariant::fromValue<QObject *>(m_updater)},
-    });
     if (const QStringList missing = QmlModuleCheck::missingModules(*m_engine, m_options.requiredQmlModules);
         !missing.isEmpty()) {
         WebEngineSetup::waitForSharedContext();
         return showStartProblem(QmlModuleCheck::problemText(missing));
     }
     FrameMarker *marker = FrameMarker::requested() ? new FrameMarker(m_appState, this) : nullptr;
-    // The window's types, and those of the screen it opens on, are read
-    // while the shared GL context may still be in the making; the window is
-    // made once it is there. The engine keeps the types read for the load.
+    // While the shared GL context may still be in the making, the window's
+    // types are read and its content is made (the screen it opens on, with
+    // all it makes at once: no window is needed for that). The window is
+    // made once the context is there, and takes the content in. The engine
+    // keeps the types read for the load.
     const QQmlComponent windowTypes(m_engine.get(), QUrl(mainWindowUrl));
-    const QQmlComponent screenTypes(m_engine.get(), m_router->screenFile());
+    std::unique_ptr<QObject> content = makeContent(*m_engine);
     WebEngineSetup::waitForSharedContext();
+    if (!content)
+        return false;
+    m_engine->setInitialProperties({
+        {QStringLiteral("appState"), QVariant::fromValue<QObject *>(m_appState)},
+        {QStringLiteral("authManager"), QVariant::fromValue<QObject *>(m_authManager)},
+        {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
+        {QStringLiteral("commands"), QVariant::fromValue<QObject *>(m_commands)},
+        {QStringLiteral("updater"), QVariant::fromValue<QObject *>(m_updater)},
+        {QStringLiteral("content"), QVariant::fromValue<QObject *>(content.get())},
+    });
     m_engine->load(QUrl(mainWindowUrl));
     FrameMarker::markPhase("window");
     if (const QString shot = ScreenshotDriver::requestedState(); !shot.isEmpty())
@@ -156,6 +162,8 @@ bool TavolinApp::start()
     m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_mainWindow)
         return false;
+    // The window put the content in its scene; it goes with the window.
+    content.release()->setParent(m_mainWindow);
     if (marker)
         marker->setWindow(m_mainWindow);
     m_appState->letStartingBoardArrive(m_options.startingBoardWait);
@@ -175,6 +183,20 @@ bool TavolinApp::start()
             mainWindowShown();
     });
     return true;
+}
+
+std::unique_ptr<QObject> TavolinApp::makeContent(QQmlEngine &engine) const
+{
+    QQmlComponent component(&engine, QUrl(contentViewUrl));
+    std::unique_ptr<QObject> content(component.createWithInitialProperties({
+        {QStringLiteral("appState"), QVariant::fromValue<QObject *>(m_appState)},
+        {QStringLiteral("authManager"), QVariant::fromValue<QObject *>(m_authManager)},
+        {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
+        {QStringLiteral("commands"), QVariant::fromValue<QObject *>(m_commands)},
+    }));
+    if (!content)
+        qCCritical(lcUi).noquote() << "The window's content can't be made:" << component.errorString();
+    return content;
 }
 
 bool TavolinApp::showStartProblem(const QString &text)

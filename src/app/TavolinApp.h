@@ -21,6 +21,7 @@ class OAuthManager;
 class PreferencesStore;
 class QNetworkAccessManager;
 class QQmlApplicationEngine;
+class QQmlEngine;
 class SoftwareUpdater;
 class WindowStateManager;
 
@@ -75,6 +76,12 @@ public:
     WindowStateManager *windowStateManager() const { return m_windowState; }
     HttpAnalyticsClient *analytics() const { return m_analytics; }
     QQuickWindow *mainWindow() const { return m_mainWindow; }
+
+    // The main window's content (the screen the router shows) made in
+    // `engine`, for the main window's "content": it needs no window, so the
+    // start makes it while the GL driver loads. Null (and the errors logged)
+    // when it can't be made.
+    std::unique_ptr<QObject> makeContent(QQmlEngine &engine) const;
 
 signals:
     // The start-up checks of this showing of the window have finished.

@@ -55,15 +55,30 @@ QString currentScreen(QObject *window)
     return item ? item->objectName() : QString();
 }
 
-// What the application hands the main window.
-QVariantMap windowProperties(const TavolinApp &app)
+// The main window as the application makes it: its content first, then the
+// window with the content handed in; the content goes with the window.
+std::unique_ptr<QObject> loadMainWindow(QmlViewLoader &loader, const TavolinApp &app)
 {
-    return {{"appState", QVariant::fromValue<QObject *>(app.appState())},
-            {"authManager", QVariant::fromValue<QObject *>(app.authManager())},
-            {"router", QVariant::fromValue<QObject *>(app.router())},
-            {"commands", QVariant::fromValue<QObject *>(app.commands())},
-            {"updater", QVariant::fromValue<QObject *>(app.updater())}};
+    std::unique_ptr<QObject> content = app.makeContent(loader.engine());
+    if (!content)
+        return nullptr;
+    std::unique_ptr<QObject> window = loader.load(
+        QStringLiteral("app/MainWindow.qml"),
+        {{"appState", QVariant::fromValue<QObject *>(app.appState())},
+         {"authManager", QVariant::fromValue<QObject *>(app.authManager())},
+         {"router", QVariant::fromValue<QObject *>(app.router())},
+         {"commands", QVariant::fromValue<QObject *>(app.commands())},
+         {"updater", QVariant::fromValue<QObject *>(app.updater())},
+         {"content", QVariant::fromValue<QObject *>(content.get())}});
+    if (window)
+        content.release()->setParent(window.get());
+    return window;
 }
+
+#define LOAD_MAIN_WINDOW_CLEAN(loader, window, app)                                    \
+    auto window = loadMainWindow(loader, app);                                        \
+    QVERIFY2(window, qPrintable((loader).warnings().join(QLatin1Char('\n'))));         \
+    QML_VERIFY_NO_WARNINGS(loader)
 
 // The environment of a real start with every folder of its own: `tmp` for
 // the private attachment folder, `runtime` for the single-instance socket.
@@ -115,8 +130,7 @@ private slots:
         QmlViewLoader loader;
         ReadQmlFiles read;
         loader.engine().addUrlInterceptor(&read);
-        QML_LOAD_CLEAN(loader, window, QStringLiteral("app/MainWindow.qml"),
-                       windowProperties(app));
+        LOAD_MAIN_WINDOW_CLEAN(loader, window, app);
         // Only the screen shown has its files read; the settings' wait for
         // the settings window.
         QVERIFY(read.contains(QStringLiteral("LoginView.qml")));
@@ -177,7 +191,7 @@ private slots:
             TavolinApp app({preferences, 500});
             QCOMPARE(app.settings()->autoRefreshInterval(), 10);
             QmlViewLoader loader;
-            QML_LOAD_CLEAN(loader, window, QStringLiteral("app/MainWindow.qml"), windowProperties(app));
+            LOAD_MAIN_WINDOW_CLEAN(loader, window, app);
             QObject *notice = findNamedChild(window.get(), QStringLiteral("storageProblemNotice"));
             QObject *text = findNamedChild(window.get(), QStringLiteral("storageProblemText"));
             QVERIFY(notice && text);
@@ -220,8 +234,7 @@ private slots:
     {
         TavolinApp app({m_dir.filePath(QStringLiteral("prefs-2.json")), 500});
         QmlViewLoader loader;
-        QML_LOAD_CLEAN(loader, window, QStringLiteral("app/MainWindow.qml"),
-                       windowProperties(app));
+        LOAD_MAIN_WINDOW_CLEAN(loader, window, app);
         auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
         QVERIFY(quickWindow);
         quickWindow->requestActivate();
