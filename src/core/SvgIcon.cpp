@@ -9,28 +9,54 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
+#include <QSet>
 #include <QSvgRenderer>
+#include <QThreadPool>
 
 #include <memory>
 
 namespace {
 
-// One parsed renderer per icon for the life of the process: cards share them.
-QSvgRenderer *rendererFor(const QString &path)
-{
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
-    auto it = cache.find(path);
-    if (it == cache.end())
-        it = cache.insert(path, std::make_shared<QSvgRenderer>(path));
-    return it->get();
-}
-
 // Icons are painted where the scene graph renders (a render thread per window
-// under the threaded loop): the caches below are shared by all of them.
+// under the threaded loop) and on the threads that paint the board's cards:
+// the caches below are shared by all of them. Nothing is parsed or painted
+// under their lock, so that one thread's new icon does not hold up the
+// others.
 QMutex &cacheMutex()
 {
     static QMutex mutex;
     return mutex;
+}
+
+// One parsed icon for the life of the process: cards share them. A renderer
+// keeps state while it draws, so it draws for one thread at a time.
+struct ParsedIcon
+{
+    explicit ParsedIcon(const QString &path) : renderer(path) {}
+    QMutex drawing;
+    QSvgRenderer renderer;
+};
+
+// Null until read.
+std::shared_ptr<ParsedIcon> &parsedSlot(const QString &path)
+{
+    static QHash<QString, std::shared_ptr<ParsedIcon>> parsed;
+    return parsed[path];
+}
+
+std::shared_ptr<ParsedIcon> parsedIcon(const QString &path)
+{
+    {
+        QMutexLocker lock(&cacheMutex());
+        if (const std::shared_ptr<ParsedIcon> &known = parsedSlot(path))
+            return known;
+    }
+    auto parsed = std::make_shared<ParsedIcon>(path);
+    QMutexLocker lock(&cacheMutex());
+    std::shared_ptr<ParsedIcon> &slot = parsedSlot(path);
+    if (!slot) // read by another thread meanwhile: that one is kept
+        slot = std::move(parsed);
+    return slot;
 }
 
 // One tinted picture per icon, size in pixels and colour: a board paints the
@@ -40,23 +66,29 @@ QImage tintedImage(const QString &path, QSize pixels, const QColor &color)
 {
     const QString key = path + u'|' + QString::number(pixels.width()) + u'x' + QString::number(pixels.height())
         + u'|' + QString::number(color.rgba64());
-    QMutexLocker lock(&cacheMutex());
     static QHash<QString, QImage> cache;
-    if (const auto it = cache.constFind(key); it != cache.constEnd())
-        return it.value();
-    QSvgRenderer *renderer = rendererFor(path);
-    if (!renderer->isValid())
+    {
+        QMutexLocker lock(&cacheMutex());
+        if (const auto it = cache.constFind(key); it != cache.constEnd())
+            return it.value();
+    }
+    const std::shared_ptr<ParsedIcon> icon = parsedIcon(path);
+    if (!icon->renderer.isValid())
         return {};
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter imagePainter(&image);
-        const QSizeF drawn = QSizeF(renderer->defaultSize()).scaled(QSizeF(pixels), Qt::KeepAspectRatio);
+        const QSizeF drawn = QSizeF(icon->renderer.defaultSize()).scaled(QSizeF(pixels), Qt::KeepAspectRatio);
         const QRectF target(QPointF((pixels.width() - drawn.width()) / 2, (pixels.height() - drawn.height()) / 2), drawn);
-        renderer->render(&imagePainter, target);
+        {
+            QMutexLocker drawing(&icon->drawing);
+            icon->renderer.render(&imagePainter, target);
+        }
         imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         imagePainter.fillRect(image.rect(), color);
     }
+    QMutexLocker lock(&cacheMutex());
     // Sizes and colours come from a small set; a bound keeps an odd case
     // (a window resized through many scales) from growing it for ever.
     if (cache.size() >= 512)
@@ -105,6 +137,7 @@ void SvgIcon::setName(const QString &name)
     if (m_name == name)
         return;
     m_name = name;
+    readAhead(resourcePath(name));
     emit nameChanged();
     update();
 }
@@ -116,6 +149,23 @@ void SvgIcon::setColor(const QColor &color)
     m_color = color;
     emit colorChanged();
     update();
+}
+
+void SvgIcon::readAhead(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&cacheMutex());
+        static QSet<QString> asked;
+        if (asked.contains(path))
+            return;
+        asked.insert(path);
+    }
+    // Read off this thread (a window's items are made on the main thread),
+    // so that the frame that first draws the icon does not parse it while
+    // the main thread waits for the frame's synchronisation.
+    QThreadPool::globalInstance()->start([path] { parsedIcon(path); });
 }
 
 bool SvgIcon::isValid() const

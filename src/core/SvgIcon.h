@@ -51,6 +51,9 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    // Has the icon at `path` parsed on a worker thread, once.
+    static void readAhead(const QString &path);
+
     QString m_name;
     QColor m_color = Qt::black;
     // What the node's texture was made from (read and written while the

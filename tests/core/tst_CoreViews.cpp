@@ -10,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <thread>
+#include <vector>
+
 // The shared view pieces every feature draws with.
 class tst_CoreViews : public QObject
 {
@@ -65,6 +68,45 @@ private slots:
         QCOMPARE(paintedColour(blue, 16), QColor(Qt::red).rgb());
         blue.setColor(Qt::blue);
         QCOMPARE(paintedColour(blue, 16), QColor(Qt::blue).rgb());
+    }
+
+    // Card pictures are painted on several threads at once, often the same
+    // few symbols at a new size: each thread's picture is the one drawn
+    // alone (same shape, in its own colour).
+    void iconsDrawnOnManyThreadsAtOnceMatchOnesDrawnAlone()
+    {
+        const QStringList names{QStringLiteral("xmark"), QStringLiteral("chevron.down"), QStringLiteral("magnifyingglass")};
+        for (const QString &name : names)
+            QVERIFY2(!SvgIcon::resourcePath(name).isEmpty(), qPrintable(name));
+        auto alphaOf = [](const QImage &image) {
+            return image.convertToFormat(QImage::Format_Alpha8);
+        };
+        constexpr int threads = 8;
+        QList<QList<QImage>> drawn(threads);
+        {
+            std::vector<std::thread> running;
+            for (int t = 0; t < threads; ++t) {
+                running.emplace_back([&drawn, &names, t] {
+                    // A colour of this thread's own: none of these is cached yet.
+                    const QColor colour = QColor::fromRgb(10 + t, 20, 30);
+                    for (int size = 21; size <= 40; ++size)
+                        for (const QString &name : names)
+                            drawn[t].append(SvgIcon::picture(name, QSize(size, size), colour));
+                });
+            }
+            for (std::thread &thread : running)
+                thread.join();
+        }
+        int at = 0;
+        for (int size = 21; size <= 40; ++size) {
+            for (const QString &name : names) {
+                const QImage alone = alphaOf(SvgIcon::picture(name, QSize(size, size), QColor(200, 100, 50)));
+                QVERIFY(!alone.isNull());
+                for (int t = 0; t < threads; ++t)
+                    QVERIFY2(alphaOf(drawn[t].at(at)) == alone, qPrintable(QStringLiteral("%1 at %2, thread %3").arg(name).arg(size).arg(t)));
+                ++at;
+            }
+        }
     }
 
     // In a window: icons draw their pictures, each in its colour, and draw
