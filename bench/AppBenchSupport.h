@@ -405,8 +405,7 @@ inline MemoryReading memoryReading(qint64 pid)
     return reading;
 }
 
-// Resident memory of a process, in MB; with `children`, of the processes
-// below it (the web engine's) alone.
+// Resident memory of a process, in MB.
 inline double rssMegabytes(qint64 pid)
 {
     return memoryReading(pid).rss;

@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     UpdateRequestDelay::removeIdleWait();
     // Qt WebEngine (the rich-text editor) must be set up before the app object.
     // Nothing here changes the environment after it, so the GL context the
-    // windows share is made on a thread while the window's QML is read
+    // windows share is made on a thread while the window's content is made
     // (started below, for the one instance only).
     WebEngineSetup::prepare(WebEngineSetup::SharedContext::MadeOnAThread);
     QGuiApplication app(argc, argv);
@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     PrivateTempFolder::instance().claim();
 
     // The window's QML plugins first, then the GL driver on its thread while
-    // the app's objects are made and the window's QML is read.
+    // the app's objects are made and the window's content is made.
     QmlPluginsAhead::load();
     WebEngineSetup::startMakingSharedContext();
 

@@ -19,11 +19,11 @@ QString ContentRouter::routeFor(const AuthState &state)
     return QStringLiteral("login");
 }
 
-QUrl ContentRouter::screenFileFor(const QString &route)
+QUrl ContentRouter::screenFile() const
 {
-    if (route == QLatin1String("main"))
+    if (m_route == QLatin1String("main"))
         return QUrl(QStringLiteral("qrc:/qt/qml/Tavolin/app/MainScreen.qml"));
-    if (route == QLatin1String("sites"))
+    if (m_route == QLatin1String("sites"))
         return QUrl(QStringLiteral("qrc:/qt/qml/Tavolin/app/SiteScreen.qml"));
     return QUrl(QStringLiteral("qrc:/qt/qml/Tavolin/app/LoginScreen.qml"));
 }

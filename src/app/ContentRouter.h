@@ -40,14 +40,13 @@ public:
     void setOnLogout(std::function<void()> callback) { m_onLogout = std::move(callback); }
 
     QString route() const { return m_route; }
-    QUrl screenFile() const { return screenFileFor(m_route); }
+    QUrl screenFile() const;
     const AuthState &state() const { return m_state; }
 
     // The sign-in manager's new state. Equal states are no change.
     void setState(const AuthState &state);
 
     static QString routeFor(const AuthState &state);
-    static QUrl screenFileFor(const QString &route);
 
 signals:
     void routeChanged();

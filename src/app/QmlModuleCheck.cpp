@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QQmlEngine>
 
 #include <optional>
@@ -48,9 +49,15 @@ QString missingPlugin(const QString &folder)
 
 } // namespace
 
-QStringList QmlModuleCheck::pluginFiles(const QString &folder, bool withOptional)
+QString QmlModuleCheck::moduleFolder(const QString &importPath, const QString &module)
 {
-    return readPluginFiles(folder, withOptional).value_or(QStringList());
+    return importPath + QLatin1Char('/') + QString(module).replace(QLatin1Char('.'), QLatin1Char('/'));
+}
+
+QStringList QmlModuleCheck::pluginFiles(const QString &module)
+{
+    return readPluginFiles(moduleFolder(QLibraryInfo::path(QLibraryInfo::QmlImportsPath), module), true)
+        .value_or(QStringList());
 }
 
 const QStringList &QmlModuleCheck::requiredModules()
@@ -75,14 +82,13 @@ QStringList QmlModuleCheck::missingModules(QQmlEngine &engine, const QStringList
     QStringList missing;
     const QStringList importPaths = engine.importPathList();
     for (const QString &module : modules) {
-        const QString relative = QString(module).replace(QLatin1Char('.'), QLatin1Char('/'));
         QString reason = QStringLiteral("no qmldir in the import paths %1").arg(importPaths.join(QLatin1String(", ")));
         for (const QString &importPath : importPaths) {
             // Qt's modules are installed as files; a qmldir in the resources
             // (Qt's libraries bring some) names plugins found elsewhere.
             if (importPath.startsWith(QLatin1Char(':')) || importPath.startsWith(QLatin1String("qrc:")))
                 continue;
-            const QString folder = importPath + QLatin1Char('/') + relative;
+            const QString folder = moduleFolder(importPath, module);
             if (QFileInfo::exists(folder + QLatin1String("/qmldir"))) {
                 reason = missingPlugin(folder);
                 break;

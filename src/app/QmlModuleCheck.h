@@ -19,9 +19,12 @@ public:
     // for them (each logged with what is missing).
     static QStringList missingModules(QQmlEngine &engine, const QStringList &modules = requiredModules());
 
-    // The plugin files the qmldir in `folder` names (none when it can't be
-    // read), its optional plugins with them when asked.
-    static QStringList pluginFiles(const QString &folder, bool withOptional = false);
+    // The folder of `module` ("QtQuick.Controls") under an import path.
+    static QString moduleFolder(const QString &importPath, const QString &module);
+
+    // The plugin files that the qmldir of `module` in Qt's QML folder names,
+    // its optional plugins with them (none when it can't be read).
+    static QStringList pluginFiles(const QString &module);
 
     // One sentence for the user naming what is missing and what to do.
     static QString problemText(const QStringList &missing);

@@ -4,7 +4,6 @@
 #include "app/QmlModuleCheck.h"
 
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QPluginLoader>
 #include <QString>
 
@@ -26,10 +25,8 @@ const QStringList &QmlPluginsAhead::firstWindowModules()
 
 void QmlPluginsAhead::load(const QStringList &modules)
 {
-    const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
     for (const QString &module : modules) {
-        const QString folder = imports + QLatin1Char('/') + QString(module).replace(QLatin1Char('.'), QLatin1Char('/'));
-        for (const QString &file : QmlModuleCheck::pluginFiles(folder, true)) {
+        for (const QString &file : QmlModuleCheck::pluginFiles(module)) {
             if (!QFileInfo::exists(file))
                 continue;
             QPluginLoader plugin(file);

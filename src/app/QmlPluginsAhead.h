@@ -4,8 +4,8 @@
 
 // Loads the plugins of the QML modules the first window imports, before
 // the GL driver starts loading beside the window's QML. One library loads
-// at a time, and the driver's takes about 100 ms: the window's types, read
-// meanwhile, would wait for it at their first import of a module with a
+// at a time, and the driver's takes about 100 ms: the window's QML, read and
+// made meanwhile, would wait for it at its first import of a module with a
 // plugin. The QML engine later finds each plugin loaded (Qt keeps one
 // library per file) and loads nothing again.
 class QmlPluginsAhead

@@ -11,7 +11,7 @@
 // context. Made in the application object's constructor, as WebEngine would
 // make it, it holds the start for as long as the GL driver takes to load
 // (over 100 ms with a software driver). The app has it made on a thread of
-// its own instead (`startMakingSharedContext`), while it reads its QML; the
+// its own instead (`startMakingSharedContext`), while it makes its QML; the
 // first window shown, or the first web profile made, waits for it. Until
 // that thread ends, nothing else may ask for the window system's GL support
 // (no window may be made): Qt sets it up for the first to ask, unguarded.

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QTest>
 
 // The first window's QML plugins are loaded before the GL driver starts
@@ -16,11 +15,9 @@ class QmlPluginsAheadTest : public QObject
 private slots:
     void theFirstWindowsPluginsAreLoadedAhead()
     {
-        const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
         QStringList files;
         for (const QString &module : QmlPluginsAhead::firstWindowModules()) {
-            const QStringList named = QmlModuleCheck::pluginFiles(
-                imports + QLatin1Char('/') + QString(module).replace(QLatin1Char('.'), QLatin1Char('/')), true);
+            const QStringList named = QmlModuleCheck::pluginFiles(module);
             QVERIFY2(!named.isEmpty(), qPrintable(module + QStringLiteral(" names no plugin")));
             files += named;
         }
