@@ -26,11 +26,13 @@
 //            which is printed apart.
 //   minimal  launch of the minimal application -> its first frame;
 //   phases   where each start's time goes, from the launch: the
-//            application's objects made, its window made (its QML read and
-//            its objects made), its first frame; the same for the minimal
-//            application. The app sets the GL driver up in its application
-//            object's constructor (for the web engine's shared context),
-//            the minimal application while it makes its window;
+//            application's objects made, its window's content made (the
+//            screen it opens on), the board's load ended (from the pages
+//            fetched ahead), its window made, its first frame; for the
+//            minimal application its objects, its window and its first
+//            frame. The app sets the GL driver up on a thread of its own
+//            while it makes the content (for the web engine's shared
+//            context), the minimal application while it makes its window;
 //   raw      the board's requests as the app makes them (configuration,
 //            page 0, then the other pages of 50 with as many in flight as
 //            the app allows), with a QNetworkAccessManager reading bytes
@@ -78,10 +80,13 @@ QString ratio(double a, double b)
 }
 
 // Launch -> the stages of a start: the application's objects made, the
-// window made, the first frame.
+// window's content made, the first board load ended, the window made, the
+// first frame. The minimal application marks no content and no board.
 struct Phases
 {
     double objects = 0;
+    double content = 0;
+    double board = 0;
     double window = 0;
     double first = 0;
 
@@ -91,7 +96,7 @@ struct Phases
             const std::optional<double> at = process.phase(name);
             return at ? *at - launched : 0.0;
         };
-        return {since("app"), since("window"), since("first")};
+        return {since("app"), since("content"), since("board"), since("window"), since("first")};
     }
 };
 
@@ -217,7 +222,7 @@ void board(QTextStream &out, int size, int rounds)
     (void)raw.fetch();
 
     Figures start, loaded, chosen, refresh, minimal, rawMs, rawBeside, reference, toolDelay;
-    Figures objects, window, first, minimalObjects, minimalWindow;
+    Figures objects, content, boardIn, window, first, minimalObjects, minimalWindow;
     int issues = 0;
     const QString loadBefore = loadText();
     for (int round = 0; round < rounds; ++round) {
@@ -245,6 +250,8 @@ void board(QTextStream &out, int size, int rounds)
         toolDelay.values.insert(toolDelay.values.end(), run.toolDelays.begin(), run.toolDelays.end());
         minimal.values.push_back(minimalRun.first);
         objects.values.push_back(run.phases.objects);
+        content.values.push_back(run.phases.content);
+        boardIn.values.push_back(run.phases.board);
         window.values.push_back(run.phases.window);
         first.values.push_back(run.phases.first);
         minimalObjects.values.push_back(minimalRun.objects);
@@ -259,8 +266,8 @@ void board(QTextStream &out, int size, int rounds)
     out << "  start to a board    app " << start.text() << ", minimal app + raw fetch " << reference.text()
         << " (minimal " << minimal.text() << ", raw " << rawMs.text() << "), ratio "
         << ratio(start.median(), reference.median()) << "\n";
-    out << "  where the start goes (from the launch): objects made " << objects.text() << ", window made "
-        << window.text() << ", first frame " << first.text() << "; minimal app: objects made "
+    out << "  where the start goes (from the launch): objects made " << objects.text() << ", content made "
+        << content.text() << ", board loaded " << boardIn.text() << ", window made " << window.text() << ", first frame " << first.text() << "; minimal app: objects made "
         << minimalObjects.text() << ", window made " << minimalWindow.text() << ", first frame " << minimal.text()
         << "\n";
     out << "  start's board load  app " << loaded.text() << ", raw fetch " << rawMs.text() << ", ratio "

@@ -124,6 +124,10 @@ void FrameMarker::boardLoadingChanged()
         std::fflush(stderr);
         return;
     }
+    if (m_board && !m_boardPhaseMarked) {
+        m_boardPhaseMarked = true;
+        markPhase("board");
+    }
     if (!m_board || m_board->isLoading() || m_board->totalIssueCount() <= 0 || !m_window)
         return;
     m_cardsDue.store(m_board->totalIssueCount());

@@ -39,7 +39,10 @@ public:
     static bool requested();
     static double monotonicMilliseconds();
     // Says that the start reached a stage ("app": the application's objects
-    // made; "window": the window made), when the marker is asked for.
+    // made; "content": the window's content made; "window": the window
+    // made; "board": the first board load ended), when the marker is asked
+    // for:
+    //     tavolin-frame phase <name> <ms>
     static void markPhase(const char *name);
 
 protected:
@@ -60,6 +63,7 @@ private:
     // The issues of the frame being rendered, -1 when it is not one to mark.
     std::atomic<int> m_cardsInFrame{-1};
     std::atomic<bool> m_firstShown{false};
+    bool m_boardPhaseMarked = false;
     // An event goes through the filter more than once (to the window,
     // then to items); it is marked once.
     quint32 m_lastInput = 0;

@@ -143,6 +143,7 @@ bool TavolinApp::start()
     // keeps the types read for the load.
     const QQmlComponent windowTypes(m_engine.get(), QUrl(mainWindowUrl));
     std::unique_ptr<QObject> content = makeContent(*m_engine);
+    FrameMarker::markPhase("content");
     WebEngineSetup::waitForSharedContext();
     if (!content)
         return false;
