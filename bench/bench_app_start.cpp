@@ -267,9 +267,9 @@ void board(QTextStream &out, int size, int rounds)
         << " (minimal " << minimal.text() << ", raw " << rawMs.text() << "), ratio "
         << ratio(start.median(), reference.median()) << "\n";
     out << "  where the start goes (from the launch): objects made " << objects.text() << ", content made "
-        << content.text() << ", board loaded " << boardIn.text() << ", window made " << window.text() << ", first frame " << first.text() << "; minimal app: objects made "
-        << minimalObjects.text() << ", window made " << minimalWindow.text() << ", first frame " << minimal.text()
-        << "\n";
+        << content.text() << ", board loaded " << boardIn.text() << ", window made " << window.text()
+        << ", first frame " << first.text() << "; minimal app: objects made " << minimalObjects.text()
+        << ", window made " << minimalWindow.text() << ", first frame " << minimal.text() << "\n";
     out << "  start's board load  app " << loaded.text() << ", raw fetch " << rawMs.text() << ", ratio "
         << ratio(loaded.median(), rawMs.median()) << "\n";
     out << "  board chosen        app " << chosen.text() << ", raw fetch beside the app " << rawBeside.text()
