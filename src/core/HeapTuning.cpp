@@ -23,6 +23,13 @@ void keepReplySizedBlocks()
     // next load's pages) first walks and merges all of them: about a tenth
     // of a load's processor time.
     mallopt(M_MXFAST, 0);
+    // The heap grows by 16 MB past each request instead of 128 KB. A start
+    // to a large board fills some 40 MB of heap on several threads at once,
+    // and each step of growth is a system call that changes the process's
+    // memory map; in 16 MB steps the window's content was made about 30 ms
+    // sooner (2,000-issue board). The room costs address space only until
+    // it is written, and giveBackFreeMemory() still returns all of it.
+    mallopt(M_TOP_PAD, 16 << 20);
 #endif
 }
 

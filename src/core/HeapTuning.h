@@ -9,7 +9,8 @@ namespace HeapTuning {
 // threshold has crept up, and every fresh mapping is faulted in page by page
 // again (on virtual machines the larger cost of loading a board). Small blocks
 // freed are merged with their neighbours as they are freed rather than in one
-// walk at a later large request. Call once, first thing in main().
+// walk at a later large request. The heap grows in large steps. Call once,
+// first thing in main().
 void keepReplySizedBlocks();
 
 // Gives the memory freed since back to the system (the free parts of every
