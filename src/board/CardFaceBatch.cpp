@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 #include <mutex>
@@ -114,13 +115,28 @@ void CardFaceBatch::remove(IssueCardFace *face)
     m_faces.remove(face);
 }
 
+CardFaceBatch::~CardFaceBatch()
+{
+    for (QFuture<QImage> &painting : m_painting)
+        painting.waitForFinished();
+}
+
+QFuture<QImage> CardFaceBatch::paintAhead(IssueCardFace::Look look)
+{
+    m_painting.removeIf([](const QFuture<QImage> &painting) { return painting.isFinished(); });
+    QFuture<QImage> painting =
+        QtConcurrent::run(paintThreads(), [look = std::move(look)] { return IssueCardFace::paintPicture(look); });
+    m_painting.append(painting);
+    return painting;
+}
+
 void CardFaceBatch::paintDue()
 {
     QList<IssueCardFace *> due;
     {
         QMutexLocker lock(&m_mutex);
         for (IssueCardFace *face : std::as_const(m_faces)) {
-            if (face->needsPicture())
+            if (face->needsPicture() && !face->isPaintingAhead())
                 due.append(face);
         }
     }

@@ -1,17 +1,24 @@
 #pragma once
 
+#include "board/IssueCardFace.h"
+
+#include <QFuture>
+#include <QImage>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
 
-class IssueCardFace;
 class QQuickWindow;
 
-// Paints the card pictures a frame needs all at once, on the worker
-// threads, just before the frame synchronises: the thread that made the
-// cards waits then, so nothing of them changes meanwhile. Each card then
-// only hands its picture to the scene graph, where it used to paint it, one
-// card after another, while the window's first frame waited.
+// Paints card pictures on worker threads. A card whose look changes on the
+// main thread has its picture painted ahead from a copy of that look, while
+// the frame goes on being laid out (the cards made after it). The pictures
+// a frame still needs are painted all at once just before it synchronises:
+// the thread that made the cards waits then, so nothing of them changes
+// meanwhile. Each card then only hands its picture to the scene graph,
+// where it used to paint it, one card after another, while the window's
+// first frame waited.
 class CardFaceBatch : public QObject
 {
     Q_OBJECT
@@ -22,6 +29,13 @@ public:
 
     void add(IssueCardFace *face);
     void remove(IssueCardFace *face);
+    // The picture of a card's look, painted on a worker thread (on the
+    // main thread, as the look changes).
+    QFuture<QImage> paintAhead(IssueCardFace::Look look);
+
+    // Waits for the pictures still being painted ahead: the painting uses
+    // the process's shared pictures and symbols, which must outlive it.
+    ~CardFaceBatch() override;
 
 private:
     explicit CardFaceBatch(QQuickWindow *window);
@@ -29,4 +43,5 @@ private:
 
     QMutex m_mutex;
     QSet<IssueCardFace *> m_faces;
+    QList<QFuture<QImage>> m_painting; // painted ahead, perhaps not yet done
 };

@@ -157,7 +157,21 @@ void IssueCardFace::repaint()
 {
     m_dirty = true;
     m_prepainted = QImage();
+    // What is on its way shows an older look; it is let go of.
+    m_ahead = QFuture<QImage>();
+    if (!m_settling)
+        paintAhead();
     update();
+}
+
+void IssueCardFace::paintAhead()
+{
+    // Painted now, on a worker thread, while the frame that shows it is
+    // still being laid out (the cards made after this one, on this
+    // thread): the frame then finds it painted, where it used to wait for
+    // all of its new cards to be painted at once.
+    if (m_complete && m_batch && needsPicture())
+        m_ahead = m_batch->paintAhead(look());
 }
 
 IssueCardFace::~IssueCardFace()
@@ -185,31 +199,44 @@ bool IssueCardFace::needsPicture() const
 
 void IssueCardFace::prepaint()
 {
-    m_prepainted = paintPicture();
+    m_prepainted = paintPicture(look());
 }
 
-QSize IssueCardFace::picturePixelSize(qreal ratio) const
+IssueCardFace::Look IssueCardFace::look() const
 {
-    const QRectF drawn = QRectF(0, 0, width(), height()).marginsAdded(shadowMargins);
+    Look look;
+    look.size = size();
+    look.ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    look.layout = m_layout;
+    look.surface = m_surface;
+    look.accent = m_accent;
+    look.text = m_text;
+    look.secondaryText = m_secondaryText;
+    look.dark = m_dark;
+    look.selected = m_selected;
+    return look;
+}
+
+QSize IssueCardFace::picturePixelSize(QSizeF size, qreal ratio)
+{
+    const QRectF drawn = QRectF(QPointF(0, 0), size).marginsAdded(shadowMargins);
     return QSize(int(std::ceil(drawn.width() * ratio)), int(std::ceil(drawn.height() * ratio)));
 }
 
-QImage IssueCardFace::paintPicture() const
+QImage IssueCardFace::paintPicture(const Look &look)
 {
-    const QQuickWindow *win = window();
-    if (!win || width() <= 0 || height() <= 0)
+    if (look.size.width() <= 0 || look.size.height() <= 0)
         return {};
-    const qreal ratio = win->effectiveDevicePixelRatio();
-    QImage image = CardPixelPool::image(picturePixelSize(ratio));
+    QImage image = CardPixelPool::image(picturePixelSize(look.size, look.ratio));
     if (image.isNull())
         return {};
-    image.setDevicePixelRatio(ratio);
+    image.setDevicePixelRatio(look.ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(shadowMargins.left(), shadowMargins.top());
-    paintShadow(&painter, QRectF(0, 0, width(), height()), cornerRadius);
-    paint(&painter);
+    paintShadow(&painter, QRectF(QPointF(0, 0), look.size), cornerRadius);
+    paint(&painter, look);
     painter.end();
     return image;
 }
@@ -228,11 +255,15 @@ QSGNode *IssueCardFace::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         m_dirty = true;
     }
     if (m_dirty) {
-        // The picture painted ahead for this frame, if it has this size.
+        // The picture painted ahead for this frame, if it has this size
+        // (waiting for it if a worker is still painting it).
         QImage image = std::exchange(m_prepainted, QImage());
+        if (image.isNull() && m_ahead.isValid())
+            image = m_ahead.result();
+        m_ahead = QFuture<QImage>();
         const qreal ratio = win->effectiveDevicePixelRatio();
-        if (image.isNull() || image.devicePixelRatio() != ratio || image.size() != picturePixelSize(ratio))
-            image = paintPicture();
+        if (image.isNull() || image.devicePixelRatio() != ratio || image.size() != picturePixelSize(size(), ratio))
+            image = paintPicture(look());
         if (image.isNull()) {
             delete node;
             return nullptr;
@@ -268,7 +299,11 @@ void IssueCardFace::relayout()
         if (piece.kind == IssueCardLayout::Kind::Picture)
             CardPictureCache::instance()->request(piece.url, picturePixels(piece.rect), piece.round, manager);
     }
+    // The height follows the card's new height: the picture is painted
+    // once, at the size it ends up with.
+    const bool settling = std::exchange(m_settling, true);
     setImplicitHeight(m_layout.height());
+    m_settling = settling;
     repaint();
 }
 
@@ -290,21 +325,21 @@ QString IssueCardFace::partText(const QString &part) const
     return named ? m_layout.textOf(*named) : QString();
 }
 
-QColor IssueCardFace::colorOf(const IssueCardLayout::Color &color) const
+QColor IssueCardFace::colorOf(const Look &look, const IssueCardLayout::Color &color)
 {
     QColor c;
     switch (color.tone) {
     case IssueCardLayout::Tone::Text:
-        c = m_text;
+        c = look.text;
         break;
     case IssueCardLayout::Tone::Secondary:
-        c = m_secondaryText;
+        c = look.secondaryText;
         break;
     case IssueCardLayout::Tone::Board:
-        c = BoardPresentation::namedColor(color.name, m_dark);
+        c = BoardPresentation::namedColor(color.name, look.dark);
         break;
     case IssueCardLayout::Tone::Symbol:
-        c = PictureSymbols::namedColor(color.name, m_dark);
+        c = PictureSymbols::namedColor(color.name, look.dark);
         break;
     case IssueCardLayout::Tone::Gray:
         c = QColor::fromRgbF(0.5, 0.5, 0.5);
@@ -317,22 +352,29 @@ QColor IssueCardFace::colorOf(const IssueCardLayout::Color &color) const
 
 void IssueCardFace::paint(QPainter *painter) const
 {
-    const qreal w = width();
-    const qreal h = height();
+    paint(painter, look());
+}
+
+void IssueCardFace::paint(QPainter *painter, const Look &look)
+{
+    const qreal w = look.size.width();
+    const qreal h = look.size.height();
     if (w <= 0 || h <= 0)
         return;
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
 
     // The background inside the border, then the border as a ring, so a
     // see-through border shows what is behind the card, as a rectangle's does.
-    QColor fill = m_surface;
-    if (m_selected) {
+    QColor fill = look.surface;
+    if (look.selected) {
         const qreal a = 0.1;
-        fill = QColor::fromRgbF(m_surface.redF() * (1 - a) + m_accent.redF() * a, m_surface.greenF() * (1 - a) + m_accent.greenF() * a,
-                                m_surface.blueF() * (1 - a) + m_accent.blueF() * a, m_surface.alphaF());
+        const QColor &surface = look.surface;
+        const QColor &accent = look.accent;
+        fill = QColor::fromRgbF(surface.redF() * (1 - a) + accent.redF() * a, surface.greenF() * (1 - a) + accent.greenF() * a,
+                                surface.blueF() * (1 - a) + accent.blueF() * a, surface.alphaF());
     }
-    const qreal border = m_selected ? 2 : 1;
-    const QColor borderColor = m_selected ? m_accent : QColor::fromRgbF(0.5, 0.5, 0.5, 0.2);
+    const qreal border = look.selected ? 2 : 1;
+    const QColor borderColor = look.selected ? look.accent : QColor::fromRgbF(0.5, 0.5, 0.5, 0.2);
     const QRectF outer(0, 0, w, h);
     const QRectF inner = outer.adjusted(border, border, -border, -border);
     painter->setPen(Qt::NoPen);
@@ -350,7 +392,7 @@ void IssueCardFace::paint(QPainter *painter) const
     // The network pictures that are ready; their stand-ins are not drawn.
     QSet<QString> loaded;
     QList<QImage> pictures;
-    for (const IssueCardLayout::Piece &piece : m_layout.pieces()) {
+    for (const IssueCardLayout::Piece &piece : look.layout.pieces()) {
         QImage image;
         if (piece.kind == IssueCardLayout::Kind::Picture) {
             image = CardPictureCache::instance()->picture(piece.url, picturePixels(piece.rect), piece.round);
@@ -360,25 +402,25 @@ void IssueCardFace::paint(QPainter *painter) const
         pictures.append(image);
     }
 
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const auto &pieces = m_layout.pieces();
+    const qreal ratio = look.ratio;
+    const auto &pieces = look.layout.pieces();
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const IssueCardLayout::Piece &piece = pieces.at(i);
         if (piece.kind != IssueCardLayout::Kind::Picture && !piece.url.isEmpty() && loaded.contains(piece.url))
             continue;
         switch (piece.kind) {
         case IssueCardLayout::Kind::Text:
-            painter->setFont(m_layout.font(piece.font));
-            painter->setPen(colorOf(piece.color));
+            painter->setFont(look.layout.font(piece.font));
+            painter->setPen(colorOf(look, piece.color));
             painter->drawText(QPointF(piece.rect.x(), piece.rect.y() + piece.baseline), piece.text);
             break;
         case IssueCardLayout::Kind::Fill:
             painter->setPen(Qt::NoPen);
-            painter->setBrush(colorOf(piece.color));
+            painter->setBrush(colorOf(look, piece.color));
             painter->drawRoundedRect(piece.rect, piece.radius, piece.radius);
             break;
         case IssueCardLayout::Kind::Symbol: {
-            const QImage image = SvgIcon::picture(piece.text, (piece.rect.size() * ratio).toSize(), colorOf(piece.color));
+            const QImage image = SvgIcon::picture(piece.text, (piece.rect.size() * ratio).toSize(), colorOf(look, piece.color));
             if (!image.isNull())
                 painter->drawImage(piece.rect, image);
             break;

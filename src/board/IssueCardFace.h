@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QColor>
+#include <QFuture>
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
@@ -64,10 +65,30 @@ public:
 
     const IssueCardLayout &layout() const { return m_layout; }
 
+    // All a card's picture shows, taken on the main thread so that a worker
+    // thread can paint it while the card changes on.
+    struct Look
+    {
+        QSizeF size;
+        qreal ratio = 1;
+        IssueCardLayout layout;
+        QColor surface;
+        QColor accent;
+        QColor text;
+        QColor secondaryText;
+        bool dark = false;
+        bool selected = false;
+    };
+    Look look() const;
+    // The card with its shadow; null when it can't be made.
+    static QImage paintPicture(const Look &look);
+
     // For the window's CardFaceBatch, while the frame is about to
-    // synchronise: whether the picture on screen is out of date, and its
+    // synchronise: whether the picture on screen is out of date and still
+    // to be painted (not already on its way from a worker thread), and its
     // new picture painted ahead (on a worker thread).
     bool needsPicture() const;
+    bool isPaintingAhead() const { return m_ahead.isValid(); }
     void prepaint();
 
     // Where a part of the card is drawn ("cardSummary", "cardPriority", ...),
@@ -79,6 +100,7 @@ public:
 
     // Draws the card at the item's size.
     void paint(QPainter *painter) const;
+    static void paint(QPainter *painter, const Look &look);
 
 signals:
     void cardChanged();
@@ -95,12 +117,10 @@ protected:
 private:
     void relayout();
     void repaint();
+    void paintAhead();
     void setThemeColor(QColor &member, const QColor &color);
-    QColor colorOf(const IssueCardLayout::Color &color) const;
-    bool pictureLoaded(const QString &url, const QRectF &rect, bool round) const;
-    // The card with its shadow, at the window's pixel ratio; null when it can't be made.
-    QImage paintPicture() const;
-    QSize picturePixelSize(qreal ratio) const;
+    static QColor colorOf(const Look &look, const IssueCardLayout::Color &color);
+    static QSize picturePixelSize(QSizeF size, qreal ratio);
 
     BoardCard m_card;
     BoardCardDisplay m_display;
@@ -114,5 +134,10 @@ private:
     bool m_dirty = true; // the picture on screen is out of date
     IssueCardLayout m_layout;
     QImage m_prepainted; // painted ahead for the next frame, or null
+    // The picture of the current look, on its way from a worker thread
+    // (started as the look changes, while the frame is still being laid
+    // out), or invalid.
+    QFuture<QImage> m_ahead;
+    bool m_settling = false; // laying out: the look changes more before it is painted
     QPointer<CardFaceBatch> m_batch;
 };

@@ -436,6 +436,12 @@ private slots:
         QVERIFY(!near(pixel(border), face->accentColor()));
         setOnAll("isSelected", true);
         QTRY_VERIFY(near(pixel(border), face->accentColor()));
+        // Two changes before the next frame: the picture painted ahead for
+        // the first is let go of, and the frame shows both.
+        setOnAll("isSelected", false);
+        setOnAll("surfaceColor", QColor(Qt::white));
+        QTRY_VERIFY(near(pixel(background), Qt::white));
+        QVERIFY(!near(pixel(border), face->accentColor()));
         QML_VERIFY_NO_WARNINGS(loader);
         for (QObject *each : std::as_const(faces))
             qobject_cast<QQuickItem *>(each)->setParentItem(nullptr);
