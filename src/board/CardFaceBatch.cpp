@@ -44,10 +44,7 @@ void warmUpPaintThreads()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        IssueCardLayout::Input input;
-        input.width = 240;
-        input.baseFont = QGuiApplication::font();
-        const QList<QFont> fonts = IssueCardLayout::lay(input).fonts();
+        const QFont baseFont = QGuiApplication::font();
         QThreadPool *pool = paintThreads();
         // One task on each thread: a task waits (a little, at most) until
         // every task has a thread, so that no thread takes two.
@@ -60,7 +57,7 @@ void warmUpPaintThreads()
         const int threads = pool->maxThreadCount();
         auto arrivals = std::make_shared<Arrivals>();
         for (int i = 0; i < threads; ++i) {
-            pool->start([arrivals, threads, fonts] {
+            pool->start([arrivals, threads, baseFont] {
                 {
                     QMutexLocker lock(&arrivals->mutex);
                     if (++arrivals->count == threads)
@@ -69,6 +66,14 @@ void warmUpPaintThreads()
                     while (arrivals->count < threads && !deadline.hasExpired())
                         arrivals->all.wait(&arrivals->mutex, deadline);
                 }
+                // The cards' fonts, made on this thread: fonts of its own,
+                // not shared with the other threads (a font used on several
+                // threads at once is loaded again on each in turn, under the
+                // font database's lock, which the main thread then waits for).
+                IssueCardLayout::Input input;
+                input.width = 240;
+                input.baseFont = baseFont;
+                const QList<QFont> fonts = IssueCardLayout::lay(input).fonts();
                 static const QString sample = QStringLiteral(
                     "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 -.,:;()/#%");
                 QImage image(480, 24, QImage::Format_ARGB32_Premultiplied);
@@ -85,6 +90,13 @@ void warmUpPaintThreads()
 }
 
 } // namespace
+
+void CardFaceBatch::warmUp()
+{
+    // Fonts and painting need the GUI application.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        warmUpPaintThreads();
+}
 
 CardFaceBatch *CardFaceBatch::of(QQuickWindow *window)
 {

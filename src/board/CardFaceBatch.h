@@ -26,6 +26,9 @@ class CardFaceBatch : public QObject
 public:
     // The batch of a window, made with its first card.
     static CardFaceBatch *of(QQuickWindow *window);
+    // Readies the painting threads (their fonts), once; the first card does
+    // it if nothing did before.
+    static void warmUp();
 
     void add(IssueCardFace *face);
     void remove(IssueCardFace *face);
