@@ -16,7 +16,6 @@
 #include "auth/OAuthManager.h"
 #include "auth/SignInMessages.h"
 #include "auth/TokenStore.h"
-#include "board/CardFaceBatch.h"
 #include "main/MainViewModel.h"
 #include "richtext/EditorPagePool.h"
 #include "services/AttachmentService.h"
@@ -271,11 +270,6 @@ void AppState::prefetchStoredBoard()
     m_boardPrefetch =
         std::make_unique<BoardPrefetch>(std::move(*gets), *boardId, m_prefetched, m_boardService->pageMemo());
     m_boardPrefetch->start();
-    // The board's cards will be painted soon: the painting threads load
-    // their fonts now, while the window's content is made, rather than
-    // beside the first cards' layout on the main thread, which then waited
-    // 16-25 ms for the font database they held.
-    CardFaceBatch::warmUp();
     // What the board's load did not take by then is let go of.
     QTimer::singleShot(PrefetchedReplies::defaultLifetime, this, [this] { endPrefetch(); });
 }

@@ -6,6 +6,7 @@
 #include "board/BoardColumnOrder.h"
 #include "board/BoardLogging.h"
 #include "board/BoardPreferences.h"
+#include "board/CardFaceBatch.h"
 #include "core/HeapTuning.h"
 #include "model/JsonView.h"
 #include "services/AbstractBoardService.h"
@@ -401,6 +402,12 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     setHasStartedLoading(true);
     setIsLoading(true);
     setError(QString());
+    // Cards will be painted once the board is there: the painting threads
+    // load their fonts now, while the pages come (and, at a start, while
+    // the window's content is made), rather than beside the first cards'
+    // layout on the main thread, which then waited 16-25 ms for the font
+    // database they held.
+    CardFaceBatch::warmUp();
 
     const auto fetchIssues = [service, boardId](const std::optional<QString> &jql) {
         return attempt<QList<JiraIssue>>([service, boardId, jql] { return service->fetchBoardIssues(boardId, jql); });
