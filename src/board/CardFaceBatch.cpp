@@ -26,9 +26,8 @@ namespace {
 // of its own, and the first card it paints cost it 8-20 ms, against about
 // 1 ms for each card after it: the first frame of a board waited 31-33 ms
 // for its 35 cards. So the threads are kept (not let go of after a while
-// idle), and each draws the cards' fonts once as soon as the first card
-// exists, while the frame that shows it is still being laid out: that frame
-// then waits 11-16 ms for the same cards.
+// idle), and each draws the cards' fonts once, before the first card exists
+// (warmUp(), as a board load starts).
 QThreadPool *paintThreads()
 {
     static QThreadPool *const pool = [] {
