@@ -83,7 +83,10 @@ private slots:
         click(editor);
         QTRY_VERIFY(editor->hasActiveFocus());
 
-        signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/") + key + QStringLiteral("=slow=6000*1"));
+        // The answer comes 15 s late: long enough for a loaded machine
+        // (a whole test suite at once) to do all of the user's next steps
+        // before it; 6 s were not always.
+        signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/") + key + QStringLiteral("=slow=15000*1"));
         QTest::keySequence(window, QKeySequence::SelectAll);
         typeText(window, first);
         QQuickItem *save = visibleItem(field, QStringLiteral("saveButton"));
@@ -102,7 +105,7 @@ private slots:
         const QString shown = editor->property("text").toString();
         QVERIFY(detail->isSaving()); // all of it happened during the first save
 
-        QTRY_VERIFY_WITH_TIMEOUT(!detail->isSaving(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isSaving(), 30000);
         QTest::qWait(300);
         QTRY_VERIFY(!detail->isSaving());
         const bool stillEditing = detail->editingFieldName() != QString();
