@@ -272,12 +272,26 @@ JiraIssueFields JsonCodec<JiraIssueFields>::decode(const JsonView &value, const 
     QVarLengthArray<std::pair<QString, JsonView>, 64> members; // the ones kept as additional fields
     qsizetype present = 0; // of those, the ones that are not null
     const AdditionalFieldFilter &filter = AdditionalFieldFilter::instance();
+    // The keys met with a value so far, as one bit of each key's hash. A null
+    // only takes away an earlier value of its key: when its key's bit is not
+    // set there is none, and the null is passed over without its key's text
+    // being made. Issues carry many null custom fields.
+    std::uint64_t keyBits[4] = {};
     object.forEachWrittenRaw([&](QByteArrayView keyBytes, const QString &keyText, const JsonView &member) {
         const int typedKey = keyText.isNull() ? typedKeyOf(keyBytes) : typedKeyOf(QByteArrayView(keyText.toUtf8()));
         if (typedKey >= 0)
             typed[typedKey] = member;
         if (typedKey >= 0 && !filter.keptTyped[typedKey])
             return;
+        if (keyText.isNull()) {
+            const size_t hash = JsonTextInterner::hashOf(keyBytes);
+            std::uint64_t &word = keyBits[(hash >> 6) & 3];
+            const std::uint64_t bit = std::uint64_t(1) << (hash & 63);
+            if (!member.isNull() && !member.isUndefined())
+                word |= bit;
+            else if (!(word & bit))
+                return;
+        }
         const QString key = keyText.isNull() ? JsonObjectView::keyText(keyBytes) : keyText;
         if (typedKey < 0 && !filter.keptOther(key))
             return;

@@ -145,6 +145,43 @@ private slots:
         QCOMPARE(wrapped.after, QStringLiteral("kept"));
     }
 
+    // Values are shared by content: the first and second element of each
+    // row are compared, in one document and across two.
+    void sameContent_data()
+    {
+        QTest::addColumn<QByteArray>("pair");
+        QTest::addColumn<bool>("same");
+        const QByteArray url = "https://site.example/rest/api/3/user?accountId=5b10a2844c20165700ede21g";
+        QTest::newRow("equal") << "[{\"a\":\"" + url + "\",\"n\":[1,2.5,null,true]},{\"a\":\"" + url
+                + "\",\"n\":[1,2.5,null,true]}]"
+                               << true;
+        QTest::newRow("a long text differs in the middle")
+            << "[{\"a\":\"" + url + "\"},{\"a\":\"" + QByteArray(url).replace("api/3", "api/4") + "\"}]" << false;
+        QTest::newRow("the same letters split otherwise") << QByteArray(R"([{"ab":"c"},{"a":"bc"}])") << false;
+        QTest::newRow("texts moved between values") << QByteArray(R"([["x","yz"],["xy","z"]])") << false;
+        QTest::newRow("a number differs") << QByteArray(R"([{"a":"t","n":1},{"a":"t","n":2}])") << false;
+        QTest::newRow("nesting differs") << QByteArray(R"([[1,[2]],[[1],2]])") << false;
+        QTest::newRow("no texts") << QByteArray(R"([[1,[2,null]],[1,[2,null]]])") << true;
+        QTest::newRow("empty texts") << QByteArray(R"([["",""],["",""]])") << true;
+        QTest::newRow("text and a last one") << QByteArray(R"([["a","b"],["a","c"]])") << false;
+    }
+
+    void sameContent()
+    {
+        QFETCH(QByteArray, pair);
+        QFETCH(bool, same);
+        const JsonParsedDocument document(pair);
+        const JsonArrayView both = document.root().toArray();
+        QCOMPARE(both.at(0).sameContent(both.at(1)), same);
+        QCOMPARE(both.at(1).sameContent(both.at(0)), same);
+        QVERIFY(both.at(0).sameContent(both.at(0)));
+        // The second value alone, in a document of its own, after a
+        // different first text: its texts lie elsewhere in that buffer.
+        const JsonParsedDocument other("[\"padding\"," + pair.mid(1));
+        QCOMPARE(both.at(0).sameContent(other.root().toArray().at(2)), same);
+        QCOMPARE(both.at(0).sameContent(other.root().toArray().at(1)), true);
+    }
+
     // Pages decoded on several threads at once each get a reader; the
     // readers (and their buffers) are then shared by every thread, not kept
     // by each thread that ever decoded, and are freed when asked.
