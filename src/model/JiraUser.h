@@ -31,6 +31,11 @@ struct JiraUser
         friend bool operator==(const AvatarUrls &a, const AvatarUrls &b) { return jsonEquals(a, b); }
     };
 
+    // Shared copies within a reply are found by the first entries of a
+    // user's JSON and its size: Jira begins a user with its address and its
+    // account id.
+    static constexpr std::uint32_t sharingHashEntries = 8;
+
     QString accountId;
     QString displayName;
     std::optional<QString> emailAddress;

@@ -263,13 +263,15 @@ QJsonValue JsonView::toQJsonValue() const
     return toQt(m_tape, m_index);
 }
 
-size_t JsonView::contentHash() const noexcept
+size_t JsonView::contentHash(std::uint32_t maxEntries) const noexcept
 {
     if (!m_tape || m_index == 0)
         return 0;
     size_t h = 0x9E3779B97F4A7C15ull;
     const auto mix = [&h](std::uint64_t x) { h = (h ^ x) * 0x100000001B3ull; };
-    const std::uint32_t end = after(m_tape, m_index);
+    const std::uint32_t size = after(m_tape, m_index) - m_index;
+    mix(size);
+    const std::uint32_t end = m_index + std::min(size, maxEntries);
     for (std::uint32_t i = m_index; i < end;) {
         const char t = tagAt(m_tape, i);
         mix(std::uint64_t(uchar(t)));

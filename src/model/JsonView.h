@@ -27,6 +27,7 @@
 #include <QVarLengthArray>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -71,9 +72,11 @@ public:
     QJsonValue toQJsonValue() const;
     // Values of a parsed tape (0 and false otherwise): the document's serial,
     // a hash of the value's content, and whether two values hold the same
-    // content (whatever their place in the document).
+    // content (whatever their place in the document). The hash reads the
+    // value's size and at most its first `maxEntries` entries of the tape
+    // (an entry: a bracket, a key, a text, a number, a literal).
     std::uint64_t documentSerial() const noexcept { return m_tape ? m_tape->serial : 0; }
-    size_t contentHash() const noexcept;
+    size_t contentHash(std::uint32_t maxEntries = std::numeric_limits<std::uint32_t>::max()) const noexcept;
     bool sameContent(const JsonView &other) const noexcept;
     // The QJsonValue this view reads, when it reads one (not a parsed tape).
     const QJsonValue *qtValue() const noexcept { return m_tape ? nullptr : (m_qt ? &*m_qt : nullptr); }

@@ -30,14 +30,14 @@ struct SharedRecords
 };
 thread_local SharedRecords sharedRecords;
 
-size_t keyOf(const void *type, const JsonView &value)
-{
-    return value.contentHash() ^ (std::hash<const void *>()(type) * 0x9E3779B97F4A7C15ull);
-}
-
 } // namespace
 
-const void *JsonSharing::find(const void *type, const JsonView &value)
+size_t JsonSharing::keyOf(const void *type, const JsonView &value, std::uint32_t entries)
+{
+    return value.contentHash(entries) ^ (std::hash<const void *>()(type) * 0x9E3779B97F4A7C15ull);
+}
+
+const void *JsonSharing::find(const void *type, const JsonView &value, size_t key)
 {
     SharedRecords &shared = sharedRecords;
     if (shared.serial != value.documentSerial()) {
@@ -45,7 +45,7 @@ const void *JsonSharing::find(const void *type, const JsonView &value)
         shared.serial = value.documentSerial();
         return nullptr;
     }
-    const auto [first, last] = shared.byContent.equal_range(keyOf(type, value));
+    const auto [first, last] = shared.byContent.equal_range(key);
     for (auto it = first; it != last; ++it) {
         if (it->second.type == type && it->second.value.sameContent(value))
             return it->second.shared;
@@ -53,14 +53,15 @@ const void *JsonSharing::find(const void *type, const JsonView &value)
     return nullptr;
 }
 
-void JsonSharing::remember(const void *type, const JsonView &value, const void *shared, void (*release)(const void *))
+void JsonSharing::remember(const void *type, const JsonView &value, size_t key, const void *shared,
+                           void (*release)(const void *))
 {
     SharedRecords &records = sharedRecords;
     if (records.serial != value.documentSerial()) {
         records.clear();
         records.serial = value.documentSerial();
     }
-    records.byContent.emplace(keyOf(type, value), SharedRecords::Entry{type, value, shared, release});
+    records.byContent.emplace(key, SharedRecords::Entry{type, value, shared, release});
 }
 
 void JsonSharing::forget(std::uint64_t documentSerial)

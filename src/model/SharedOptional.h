@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 
 #include <cstdint>
+#include <limits>
 
 #include <optional>
 #include <stdexcept>
@@ -164,11 +165,14 @@ class CodingPath;
 
 namespace JsonSharing {
 
+// The key equal values of a type are found by: a hash of the value, read
+// whole or up to `entries` entries of the tape (see hashEntries()).
+size_t keyOf(const void *type, const JsonView &value, std::uint32_t entries);
 // The decoded value already made for an equal JSON value of the same parsed
 // document (same type), or nothing; `remember` keeps one for the rest of
 // the document. Values read from a QJsonValue are never shared.
-const void *find(const void *type, const JsonView &value);
-void remember(const void *type, const JsonView &value, const void *shared, void (*release)(const void *));
+const void *find(const void *type, const JsonView &value, size_t key);
+void remember(const void *type, const JsonView &value, size_t key, const void *shared, void (*release)(const void *));
 // Lets go of what was kept for the document with this serial.
 void forget(std::uint64_t documentSerial);
 
@@ -179,6 +183,19 @@ const void *typeTag()
     return &tag;
 }
 
+// How much of a T's JSON its key reads: all of it, unless T says
+// (`static constexpr std::uint32_t sharingHashEntries`) that its first
+// entries and its size tell its values apart well enough. Values with the
+// same key are still compared whole.
+template<class T>
+constexpr std::uint32_t hashEntries()
+{
+    if constexpr (requires { T::sharingHashEntries; })
+        return T::sharingHashEntries;
+    else
+        return std::numeric_limits<std::uint32_t>::max();
+}
+
 // Decodes a present, non-null value as T, sharing one copy between equal
 // values of the document being decoded.
 template<class T, class Codec>
@@ -187,10 +204,11 @@ SharedOptional<T> decode(const JsonView &value, const CodingPath &path)
     if (value.qtValue())
         return SharedOptional<T>(Codec::decode(value, path));
     const void *tag = typeTag<std::pair<T, Codec>>();
-    if (const void *found = find(tag, value))
+    const size_t key = keyOf(tag, value, hashEntries<T>());
+    if (const void *found = find(tag, value, key))
         return *static_cast<const SharedOptional<T> *>(found);
     auto *read = new SharedOptional<T>(Codec::decode(value, path));
-    remember(tag, value, read, [](const void *p) { delete static_cast<const SharedOptional<T> *>(p); });
+    remember(tag, value, key, read, [](const void *p) { delete static_cast<const SharedOptional<T> *>(p); });
     return *read;
 }
 
