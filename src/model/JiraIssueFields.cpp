@@ -283,11 +283,12 @@ JiraIssueFields JsonCodec<JiraIssueFields>::decode(const JsonView &value, const 
             typed[typedKey] = member;
         if (typedKey >= 0 && !filter.keptTyped[typedKey])
             return;
+        const bool hasValue = !member.isNull() && !member.isUndefined();
         if (keyText.isNull()) {
             const size_t hash = JsonTextInterner::hashOf(keyBytes);
             std::uint64_t &word = keyBits[(hash >> 6) & 3];
             const std::uint64_t bit = std::uint64_t(1) << (hash & 63);
-            if (!member.isNull() && !member.isUndefined())
+            if (hasValue)
                 word |= bit;
             else if (!(word & bit))
                 return;
@@ -295,7 +296,7 @@ JiraIssueFields JsonCodec<JiraIssueFields>::decode(const JsonView &value, const 
         const QString key = keyText.isNull() ? JsonObjectView::keyText(keyBytes) : keyText;
         if (typedKey < 0 && !filter.keptOther(key))
             return;
-        if (!member.isNull() && !member.isUndefined())
+        if (hasValue)
             ++present;
         members.append({key, member});
     });
