@@ -382,7 +382,38 @@ struct MemoryReading
     double anonymous = 0; // heaps and the graphics driver's buffers
     double files = 0;     // mapped files: libraries, fonts
     double shared = 0;    // shared memory
+    // The resident part of the largest heap a thread other than the main one
+    // allocates from (glibc gives such a thread a heap of its own, at a 64 MB
+    // boundary). In the app that is the render thread's: the graphics
+    // driver's buffers and the scene graph's, whose size follows what the
+    // last frames drew.
+    double largestThreadHeap = 0;
 };
+
+// The resident size of the largest glibc thread heap in /proc/<pid>/smaps.
+inline double largestThreadHeapMegabytes(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    constexpr quint64 heapAlignment = quint64(64) << 20;
+    double largest = 0;
+    bool inThreadHeap = false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const int dash = line.indexOf('-');
+        const int space = line.indexOf(' ');
+        bool isStart = false;
+        const quint64 start = dash > 0 && space > dash ? line.left(dash).toULongLong(&isStart, 16) : 0;
+        if (isStart) {
+            // "start-end perms offset device inode [name]": no name for anonymous memory.
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            inThreadHeap = start % heapAlignment == 0 && fields.size() == 5 && fields.at(4) == "0";
+        } else if (inThreadHeap && line.startsWith("Rss:")) {
+            largest = std::max(largest, line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0);
+        }
+    }
+    return largest;
+}
 
 inline MemoryReading memoryReading(qint64 pid)
 {

@@ -38,7 +38,9 @@
 // prints the difference of the two medians next to the single readings', and
 // the same for the anonymous memory alone. The moves are there: the mapped
 // files stay within 0.5 MB over a run, and most of a move is the render
-// thread's heap (what its last frames took, 40 to 50 MB).
+// thread's heap (what its last frames took, 40 to 50 MB). So the bench also
+// prints the largest thread heap at each reading and the difference of the
+// medians without it.
 
 #include "AppBenchSupport.h"
 
@@ -138,7 +140,8 @@ int main(int argc, char **argv)
             if (i % 30 != 0 && !windowed)
                 continue;
             QThread::msleep(settleMs);
-            const MemoryReading reading = memoryReading(app.pid());
+            MemoryReading reading = memoryReading(app.pid());
+            reading.largestThreadHeap = largestThreadHeapMegabytes(app.pid());
             if (inWindow(i, 30))
                 early.push_back(reading);
             if (inWindow(i, refreshes))
@@ -147,7 +150,7 @@ int main(int argc, char **argv)
                 out << "after " << i << " refreshes: RSS " << QString::number(reading.rss, 'f', 1) << " MB (anonymous "
                     << QString::number(reading.anonymous, 'f', 1) << ", files "
                     << QString::number(reading.files, 'f', 1) << ", shared " << QString::number(reading.shared, 'f', 1)
-                    << "), web engine "
+                    << "; largest thread heap " << QString::number(reading.largestThreadHeap, 'f', 1) << "), web engine "
                     << QString::number(childrenRssMegabytes(app.pid()), 'f', 1) << " MB (load " << loadText() << ")\n";
                 out.flush();
             }
@@ -180,6 +183,18 @@ int main(int argc, char **argv)
         out << "median anonymous memory after refreshes " << refreshes - 9 << "-" << refreshes << " - after 21-30: "
             << QString::number(median(lateAnonymous) - median(earlyAnonymous), 'f', 1) << " MB (readings "
             << range(lateAnonymous) << ", against " << range(earlyAnonymous) << ")\n";
+        // Apart from the largest thread heap (the render thread's, sized by the
+        // last frames): what the app keeps of its own.
+        std::vector<double> earlyRest;
+        std::vector<double> lateRest;
+        for (const MemoryReading &reading : early)
+            earlyRest.push_back(reading.rss - reading.largestThreadHeap);
+        for (const MemoryReading &reading : late)
+            lateRest.push_back(reading.rss - reading.largestThreadHeap);
+        out << "median RSS apart from the largest thread heap after refreshes " << refreshes - 9 << "-" << refreshes
+            << " - after 21-30: " << QString::number(median(lateRest) - median(earlyRest), 'f', 1)
+            << " MB (largest thread heap: readings " << range(part(late, &MemoryReading::largestThreadHeap))
+            << " MB, against " << range(part(early, &MemoryReading::largestThreadHeap)) << " MB)\n";
         app.stop();
     } catch (const std::exception &error) {
         QTextStream(stderr) << "bench_app_memory: " << error.what() << '\n';
