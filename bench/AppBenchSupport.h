@@ -384,9 +384,10 @@ struct MemoryReading
     double shared = 0;    // shared memory
     // The resident part of the largest heap a thread other than the main one
     // allocates from (glibc gives such a thread a heap of its own, at a 64 MB
-    // boundary). In the app that is the render thread's: the graphics
-    // driver's buffers and the scene graph's, whose size follows what the
-    // last frames drew.
+    // boundary). In the app drawing with OpenGL that is the render thread's
+    // (the graphics driver's buffers and the scene graph's, whose size
+    // follows what the last frames drew); drawing without it, the network
+    // thread's.
     double largestThreadHeap = 0;
 };
 
