@@ -9,6 +9,7 @@
 #include "main/MainPreferences.h"
 #include "main/ReleaseViewModel.h"
 #include "model/JiraIssue.h"
+#include "model/JsonView.h"
 #include "services/AbstractBoardService.h"
 #include "services/AbstractFieldService.h"
 #include "services/AbstractProjectService.h"
@@ -436,5 +437,11 @@ void MainViewModel::closeIssue()
 
 void MainViewModel::giveBackFreeMemory()
 {
-    QThreadPool::globalInstance()->start([] { HeapTuning::giveBackFreeMemory(); });
+    // The JSON readers kept from the replies the panel decoded (its comments,
+    // changelog and the like) go too; the next board load's own release
+    // may be minutes away.
+    QThreadPool::globalInstance()->start([] {
+        JsonParsedDocument::releaseSpareReaders();
+        HeapTuning::giveBackFreeMemory();
+    });
 }

@@ -2,9 +2,12 @@
 #include "main/MainHubFixture.h"
 #include "support/TaskRunner.h"
 
+#include "model/JsonView.h"
+
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -131,6 +134,18 @@ private slots:
         QCOMPARE(boardsChanged.count(), 1);
         QCOMPARE(f.preferences.projectWrites, writes + 2);
         QCOMPARE(f.journal.count("boards:WEB"), 2);
+    }
+
+    // Closing the panel gives back, off the main thread, the JSON readers
+    // the issue's replies were decoded with.
+    void givingBackMemoryLetsGoOfSpareJsonReaders()
+    {
+        MainHubFixture f(QStringLiteral("WEB"));
+        (void)JsonParsedDocument(QByteArrayLiteral("{\"comments\":[]}"));
+        QVERIFY(JsonParsedDocument::spareReaderCount() > 0);
+        f.hub->giveBackFreeMemory();
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(JsonParsedDocument::spareReaderCount(), 0);
     }
 
     void removalClearsTheSelectionOnlyForThatIssue_data()
