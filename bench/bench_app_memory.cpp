@@ -185,14 +185,14 @@ int main(int argc, char **argv)
             << range(lateAnonymous) << ", against " << range(earlyAnonymous) << ")\n";
         // Apart from the largest thread heap (the render thread's, sized by the
         // last frames): what the app keeps of its own.
-        std::vector<double> earlyRest;
-        std::vector<double> lateRest;
-        for (const MemoryReading &reading : early)
-            earlyRest.push_back(reading.rss - reading.largestThreadHeap);
-        for (const MemoryReading &reading : late)
-            lateRest.push_back(reading.rss - reading.largestThreadHeap);
+        const auto rest = [](const std::vector<MemoryReading> &readings) {
+            std::vector<double> values;
+            for (const MemoryReading &reading : readings)
+                values.push_back(reading.rss - reading.largestThreadHeap);
+            return values;
+        };
         out << "median RSS apart from the largest thread heap after refreshes " << refreshes - 9 << "-" << refreshes
-            << " - after 21-30: " << QString::number(median(lateRest) - median(earlyRest), 'f', 1)
+            << " - after 21-30: " << QString::number(median(rest(late)) - median(rest(early)), 'f', 1)
             << " MB (largest thread heap: readings " << range(part(late, &MemoryReading::largestThreadHeap))
             << " MB, against " << range(part(early, &MemoryReading::largestThreadHeap)) << " MB)\n";
         app.stop();
