@@ -1,6 +1,7 @@
 #include "app/AppCommands.h"
 #include "main/DetailPanelGeometry.h"
 #include "main/MainHubFixture.h"
+#include "model/JsonView.h"
 #include "support/InputEvents.h"
 #include "support/QmlViewLoader.h"
 #include "support/ReadQmlFiles.h"
@@ -10,6 +11,8 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <QPointer>
 #include <QTest>
 
@@ -258,6 +261,50 @@ private slots:
         QTRY_VERIFY(h.hub->detail()->hasIssue());
         QTRY_VERIFY(child(view.get(), "detailPanelSlot")->isVisible());
         QVERIFY(child(child(view.get(), "detailPanelSlot"), "assigneeButton"));
+        QML_VERIFY_NO_WARNINGS(loader);
+        item->setParentItem(nullptr);
+    }
+
+    // Closing the panel gives the memory back once the window has drawn
+    // after letting go of its graphics data: the JSON readers kept on the
+    // shelf go too, well before the fallback for a window that draws
+    // nothing (5 s).
+    void closingThePanelGivesMemoryBackAfterTheNextFrames()
+    {
+        MainHubFixture h(QStringLiteral("WEB"), 7, false);
+        h.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, {}});
+        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
+        h.issues.issueReplies.append({makeIssue("WEB-1", "1"), {}, {}});
+
+        AppCommands commands;
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
+                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
+                                    {"commands", QVariant::fromValue(&commands)}}));
+        QQuickWindow window;
+        window.resize(1600, 800);
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1600, 800));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(h.hub->board()->totalIssueCount() == 1 && !h.hub->board()->isLoading());
+        // The board's own release, a while after its load, comes first.
+        (void)JsonParsedDocument(QByteArrayLiteral("{}"));
+        QTRY_VERIFY_WITH_TIMEOUT(JsonParsedDocument::spareReaderCount() == 0, 10000);
+
+        h.hub->board()->setSelectedIssueKey(QStringLiteral("WEB-1"));
+        QTRY_VERIFY(h.hub->detail()->hasIssue());
+        QTRY_VERIFY(child(view.get(), "detailPanelSlot")->isVisible());
+        QThreadPool::globalInstance()->waitForDone();
+        (void)JsonParsedDocument(QByteArrayLiteral("{\"comments\":[]}"));
+        QVERIFY(JsonParsedDocument::spareReaderCount() > 0);
+
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        h.hub->closeIssue();
+        QTRY_VERIFY_WITH_TIMEOUT(JsonParsedDocument::spareReaderCount() == 0, 3000);
+        QVERIFY(frames.count() >= 2);
         QML_VERIFY_NO_WARNINGS(loader);
         item->setParentItem(nullptr);
     }

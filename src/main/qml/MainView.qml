@@ -37,17 +37,52 @@ Item {
     // - the graphics data the window keeps for reuse. Qt keeps the vertex
     //   data of the uploads it made, each at the largest size it has seen,
     //   and the panel's text is the largest the window draws: without this,
-    //   every issue opened could leave the window holding more. Costs one
-    //   frame of the unchanged window.
+    //   every issue opened could leave the window holding more. Costs two
+    //   frames of the unchanged window.
+    // The renderer lets go of its graphics data in the frame after the
+    // release (under a software OpenGL driver that is several MB of the
+    // render thread's heap), so the memory goes back once that frame is
+    // drawn: given back before, it stays with the process until the next
+    // board load. A frame drawn before the release may still be reported
+    // after it, hence the second frame. A window that draws nothing (hidden
+    // or minimised) gives it back after a while all the same.
+    property int framesBeforeGivingBack: 0
     Timer {
         id: releaseAfterClose
         interval: 300
         onTriggered: {
             gc()
-            if (root.Window.window)
-                root.Window.window.releaseResources()
-            root.mainViewModel.giveBackFreeMemory()
+            const window = root.Window.window
+            if (!window) {
+                root.giveBackFreeMemory()
+                return
+            }
+            window.releaseResources()
+            root.framesBeforeGivingBack = 2
+            window.update()
+            giveBackWithoutFrames.restart()
         }
+    }
+    Connections {
+        target: root.Window.window
+        enabled: root.framesBeforeGivingBack > 0
+        function onFrameSwapped() {
+            root.framesBeforeGivingBack -= 1
+            if (root.framesBeforeGivingBack > 0)
+                root.Window.window.update()
+            else
+                root.giveBackFreeMemory()
+        }
+    }
+    Timer {
+        id: giveBackWithoutFrames
+        interval: 5000
+        onTriggered: root.giveBackFreeMemory()
+    }
+    function giveBackFreeMemory() {
+        framesBeforeGivingBack = 0
+        giveBackWithoutFrames.stop()
+        mainViewModel.giveBackFreeMemory()
     }
     // The detail column: everything right of the sidebar.
     readonly property real detailColumnWidth: detailColumn.width
