@@ -28,19 +28,20 @@
 // BENCH_NO_AUTO_REFRESH=1 keeps the app's own five-minute refresh off;
 // BENCH_SETTLE_MS sets how long the app is left alone before each reading
 // (default 4000 ms: the app gives the memory a load let go of back to the
-// system 3 s after the load, and what the panel held 300 ms after the panel
-// closes; the reading comes after both).
+// system 3 s after the load, and what the panel held once the window has
+// drawn after its release, 300 ms after the panel closes; the reading comes
+// after both).
 //
-// One reading moves by up to 10 MB from one refresh to the next and back (how
-// the freed blocks of a board lie in the heaps when it is read), so the
-// difference of two single readings moves with it. The bench also reads the
-// RSS after each of the ten refreshes that end at 30 and at the last one, and
-// prints the difference of the two medians next to the single readings', and
-// the same for the anonymous memory alone. The moves are there: the mapped
-// files stay within 0.5 MB over a run, and most of a move is the render
-// thread's heap (what its last frames took, 40 to 50 MB). So the bench also
-// prints the largest thread heap at each reading and the difference of the
-// medians without it.
+// A single reading can move by a few MB from one refresh to the next (how
+// the freed blocks of a board lie in the heaps when it is read, and what the
+// render thread's last frames took: under a software OpenGL driver its heap
+// holds 40 to 55 MB), so the difference of two single readings moves with
+// it. The bench also reads the RSS after each of the ten refreshes that end
+// at 30 and at the last one, and prints the difference of the two medians
+// next to the single readings', and the same for the anonymous memory alone.
+// The mapped files stay within 0.5 MB over a run. The bench also prints the
+// largest thread heap at each reading (with OpenGL, the render thread's) and
+// the difference of the medians without it.
 
 #include "AppBenchSupport.h"
 
