@@ -262,11 +262,15 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std
             auto agileIssuesTask = fetchIssuesViaAgile(boardId, jql, load);
             issues = co_await std::move(agileIssuesTask);
         } catch (const std::exception &error) {
+            // Superseded: nothing failed that anyone waits for, so no
+            // fallback and no failure in the log.
+            if (!self || self->m_issueLoadGeneration != load || self->m_sessionGeneration != generation) {
+                qCInfo(lcBoardService, "Board issues load given up, a newer one took over: %s",
+                       qUtf8Printable(ServiceSupport::describe(error)));
+                throw;
+            }
             qCCritical(lcBoardService, "Agile API failed for board issues: %s",
                        qUtf8Printable(ServiceSupport::describe(error)));
-            // Superseded: no fallback for a load nobody waits for.
-            if (!self || self->m_issueLoadGeneration != load || self->m_sessionGeneration != generation)
-                throw;
             // A page that failed for a while says nothing about the agile
             // API: a project-wide search would bring issues the board's
             // filter leaves out.

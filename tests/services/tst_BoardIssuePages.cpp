@@ -26,6 +26,15 @@ struct PageScript
     int firstDelayMs = 0;              // delay of page 0
 };
 
+// Where keepCriticals() puts the critical lines logged while it is installed.
+QStringList *criticalLines = nullptr;
+
+void keepCriticals(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg && criticalLines)
+        criticalLines->append(message);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PageScript)
@@ -251,15 +260,22 @@ private slots:
         PageScript slow{1000};
         slow.laterDelayMs = 300;
         serve(slow);
+        QStringList criticals;
+        criticalLines = &criticals;
+        const QtMessageHandler previous = qInstallMessageHandler(keepCriticals);
         auto first = service->fetchBoardIssues(5, std::nullopt);
         QTest::qWait(100);
         const QList<JiraIssue> second = await(service->fetchBoardIssues(5, std::nullopt));
         verifyRun(second, 1000);
         const auto outcome = runTask(std::move(first));
+        qInstallMessageHandler(previous);
+        criticalLines = nullptr;
         QVERIFY(outcome.finished);
         QVERIFY(outcome.error); // nothing of the superseded load is applied
-        // No fallback search for a load nobody waits for.
+        // No fallback search for a load nobody waits for, and no failure in
+        // the log: nothing failed.
         QVERIFY(h->requests("GET", "api/3/search/jql").isEmpty());
+        QVERIFY2(criticals.isEmpty(), qPrintable(criticals.join(u'\n')));
     }
 };
 
