@@ -56,6 +56,18 @@ QQuickItem *releaseRow(QQuickItem *root, const QString &key)
     return nullptr;
 }
 
+// Puts the loaded view into `window` at `size` and shows it; null unless
+// the window came on screen.
+QQuickItem *showInWindow(QObject *view, QQuickWindow &window, QSize size)
+{
+    window.resize(size);
+    auto *item = qobject_cast<QQuickItem *>(view);
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(size));
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) ? item : nullptr;
+}
+
 } // namespace
 
 class MainWindowViewsTest : public QObject
@@ -135,12 +147,9 @@ private slots:
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)}}));
         QQuickWindow window;
-        window.resize(1800, 800); // a detail column of 1,429 points beside the sidebar
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(1800, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A detail column of 1,429 points beside the sidebar.
+        QQuickItem *item = showInWindow(view.get(), window, QSize(1800, 800));
+        QVERIFY(item);
 
         QTRY_COMPARE(h.hub->selectedBoardId(), std::optional<qint64>(7));
         QTRY_VERIFY(h.hub->releases()->isShowingLoadedVersion());
@@ -243,12 +252,8 @@ private slots:
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)}}));
         QQuickWindow window;
-        window.resize(1600, 800);
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(1600, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
+        QVERIFY(item);
         QVERIFY(read.contains(QStringLiteral("SidebarView.qml")));
 
         QTRY_VERIFY(h.hub->board()->totalIssueCount() == 1 && !h.hub->board()->isLoading());
@@ -283,12 +288,8 @@ private slots:
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)}}));
         QQuickWindow window;
-        window.resize(1600, 800);
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(1600, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
+        QVERIFY(item);
         QTRY_VERIFY(h.hub->board()->totalIssueCount() == 1 && !h.hub->board()->isLoading());
         // The board's own release, a while after its load, comes first.
         (void)JsonParsedDocument(QByteArrayLiteral("{}"));
@@ -327,12 +328,8 @@ private slots:
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)}}));
         QQuickWindow window;
-        window.resize(1600, 800);
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(1600, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
+        QVERIFY(item);
         QTRY_VERIFY(child(view.get(), "boardPicker")->isVisible());
         QTRY_VERIFY(!h.hub->board()->columns().isEmpty());
         h.hub->selectIssue(QStringLiteral("WEB-1"));
@@ -389,12 +386,8 @@ private slots:
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)}}));
         QQuickWindow window;
-        window.resize(1400, 800);
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(1400, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
+        QVERIFY(item);
         QTRY_VERIFY(h.hub->releases()->isShowingLoadedVersion());
         QTRY_VERIFY(releaseRow(item, QStringLiteral("WEB-1")));
 
@@ -467,12 +460,8 @@ private slots:
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)}}));
         QQuickWindow window;
-        window.resize(1400, 800);
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(1400, 800));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
+        QVERIFY(item);
         QTRY_VERIFY(h.hub->releases()->isShowingLoadedVersion());
 
         QQuickItem *first = releaseRow(item, QStringLiteral("WEB-1"));
