@@ -60,6 +60,8 @@ Rectangle {
     // A card over the column's free part (not over one of its cards).
     readonly property bool isTargeted: columnDrop.containsDrag && insertionRow === null
     readonly property alias list: rows
+    // The board's keyboard is on this column (on its list's current row).
+    readonly property bool hasKeyboard: ListView.isCurrentItem && ListView.view !== null && ListView.view.activeFocus
 
     // A column builds its cards once it first comes into the board's view,
     // and keeps them from then on: the board's first frame builds only the
@@ -216,6 +218,7 @@ Rectangle {
                     required property var card
 
                     readonly property bool isHeader: rowType === "header"
+                    readonly property bool hasKeyboard: root.hasKeyboard && ListView.isCurrentItem
                     width: rows.width - 24
                     height: isHeader ? header.implicitHeight + (index > 0 ? 4 : 0) : issueCard.implicitHeight
 
@@ -234,6 +237,7 @@ Rectangle {
                             laneHasColor: rowItem.laneHasColor
                             laneIssueCount: rowItem.laneIssueCount
                             laneCollapsed: rowItem.laneCollapsed
+                            hasKeyboard: rowItem.hasKeyboard
                             s: root.s
                         }
                     }
@@ -248,6 +252,7 @@ Rectangle {
                         card: rowItem.isHeader || !rowItem.card ? root.placeholderCard : rowItem.card
                         display: root.display
                         board: root.board
+                        hasKeyboard: rowItem.hasKeyboard && !rowItem.isHeader
                     }
                 }
             }

@@ -58,6 +58,112 @@ Rectangle {
     function openCardMenu(item, x, y, key, cardsModel, row) {
         cardMenu.ensure().openFor(item, x, y, key, cardsModel.isFirstInLane(row), cardsModel.isLastInLane(row))
     }
+    // The keyboard's place on the board is a model position: the current
+    // column of the board's list and the current row of that column's list
+    // (a card or a lane header). The lists keep their current rows through
+    // scrolling, recycled delegates and row-level updates.
+    function columnAt(index) {
+        return index >= 0 ? columnsList.itemAtIndex(index) : null
+    }
+    function hasRows(column) {
+        return column !== null && column.cards !== null && column.cards.count > 0
+    }
+    // Puts the keyboard on `row` of the column at `index` (clamped to its
+    // rows) and scrolls both lists to show it. False for a column without rows.
+    function placeKeyboard(index, row) {
+        const column = columnAt(index)
+        if (!hasRows(column))
+            return false
+        columnsList.currentIndex = index
+        columnsList.positionViewAtIndex(index, ListView.Contain)
+        column.populated = true
+        const target = Math.max(0, Math.min(column.cards.count - 1, row))
+        column.list.currentIndex = target
+        column.list.positionViewAtIndex(target, ListView.Contain)
+        return true
+    }
+    // Keeps the keyboard on a row that exists: on arriving at the board,
+    // the selected issue's card, else the place it had, else the first row.
+    function settleKeyboard() {
+        const key = board.selectedIssueKey
+        if (key !== "" && focusIssue(key))
+            return
+        const current = columnAt(columnsList.currentIndex)
+        if (hasRows(current) && placeKeyboard(columnsList.currentIndex, current.list.currentIndex))
+            return
+        for (let i = 0; i < columnsList.count; ++i) {
+            if (placeKeyboard(i, 0))
+                return
+        }
+    }
+    // Moves the keyboard to the card of `key`; false when no column shows it.
+    function focusIssue(key) {
+        for (let i = 0; i < columnsList.count; ++i) {
+            const column = columnAt(i)
+            const row = column && column.cards ? column.cards.rowOfIssue(key) : -1
+            if (row >= 0)
+                return placeKeyboard(i, row)
+        }
+        return false
+    }
+    // The keyboard goes to the board, on the card of `key` when it has one.
+    function takeKeyboard(key) {
+        if (boardState.visible) {
+            if (!focusIssue(key))
+                settleKeyboard()
+            columnsList.forceActiveFocus(Qt.OtherFocusReason)
+        }
+    }
+    function moveKeyboardVertically(step) {
+        const column = columnAt(columnsList.currentIndex)
+        if (!hasRows(column))
+            return
+        placeKeyboard(columnsList.currentIndex, column.list.currentIndex + step)
+    }
+    // To the nearest column in that direction with rows, on the row level
+    // with the current one as far as it can.
+    function moveKeyboardSideways(step) {
+        const from = columnAt(columnsList.currentIndex)
+        const fromRow = from ? from.list.currentItem : null
+        for (let i = columnsList.currentIndex + step; i >= 0 && i < columnsList.count; i += step) {
+            const column = columnAt(i)
+            if (!hasRows(column))
+                continue
+            let row = from ? from.list.currentIndex : 0
+            if (fromRow && column.list.count > 0) {
+                const middle = fromRow.mapToItem(column.list, 0, fromRow.height / 2).y
+                const level = Math.max(0, Math.min(column.list.height - 1, middle))
+                const list = column.list
+                const x = list.width / 2 + list.contentX
+                const y = level + list.contentY
+                // Between two cards, the nearer one; below the last, the last.
+                let found = list.indexAt(x, y)
+                if (found < 0)
+                    found = list.indexAt(x, y + list.spacing)
+                if (found < 0)
+                    found = list.indexAt(x, y - list.spacing)
+                if (found >= 0)
+                    row = found
+                else if (y >= list.originY + list.contentHeight)
+                    row = column.cards.count - 1
+            }
+            placeKeyboard(i, row)
+            return
+        }
+    }
+    // Return or Space: a card opens in the panel, a lane header folds or
+    // unfolds its lane.
+    function activateKeyboardRow() {
+        const column = columnAt(columnsList.currentIndex)
+        const row = column ? column.list.currentItem : null
+        if (!row)
+            return
+        if (row.isHeader)
+            board.toggleSwimlane(row.laneId)
+        else if (row.card && row.card.key !== "")
+            board.selectedIssueKey = row.card.key
+    }
+
     function copyLink(key) {
         const url = BoardPresentation.browseUrl(siteUrl, key)
         if (url.length > 0)
@@ -163,6 +269,30 @@ Rectangle {
             topMargin: 16
             bottomMargin: 16
             model: root.board.columnsModel
+            // The board is one stop of Tab; the arrows move between its
+            // cards and lane headers.
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    root.settleKeyboard()
+            }
+            Keys.onPressed: (event) => {
+                event.accepted = false
+                if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+                    return
+                switch (event.key) {
+                case Qt.Key_Up: root.moveKeyboardVertically(-1); break
+                case Qt.Key_Down: root.moveKeyboardVertically(1); break
+                case Qt.Key_Left: root.moveKeyboardSideways(-1); break
+                case Qt.Key_Right: root.moveKeyboardSideways(1); break
+                case Qt.Key_Return:
+                case Qt.Key_Enter:
+                case Qt.Key_Space: root.activateKeyboardRow(); break
+                default: return
+                }
+                event.accepted = true
+            }
             // Every column stays created: the column a card is dragged from
             // must live on when the board scrolls it out of view, or the
             // drag loses the mouse. A board has a handful of columns, each

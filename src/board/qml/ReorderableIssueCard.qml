@@ -13,6 +13,8 @@ Item {
     required property BoardViewModel board
 
     readonly property string issueKey: card ? card.key : ""
+    // The board's keyboard is on this card.
+    property bool hasKeyboard: false
 
     objectName: "card-" + issueKey
     implicitHeight: cardView.implicitHeight
@@ -24,5 +26,9 @@ Item {
         display: root.display
         isSelected: root.board.selectedIssueKey === root.issueKey
         isDragging: root.board.draggingIssueKey === root.issueKey
+    }
+    FocusRing {
+        shown: root.hasKeyboard
+        radius: 10
     }
 }

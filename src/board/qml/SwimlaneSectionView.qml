@@ -19,6 +19,8 @@ Item {
     required property int laneIssueCount
     required property bool laneCollapsed
     property real s: 1
+    // The board's keyboard is on this header (Return or Space toggles it).
+    property bool hasKeyboard: false
     function px(n) { return Math.max(1, Math.round(n * root.s)) }
 
     implicitHeight: row.implicitHeight + 12
@@ -79,5 +81,9 @@ Item {
     MouseArea {
         anchors.fill: parent
         onClicked: root.board.toggleSwimlane(root.laneId)
+    }
+    FocusRing {
+        shown: root.hasKeyboard
+        radius: 6
     }
 }

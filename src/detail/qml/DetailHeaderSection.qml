@@ -162,6 +162,19 @@ ColumnLayout {
         category: root.issue.status ? root.issue.status.category : ""
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         TapHandler { onDoubleTapped: root.controller.openStatusPicker() }
+        // From the keyboard: Tab reaches it, Return, Space or F2 opens the
+        // transitions.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Status: %1").arg(badge.name)
+        Keys.onPressed: (event) => {
+            event.accepted = event.modifiers === Qt.NoModifier
+                && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                    || event.key === Qt.Key_Space || event.key === Qt.Key_F2)
+            if (event.accepted)
+                root.controller.openStatusPicker()
+        }
+        FocusRing { radius: height / 2 + outset }
         ToolTip.text: qsTr("Double-click to change status")
         ToolTip.visible: badgeHover.hovered
         HoverHandler { id: badgeHover }

@@ -75,10 +75,21 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            // The keyboard: Up and Down light a row, Return or Space chooses it.
+            focus: true
+            keyNavigationEnabled: true
+            currentIndex: -1
+            Keys.onPressed: (event) => {
+                event.accepted = (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
+                    && currentIndex >= 0 && currentIndex < root.items.length
+                if (event.accepted)
+                    root.chosen(root.items[currentIndex].id)
+            }
             delegate: ItemDelegate {
                 id: row
                 required property var modelData
                 width: ListView.view.width
+                highlighted: ListView.isCurrentItem
                 padding: 6
                 leftPadding: 12
                 rightPadding: 12

@@ -57,10 +57,24 @@ ColumnLayout {
             color: Theme.secondaryText
         }
     }
+    // The read content takes Tab; Return, Space or F2 there edits as a
+    // double click does.
     Item {
+        id: readArea
+        objectName: "readArea"
         visible: !root.isEditing
         Layout.fillWidth: true
         implicitHeight: readLoader.implicitHeight
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: root.label
+        Keys.onPressed: (event) => {
+            event.accepted = event.modifiers === Qt.NoModifier
+                && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                    || event.key === Qt.Key_Space || event.key === Qt.Key_F2)
+            if (event.accepted)
+                root.beginEditRequested()
+        }
         Loader {
             id: readLoader
             width: parent.width
@@ -71,6 +85,23 @@ ColumnLayout {
             objectName: "readTap"
             onDoubleTapped: root.beginEditRequested()
         }
+        FocusRing { radius: Theme.smallRadius }
+    }
+    // When the editor closes with the keyboard in it (saved, cancelled),
+    // the keyboard stays on the field rather than falling out of the panel.
+    onIsEditingChanged: {
+        if (!isEditing)
+            Qt.callLater(root.keepKeyboardAfterEditing)
+    }
+    function keepKeyboardAfterEditing() {
+        if (root.isEditing || !readArea.visible)
+            return
+        const focused = root.Window.activeFocusItem
+        let above = !focused
+        for (let item = root.parent; item && !above; item = item.parent)
+            above = item === focused
+        if (above)
+            readArea.forceActiveFocus(Qt.OtherFocusReason)
     }
     // Read-only while a save runs: what is typed then would be neither in
     // the save under way nor kept once it ends and closes the editor.

@@ -80,6 +80,7 @@ Rectangle {
             onClicked: actionsMenu.open()
             contentItem: SvgIcon { name: "ellipsis"; color: Theme.secondaryText }
             background: Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.surface }
+            FocusRing { shown: actionsButton.visualFocus; radius: height / 2 + outset }
             Menu {
                 id: actionsMenu
                 objectName: "actionsMenu"
@@ -114,10 +115,12 @@ Rectangle {
             }
         }
         ToolButton {
+            id: closeButton
             objectName: "closeButton"
             onClicked: root.closeRequested()
             contentItem: SvgIcon { name: "xmark"; color: Theme.secondaryText }
             background: Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 12; color: Theme.surface }
+            FocusRing { shown: closeButton.visualFocus; radius: height / 2 + outset }
         }
     }
 

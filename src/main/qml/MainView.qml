@@ -100,6 +100,36 @@ Item {
                                                 + boardMinimumWidth
                                                 + (issueOpen ? 1 + DetailPanelGeometry.rangeMinimum(0) : 0)
 
+    // Esc closes the panel, unless an editor or a text field has the
+    // keyboard (an open pop-up takes Esc itself). The keyboard, when it was
+    // in the panel, goes back to the issue's card.
+    Keys.onEscapePressed: (event) => {
+        event.accepted = root.issueOpen && !root.editorHasKeyboard()
+        if (!event.accepted)
+            return
+        const key = root.board.selectedIssueKey
+        const inPanel = root.hasKeyboardIn(detailSlot)
+        root.mainViewModel.closeIssue()
+        if (inPanel)
+            kanban.takeKeyboard(key)
+    }
+    function hasKeyboardIn(container) {
+        for (let item = root.Window.activeFocusItem; item; item = item.parent) {
+            if (item === container)
+                return true
+        }
+        return false
+    }
+    function editorHasKeyboard() {
+        if (root.mainViewModel.detail.editingField !== "")
+            return true
+        for (let item = root.Window.activeFocusItem; item; item = item.parent) {
+            if (("cursorPosition" in item && !item.readOnly) || "runJavaScript" in item)
+                return true
+        }
+        return false
+    }
+
     Component.onCompleted: {
         if (root.mainViewModel.editorPages)
             root.mainViewModel.editorPages.host = editorPageHost
@@ -247,6 +277,7 @@ Item {
                     Rectangle { color: Theme.separator; Layout.fillWidth: true; Layout.preferredHeight: 1 }
 
                     KanbanBoardView {
+                        id: kanban
                         objectName: "kanbanBoard"
                         board: root.board
                         siteUrl: root.mainViewModel.siteUrl

@@ -5,7 +5,7 @@ import Tavolin
 
 // One issue of the release list: the issue type's icon, key, summary (two
 // lines at most) and the assignee's picture (a person placeholder when
-// unassigned); dimmed when done. A click selects it.
+// unassigned); dimmed when done. A click (or Return or Space) selects it.
 Rectangle {
     id: root
 
@@ -76,6 +76,23 @@ Rectangle {
         anchors.fill: parent
         onClicked: root.clicked()
     }
+    // The list's one row that Tab stops at; Up and Down go on to the rows
+    // above and below, Return or Space selects the row as a click does.
+    property bool tabStop: true
+    signal stepRequested(int step)
+    activeFocusOnTab: tabStop
+    Keys.onPressed: (event) => {
+        event.accepted = event.modifiers === Qt.NoModifier
+        if (!event.accepted)
+            return
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
+            root.clicked()
+        else if (event.key === Qt.Key_Up || event.key === Qt.Key_Down)
+            root.stepRequested(event.key === Qt.Key_Up ? -1 : 1)
+        else
+            event.accepted = false
+    }
+    FocusRing { radius: Theme.smallRadius }
     Accessible.role: Accessible.ListItem
     Accessible.name: root.accessibleName
 }

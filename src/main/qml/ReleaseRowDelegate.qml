@@ -21,9 +21,22 @@ Item {
     required property string assigneeAvatarUrl
     required property string accessibleName
     required property string selectedIssueKey
+    required property int index
+    // This row is where Tab enters the list.
+    property bool tabStop: false
     // The room kept free on either side.
     property real sideMargin: 12
     signal issueChosen(string key)
+    // Up or Down pressed with the keyboard on this row's issue.
+    signal keyboardStepRequested(int step)
+    // The keyboard activity of the row's issue (false for a header row).
+    readonly property bool hasKeyboard: issue.activeFocus
+    function takeKeyboard() {
+        if (kind !== "issue")
+            return false
+        issue.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
 
     implicitHeight: kind === "header" ? header.implicitHeight + 8 : issue.implicitHeight
 
@@ -68,6 +81,8 @@ Item {
         done: rowItem.done
         selected: rowItem.issueKey === rowItem.selectedIssueKey
         accessibleName: rowItem.accessibleName
+        tabStop: rowItem.tabStop
         onClicked: rowItem.issueChosen(rowItem.issueKey)
+        onStepRequested: step => rowItem.keyboardStepRequested(step)
     }
 }

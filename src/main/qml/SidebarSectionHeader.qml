@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Tavolin
 
 // The header of a collapsible sidebar section: its title and a chevron;
-// a click toggles the section.
+// a click, or Return or Space with the keyboard on it, toggles the section.
 Item {
     id: root
 
@@ -37,6 +37,15 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: root.toggled()
     }
+    // Tab reaches it; Return or Space toggles the section.
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        event.accepted = event.modifiers === Qt.NoModifier
+            && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
+        if (event.accepted)
+            root.toggled()
+    }
+    FocusRing { radius: Theme.smallRadius }
     Accessible.role: Accessible.Button
     Accessible.name: root.title
 }

@@ -21,6 +21,21 @@ Rectangle {
 
     color: Theme.sidebarBackground
 
+    // The release row where Tab enters the release's issues (a model
+    // position: rows are made and dropped as the list scrolls). The arrows
+    // move it; the first issue row when the rows change under it.
+    property int keyboardRow: 1
+    function moveKeyboard(from, step) {
+        for (let i = from + step; i >= 0 && i < scroll.count; i += step) {
+            scroll.positionViewAtIndex(i, ListView.Contain)
+            const row = scroll.itemAtIndex(i)
+            if (row && row.takeKeyboard()) {
+                keyboardRow = i
+                return
+            }
+        }
+    }
+
     // One list scrolls the whole column: the sections above are its header,
     // the release's issues its rows, so only the rows in sight are made.
     ListView {
@@ -49,10 +64,18 @@ Rectangle {
             delegate: ReleaseRowDelegate {
                 width: scroll.width
                 selectedIssueKey: root.mainViewModel.board.selectedIssueKey
+                tabStop: index === root.keyboardRow
                 onIssueChosen: key => root.mainViewModel.selectIssue(key)
+                onKeyboardStepRequested: step => root.moveKeyboard(index, step)
+                onHasKeyboardChanged: if (hasKeyboard) root.keyboardRow = index
             }
         }
         footer: Item { width: 1; height: 12 }
+        onCountChanged: {
+            const row = itemAtIndex(root.keyboardRow)
+            if (!row || !row.hasKeyboard)
+                root.keyboardRow = 1
+        }
 
         header: SidebarSections {
             width: scroll.width
