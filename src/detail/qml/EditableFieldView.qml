@@ -96,11 +96,15 @@ ColumnLayout {
     function keepKeyboardAfterEditing() {
         if (root.isEditing || !readArea.visible)
             return
+        // Still in the closed editor's buttons, or fallen back to a
+        // container above the field.
         const focused = root.Window.activeFocusItem
-        let above = !focused
-        for (let item = root.parent; item && !above; item = item.parent)
-            above = item === focused
-        if (above)
+        let lost = !focused
+        for (let item = focused; item && !lost; item = item.parent)
+            lost = item === root
+        for (let item = root.parent; item && !lost; item = item.parent)
+            lost = item === focused
+        if (lost)
             readArea.forceActiveFocus(Qt.OtherFocusReason)
     }
     // Read-only while a save runs: what is typed then would be neither in
