@@ -126,7 +126,7 @@ void ADFBlock::placeTableCells()
 
     m_tableCells.clear();
     int columnCount = 1;
-    QList<QPair<ADFBlock *, int>> lastOfRow; // a row's last cell and its row
+    QList<ADFBlock *> lastOfRow; // each row's last cell
     for (int row = 0; row < rowCount; ++row) {
         ADFBlock *rowBlock = m_children.at(row);
         // Anything but a row (a row too deep to draw) takes a row of its own.
@@ -150,11 +150,11 @@ void ADFBlock::placeTableCells()
             columnCount = std::max(columnCount, column);
         }
         if (!cells.isEmpty() && m_tableCells.endsWith(cells.last()))
-            lastOfRow.append({cells.last(), row});
+            lastOfRow.append(cells.last());
     }
     // A row with fewer cells than the table has columns: its last cell takes
     // the free columns after it.
-    for (const auto &[cell, row] : std::as_const(lastOfRow)) {
+    for (ADFBlock *cell : std::as_const(lastOfRow)) {
         QRect area = cell->m_gridArea;
         int end = area.x() + area.width();
         bool free = true;
