@@ -329,6 +329,7 @@ void tst_DetailLightboxes::videoControlBar()
     bar->setProperty("playing", true);
     QCOMPARE(icon(), QStringLiteral("pause.fill"));
     // Hovered, the button stays dark around its white symbol.
+    play->setProperty("hoverEnabled", true); // the offscreen platform has no hover by default
     QTest::mouseMove(&window, play->mapToScene(QPointF(play->width() / 2, play->height() / 2)).toPoint());
     QTRY_VERIFY(play->property("hovered").toBool());
     QTRY_VERIFY(window.grabWindow().pixelColor(play->mapToScene(QPointF(3, play->height() / 2)).toPoint()).lightnessF()

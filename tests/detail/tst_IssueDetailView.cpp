@@ -506,6 +506,7 @@ void tst_IssueDetailView::deleteAndArchiveDialogs()
 
     // The panel beside a board, as in the main window.
     panel.window.resize(1000, 900);
+    QTRY_COMPARE(panel.window.contentItem()->width(), 1000.0);
     panel.item()->setX(480);
     controller->setShowDeleteConfirmation(true);
     QTRY_VERIFY(deleteDialog->property("opened").toBool());
@@ -672,6 +673,7 @@ void tst_IssueDetailView::popoverHidesTheTooltipItOpenedUnder()
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
     QQuickItem *button = panel.find("issueTypeButton");
     QVERIFY(panel.isShown(button));
+    button->setProperty("hoverEnabled", true); // the offscreen platform has no hover by default
     QQmlExpression tipShown(qmlContext(button), button, QStringLiteral("ToolTip.toolTip.visible"));
     const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
     QTest::mouseMove(&panel.window, centre);

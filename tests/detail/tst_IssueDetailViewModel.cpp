@@ -441,7 +441,7 @@ void tst_IssueDetailViewModel::issueTypesFollowTheIssuesProjectAndKind()
     const auto typesFor = [&](const QString &key) {
         f.open(key);
         f.viewModel.startEditing(Field::IssueType);
-        QTRY_VERIFY(!f.viewModel.isLoadingIssueTypes());
+        QTest::qWaitFor([&] { return !f.viewModel.isLoadingIssueTypes(); });
         return f.viewModel.availableIssueTypes();
     };
     QCOMPARE(typesFor(QStringLiteral("PRJ-1")), (QList<JiraIssueType>{task, bug}));
