@@ -224,7 +224,7 @@ private slots:
         QmlViewLoader loader;
         QQmlComponent component(&loader.engine());
         component.setData("import QtQuick\nimport Tavolin\nPlainComboBox { x: 20; y: 20; width: 200; "
-                          "model: [\"None\", \"Alpha\", \"Beta\"]; currentIndex: 2 }",
+                          "model: [\"None\", \"Alpha\", \"Beta\"]; currentIndex: 2; hoverEnabled: true }",
                           QUrl(QStringLiteral("qrc:/probe.qml")));
         std::unique_ptr<QObject> combo(component.create());
         QVERIFY2(combo, qPrintable(component.errorString()));
