@@ -123,7 +123,9 @@ void AuthorizedImage::paint(QPainter *painter)
         return;
     const QSizeF area = size();
     QSizeF scaled = m_image.size();
-    scaled.scale(area, m_fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    // Fitted, a picture keeps its own size and is only shrunk to fit.
+    if (m_fill || scaled.width() > area.width() || scaled.height() > area.height())
+        scaled.scale(area, m_fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     const QRectF target((area.width() - scaled.width()) / 2, (area.height() - scaled.height()) / 2,
                         scaled.width(), scaled.height());
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -16,8 +16,8 @@
 class JiraAPIClient;
 
 // An image that needs the user's token: downloaded through the API client
-// (which sends it to the gateway only), decoded, and drawn fitted or
-// cropped to fill. Each new source downloads again.
+// (which sends it to the gateway only), decoded, and drawn at its own size
+// (shrunk to fit where it is larger) or cropped to fill. Each new source downloads again.
 class AuthorizedImage : public QQuickPaintedItem
 {
     Q_OBJECT

@@ -47,7 +47,7 @@ QString DetailText::storyPointsText(const QVariant &value)
     return IssueFieldValues::storyPointsDisplay(value.toDouble());
 }
 
-QString DetailText::relativeDate(const QString &created)
+QString DetailText::relativeDate(const QString &created, const QDateTime &now)
 {
-    return IssueDetailFormat::relativeDateText(created, QDateTime::currentDateTime());
+    return IssueDetailFormat::relativeDateText(created, now.isValid() ? now : QDateTime::currentDateTime());
 }

@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -24,5 +25,7 @@ public:
     Q_INVOKABLE static QString formatDate(const QString &timestamp);
     Q_INVOKABLE static QString dueDateText(const QString &dueDate);
     Q_INVOKABLE static QString storyPointsText(const QVariant &value);
-    Q_INVOKABLE static QString relativeDate(const QString &created);
+    // Relative to `now`, which views take from RelativeTimeClock so that the
+    // text follows the clock.
+    Q_INVOKABLE static QString relativeDate(const QString &created, const QDateTime &now);
 };

@@ -471,6 +471,15 @@ std::optional<QString> IssueDetailViewModel::projectKey() const
     return m_issue->fields().project->key;
 }
 
+std::optional<std::pair<QString, bool>> IssueDetailViewModel::issueTypeKind() const
+{
+    const std::optional<QString> project = projectKey();
+    if (!project)
+        return std::nullopt;
+    const bool subtask = m_issue->fields().issuetype && m_issue->fields().issuetype->subtask;
+    return std::pair<QString, bool>(*project, subtask);
+}
+
 // --- Editing start ---------------------------------------------------------------
 
 void IssueDetailViewModel::startEditing(EditingField field)
@@ -506,6 +515,12 @@ void IssueDetailViewModel::startEditing(EditingField field)
             loadPriorities();
         break;
     case EditingField::IssueType:
+        // A sub-task changes only to the project's sub-task types, any other issue only to
+        // its project's standard types: the list follows the open issue's project and kind.
+        if (m_issueTypesFor != issueTypeKind()) {
+            m_issueTypesFor.reset();
+            setAvailableIssueTypes({});
+        }
         if (m_availableIssueTypes.isEmpty())
             loadIssueTypes();
         break;

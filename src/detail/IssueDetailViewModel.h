@@ -418,6 +418,8 @@ private:
 
     bool isOpen(const QString &key) const { return m_issueKey && *m_issueKey == key; }
     std::optional<QString> projectKey() const;
+    // The project and kind (sub-task or not) whose types the open issue may change to.
+    std::optional<std::pair<QString, bool>> issueTypeKind() const;
     void sendEvent(AnalyticsEvent event, const QVariantMap &properties = {});
     QCoro::Task<void> fetchIssueAndComments(QString key);
     // The one-field update of the issue with this key.
@@ -475,6 +477,8 @@ private:
     bool m_isLoadingPriorities = false;
     QList<JiraIssueType> m_availableIssueTypes;
     bool m_isLoadingIssueTypes = false;
+    // Whose types m_availableIssueTypes holds: a project key and the sub-task kind.
+    std::optional<std::pair<QString, bool>> m_issueTypesFor;
     QList<JiraTransition> m_availableTransitions;
     bool m_isLoadingTransitions = false;
     // The list the picker shows: the open issue's, or m_noIssuePending.

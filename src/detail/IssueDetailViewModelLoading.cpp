@@ -279,14 +279,15 @@ QCoro::Task<void> IssueDetailViewModel::loadIssueTypes()
     const std::optional<JiraProject> fetched = co_await fetching;
     if (!self)
         co_return;
-    if (fetched) {
-        // Types of the same kind as the issue shown now.
-        const bool wantSubtask = m_issue && m_issue->fields().issuetype && m_issue->fields().issuetype->subtask;
+    // Types of the same kind as the issue shown now, and only while it is of the project read.
+    const std::optional<std::pair<QString, bool>> kind = issueTypeKind();
+    if (fetched && kind && kind->first == *project) {
         QList<JiraIssueType> kept;
         for (const JiraIssueType &type : fetched->issueTypes.value_or(QList<JiraIssueType>())) {
-            if (type.subtask == wantSubtask)
+            if (type.subtask == kind->second)
                 kept.append(type);
         }
+        m_issueTypesFor = kind;
         setAvailableIssueTypes(kept);
     }
     setIsLoadingIssueTypes(false);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QQmlListProperty>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -29,6 +30,13 @@ class ADFBlock : public QObject
     Q_PROPERTY(QVariant mediaWidth READ mediaWidth CONSTANT)
     Q_PROPERTY(QVariant mediaHeight READ mediaHeight CONSTANT)
     Q_PROPERTY(bool showsText READ showsText CONSTANT)
+    // Tables: the cells of every row in order, placed on a grid of
+    // tableRows × tableColumns; each cell's gridArea is its first column (x),
+    // its row (y) and how many columns and rows it spans.
+    Q_PROPERTY(QQmlListProperty<ADFBlock> tableCells READ tableCells CONSTANT)
+    Q_PROPERTY(int tableRows READ tableRows CONSTANT)
+    Q_PROPERTY(int tableColumns READ tableColumns CONSTANT)
+    Q_PROPERTY(QRect gridArea READ gridArea CONSTANT)
 
 public:
     enum Layout {
@@ -72,6 +80,11 @@ public:
     QVariant mediaWidth() const;
     QVariant mediaHeight() const;
     bool showsText() const;
+    QQmlListProperty<ADFBlock> tableCells();
+    const QList<ADFBlock *> &tableCellBlocks() const { return m_tableCells; }
+    int tableRows() const { return m_tableRows; }
+    int tableColumns() const { return m_tableColumns; }
+    QRect gridArea() const { return m_gridArea; }
 
     // The inline nodes of a paragraph or heading, at most this many
     // (the rest was cut by the document's size bound).
@@ -80,14 +93,23 @@ public:
     void setCaption(QString caption) { m_caption = std::move(caption); }
     void setInlineLimit(qsizetype limit) { m_inlineLimit = limit; }
     void appendChild(ADFBlock *child) { m_children.append(child); }
+    // Places the cells of a table's rows on its grid, honouring each cell's
+    // colspan and rowspan.
+    void placeTableCells();
 
 private:
     static qsizetype countChildren(QQmlListProperty<ADFBlock> *list);
     static ADFBlock *childAt(QQmlListProperty<ADFBlock> *list, qsizetype index);
+    static qsizetype countTableCells(QQmlListProperty<ADFBlock> *list);
+    static ADFBlock *tableCellAt(QQmlListProperty<ADFBlock> *list, qsizetype index);
 
     Layout m_layout;
     ADFNode m_node;
     QString m_caption;
     QList<ADFBlock *> m_children;
     qsizetype m_inlineLimit = -1;
+    QList<ADFBlock *> m_tableCells;
+    int m_tableRows = 0;
+    int m_tableColumns = 0;
+    QRect m_gridArea{0, 0, 1, 1};
 };

@@ -190,6 +190,8 @@ ADFBlock *ADFRenderDocument::build(const ADFNode &node, int depth, QObject *pare
 
     if (hasChildBlocks(layout))
         buildChildren(block, node.content(), depth + 1);
+    if (layout == ADFBlock::Table)
+        block->placeTableCells();
     return block;
 }
 

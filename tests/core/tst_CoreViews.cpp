@@ -217,6 +217,34 @@ private slots:
         QML_VERIFY_NO_WARNINGS(loader);
     }
 
+    // The pop-up opens with the current entry highlighted, not the first one
+    // ("None", "Select...") that used to open under the pointer.
+    void comboBoxPopupHighlightsTheCurrentEntry()
+    {
+        QmlViewLoader loader;
+        QQmlComponent component(&loader.engine());
+        component.setData("import QtQuick\nimport Tavolin\nPlainComboBox { x: 20; y: 20; width: 200; "
+                          "model: [\"None\", \"Alpha\", \"Beta\"]; currentIndex: 2; hoverEnabled: true }",
+                          QUrl(QStringLiteral("qrc:/probe.qml")));
+        std::unique_ptr<QObject> combo(component.create());
+        QVERIFY2(combo, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(300, 300);
+        auto *item = qobject_cast<QQuickItem *>(combo.get());
+        item->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, centre);
+        auto *popup = combo->property("popup").value<QObject *>();
+        QTRY_VERIFY(popup->property("opened").toBool());
+        // The pointer still rests where it clicked.
+        QTest::mouseMove(&window, centre + QPoint(1, 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(combo->property("highlightedIndex").toInt(), 2);
+        QML_VERIFY_NO_WARNINGS(loader);
+    }
+
     void themeFollowsThePalette()
     {
         QmlViewLoader loader;

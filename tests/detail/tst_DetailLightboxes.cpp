@@ -5,10 +5,12 @@
 #include "support/TaskRunner.h"
 #include "DetailTestFakes.h"
 
+#include "detail/AuthorizedImage.h"
 #include "detail/LightboxPresenter.h"
 #include "detail/PrivateTempFolder.h"
 #include "support/QuickItems.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QQuickWindow>
@@ -46,6 +48,7 @@ private slots:
     void onlyTheOwnerSweeps();
     void oneWindowPerKind();
     void closeControls();
+    void imageKeepsItsOwnSizeShrunkOnlyToFit();
     void videoCopyLivesWhileOpen();
     void timeLabels_data();
     void timeLabels();
@@ -219,6 +222,51 @@ void tst_DetailLightboxes::closeControls()
     QML_VERIFY_NO_WARNINGS(loader);
 }
 
+// A 640 × 400 picture shows 640 × 400 in a larger window, and shrinks
+// (keeping its shape) only when the window is smaller.
+void tst_DetailLightboxes::imageKeepsItsOwnSizeShrunkOnlyToFit()
+{
+    QImage picture(640, 400, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    AuthorizedImage::setDownloaderForTesting([png](QUrl) -> QCoro::Task<QByteArray> { co_return png; });
+    auto restore = qScopeGuard([] { AuthorizedImage::setDownloaderForTesting({}); });
+
+    QmlViewLoader loader;
+    QTemporaryDir base;
+    PrivateTempFolder folder(base.path());
+    LightboxPresenter presenter;
+    presenter.setEngine(&loader.engine());
+    presenter.setFolder(&folder);
+    presenter.presentImage(makeDetailAttachment(QStringLiteral("1"), QStringLiteral("a.png"), QStringLiteral("image/png")));
+    QQuickWindow *window = LightboxPresenter::imageWindow();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The red area of the window as drawn.
+    const auto redArea = [window] {
+        const QImage grabbed = window->grabWindow();
+        QRect area;
+        for (int y = 0; y < grabbed.height(); ++y) {
+            for (int x = 0; x < grabbed.width(); ++x) {
+                const QColor pixel = grabbed.pixelColor(x, y);
+                if (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60)
+                    area |= QRect(x, y, 1, 1);
+            }
+        }
+        return area;
+    };
+    window->resize(1100, 800);
+    QTRY_COMPARE(redArea().size(), QSize(640, 400));
+    window->resize(368, 500); // 320 wide inside the margins
+    QTRY_COMPARE(redArea().size(), QSize(320, 200));
+    window->close();
+    QTRY_VERIFY(!LightboxPresenter::imageWindow());
+    QML_VERIFY_NO_WARNINGS(loader);
+}
+
 void tst_DetailLightboxes::timeLabels_data()
 {
     QTest::addColumn<int>("ms");
@@ -250,6 +298,7 @@ void tst_DetailLightboxes::videoControlBar()
     QmlViewLoader loader;
     QQuickWindow window;
     window.resize(600, 80);
+    window.setColor(Qt::black); // as over a video
     QML_LOAD_CLEAN(loader, bar, QStringLiteral("detail/qml/VideoControlBar.qml"),
                    (QVariantMap{{QStringLiteral("playing"), false}, {QStringLiteral("position"), 65000},
                                 {QStringLiteral("duration"), 3723000}, {QStringLiteral("volume"), 0.5}}));
@@ -279,6 +328,12 @@ void tst_DetailLightboxes::videoControlBar()
     QCOMPARE(toggled.count(), 1);
     bar->setProperty("playing", true);
     QCOMPARE(icon(), QStringLiteral("pause.fill"));
+    // Hovered, the button stays dark around its white symbol.
+    play->setProperty("hoverEnabled", true); // the offscreen platform has no hover by default
+    QTest::mouseMove(&window, play->mapToScene(QPointF(play->width() / 2, play->height() / 2)).toPoint());
+    QTRY_VERIFY(play->property("hovered").toBool());
+    QTRY_VERIFY(window.grabWindow().pixelColor(play->mapToScene(QPointF(3, play->height() / 2)).toPoint()).lightnessF()
+                < 0.5);
 
     // A click on the seek bar asks for that place in the video.
     QSignalSpy seeks(bar.get(), SIGNAL(seekRequested(int)));

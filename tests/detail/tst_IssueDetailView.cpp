@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -150,6 +151,7 @@ private slots:
     void fourStates();
     void doubleClickStartsEditing();
     void richTextDescriptionAndComments();
+    void commentTimesFollowTheClock();
     void saveAndCancelWaitForTheSave();
     void leftEditsWaitWithTheirIssue();
     void pencilOpensTheDescriptionEditor();
@@ -160,6 +162,8 @@ private slots:
     void cardSettingsHideRows();
     void topBarStaysInViewAndTheComposerScrollsFullyIn();
     void headerAndPickersShowIcons();
+    void popoverHidesTheTooltipItOpenedUnder();
+    void replyBringsTheComposerIntoView();
     void mentionsInTheDescriptionEditor();
 };
 
@@ -254,6 +258,27 @@ void tst_IssueDetailView::richTextDescriptionAndComments()
         secondRow = secondRow->parentItem();
     QVERIFY(firstRow && secondRow);
     QCOMPARE(secondRow->y() - (firstRow->y() + firstRow->height()), 12.0);
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+// "0 sec. ago" moves on while the panel stays open.
+void tst_IssueDetailView::commentTimesFollowTheClock()
+{
+    Panel panel;
+    JiraComment fresh;
+    fresh.id = QStringLiteral("c3");
+    fresh.body = richText(QStringLiteral("Just written"));
+    fresh.created = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+0000"));
+    panel.comments.comments.insert(QStringLiteral("PRJ-1"), {fresh});
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.viewModel.commentCount(), 1);
+    QQuickItem *time = nullptr;
+    QTRY_VERIFY((time = qobject_cast<QQuickItem *>(findByName(panel.root.get(), QStringLiteral("commentTime"))))
+                && time->isVisible());
+    const QString first = time->property("text").toString();
+    QVERIFY2(first.endsWith(QLatin1String(" sec. ago")), qPrintable(first));
+    QTRY_VERIFY_WITH_TIMEOUT(time->property("text").toString() != first, 3000);
+    QVERIFY(time->property("text").toString().endsWith(QLatin1String(" sec. ago")));
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
 
@@ -479,8 +504,27 @@ void tst_IssueDetailView::deleteAndArchiveDialogs()
     QCOMPARE(deleteDialog->property("title").toString(), QStringLiteral("Delete PRJ-1?"));
     QCOMPARE(archiveDialog->property("title").toString(), QStringLiteral("Archive PRJ-1?"));
 
+    // The panel beside a board, as in the main window.
+    panel.window.resize(1000, 900);
+    QTRY_COMPARE(panel.window.contentItem()->width(), 1000.0);
+    panel.item()->setX(480);
     controller->setShowDeleteConfirmation(true);
     QTRY_VERIFY(deleteDialog->property("opened").toBool());
+    // In the middle of the window, whatever part of it the panel takes; Delete in red.
+    auto *dialogItem = deleteDialog->property("contentItem").value<QQuickItem *>()->parentItem();
+    while (dialogItem && !dialogItem->inherits("QQuickPopupItem"))
+        dialogItem = dialogItem->parentItem();
+    QVERIFY(dialogItem);
+    const QPointF dialogCentre = dialogItem->mapToScene(QPointF(dialogItem->width() / 2, dialogItem->height() / 2));
+    QVERIFY2(std::abs(dialogCentre.x() - panel.window.width() / 2.0) <= 1
+                 && std::abs(dialogCentre.y() - panel.window.height() / 2.0) <= 1,
+             qPrintable(QStringLiteral("%1,%2").arg(dialogCentre.x()).arg(dialogCentre.y())));
+    QQuickItem *confirm = panel.find("confirmDeleteButton");
+    QVERIFY(confirm);
+    const QColor face = panel.window.grabWindow().pixelColor(
+        confirm->mapToScene(QPointF(4, confirm->height() / 2)).toPoint());
+    QVERIFY2(face.hueF() >= 0 && (face.hueF() < 0.05 || face.hueF() > 0.95) && face.saturationF() > 0.4,
+             qPrintable(face.name()));
     QQuickItem *cancel = panel.find("cancelDeleteButton");
     QVERIFY(cancel);
     panel.click(cancel);
@@ -618,6 +662,76 @@ void tst_IssueDetailView::headerAndPickersShowIcons()
     QVERIFY(statusPopover);
     QTRY_COMPARE(statusPopover->property("isLoading").toBool(), false);
     QTRY_COMPARE(shownInPopup(statusPopover, QStringLiteral("pickerCheckmark")).size(), 2);
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+// The tooltip of the button a picker opened from is not left over the picker.
+void tst_IssueDetailView::popoverHidesTheTooltipItOpenedUnder()
+{
+    Panel panel;
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    QQuickItem *button = panel.find("issueTypeButton");
+    QVERIFY(panel.isShown(button));
+    button->setProperty("hoverEnabled", true); // the offscreen platform has no hover by default
+    QQmlExpression tipShown(qmlContext(button), button, QStringLiteral("ToolTip.toolTip.visible"));
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mouseMove(&panel.window, centre);
+    QTRY_VERIFY(tipShown.evaluate().toBool());
+    panel.click(button);
+    QObject *popover = panel.find<QObject>("issueTypePopover");
+    QVERIFY(popover);
+    QTRY_VERIFY(popover->property("opened").toBool());
+    QVERIFY(button->property("hovered").toBool()); // still under the pointer
+    QVERIFY(!tipShown.evaluate().toBool());
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+// Reply on a comment far above the composer scrolls the panel down to the
+// composer, which then has the keyboard.
+void tst_IssueDetailView::replyBringsTheComposerIntoView()
+{
+    Panel panel;
+    panel.window.resize(520, 500);
+    QList<JiraComment> many;
+    for (int i = 0; i < 8; ++i) {
+        JiraComment comment;
+        comment.id = QString::number(100 + i);
+        comment.body = richText(QStringLiteral("Comment %1").arg(i));
+        many.append(comment);
+    }
+    panel.comments.comments.insert(QStringLiteral("PRJ-1"), many);
+    QVERIFY(panel.load(QStringLiteral("PRJ-1")));
+    QTRY_COMPARE(panel.viewModel.commentCount(), 8);
+    auto *flickable = panel.find("issueContent")->property("contentItem").value<QQuickItem *>();
+    QQuickItem *composer = panel.find("commentComposer");
+    QVERIFY(flickable && composer);
+    const auto composerShown = [&] {
+        const QRectF place = composer->mapRectToItem(flickable, QRectF(0, 0, composer->width(), composer->height()));
+        return place.top() >= 0 && place.bottom() <= flickable->height();
+    };
+    QTRY_VERIFY(flickable->property("contentHeight").toReal() > flickable->height() + composer->height());
+    QVERIFY(!composerShown());
+
+    // The first comment's Reply, with the first comment in view.
+    QQuickItem *reply = nullptr;
+    for (QQuickItem *row : panel.find("commentRows")->parentItem()->childItems()) {
+        if (row->property("hasBody").isValid()) {
+            reply = qobject_cast<QQuickItem *>(findByName(row, QStringLiteral("replyButton")));
+            break;
+        }
+    }
+    QVERIFY(reply);
+    const QRectF replyPlace = reply->mapRectToItem(flickable, QRectF(0, 0, reply->width(), reply->height()));
+    flickable->setProperty("contentY", std::max(0.0, flickable->property("contentY").toReal() + replyPlace.top() - 40));
+    QTRY_VERIFY(reply->mapToItem(flickable, QPointF(0, 0)).y() >= 0);
+    panel.click(reply);
+    QTRY_VERIFY(panel.controller()->isReplying());
+    QTRY_VERIFY(composerShown());
+    auto *editor = panel.find("commentEditorLoader")->property("item").value<QQuickItem *>();
+    QVERIFY(editor);
+    QTRY_VERIFY(panel.window.activeFocusItem()
+                && (panel.window.activeFocusItem() == editor || editor->isAncestorOf(panel.window.activeFocusItem())));
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
 

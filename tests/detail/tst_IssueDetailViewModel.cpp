@@ -99,6 +99,7 @@ private slots:
     void unconfirmedCommentIsLookedFor_data();
     void unconfirmedCommentIsLookedFor();
     void startEditingFillsDraftsAndCachesLists();
+    void issueTypesFollowTheIssuesProjectAndKind();
     void saveSendsOneField_data();
     void saveSendsOneField();
     void unreadableDescriptionIsNeverSavedUntouched_data();
@@ -411,6 +412,61 @@ void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()
     gate->release();
     QTRY_VERIFY(!g.viewModel.isLoadingTransitions());
     QCOMPARE(g.viewModel.saveError(), std::nullopt);
+}
+
+// The type picker offers what the open issue may change to: its project's
+// sub-task types for a sub-task, its standard types otherwise. A list read for
+// another project or kind is read again; a reply that arrives after the panel
+// moved to another project is not shown.
+void tst_IssueDetailViewModel::issueTypesFollowTheIssuesProjectAndKind()
+{
+    Fixture f;
+    JiraIssueType task{QStringLiteral("10001"), QStringLiteral("Task")};
+    JiraIssueType bug{QStringLiteral("10004"), QStringLiteral("Bug")};
+    JiraIssueType subtask{QStringLiteral("10002"), QStringLiteral("Sub-task")};
+    subtask.subtask = true;
+    JiraIssueType otherTask{QStringLiteral("20001"), QStringLiteral("Chore")};
+    const auto addIssue = [&](const QString &key, const JiraIssueType &type, const QString &project) {
+        JiraIssue issue = makeDetailIssue(key);
+        issue.mutableFields().issuetype = type;
+        issue.mutableFields().project->key = project;
+        f.issues.issues.insert(key, issue);
+    };
+    addIssue(QStringLiteral("PRJ-1"), task, QStringLiteral("PRJ"));
+    addIssue(QStringLiteral("PRJ-2"), bug, QStringLiteral("PRJ"));
+    addIssue(QStringLiteral("PRJ-3"), subtask, QStringLiteral("PRJ"));
+    addIssue(QStringLiteral("OTH-1"), otherTask, QStringLiteral("OTH"));
+    f.projects.issueTypes = {task, subtask, bug};
+
+    const auto typesFor = [&](const QString &key) {
+        f.open(key);
+        f.viewModel.startEditing(Field::IssueType);
+        QTest::qWaitFor([&] { return !f.viewModel.isLoadingIssueTypes(); });
+        return f.viewModel.availableIssueTypes();
+    };
+    QCOMPARE(typesFor(QStringLiteral("PRJ-1")), (QList<JiraIssueType>{task, bug}));
+    QCOMPARE(typesFor(QStringLiteral("PRJ-3")), QList<JiraIssueType>{subtask});
+    QCOMPARE(f.projects.projectCalls, 2);
+    QCOMPARE(typesFor(QStringLiteral("PRJ-1")), (QList<JiraIssueType>{task, bug}));
+    QCOMPARE(typesFor(QStringLiteral("PRJ-2")), (QList<JiraIssueType>{task, bug})); // same project and kind
+    QCOMPARE(f.projects.projectCalls, 3);
+    f.projects.issueTypes = {otherTask};
+    QCOMPARE(typesFor(QStringLiteral("OTH-1")), QList<JiraIssueType>{otherTask});
+    QCOMPARE(f.projects.projectCalls, 4);
+
+    // PRJ's reply comes only after the panel moved on to OTH-1.
+    f.projects.issueTypes = {task, subtask, bug};
+    const GatePtr gate = makeGate();
+    f.projects.listHolds.append({gate, {}});
+    f.open(QStringLiteral("PRJ-3"));
+    f.viewModel.startEditing(Field::IssueType);
+    QVERIFY(f.viewModel.availableIssueTypes().isEmpty()); // not OTH's types while PRJ's load
+    f.open(QStringLiteral("OTH-1"));
+    gate->release();
+    QTRY_VERIFY(!f.viewModel.isLoadingIssueTypes());
+    QVERIFY(f.viewModel.availableIssueTypes().isEmpty());
+    f.projects.issueTypes = {otherTask};
+    QCOMPARE(typesFor(QStringLiteral("OTH-1")), QList<JiraIssueType>{otherTask});
 }
 
 void tst_IssueDetailViewModel::saveSendsOneField_data()

@@ -9,6 +9,8 @@
 #include "RichTextTestSupport.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
@@ -17,6 +19,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace RichTextTest;
 
@@ -180,6 +184,82 @@ private slots:
 
         // Two header cells share one divider; the one-cell row has none.
         QCOMPARE(itemsNamed(shown.root(), QStringLiteral("adfCellDivider")).size(), 1);
+    }
+
+    // Merged cells: a cell spans its columns' widths and its rows' heights,
+    // and the cells after it move on to the columns left free, so every text
+    // stands under its own heading.
+    void mergedCellsKeepTheirColumns()
+    {
+        ADFRenderDocument document(fixture(QStringLiteral("merged_cells.json")));
+        Shown shown;
+        QVERIFY2(show(shown, &document), qPrintable(shown.loader.warnings().join('\n')));
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+
+        QHash<QString, QRectF> rects; // text -> its text item in the scene
+        for (QQuickItem *edit : itemsNamed(shown.root(), QStringLiteral("adfText")))
+            rects.insert(documentOf(edit)->toPlainText(), edit->mapRectToScene(edit->boundingRect()));
+        const auto rect = [&](const char *text) { return rects.value(QString::fromUtf8(text)); };
+        QCOMPARE(rects.size(), 11);
+        const qreal column = rect("Expected").left() - rect("Case").left();
+        QVERIFY(column > 100);
+
+        // Under "Expected", not under "Case".
+        QCOMPARE(rect("Shown as pending on the card").left(), rect("Expected").left());
+        QCOMPARE(rect("Queued and sent when back online").left(), rect("Expected").left());
+        QCOMPARE(rect("Offline").left(), rect("Case").left());
+        // "Offline" covers its row and the next: the row after both starts below them.
+        QCOMPARE(rect("Offline").top(), rect("Queued and sent when back online").top());
+        QVERIFY(rect("Shown as pending on the card").top() >= rect("Queued and sent when back online").bottom());
+        QVERIFY(rect("Wide").top() >= rect("Shown as pending on the card").bottom());
+
+        // Dividers: two in each full row, one after "Offline" over both its
+        // rows; none in the rows whose cells span to the end ("Wide", and
+        // "Odd span", whose span is no number and counts as one, then takes
+        // the rest of its row).
+        const QList<QQuickItem *> dividers = itemsNamed(shown.root(), QStringLiteral("adfCellDivider"));
+        QCOMPARE(dividers.size(), 5);
+        const auto offlineDivider = std::find_if(dividers.cbegin(), dividers.cend(), [&](QQuickItem *divider) {
+            const QRectF area = divider->mapRectToScene(divider->boundingRect());
+            return area.top() < rect("Offline").top() && area.bottom() > rect("Shown as pending on the card").bottom();
+        });
+        QVERIFY(offlineDivider != dividers.cend());
+
+        // With TAVOLIN_SCREENSHOT_DIR set, the table is saved there as merged-cells.png.
+        const QString folder = qEnvironmentVariable("TAVOLIN_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            shown.window.setColor(Qt::white);
+            QVERIFY(shown.window.grabWindow().save(QDir(folder).filePath(QStringLiteral("merged-cells.png"))));
+        }
+    }
+
+    // Selected text stands out from the white (or dark) surface, and the
+    // selected text reads on the selection.
+    void selectionIsClearlyVisible()
+    {
+        const auto luminance = [](const QColor &color) {
+            const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+        };
+        const auto contrast = [&](const QColor &a, const QColor &b) {
+            const qreal la = luminance(a);
+            const qreal lb = luminance(b);
+            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        };
+        ADFRenderDocument document(ADFDocument::fromPlainText(QStringLiteral("select me")));
+        Shown shown;
+        QVERIFY2(show(shown, &document), qPrintable(shown.loader.warnings().join('\n')));
+        const QList<QQuickItem *> edits = itemsNamed(shown.root(), QStringLiteral("adfText"));
+        QCOMPARE(edits.size(), 1);
+        const QColor selection = edits.first()->property("selectionColor").value<QColor>();
+        const QColor selected = edits.first()->property("selectedTextColor").value<QColor>();
+        for (const QColor &surface : {QColor(Qt::white), QColor("#2b2d31")}) {
+            if ((luminance(surface) > 0.5) != (luminance(QGuiApplication::palette().window().color()) > 0.5))
+                continue; // the look the palette does not choose
+            QVERIFY2(contrast(selection, surface) >= 2.0, qPrintable(selection.name()));
+        }
+        QVERIFY2(contrast(selected, selection) >= 3.0, qPrintable(selected.name() + QLatin1Char(' ') + selection.name()));
+        QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 
     void documentTextNeverBecomesMarkupOrOpensScripts()

@@ -47,6 +47,8 @@ Button {
     Popup {
         id: calendar
         objectName: "datePickerPopup"
+        // A tooltip of the control it opened from would stay drawn over it.
+        onAboutToShow: calendar.contentItem.ToolTip.toolTip.close()
         y: root.height + 4
         width: 240
         padding: 8

@@ -8,6 +8,10 @@ import QtQuick.Controls
 ComboBox {
     id: control
 
+    // The pop-up opens under the box, not over it: over it, its first entry
+    // lay under the pointer and took the highlight from the current one.
+    popup.y: control.height
+
     delegate: PlainMenuItem {
         required property var modelData
         required property int index

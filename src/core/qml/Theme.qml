@@ -25,6 +25,10 @@ QtObject {
     readonly property color accent: dark ? "#579dff" : "#0c66e4"
     readonly property color accentText: "#ffffff"
     readonly property color selection: dark ? "#1c3a66" : "#e9f2ff"
+    // Selected text: the system's highlight with its own text colour, clearly
+    // visible on white and on the dark surfaces alike.
+    readonly property color textSelection: palette.highlight
+    readonly property color selectedText: palette.highlightedText
     readonly property color danger: dark ? "#f87168" : "#c9372c"
     readonly property color warning: dark ? "#fea362" : "#e56910"
     readonly property color success: dark ? "#4bce97" : "#1f845a"

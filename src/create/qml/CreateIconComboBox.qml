@@ -24,6 +24,9 @@ ComboBox {
     currentIndex: Math.max(0, indexOfValue(box.currentId))
     implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
     onActivated: box.chosen(currentValue)
+    // The pop-up opens under the box, so that its first entry does not lie
+    // under the pointer and take the highlight from the current one.
+    popup.y: box.height
 
     delegate: ItemDelegate {
         id: entry

@@ -42,7 +42,8 @@ Rectangle {
                     Layout.fillWidth: true
                 }
                 Label {
-                    text: DetailText.relativeDate(root.comment.created ?? "")
+                    objectName: "commentTime"
+                    text: DetailText.relativeDate(root.comment.created ?? "", RelativeTimeClock.now)
                     textFormat: Text.PlainText
                     font.pixelSize: 11
                     color: Theme.secondaryText
@@ -92,8 +93,8 @@ Rectangle {
             selectByMouse: true
             wrapMode: TextEdit.Wrap
             color: Theme.text
-            selectionColor: Theme.selection
-            selectedTextColor: Theme.text
+            selectionColor: Theme.textSelection
+            selectedTextColor: Theme.selectedText
             Layout.fillWidth: true
         }
     }

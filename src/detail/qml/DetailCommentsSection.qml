@@ -14,6 +14,9 @@ ColumnLayout {
     // Warm editor pages: the composer's editor takes one when it first opens.
     required property EditorPagePool editorPages
 
+    // The composer wants to be seen: the panel scrolls it into view.
+    signal revealRequested(Item item)
+
     spacing: 8
 
     RowLayout {
@@ -52,6 +55,8 @@ ColumnLayout {
                 onReplyRequested: id => {
                     root.controller.startReply(id);
                     composer.activate();
+                    // After the reply banner and the editor have taken their place.
+                    Qt.callLater(() => root.revealRequested(composer));
                 }
             }
         }

@@ -99,8 +99,8 @@ Item {
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
                 color: Theme.text
-                selectionColor: Theme.selection
-                selectedTextColor: Theme.text
+                selectionColor: Theme.textSelection
+                selectedTextColor: Theme.selectedText
                 Layout.fillWidth: true
             }
         }

@@ -131,6 +131,7 @@ ColumnLayout {
                     readonly property bool shown: root.controller.showAssigneePopover
                     onShownChanged: shown ? open() : close()
                     Component.onCompleted: if (shown) open()
+                    onAboutToShow: assigneePopover.contentItem.ToolTip.toolTip.close()
                     onOpened: assigneePicker.focusSearch()
                     onClosed: root.controller.showAssigneePopover = false
                     background: Rectangle {

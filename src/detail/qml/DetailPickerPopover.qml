@@ -27,6 +27,8 @@ Popup {
     required property bool shown
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
+    // A tooltip of the control it opened from would stay drawn over it.
+    onAboutToShow: root.contentItem.ToolTip.toolTip.close()
 
     padding: 0
     modal: false

@@ -33,6 +33,22 @@ Rectangle {
     implicitWidth: 520
     color: Theme.windowBackground
 
+    // Scrolls the content the least that brings the item wholly into view
+    // (its top first when it is taller than the view).
+    function reveal(item: Item) {
+        const flickable = scroll.contentItem;
+        if (!flickable || !item)
+            return;
+        const place = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height);
+        const margin = 16;
+        let y = flickable.contentY;
+        if (place.y + place.height + margin > y + flickable.height)
+            y = place.y + place.height + margin - flickable.height;
+        if (place.y - margin < y)
+            y = place.y - margin;
+        flickable.contentY = Math.max(0, Math.min(y, flickable.contentHeight - flickable.height));
+    }
+
     LightboxPresenter {
         id: lightboxes
         apiClient: root.apiClient
@@ -215,6 +231,7 @@ Rectangle {
             Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
             DetailCommentsSection {
                 Layout.fillWidth: true
+                onRevealRequested: item => root.reveal(item)
                 documents: documents
                 viewModel: root.viewModel
                 controller: controller
@@ -227,6 +244,8 @@ Rectangle {
     PlainDialog {
         id: deleteDialog
         objectName: "deleteDialog"
+        // Over the whole window, in its middle, like every confirmation.
+        parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
         title: qsTr("Delete %1?").arg(root.viewModel.issueKey)
@@ -243,6 +262,9 @@ Rectangle {
                 objectName: "confirmDeleteButton"
                 text: qsTr("Delete")
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                // Destructive: red with light text.
+                palette.button: Theme.danger
+                palette.buttonText: "white"
                 onClicked: controller.confirmDelete()
             }
             Button {

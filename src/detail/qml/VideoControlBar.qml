@@ -49,6 +49,15 @@ Rectangle {
             ToolTip.visible: hovered
             onClicked: bar.togglePlayback()
             contentItem: SvgIcon { name: bar.playing ? "pause.fill" : "play.fill"; color: "white" }
+            // On the dark bar: a faint light square when hovered or pressed,
+            // never the style's light button face under the white symbol.
+            background: Rectangle {
+                objectName: "playPauseBackground"
+                implicitWidth: 28
+                implicitHeight: 28
+                radius: 6
+                color: Qt.rgba(1, 1, 1, parent.down ? 0.3 : parent.hovered ? 0.18 : 0)
+            }
         }
         Label {
             objectName: "elapsedTime"

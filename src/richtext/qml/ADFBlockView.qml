@@ -263,18 +263,83 @@ Item {
     Component {
         id: table
         Rectangle {
-            implicitHeight: rows.implicitHeight
+            implicitHeight: grid.implicitHeight
             radius: Theme.radius
             color: Theme.surface
             border.width: 1
             border.color: Qt.rgba(0.5, 0.5, 0.5, 0.3)
             clip: true
-            ChildBlocks {
-                id: rows
-                parentBlock: root.block
-                context: root.mediaContext
-                spacing: 0
+            // The cells on the table's grid: a cell spans its columns' widths
+            // and its rows' heights, as colspan and rowspan say.
+            Item {
+                id: grid
                 width: parent.width
+                implicitHeight: grid.rowTop(root.block.tableRows)
+                readonly property int columns: Math.max(1, root.block.tableColumns)
+                readonly property real columnWidth: grid.width / grid.columns
+                // Each row as tall as its tallest one-row cell; a cell over
+                // several rows that needs more lengthens its last row.
+                readonly property var rowHeights: {
+                    const heights = [];
+                    for (let r = 0; r < root.block.tableRows; ++r)
+                        heights.push(0);
+                    const cells = grid.children;
+                    for (let i = 0; i < cells.length; ++i) {
+                        const area = cells[i].area;
+                        if (area !== undefined && area.height === 1)
+                            heights[area.y] = Math.max(heights[area.y], cells[i].implicitHeight);
+                    }
+                    for (let i = 0; i < cells.length; ++i) {
+                        const area = cells[i].area;
+                        if (area === undefined || area.height === 1)
+                            continue;
+                        let spanned = 0;
+                        for (let r = area.y; r < area.y + area.height; ++r)
+                            spanned += heights[r];
+                        const last = area.y + area.height - 1;
+                        heights[last] += Math.max(0, cells[i].implicitHeight - spanned);
+                    }
+                    return heights;
+                }
+                function rowTop(row: int): real {
+                    let top = 0;
+                    for (let r = 0; r < row && r < grid.rowHeights.length; ++r)
+                        top += grid.rowHeights[r];
+                    return top;
+                }
+                Component.onCompleted: root.makeViews(grid, root.block.tableCells, gridCell)
+                Component {
+                    id: gridCell
+                    Item {
+                        id: cell
+                        required property ADFBlock modelData
+                        required property int index
+                        readonly property rect area: cell.modelData.gridArea
+                        x: cell.area.x * grid.columnWidth
+                        y: grid.rowTop(cell.area.y)
+                        width: cell.area.width * grid.columnWidth
+                        height: grid.rowTop(cell.area.y + cell.area.height) - cell.y
+                        implicitHeight: gridCellLoader.implicitHeight
+                        Loader {
+                            id: gridCellLoader
+                            width: cell.width - (gridDivider.visible ? 1 : 0)
+                            height: cell.height
+                            Component.onCompleted: gridCellLoader.setSource(Qt.resolvedUrl("ADFBlockView.qml"), {
+                                block: cell.modelData,
+                                mediaContext: root.mediaContext
+                            })
+                        }
+                        Rectangle {
+                            id: gridDivider
+                            objectName: "adfCellDivider"
+                            visible: cell.area.x + cell.area.width < grid.columns
+                            x: cell.width - 1
+                            width: 1
+                            height: cell.height
+                            color: Theme.separator
+                        }
+                    }
+                }
             }
         }
     }

@@ -21,8 +21,8 @@ TextEdit {
     textFormat: TextEdit.PlainText
     font: edit.baseFont
     color: edit.baseColor
-    selectionColor: Theme.selection
-    selectedTextColor: Theme.text
+    selectionColor: Theme.textSelection
+    selectedTextColor: Theme.selectedText
 
     onLinkActivated: link => ADFLinkOpener.open(link)
 

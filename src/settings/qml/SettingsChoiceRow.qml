@@ -31,7 +31,11 @@ RowLayout {
         Layout.fillWidth: true
     }
     ComboBox {
+        id: choiceBox
         objectName: "comboBox"
+        // The pop-up opens under the box, so that its first entry does not
+        // lie under the pointer and take the highlight from the current one.
+        popup.y: choiceBox.height
         model: row.choices
         textRole: "title"
         currentIndex: row.indexOfValue(row.value)
