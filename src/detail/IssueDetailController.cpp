@@ -60,14 +60,15 @@ void IssueDetailController::setIssueKey(const QString &key)
 {
     if (m_issueKey == key)
         return;
+    setComposerAside();
     m_issueKey = key;
+    showComposerOf(key);
     // A question about the previous issue's description is not this one's.
     setShowPlainTextEditConfirmation(false);
     emit issueKeyChanged();
     emit siteUrlChanged(); // the browse address follows the key
     setBrowserError(QString());
     load();
-    takeUpComposerDraft();
 }
 
 void IssueDetailController::load()

@@ -9,6 +9,7 @@
 #include "richtext/ADFDocumentBinding.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,6 +24,7 @@
 
 class IssueDetailViewModel;
 class JiraAPIClient;
+class SessionDrafts;
 
 // What the detail panel's controls do: the popovers and dialogs they open,
 // the view-model operation each choice starts (as a task nobody awaits), the
@@ -70,15 +72,18 @@ public:
     using FileOpener = std::function<QCoro::Task<bool>(QUrl)>;
     using TextWriter = std::function<void(const QString &)>;
 
-    // The composer's draft as the session's drafts keep it: the document,
-    // the comment it answers and the issue it was written on.
+    // A composer draft as the session's drafts keep it: the document, the
+    // comment it answers and the issue it was written on. Each issue has a
+    // slot of its own.
     struct ComposerDraft
     {
         QString issueKey;
         ADFDocument document;
         std::optional<JiraComment> replyingTo;
     };
-    static const QString composerDraftSlot;
+    static QString composerDraftSlot(const QString &issueKey);
+    // The issue whose composer draft was written last ("" for none).
+    static QString issueWithComposerDraft(const SessionDrafts *drafts);
 
     explicit IssueDetailController(QObject *parent = nullptr);
     ~IssueDetailController() override;
@@ -120,6 +125,9 @@ public:
     bool showCopiedTooltip() const { return m_showCopiedTooltip; }
 
     // --- Composer -----------------------------------------------------------
+    // Each issue has a composer of its own: its document, reply, running
+    // post and message stay with it while other issues are shown, and what
+    // a post ends in goes to the issue it was written on.
     ADFDocumentBinding *commentContent() const { return m_commentContent; }
     bool isReplying() const { return m_replyingTo.has_value(); }
     QString replyBannerText() const;
@@ -189,11 +197,33 @@ signals:
 
 private:
     void load();
+    // The composer of an issue that is not shown.
+    struct Composer
+    {
+        std::optional<ADFDocument> document;
+        std::optional<JiraComment> replyingTo;
+        bool isSubmitting = false;
+        QString error;
+        bool isEmpty() const { return !document && !replyingTo && !isSubmitting && error.isEmpty(); }
+    };
     // The composer's draft goes to the session's drafts as it changes, so
     // that the end of a session loses none of it; a draft kept there for
     // the issue shown comes back into an empty composer.
     void keepComposerDraft();
     void takeUpComposerDraft();
+    // Writes (or, without text, removes) the session's draft of one issue.
+    void storeComposerDraft(const QString &issueKey, const std::optional<ADFDocument> &document,
+                            const std::optional<JiraComment> &replyingTo);
+    // The draft the session's drafts keep for the issue with this key.
+    std::optional<ComposerDraft> sessionDraftOf(const QString &key) const;
+    // Sets the shown issue's composer aside (before the key changes).
+    void setComposerAside();
+    // Shows the composer of the issue with this key (after the key changed):
+    // the one set aside for it, else its draft in the session's drafts,
+    // else an empty one.
+    void showComposerOf(const QString &key);
+    // A post of `key`'s composer ended.
+    void finishSubmit(const QString &key, bool added, const QString &message);
     void setShowCopiedTooltip(bool show);
     void setFlag(bool &flag, bool value);
     void setOpenError(const QString &message);
@@ -222,13 +252,14 @@ private:
     bool m_showPlainTextEditConfirmation = false;
     bool m_showCopiedTooltip = false;
 
+    // The shown issue's composer.
     ADFDocumentBinding *m_commentContent = nullptr;
-    // This composer's draft is the one in the session's drafts.
-    bool m_composerDraftKept = false;
     QMetaObject::Connection m_draftsRestored;
     std::optional<JiraComment> m_replyingTo;
     bool m_isSubmittingComment = false;
     QString m_commentError;
+    // The composers of the issues not shown, by key; only those holding something.
+    QHash<QString, Composer> m_asideComposers;
     QString m_openError;
     QString m_browserError;
 };

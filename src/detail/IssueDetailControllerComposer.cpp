@@ -11,39 +11,100 @@
 
 // --- Composer ------------------------------------------------------------------------
 
-const QString IssueDetailController::composerDraftSlot = QStringLiteral("detail.comment");
+namespace {
+// Each issue's draft is in the slot of this prefix and its key; this one
+// names the issue whose draft was written last.
+const QString composerDraftsSlot = QStringLiteral("detail.comment");
+} // namespace
+
+QString IssueDetailController::composerDraftSlot(const QString &issueKey)
+{
+    return composerDraftsSlot + QLatin1Char('/') + issueKey;
+}
+
+QString IssueDetailController::issueWithComposerDraft(const SessionDrafts *drafts)
+{
+    if (!drafts)
+        return QString();
+    const QString key = drafts->value(composerDraftsSlot).toString();
+    return drafts->value(composerDraftSlot(key)).metaType() == QMetaType::fromType<ComposerDraft>() ? key : QString();
+}
+
+void IssueDetailController::storeComposerDraft(const QString &issueKey, const std::optional<ADFDocument> &document,
+                                               const std::optional<JiraComment> &replyingTo)
+{
+    SessionDrafts *drafts = m_viewModel ? m_viewModel->sessionDrafts() : nullptr;
+    if (!drafts || issueKey.isEmpty())
+        return;
+    if (document && CommentReply::canSubmit(document)) {
+        drafts->setValue(composerDraftSlot(issueKey), QVariant::fromValue(ComposerDraft{issueKey, *document, replyingTo}));
+        drafts->setValue(composerDraftsSlot, issueKey);
+        return;
+    }
+    // Sent or emptied: the issue has no draft any more.
+    drafts->setValue(composerDraftSlot(issueKey), QVariant());
+    if (drafts->value(composerDraftsSlot).toString() == issueKey)
+        drafts->setValue(composerDraftsSlot, QVariant());
+}
 
 void IssueDetailController::keepComposerDraft()
 {
+    storeComposerDraft(m_issueKey, commentDocument(), m_replyingTo);
+}
+
+std::optional<IssueDetailController::ComposerDraft> IssueDetailController::sessionDraftOf(const QString &key) const
+{
     SessionDrafts *drafts = m_viewModel ? m_viewModel->sessionDrafts() : nullptr;
-    if (!drafts)
-        return;
-    const std::optional<ADFDocument> &document = commentDocument();
-    if (document && CommentReply::canSubmit(document)) {
-        drafts->setValue(composerDraftSlot, QVariant::fromValue(ComposerDraft{m_issueKey, *document, m_replyingTo}));
-        m_composerDraftKept = true;
-    } else if (m_composerDraftKept) {
-        // Sent or emptied here; a draft waiting for another issue is not this one's.
-        drafts->setValue(composerDraftSlot, QVariant());
-        m_composerDraftKept = false;
-    }
+    if (!drafts || key.isEmpty())
+        return std::nullopt;
+    const QVariant value = drafts->value(composerDraftSlot(key));
+    if (value.metaType() != QMetaType::fromType<ComposerDraft>())
+        return std::nullopt;
+    ComposerDraft draft = value.value<ComposerDraft>();
+    if (draft.issueKey != key)
+        return std::nullopt;
+    return draft;
 }
 
 void IssueDetailController::takeUpComposerDraft()
 {
-    SessionDrafts *drafts = m_viewModel ? m_viewModel->sessionDrafts() : nullptr;
-    if (!drafts || m_issueKey.isEmpty() || m_replyingTo || CommentReply::canSubmit(commentDocument()))
+    if (m_replyingTo || CommentReply::canSubmit(commentDocument()))
         return;
-    const QVariant value = drafts->value(composerDraftSlot);
-    if (value.metaType() != QMetaType::fromType<ComposerDraft>())
-        return;
-    const ComposerDraft draft = value.value<ComposerDraft>();
-    if (draft.issueKey != m_issueKey)
+    const std::optional<ComposerDraft> draft = sessionDraftOf(m_issueKey);
+    if (!draft)
         return;
     qCInfo(lcDetailUi, "The comment draft of %s is back in the composer", qUtf8Printable(m_issueKey));
-    m_composerDraftKept = true;
-    m_replyingTo = draft.replyingTo;
-    m_commentContent->setDocument(draft.document);
+    m_replyingTo = draft->replyingTo;
+    m_commentContent->setDocument(draft->document);
+    emit composerChanged();
+}
+
+void IssueDetailController::setComposerAside()
+{
+    if (m_issueKey.isEmpty())
+        return;
+    Composer composer{commentDocument(), m_replyingTo, m_isSubmittingComment, m_commentError};
+    if (composer.isEmpty())
+        m_asideComposers.remove(m_issueKey);
+    else
+        m_asideComposers.insert(m_issueKey, std::move(composer));
+}
+
+void IssueDetailController::showComposerOf(const QString &key)
+{
+    Composer composer = m_asideComposers.take(key);
+    if (!composer.replyingTo && !CommentReply::canSubmit(composer.document)) {
+        // Nothing typed for it here: the draft the session keeps for it, if any.
+        if (const std::optional<ComposerDraft> draft = sessionDraftOf(key)) {
+            qCInfo(lcDetailUi, "The comment draft of %s is back in the composer", qUtf8Printable(key));
+            composer.document = draft->document;
+            composer.replyingTo = draft->replyingTo;
+        }
+    }
+    m_replyingTo = composer.replyingTo;
+    m_isSubmittingComment = composer.isSubmitting;
+    m_commentError = composer.error;
+    m_commentContent->setDocument(composer.document);
     emit composerChanged();
 }
 
@@ -95,30 +156,49 @@ void IssueDetailController::submit()
 
 QCoro::Task<void> IssueDetailController::submitComment()
 {
-    if (m_isSubmittingComment || !m_viewModel)
+    if (m_isSubmittingComment || !m_viewModel || m_issueKey.isEmpty())
         co_return;
     const std::optional<ADFDocument> document = commentDocument();
     if (!document || !CommentReply::canSubmit(document))
         co_return;
     QPointer<IssueDetailController> self(this);
     QPointer<IssueDetailViewModel> viewModel = m_viewModel;
+    // The comment goes to the issue it was written on, whichever issue is
+    // shown when the post ends.
+    const QString key = m_issueKey;
     m_isSubmittingComment = true;
     m_commentError.clear();
     emit composerChanged();
-    auto post = viewModel->addComment(*document);
-    const bool added = co_await post;
+    auto post = viewModel->postComment(key, *document);
+    const IssueDetailViewModel::CommentPost posted = co_await post;
     if (!self)
         co_return;
-    m_isSubmittingComment = false;
-    if (added) {
-        m_replyingTo.reset();
-        m_commentContent->clear();
-        // Posted, but only known after the comments were read again: say so.
-        m_commentError = viewModel && viewModel->error() ? *viewModel->error() : QString();
-    } else {
-        // The document and the reply stay, so they can be sent again.
-        m_commentError = viewModel && viewModel->error() ? *viewModel->error()
-                                                          : tr("Failed to add comment. Try again.");
+    finishSubmit(key, posted.added, posted.message);
+}
+
+void IssueDetailController::finishSubmit(const QString &key, bool added, const QString &message)
+{
+    // Posted, but only known after the comments were read again: the message says so.
+    const QString error = added || !message.isEmpty() ? message : tr("Failed to add comment. Try again.");
+    if (key == m_issueKey) {
+        m_isSubmittingComment = false;
+        if (added) {
+            m_replyingTo.reset();
+            m_commentContent->clear();
+        }
+        // Otherwise the document and the reply stay, so they can be sent again.
+        m_commentError = error;
+        emit composerChanged();
+        return;
     }
-    emit composerChanged();
+    Composer &composer = m_asideComposers[key];
+    composer.isSubmitting = false;
+    composer.error = error;
+    if (added) {
+        composer.document.reset();
+        composer.replyingTo.reset();
+        storeComposerDraft(key, std::nullopt, std::nullopt);
+    }
+    if (composer.isEmpty())
+        m_asideComposers.remove(key);
 }

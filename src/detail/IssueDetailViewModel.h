@@ -249,9 +249,25 @@ public:
     // Returns what was fetched (nothing on failure).
     QCoro::Task<std::optional<JiraIssue>> refreshIssue(QString key);
     QCoro::Task<void> loadComments(QString key);
-    // Posts a comment on the open issue; true when it was added. When the
-    // server does not confirm the post, the comments are read again: true
-    // when the comment is among them; `error` says what happened either way.
+    // The open issue's comments failed to load (or to be read again after
+    // an unconfirmed post): they count as not loaded, and this reads them
+    // again. Does nothing otherwise.
+    QCoro::Task<void> reloadFailedComments();
+    bool commentsFailedToLoad() const { return m_commentsFailed; }
+    // How a comment post ended: whether the comment is on the site, and
+    // what to tell the user about it (empty when there is nothing to say).
+    struct CommentPost
+    {
+        bool added = false;
+        QString message;
+    };
+    // Posts a comment on the issue with this key, whichever issue is open
+    // by the time it ends. When the server does not confirm the post, the
+    // comments are read again: added when the comment is among them. The
+    // open issue's `error` and comments follow only while `key` is open.
+    QCoro::Task<CommentPost> postComment(QString key, ADFDocument document);
+    // Posts a comment on the open issue; true when it was added; `error`
+    // says what happened.
     QCoro::Task<bool> addComment(ADFDocument document);
 
     // --- Editing and option lists -----------------------------------------------
@@ -344,7 +360,7 @@ signals:
 private:
     // After a post whose outcome is unknown: reads the comments again and
     // says whether one not in `knownIds` carries the posted text.
-    QCoro::Task<bool> findUnconfirmedComment(QString key, ADFDocument document, QSet<QString> knownIds);
+    QCoro::Task<CommentPost> findUnconfirmedComment(QString key, ADFDocument document, QSet<QString> knownIds);
 
     // The values one field's editor works on; only the members of that
     // field are filled.
@@ -451,6 +467,8 @@ private:
     QVariantList m_commentsData;
     bool m_isLoadingIssue = false;
     bool m_isLoadingComments = false;
+    // The open issue's last comment read failed.
+    bool m_commentsFailed = false;
     std::optional<QString> m_error;
     std::optional<QString> m_issueKey;
     std::optional<EditingField> m_editingField;

@@ -21,6 +21,12 @@
 QCoro::Task<void> IssueDetailViewModel::loadIssue(QString key)
 {
     if (m_issueKey == key && m_issue) {
+        if (m_commentsFailed) {
+            // Only the comments are missing: they alone are read again.
+            auto again = reloadFailedComments();
+            co_await again;
+            co_return;
+        }
         qCDebug(lcIssueDetailViewModel, "Issue %s already loaded", qUtf8Printable(key));
         co_return;
     }
@@ -30,6 +36,7 @@ QCoro::Task<void> IssueDetailViewModel::loadIssue(QString key)
     setIssueKey(key);
     setIssue(std::nullopt);
     setComments({});
+    m_commentsFailed = false;
     setIsLoadingIssue(true);
     setError(std::nullopt);
     restoreKeptWork(key);
@@ -105,6 +112,7 @@ QCoro::Task<void> IssueDetailViewModel::loadComments(QString key)
     // A later comment load owns the flag; a reply for another issue is dropped.
     const bool latest = generation == m_commentsGeneration;
     if (isOpen(key)) {
+        m_commentsFailed = !fetched.succeeded();
         if (fetched.succeeded()) {
             setComments(*fetched.value);
             qCInfo(lcIssueDetailViewModel, "Loaded %lld comments for %s", qint64(fetched.value->size()),
@@ -118,36 +126,57 @@ QCoro::Task<void> IssueDetailViewModel::loadComments(QString key)
         setIsLoadingComments(false);
 }
 
+QCoro::Task<void> IssueDetailViewModel::reloadFailedComments()
+{
+    if (!m_issueKey || !m_issue || !m_commentsFailed || m_isLoadingComments)
+        co_return;
+    qCInfo(lcIssueDetailViewModel, "The comments of %s did not load: reading them again", qUtf8Printable(*m_issueKey));
+    auto loading = loadComments(*m_issueKey);
+    co_await loading;
+}
+
 QCoro::Task<bool> IssueDetailViewModel::addComment(ADFDocument document)
 {
     if (!m_issueKey) {
         qCCritical(lcIssueDetailViewModel, "Cannot add comment: no issue loaded");
         co_return false;
     }
+    auto post = postComment(*m_issueKey, std::move(document));
+    const CommentPost posted = co_await post;
+    co_return posted.added;
+}
+
+QCoro::Task<IssueDetailViewModel::CommentPost> IssueDetailViewModel::postComment(QString key, ADFDocument document)
+{
     QPointer<IssueDetailViewModel> self(this);
     AbstractCommentService *service = m_commentService;
-    const QString key = *m_issueKey;
+    // The comments shown are the issue's only while it is open; the check
+    // after an unconfirmed post then knows which ones were there before.
     QSet<QString> knownIds;
-    for (const JiraComment &comment : m_comments)
-        knownIds.insert(comment.id);
-    setError(std::nullopt);
+    if (isOpen(key)) {
+        for (const JiraComment &comment : m_comments)
+            knownIds.insert(comment.id);
+        setError(std::nullopt);
+    }
     auto adding = attempt<JiraComment>([service, key, document] { return service->addComment(key, document); });
     const Attempt<JiraComment> result = co_await adding;
     const std::optional<JiraComment> &added = result.value;
     const QString &failure = result.failure;
     if (!self)
-        co_return added.has_value();
+        co_return CommentPost{added.has_value(), QString()};
     if (added) {
         qCInfo(lcIssueDetailViewModel, "Added comment %s to %s", qUtf8Printable(added->id), qUtf8Printable(key));
         sendEvent(AnalyticsEvent::CommentAdded);
         // The comment belongs to the issue it was posted on; another open
-        // issue's list does not get it.
-        if (isOpen(key)) {
+        // issue's list does not get it. Left and opened again while the post
+        // ran, the issue's list read since may hold it already.
+        const auto sameId = [&added](const JiraComment &comment) { return comment.id == added->id; };
+        if (isOpen(key) && std::none_of(m_comments.cbegin(), m_comments.cend(), sameId)) {
             QList<JiraComment> comments = m_comments;
             comments.append(*added);
             setComments(comments);
         }
-        co_return true;
+        co_return CommentPost{true, QString()};
     }
     qCCritical(lcIssueDetailViewModel, "Failed to add comment to %s: %s", qUtf8Printable(key),
                qUtf8Printable(failure));
@@ -155,34 +184,39 @@ QCoro::Task<bool> IssueDetailViewModel::addComment(ADFDocument document)
         // The comment may be there: never post it twice on a guess. What the
         // site shows decides whether the draft goes or stays.
         auto looking = self->findUnconfirmedComment(key, document, knownIds);
-        const bool found = co_await looking;
+        const CommentPost found = co_await looking;
         if (!self)
             co_return found;
-        if (found)
+        if (found.added)
             sendEvent(AnalyticsEvent::CommentAdded);
         co_return found;
     }
+    const QString message = QStringLiteral("Failed to add comment: ") + failure;
     if (isOpen(key))
-        setError(QStringLiteral("Failed to add comment: ") + failure);
-    co_return false;
+        setError(message);
+    co_return CommentPost{false, message};
 }
 
-QCoro::Task<bool> IssueDetailViewModel::findUnconfirmedComment(QString key, ADFDocument document,
-                                                               QSet<QString> knownIds)
+QCoro::Task<IssueDetailViewModel::CommentPost>
+IssueDetailViewModel::findUnconfirmedComment(QString key, ADFDocument document, QSet<QString> knownIds)
 {
     QPointer<IssueDetailViewModel> self(this);
     AbstractCommentService *service = m_commentService;
     auto fetching = attempt<QList<JiraComment>>([service, key] { return service->fetchComments(key); });
     const Attempt<QList<JiraComment>> fetched = co_await fetching;
     if (!self)
-        co_return false;
+        co_return CommentPost{};
     if (!fetched.succeeded()) {
         qCCritical(lcIssueDetailViewModel, "Failed to re-read the comments of %s: %s", qUtf8Printable(key),
                    qUtf8Printable(fetched.failure));
-        if (isOpen(key))
-            setError(tr("The server did not confirm the comment and Tavolin could not re-read the comments, so check "
-                        "them before you send it again."));
-        co_return false;
+        const QString message = tr("The server did not confirm the comment and Tavolin could not re-read the "
+                                   "comments, so check them before you send it again.");
+        if (isOpen(key)) {
+            // What the list shows may lack the comment: it counts as not loaded.
+            m_commentsFailed = true;
+            setError(message);
+        }
+        co_return CommentPost{false, message};
     }
     // The site may store the document a little differently; its text is what counts.
     const QString text = document.plainText().trimmed();
@@ -195,14 +229,16 @@ QCoro::Task<bool> IssueDetailViewModel::findUnconfirmedComment(QString key, ADFD
     });
     qCInfo(lcIssueDetailViewModel, "Re-read the comments of %s after an unconfirmed post: %s", qUtf8Printable(key),
            found ? "it is there" : "it is not there");
+    const QString message = found ? tr("The server did not confirm the comment, so Tavolin re-read the comments "
+                                       "and found it posted.")
+                                  : tr("The server did not confirm the comment and it is not among the comments "
+                                       "Tavolin re-read, so it is still here to send again.");
     if (isOpen(key)) {
+        m_commentsFailed = false;
         setComments(*fetched.value);
-        setError(found ? tr("The server did not confirm the comment, so Tavolin re-read the comments and found it "
-                            "posted.")
-                       : tr("The server did not confirm the comment and it is not among the comments Tavolin re-read, "
-                            "so it is still here to send again."));
+        setError(message);
     }
-    co_return found;
+    co_return CommentPost{found, message};
 }
 
 // --- Option lists ----------------------------------------------------------------

@@ -299,11 +299,8 @@ void MainViewModel::takeUpEarlierSessionWork()
     if (m_retired)
         return;
     QString key = m_detail->takeUpWorkOfEarlierSession();
-    if (key.isEmpty() && m_dependencies.sessionDrafts) {
-        const QVariant comment = m_dependencies.sessionDrafts->value(IssueDetailController::composerDraftSlot);
-        if (comment.metaType() == QMetaType::fromType<IssueDetailController::ComposerDraft>())
-            key = comment.value<IssueDetailController::ComposerDraft>().issueKey;
-    }
+    if (key.isEmpty())
+        key = IssueDetailController::issueWithComposerDraft(m_dependencies.sessionDrafts);
     if (key.isEmpty())
         return;
     // The start-up load chooses the board, which closes any issue: the
@@ -380,6 +377,9 @@ void MainViewModel::refreshBoard()
             co_await refresh;
         }(board),
         lcMainWindow);
+    // The open issue's comments that failed to load are read again too.
+    if (!m_board->selectedIssueKey().isEmpty())
+        runDetached(m_detail->reloadFailedComments(), lcMainWindow);
 }
 
 void MainViewModel::selectIssue(const QString &key)

@@ -188,7 +188,8 @@ public:
     Q_INVOKABLE void requestAssignableUsers();
     // Loads the selected project's board list again after a failure.
     Q_INVOKABLE void retryBoards();
-    // The "Refresh Board" command.
+    // The "Refresh Board" command; it also reads again the open issue's
+    // comments when they failed to load.
     Q_INVOKABLE void refreshBoard();
     // A card or a release row was chosen; "" is ignored.
     Q_INVOKABLE void selectIssue(const QString &key);

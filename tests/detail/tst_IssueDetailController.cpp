@@ -1,6 +1,6 @@
 // The panel's handler logic and helpers: status and file colours, file
 // symbols, relative and absolute dates, the reply draft, the browse address,
-// labels, the composer, the "Copied" indicator, the picker handlers and
+// labels, the composer (one per issue), the "Copied" indicator, the picker handlers and
 // opening a file attachment in the desktop's application.
 #include "support/TaskRunner.h"
 #include "DetailTestFakes.h"
@@ -11,6 +11,7 @@
 #include "detail/IssueDetailViewModel.h"
 #include "detail/IssueFieldValues.h"
 #include "detail/SystemFileOpener.h"
+#include "services/SessionDrafts.h"
 
 #include <QtTest>
 
@@ -70,6 +71,9 @@ private slots:
     void labels_data();
     void labels();
     void composer();
+    void eachIssueHasItsOwnComposer();
+    void postEndsOnTheIssueItWasWrittenOn_data();
+    void postEndsOnTheIssueItWasWrittenOn();
     void copiedHidesAfterItsDelay();
     void pickersCloseBeforeTheySave();
     void storyPointsText_data();
@@ -366,6 +370,139 @@ void tst_IssueDetailController::composer()
     QCOMPARE(f.controller.commentDocument(), std::nullopt);
     QVERIFY(!f.controller.isReplying());
     QCOMPARE(f.controller.commentError(), QString());
+}
+
+// Switching issues in the panel, or closing it and opening another issue,
+// never carries a draft or a reply over: each issue shows its own composer,
+// and the session's drafts keep each issue's draft under that issue.
+void tst_IssueDetailController::eachIssueHasItsOwnComposer()
+{
+    ControllerFixture f;
+    SessionDrafts drafts;
+    drafts.beginSession(QStringLiteral("cloud-1"));
+    f.viewModel.setSessionDrafts(&drafts);
+    f.issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2")));
+    JiraComment comment;
+    comment.id = QStringLiteral("7");
+    comment.body = ADFDocument::fromPlainText(QStringLiteral("Looks good"));
+    f.comments.comments.insert(QStringLiteral("PRJ-1"), {comment});
+    await(f.viewModel.reload());
+    ADFDocumentBinding *content = f.controller.commentContent();
+    const auto show = [&f](const QString &key) {
+        f.controller.setIssueKey(key);
+        if (!key.isEmpty())
+            QTRY_VERIFY(f.viewModel.issueKey() == key && f.viewModel.issue() && !f.viewModel.isLoadingComments());
+    };
+
+    // A reply being written on PRJ-1.
+    f.controller.startReply(QStringLiteral("7"));
+    ADFDocument reply = *f.controller.commentDocument();
+    reply.content.last() = ADFNode::paragraph({ADFNode::text(QStringLiteral("Thanks"))});
+    content->setDocument(reply);
+
+    // PRJ-2 shows an empty composer and posts what is typed there on PRJ-2.
+    show(QStringLiteral("PRJ-2"));
+    QCOMPARE(f.controller.commentDocument(), std::nullopt);
+    QVERIFY(!f.controller.isReplying());
+    QCOMPARE(f.controller.replyBannerText(), QString());
+    QVERIFY(!f.controller.canSubmitComment());
+    await(f.controller.submitComment());
+    QVERIFY(f.comments.addCalls.isEmpty());
+    content->setDocument(ADFDocument::fromPlainText(QStringLiteral("For two")));
+    await(f.controller.submitComment());
+    QCOMPARE(f.comments.addCalls, QStringList{QStringLiteral("PRJ-2 For two")});
+    QCOMPARE(f.controller.commentDocument(), std::nullopt);
+
+    // Back on PRJ-1, also after the panel was closed in between: its reply.
+    for (const QString &away : {QStringLiteral("PRJ-2"), QString()}) {
+        show(away);
+        show(QStringLiteral("PRJ-1"));
+        QCOMPARE(f.controller.commentDocument(), std::optional(reply));
+        QVERIFY(f.controller.isReplying());
+        QCOMPARE(f.controller.replyBannerText(), QStringLiteral("Replying to comment"));
+    }
+    show(QString());
+    show(QStringLiteral("PRJ-2"));
+    QCOMPARE(f.controller.commentDocument(), std::nullopt);
+    QVERIFY(!f.controller.isReplying());
+
+    // Each draft is in the session's drafts under its own issue: a panel
+    // made afresh (the next session's) finds both where they were written.
+    content->setDocument(ADFDocument::fromPlainText(QStringLiteral("Second thoughts")));
+    QCOMPARE(IssueDetailController::issueWithComposerDraft(&drafts), QStringLiteral("PRJ-2"));
+    IssueDetailController fresh;
+    fresh.setViewModel(&f.viewModel);
+    fresh.setIssueKey(QStringLiteral("PRJ-1"));
+    QCOMPARE(fresh.commentDocument(), std::optional(reply));
+    QCOMPARE(fresh.replyBannerText(), QStringLiteral("Replying to comment"));
+    fresh.setIssueKey(QStringLiteral("PRJ-2"));
+    QCOMPARE(fresh.commentContent()->plainText(), QStringLiteral("Second thoughts"));
+    QVERIFY(!fresh.isReplying());
+    QTRY_VERIFY(!f.viewModel.isLoadingIssue() && !f.viewModel.isLoadingComments());
+}
+
+void tst_IssueDetailController::postEndsOnTheIssueItWasWrittenOn_data()
+{
+    QTest::addColumn<int>("outcome"); // 0 posted, 1 refused, 2 unconfirmed and the comments unreadable
+    QTest::addColumn<bool>("draftStays");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("posted") << 0 << false << QString();
+    QTest::newRow("refused") << 1 << true << QStringLiteral("Failed to add comment: Offline");
+    QTest::newRow("unconfirmed") << 2 << true
+                                 << QStringLiteral("The server did not confirm the comment and Tavolin could not "
+                                                   "re-read the comments, so check them before you send it again.");
+}
+
+// A post still running when the user opens another issue goes to the issue
+// it was written on; its outcome (the emptied composer, or the draft with
+// its message) lands there too, and the issue shown keeps its own composer.
+void tst_IssueDetailController::postEndsOnTheIssueItWasWrittenOn()
+{
+    QFETCH(int, outcome);
+    QFETCH(bool, draftStays);
+    QFETCH(QString, message);
+    ControllerFixture f;
+    SessionDrafts drafts;
+    drafts.beginSession(QStringLiteral("cloud-1"));
+    f.viewModel.setSessionDrafts(&drafts);
+    f.issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2")));
+    ADFDocumentBinding *content = f.controller.commentContent();
+    const ADFDocument written = ADFDocument::fromPlainText(QStringLiteral("Deployed on Friday"));
+    content->setDocument(written);
+
+    const GatePtr gate = makeGate();
+    f.comments.addHolds.append({gate, outcome == 1 ? QStringLiteral("Offline") : QString()});
+    if (outcome == 2)
+        f.comments.nextPost = DetailCommentService::Unconfirmed::Stored;
+    auto post = f.controller.submitComment();
+    QVERIFY(f.controller.isSubmittingComment());
+
+    f.controller.setIssueKey(QStringLiteral("PRJ-2"));
+    QTRY_VERIFY(f.viewModel.issueKey() == QLatin1String("PRJ-2") && f.viewModel.issue() && !f.viewModel.isLoadingComments());
+    QVERIFY(!f.controller.isSubmittingComment());
+    QVERIFY(!f.controller.canSubmitComment());
+    const ADFDocument other = ADFDocument::fromPlainText(QStringLiteral("Typed on two"));
+    content->setDocument(other);
+    if (outcome == 2)
+        f.comments.fetchHolds.append({{}, QStringLiteral("Offline")}); // the re-read after the post
+    gate->release();
+    await(std::move(post));
+
+    QCOMPARE(f.comments.addCalls, QStringList{QStringLiteral("PRJ-1 Deployed on Friday")});
+    QCOMPARE(f.controller.commentDocument(), std::optional(other));
+    QCOMPARE(f.controller.commentError(), QString());
+    QVERIFY(!f.controller.isSubmittingComment());
+    QCOMPARE(f.viewModel.error(), std::nullopt);
+    QCOMPARE(f.viewModel.comments().size(), 0);
+
+    f.controller.setIssueKey(QStringLiteral("PRJ-1"));
+    QTRY_VERIFY(f.viewModel.issueKey() == QLatin1String("PRJ-1") && f.viewModel.issue() && !f.viewModel.isLoadingComments());
+    QVERIFY(!f.controller.isSubmittingComment());
+    QCOMPARE(f.controller.commentDocument(), draftStays ? std::optional(written) : std::nullopt);
+    QCOMPARE(f.controller.commentError(), message);
+    QCOMPARE(drafts.value(IssueDetailController::composerDraftSlot(QStringLiteral("PRJ-1"))).isValid(), draftStays);
+    // Nothing is posted twice.
+    QCOMPARE(f.comments.addCalls.size(), 1);
 }
 
 void tst_IssueDetailController::copiedHidesAfterItsDelay()

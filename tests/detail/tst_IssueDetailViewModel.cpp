@@ -94,6 +94,8 @@ private slots:
     void loadIssueFetchesIssueAndCommentsAtOnce();
     void loadIssueSkipsTheLoadedKeyAndResets();
     void loadFailuresKeepTheirOwnSide();
+    void failedCommentsCountAsNotLoaded_data();
+    void failedCommentsCountAsNotLoaded();
     void repliesForALeftIssueAreDropped();
     void addComment();
     void unconfirmedCommentIsLookedFor_data();
@@ -209,6 +211,57 @@ void tst_IssueDetailViewModel::loadFailuresKeepTheirOwnSide()
     Fixture h;
     await(h.viewModel.reload()); // no key: nothing
     QVERIFY(h.issues.fetchCalls.isEmpty());
+}
+
+void tst_IssueDetailViewModel::failedCommentsCountAsNotLoaded_data()
+{
+    QTest::addColumn<bool>("afterPost"); // the re-read after an unconfirmed post failed
+    QTest::addColumn<bool>("byRefresh"); // read again by the refresh, not by opening the issue
+    QTest::addColumn<int>("shown");      // comments shown once read again
+    QTest::newRow("load, reopened") << false << false << 1;
+    QTest::newRow("load, refreshed") << false << true << 1;
+    QTest::newRow("re-read, reopened") << true << false << 2;
+    QTest::newRow("re-read, refreshed") << true << true << 2;
+}
+
+// A comment list that failed to load is not "already loaded": opening the
+// issue again, or a refresh, reads it again (once), and nothing else of the
+// issue is reset or sent.
+void tst_IssueDetailViewModel::failedCommentsCountAsNotLoaded()
+{
+    QFETCH(bool, afterPost);
+    QFETCH(bool, byRefresh);
+    QFETCH(int, shown);
+    Fixture f;
+    if (!afterPost)
+        f.comments.fetchHolds.append({{}, QStringLiteral("Comments unavailable")});
+    f.open(QStringLiteral("PRJ-1"));
+    if (afterPost) {
+        f.comments.nextPost = DetailCommentService::Unconfirmed::Stored;
+        f.comments.fetchHolds.append({{}, QStringLiteral("Offline")});
+        QVERIFY(!await(f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))));
+    }
+    QVERIFY(f.viewModel.commentsFailedToLoad());
+    f.viewModel.startEditing(Field::Summary);
+    f.viewModel.setDraftSummary(QStringLiteral("typed"));
+    const qsizetype fetchesBefore = f.comments.fetchCalls.size();
+
+    if (byRefresh)
+        await(f.viewModel.reloadFailedComments());
+    else
+        f.open(QStringLiteral("PRJ-1"));
+    QCOMPARE(f.comments.fetchCalls.size(), fetchesBefore + 1);
+    QCOMPARE(f.viewModel.comments().size(), shown);
+    QVERIFY(!f.viewModel.commentsFailedToLoad());
+    QVERIFY(!f.viewModel.isLoadingComments());
+    QCOMPARE(f.issues.fetchCalls.size(), 1);
+    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("typed"));
+    QCOMPARE(eventNames(f.analytics).count(QStringLiteral("issue_opened")), 1);
+
+    // Loaded now: neither reads them again.
+    f.open(QStringLiteral("PRJ-1"));
+    await(f.viewModel.reloadFailedComments());
+    QCOMPARE(f.comments.fetchCalls.size(), fetchesBefore + 1);
 }
 
 void tst_IssueDetailViewModel::repliesForALeftIssueAreDropped()
