@@ -95,6 +95,18 @@ QPointF centreOf(QQuickItem *item)
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
 }
 
+// Whether the board's columns hold the issue. (A removed card's delegate
+// may wait in its list's pool, still visible to isVisible().)
+bool onBoard(BoardViewModel *board, const QString &key)
+{
+    for (const BoardColumn &column : board->filteredColumns()) {
+        if (std::any_of(column.issues.cbegin(), column.issues.cend(),
+                        [&](const JiraIssue &issue) { return issue.key() == key; }))
+            return true;
+    }
+    return false;
+}
+
 // Clicks the card of `key` open and waits for its panel.
 void openIssue(QQuickWindow *window, IssueDetailViewModel *detail, const QString &key)
 {
@@ -300,7 +312,7 @@ private slots:
             return;
         QTRY_VERIFY_WITH_TIMEOUT(hub->board()->selectedIssueKey().isEmpty(), loadTimeoutMs);
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
-        QTRY_VERIFY(!sentonce::cardOf(window, key));
+        QTRY_VERIFY(!sentonce::onBoard(hub->board(), key));
         QCOMPARE(detail->saveErrorText(), QString());
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("mainNotice")));
         QTest::qWait(1000); // a resent delete would have arrived by now
@@ -335,7 +347,7 @@ private slots:
         QCOMPARE(notice->property("text").toString(), QStringLiteral("HBR-10 was already deleted."));
         QTRY_VERIFY(hub->board()->selectedIssueKey().isEmpty());
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
-        QTRY_VERIFY(!sentonce::cardOf(window, key));
+        QTRY_VERIFY(!sentonce::onBoard(hub->board(), key));
         QCOMPARE(detail->saveErrorText(), QString());
         QQuickItem *close = visibleItem(window->contentItem(), QStringLiteral("mainNoticeDismiss"));
         QVERIFY(close);
@@ -387,7 +399,8 @@ private slots:
         QTest::qWait(1000); // a resent upload would have arrived by now
         QCOMPARE(sentonce::requestsTo(signedIn, "POST", QRegularExpression(QStringLiteral("/issue/%1/attachments$").arg(key))),
                  2);
-        QCOMPARE(sentonce::filesOnSite(signedIn, key), before + QStringList{QStringLiteral("plan.txt"), QStringLiteral("notes.txt")});
+        QCOMPARE(sentonce::filesOnSite(signedIn, key),
+                 before + (QStringList{QStringLiteral("plan.txt"), QStringLiteral("notes.txt")}));
         QCOMPARE(detail->pendingAttachmentCount(), 0);
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("uploadButton")));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));

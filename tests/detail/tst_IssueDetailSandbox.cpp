@@ -19,7 +19,7 @@
 
 namespace detailsandbox {
 
-struct Panel
+struct SandboxPanel
 {
     ServiceHarness harness;
     std::unique_ptr<IssueService> issues;
@@ -83,7 +83,6 @@ struct Panel
 
 } // namespace detailsandbox
 
-using detailsandbox::Panel;
 
 class tst_IssueDetailSandbox : public QObject
 {
@@ -113,7 +112,7 @@ private slots:
         QFETCH(QString, saveError);
         QFETCH(QString, notice);
         QFETCH(bool, event);
-        Panel panel;
+        detailsandbox::SandboxPanel panel;
         QVERIFY(panel.start());
         const QString key = QStringLiteral("HBR-12");
         QVERIFY(panel.open(key));
@@ -130,7 +129,7 @@ private slots:
         QCOMPARE(panel.harness.requests("DELETE", "api/3/issue/" + key).size(), 1);
         QCOMPARE(panel.site()->issueJson(key).isEmpty(), gone);
         QCOMPARE(panel.removed, gone ? QStringList{key} : QStringList());
-        QVERIFY2(panel.vm->saveErrorText().startsWith(saveError) && saveError.isEmpty() == panel.vm->saveErrorText().isEmpty(),
+        QVERIFY2(saveError.isEmpty() ? panel.vm->saveErrorText().isEmpty() : panel.vm->saveErrorText().startsWith(saveError),
                  qPrintable(panel.vm->saveErrorText()));
         QCOMPARE(notices.size(), notice.isEmpty() ? 0 : 1);
         if (!notice.isEmpty())
@@ -165,7 +164,7 @@ private slots:
         QFETCH(QStringList, staged);
         QFETCH(QString, saveError);
         QFETCH(int, onSite);
-        Panel panel;
+        detailsandbox::SandboxPanel panel;
         QVERIFY(panel.start());
         const QString key = QStringLiteral("HBR-7");
         QVERIFY(panel.open(key));
@@ -173,8 +172,8 @@ private slots:
         await(panel.attachments->uploadAttachment(key, QStringLiteral("notes.txt"), "older notes\n", std::nullopt));
         await(panel.vm->refreshIssue(key));
         const QStringList before = panel.filesOnSite(key);
-        panel.vm->setPendingAttachments({Panel::file(QStringLiteral("plan.txt"), "the plan\n"),
-                                         Panel::file(QStringLiteral("notes.txt"), "new notes\n")});
+        panel.vm->setPendingAttachments({detailsandbox::SandboxPanel::file(QStringLiteral("plan.txt"), "the plan\n"),
+                                         detailsandbox::SandboxPanel::file(QStringLiteral("notes.txt"), "new notes\n")});
 
         panel.fault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/attachments=%2").arg(key, uploadFault));
         if (uploadFault == QLatin1String("hang"))
@@ -193,7 +192,7 @@ private slots:
         for (const PendingAttachment &file : panel.vm->pendingAttachments())
             stagedNames.append(file.filename);
         QCOMPARE(stagedNames, staged);
-        QVERIFY2(panel.vm->saveErrorText().startsWith(saveError) && saveError.isEmpty() == panel.vm->saveErrorText().isEmpty(),
+        QVERIFY2(saveError.isEmpty() ? panel.vm->saveErrorText().isEmpty() : panel.vm->saveErrorText().startsWith(saveError),
                  qPrintable(panel.vm->saveErrorText()));
         QVERIFY(!panel.vm->isUploadingAttachments());
         // Files found on the site count as uploaded.
