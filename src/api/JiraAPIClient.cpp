@@ -66,7 +66,7 @@ JiraAPIClient::JiraAPIClient(ServerConfiguration configuration, QObject *parent)
 
 bool JiraAPIClient::mustNotRepeat(const QByteArray &verb)
 {
-    return verb == "POST" || verb == "PATCH";
+    return verb == "POST" || verb == "PATCH" || verb == "DELETE";
 }
 
 JiraAPIClient::~JiraAPIClient() = default;

@@ -202,8 +202,10 @@ public:
     // error is not retried. Unbounded; see boundedPause.
     static std::optional<double> retryDelaySeconds(const APIError &error, int attempt, const QByteArray &verb);
     // Requests that change something each time they are carried out (POST,
-    // PATCH): sent at most once, on a connection of their own, and reported
-    // as outcomeUnknown when the reply does not come whole.
+    // PATCH), and DELETE, whose repeat after a lost reply would find the
+    // item gone and report 404 for a delete that went through: sent at most
+    // once, on a connection of their own, and reported as outcomeUnknown
+    // when the reply does not come whole.
     static bool mustNotRepeat(const QByteArray &verb);
     // A pause in seconds as the clock can take it: NaN and negatives → 0,
     // above maxRetryPause (infinity included) → maxRetryPause.

@@ -10,7 +10,9 @@ OneShotBody::OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent),
 
 bool OneShotBody::reset()
 {
-    if (m_wasRead)
+    // An empty body (a DELETE) is never read, so nothing tells whether its
+    // request went out: it never rewinds, and a resend of it fails.
+    if (m_wasRead || m_bytes.isEmpty())
         return false;
     m_position = 0;
     return true;

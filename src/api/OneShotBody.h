@@ -9,7 +9,7 @@
 // to do that it first rewinds the body. This body refuses to rewind once any
 // of it was read, so that resend fails (QNetworkReply::ContentReSendError)
 // instead of repeating the request. Unread, it rewinds freely: nothing can
-// have reached the server then.
+// have reached the server then. An empty body never rewinds.
 class OneShotBody : public QIODevice
 {
     Q_OBJECT

@@ -13,6 +13,9 @@
 #include "model/UserFacingError.h"
 #include "services/AbstractAttachmentService.h"
 #include "services/AbstractIssueService.h"
+#include "services/UnconfirmedUploads.h"
+
+#include <QSet>
 
 #include <exception>
 
@@ -81,34 +84,44 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         qCDebug(lcCreateIssueViewModel, "Uploading %lld attachments", qlonglong(attachments.size()));
     m_failedUploads.clear();
     m_failedUploadMessage.clear();
+    // Uploads whose reply was lost are settled by the issue read back below.
+    QSet<QString> uploadedIds;
+    QList<PendingAttachment> unconfirmed;
     for (const PendingAttachment &attachment : attachments) {
         try {
             auto uploading = signedIn(m_services.attachments)
                                  .uploadAttachment(created.key, attachment.filename, attachment.data,
                                                    attachment.mimeType);
-            co_await uploading;
+            const JiraAttachment uploaded = co_await uploading;
+            uploadedIds.insert(uploaded.id);
         } catch (const std::exception &e) {
             if (!self)
                 co_return std::nullopt;
             const QString description = UserFacingError::describe(e);
             qCCritical(lcCreateIssueViewModel, "Failed to upload attachment '%s': %s",
                        qUtf8Printable(attachment.filename), qUtf8Printable(description));
-            // The file is kept for the new issue, where Upload can be pressed again.
-            m_failedUploads.append(attachment);
-            m_failedUploadMessage = QStringLiteral("Failed to upload ") + attachment.filename
-                + QStringLiteral(": ") + description;
+            if (APIError::isOutcomeUnknown(e)) {
+                unconfirmed.append(attachment);
+            } else {
+                // The file is kept for the new issue, where Upload can be pressed again.
+                m_failedUploads.append(attachment);
+                m_failedUploadMessage = QStringLiteral("Failed to upload ") + attachment.filename
+                    + QStringLiteral(": ") + description;
+            }
         }
         if (!self)
             co_return std::nullopt;
     }
 
     std::optional<JiraIssue> issue;
+    bool readBack = true;
     try {
         auto reading = signedIn(m_services.issues).fetchIssue(created.key);
         issue = co_await reading;
     } catch (const std::exception &e) {
         if (!self)
             co_return std::nullopt;
+        readBack = false;
         // The issue exists on the server: report it as created with what the
         // create reply said, so pressing Create again cannot make a second one.
         qCWarning(lcCreateIssueViewModel, "Created issue %s but could not read it back: %s",
@@ -119,6 +132,21 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     }
     if (!self)
         co_return std::nullopt;
+    if (!unconfirmed.isEmpty()) {
+        // A file the new issue shows went up; one it does not show waits in
+        // its panel with a note, never sent again on a guess.
+        const QList<PendingAttachment> unsettled =
+            readBack ? UnconfirmedUploads::notOnSite(
+                           unconfirmed, issue->fields().attachment.value_or(QList<JiraAttachment>()), uploadedIds)
+                     : unconfirmed;
+        qCInfo(lcCreateIssueViewModel, "Read back %s after unconfirmed uploads: %lld of %lld found",
+               qUtf8Printable(created.key), static_cast<long long>(unconfirmed.size() - unsettled.size()),
+               static_cast<long long>(unconfirmed.size()));
+        if (!unsettled.isEmpty()) {
+            m_failedUploads.append(unsettled);
+            m_failedUploadMessage = UnconfirmedUploads::note(unsettled, readBack);
+        }
+    }
     if (m_onIssueCreated)
         m_onIssueCreated(*issue);
     if (!self)

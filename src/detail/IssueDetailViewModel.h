@@ -33,6 +33,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -356,6 +357,10 @@ signals:
     void isUploadingAttachmentsChanged();
     void isPerformingDestructiveActionChanged();
     void keptDraftsChanged();
+    // The issue with this key was gone from the site before the user's
+    // delete reached it; `message` says so, for the owner to show once the
+    // panel has closed.
+    void removalNotice(const QString &message);
 
 private:
     // After a post whose outcome is unknown: reads the comments again and
@@ -447,6 +452,10 @@ private:
     // issue again, tells the owner of the saved issue and clears isSaving.
     QCoro::Task<void> finishSave(QString key, std::optional<EditingField> field);
     QCoro::Task<bool> runRemoval(bool archive);
+    // A delete of `key` that failed with `error`: an issue the site no longer
+    // has was deleted (already, or by the delete whose reply was lost), and
+    // goes from the board; otherwise the panel says what is known.
+    QCoro::Task<bool> settleFailedDelete(QString key, QString failure, std::exception_ptr error);
 
     AbstractIssueService *m_issueService;
     AbstractCommentService *m_commentService;

@@ -10,6 +10,7 @@
 #include "services/AbstractUserService.h"
 #include "services/Attempt.h"
 #include "services/FetchOrLog.h"
+#include "services/UnconfirmedUploads.h"
 
 #include <QPointer>
 
@@ -21,6 +22,19 @@ namespace {
 AnyCodableValue objectWithId(const QString &id)
 {
     return AnyCodableValue::object({{QStringLiteral("id"), AnyCodableValue(id)}});
+}
+
+// Did the site answer 404 (the issue is not there)?
+bool answeredNotFound(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const APIError &apiError) {
+        return apiError.kind() == APIError::Kind::NotFound;
+    } catch (...) {
+    }
+    return false;
 }
 
 } // namespace
@@ -292,16 +306,14 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
     const Attempt<void> removed = co_await removing;
     if (!self)
         co_return removed.succeeded();
+    if (!removed.succeeded() && !archive) {
+        auto settling = settleFailedDelete(key, removed.failure, removed.error);
+        co_return co_await settling;
+    }
     if (!removed.succeeded()) {
-        if (archive) {
-            qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key),
-                       qUtf8Printable(removed.failure));
-            reportSaveError(key, QStringLiteral("Failed to archive issue: ") + removed.failure);
-        } else {
-            qCCritical(lcIssueDetailViewModel, "Failed to delete issue %s: %s", qUtf8Printable(key),
-                       qUtf8Printable(removed.failure));
-            reportSaveError(key, QStringLiteral("Failed to delete issue: ") + removed.failure);
-        }
+        qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key),
+                   qUtf8Printable(removed.failure));
+        reportSaveError(key, QStringLiteral("Failed to archive issue: ") + removed.failure);
         setIsPerformingDestructiveAction(false);
         co_return false;
     }
@@ -320,6 +332,63 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
     co_return true;
 }
 
+QCoro::Task<bool> IssueDetailViewModel::settleFailedDelete(QString key, QString failure, std::exception_ptr error)
+{
+    QPointer<IssueDetailViewModel> self(this);
+    if (answeredNotFound(error)) {
+        // Someone else deleted it first: nothing failed, and the card goes.
+        qCInfo(lcIssueDetailViewModel, "Issue %s was already deleted", qUtf8Printable(key));
+        emit removalNotice(tr("%1 was already deleted.").arg(key));
+        if (!self)
+            co_return true;
+        if (m_onIssueRemoved)
+            m_onIssueRemoved(key);
+        if (self)
+            setIsPerformingDestructiveAction(false);
+        co_return true;
+    }
+    if (!APIError::isOutcomeUnknown(error)) {
+        qCCritical(lcIssueDetailViewModel, "Failed to delete issue %s: %s", qUtf8Printable(key),
+                   qUtf8Printable(failure));
+        reportSaveError(key, QStringLiteral("Failed to delete issue: ") + failure);
+        setIsPerformingDestructiveAction(false);
+        co_return false;
+    }
+
+    // The delete may have gone through: the site decides, never a second delete.
+    qCWarning(lcIssueDetailViewModel, "The delete of %s was not confirmed (%s); reading the issue again",
+              qUtf8Printable(key), qUtf8Printable(failure));
+    AbstractIssueService *service = m_issueService;
+    auto reading = attempt<JiraIssue>([service, key] { return service->fetchIssue(key); });
+    const Attempt<JiraIssue> read = co_await reading;
+    if (!self)
+        co_return !read.succeeded() && answeredNotFound(read.error);
+    if (!read.succeeded() && answeredNotFound(read.error)) {
+        qCInfo(lcIssueDetailViewModel, "Deleted issue %s (the site no longer has it)", qUtf8Printable(key));
+        sendEvent(AnalyticsEvent::IssueDeleted);
+        if (m_onIssueRemoved)
+            m_onIssueRemoved(key);
+        if (self)
+            setIsPerformingDestructiveAction(false);
+        co_return true;
+    }
+    if (read.succeeded()) {
+        qCCritical(lcIssueDetailViewModel, "The delete of %s was not confirmed and the issue is still there",
+                   qUtf8Printable(key));
+        reportSaveError(key, tr("The delete of %1 may not have gone through: the server did not confirm it and the "
+                                "issue is still there.")
+                                 .arg(key));
+    } else {
+        qCCritical(lcIssueDetailViewModel, "Could not re-read %s after an unconfirmed delete: %s", qUtf8Printable(key),
+                   qUtf8Printable(read.failure));
+        reportSaveError(key, tr("The server did not confirm the delete of %1 and Tavolin could not re-read it, so "
+                                "refresh the board before you delete it again.")
+                                 .arg(key));
+    }
+    setIsPerformingDestructiveAction(false);
+    co_return false;
+}
+
 // --- Uploads ------------------------------------------------------------------------------
 
 QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
@@ -333,27 +402,34 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
     setSaveError(std::nullopt);
     const QList<PendingAttachment> files = pendingAttachments();
     setPendingAttachments({});
+    // The attachments the issue has, and those confirmed below: a file whose
+    // upload was not confirmed is looked for among the others.
+    QSet<QString> knownIds;
+    for (const JiraAttachment &attachment : attachments())
+        knownIds.insert(attachment.id);
 
     int uploaded = 0;
     QList<PendingAttachment> failed;
+    QList<PendingAttachment> unconfirmed;
     for (const PendingAttachment &file : files) {
         auto uploading = attempt<JiraAttachment>(
             [service, key, file] { return service->uploadAttachment(key, file.filename, file.data, file.mimeType); });
         const Attempt<JiraAttachment> sent = co_await uploading;
         if (!self)
             co_return;
-        if (!sent.succeeded()) {
+        if (sent.succeeded()) {
+            ++uploaded;
+            knownIds.insert(sent.value->id);
+        } else if (APIError::isOutcomeUnknown(sent.error)) {
+            // It may be on the site: never sent again on a guess.
+            qCWarning(lcIssueDetailViewModel, "The upload of %s to %s was not confirmed: %s",
+                      qUtf8Printable(file.filename), qUtf8Printable(key), qUtf8Printable(sent.failure));
+            unconfirmed.append(file);
+        } else {
             qCCritical(lcIssueDetailViewModel, "Failed to upload attachment: %s", qUtf8Printable(sent.failure));
             failed.append(file);
-            // The issue is read again below: its attachments show whether it went up.
-            reportSaveError(key, APIError::isOutcomeUnknown(sent.error)
-                                     ? tr("The server did not confirm the upload of %1, so Tavolin re-read the issue: "
-                                          "check its attachments before you upload it again.")
-                                           .arg(file.filename)
-                                     : QStringLiteral("Failed to upload ") + file.filename + QStringLiteral(": ")
-                                           + sent.failure);
-        } else {
-            ++uploaded;
+            reportSaveError(key, QStringLiteral("Failed to upload ") + file.filename + QStringLiteral(": ")
+                                     + sent.failure);
         }
     }
     // A file that did not go up stays pending (ahead of any chosen since), so
@@ -362,11 +438,37 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
         PendingAttachmentListModel *list = pendingListOf(key);
         list->setAttachments(failed + list->attachments());
     }
+    if (unconfirmed.isEmpty()) {
+        setIsUploadingAttachments(false);
+        if (uploaded > 0)
+            sendEvent(AnalyticsEvent::AttachmentsUploaded, {{QStringLiteral("count"), uploaded}});
+        auto refetch = refreshIssue(key);
+        co_await refetch;
+        co_return;
+    }
+
+    // The issue read again settles the unconfirmed files, while Upload
+    // stays off: those found on the site are uploaded, the others go back
+    // to the pending list.
+    auto refetch = refreshIssue(key);
+    const std::optional<JiraIssue> reread = co_await refetch;
+    if (!self)
+        co_return;
+    const QList<PendingAttachment> unsettled =
+        reread ? UnconfirmedUploads::notOnSite(unconfirmed, reread->fields().attachment.value_or(QList<JiraAttachment>()),
+                                               knownIds)
+               : unconfirmed;
+    uploaded += int(unconfirmed.size() - unsettled.size());
+    qCInfo(lcIssueDetailViewModel, "Re-read %s after unconfirmed uploads: %lld of %lld found", qUtf8Printable(key),
+           static_cast<long long>(unconfirmed.size() - unsettled.size()), static_cast<long long>(unconfirmed.size()));
+    if (!unsettled.isEmpty()) {
+        PendingAttachmentListModel *list = pendingListOf(key);
+        list->setAttachments(unsettled + list->attachments());
+        reportSaveError(key, UnconfirmedUploads::note(unsettled, reread.has_value()));
+    }
     setIsUploadingAttachments(false);
     if (uploaded > 0)
         sendEvent(AnalyticsEvent::AttachmentsUploaded, {{QStringLiteral("count"), uploaded}});
-    auto refetch = refreshIssue(key);
-    co_await refetch;
 }
 
 // --- User search ----------------------------------------------------------------------------

@@ -54,6 +54,7 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
         if (self)
             self->propagateIssueRemoval(key);
     });
+    connect(m_detail, &IssueDetailViewModel::removalNotice, this, &MainViewModel::setNotice);
     // Story points live in a site-specific field, found from the loaded board
     // and the field definitions.
     m_detail->setStoryPointsSources(
@@ -444,4 +445,17 @@ void MainViewModel::giveBackFreeMemory()
         JsonParsedDocument::releaseSpareReaders();
         HeapTuning::giveBackFreeMemory();
     });
+}
+
+void MainViewModel::dismissNotice()
+{
+    setNotice(QString());
+}
+
+void MainViewModel::setNotice(const QString &text)
+{
+    if (m_notice == text)
+        return;
+    m_notice = text;
+    emit noticeChanged();
 }

@@ -83,6 +83,9 @@ class MainViewModel : public QObject
     Q_PROPERTY(bool isLoadingUsers READ isLoadingUsers NOTIFY isLoadingUsersChanged)
     Q_PROPERTY(bool isLoadingFields READ isLoadingFields NOTIFY isLoadingFieldsChanged)
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY windowTitleChanged)
+    // A sentence for the user that outlives the panel it came from (an issue
+    // found already deleted); empty when there is none.
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 
 public:
     // What the hub is built on; the services are shared and outlive it.
@@ -198,6 +201,9 @@ public:
     // for the view, once it has let go of something large (the detail
     // panel's graphics after the panel closed).
     Q_INVOKABLE void giveBackFreeMemory();
+    const QString &notice() const { return m_notice; }
+    // The notice's close button.
+    Q_INVOKABLE void dismissNotice();
 
     QString selectedProjectKeyText() const { return m_selectedProjectKey.value_or(QString()); }
     QVariant selectedBoardIdValue() const;
@@ -220,8 +226,10 @@ signals:
     void isLoadingUsersChanged();
     void isLoadingFieldsChanged();
     void windowTitleChanged();
+    void noticeChanged();
 
 private:
+    void setNotice(const QString &text);
     // Both write through to the preferences, an equal value included.
     void setSelectedProjectKey(const std::optional<QString> &key);
     void setSelectedBoardId(std::optional<qint64> id);
@@ -261,6 +269,7 @@ private:
     bool m_isLoadingUsers = false;
     bool m_isLoadingFields = false;
     QString m_windowTitle;
+    QString m_notice;
     // The board the hub last asked the board view model to load for the
     // current project; a repeated selection of it loads nothing.
     std::optional<qint64> m_requestedBoardId;

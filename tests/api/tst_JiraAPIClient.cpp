@@ -63,6 +63,8 @@ private slots:
     void refusedPostIsRetried();
     void changesAreSentOnce_data();
     void changesAreSentOnce();
+    void deleteIsSentOnce_data();
+    void deleteIsSentOnce();
     void uploadBytesAndHeaders();
     void uploadWithoutTypeAndRefused();
     void uploadChecks();
@@ -721,6 +723,36 @@ void tst_JiraAPIClient::changesAreSentOnce()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(after.at(i).toInt(), before.at(i).toInt() + (i == column ? 1 : 0));
     QCOMPARE(after.at(3) != before.at(3), column == 3);
+}
+
+void tst_JiraAPIClient::deleteIsSentOnce_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("dropped") << "act-then-drop";
+    QTest::newRow("cut") << "act-then-cut";
+}
+
+// A delete the server carried out but never confirmed is not sent again (a
+// second one would find nothing and answer 404): the caller learns that the
+// outcome is unknown and can read the issue to see.
+void tst_JiraAPIClient::deleteIsSentOnce()
+{
+    QFETCH(QString, fault);
+    JiraSite *site = m_sandbox->site(m_sandbox->cloudId());
+    // A read first, so that a kept-alive connection to the site is there to be reused.
+    QVERIFY(!runTask(m_client->request<JiraUser>(JiraEndpoint::myself())).error);
+    const QString path = apiPath(QStringLiteral("issue/HBR-2"));
+    const std::optional<SandboxFault> parsed =
+        SandboxFault::parse(QStringLiteral("DELETE ") + path + QLatin1Char('=') + fault + QStringLiteral("*1"), nullptr);
+    QVERIFY(parsed);
+    m_sandbox->addFault(*parsed);
+    m_sandbox->clearRequestLog();
+
+    const std::exception_ptr error = runTask(m_client->requestNoContent(JiraEndpoint::deleteIssue(QStringLiteral("HBR-2")))).error;
+    QVERIFY(error);
+    QVERIFY(APIError::isOutcomeUnknown(error));
+    QCOMPARE(requestsTo(path).size(), 1);
+    QVERIFY(site->issueJson(QStringLiteral("HBR-2")).isEmpty());
 }
 
 void tst_JiraAPIClient::uploadBytesAndHeaders()

@@ -16,8 +16,16 @@
 #include "main/MainViewModel.h"
 #include "richtext/TipTapCoordinator.h"
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMimeData>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -85,6 +93,68 @@ QList<QQuickItem *> columns(QQuickWindow *window)
 QPointF centreOf(QQuickItem *item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+// Whether the board's columns hold the issue. (A removed card's delegate
+// may wait in its list's pool, still visible to isVisible().)
+bool onBoard(BoardViewModel *board, const QString &key)
+{
+    for (const BoardColumn &column : board->filteredColumns()) {
+        if (std::any_of(column.issues.cbegin(), column.issues.cend(),
+                        [&](const JiraIssue &issue) { return issue.key() == key; }))
+            return true;
+    }
+    return false;
+}
+
+// Clicks the card of `key` open and waits for its panel.
+void openIssue(QQuickWindow *window, IssueDetailViewModel *detail, const QString &key)
+{
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = cardOf(window, key)));
+    scrollIntoView(card);
+    click(card);
+    QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && !detail->isLoadingIssue() && detail->hasIssue(),
+                             loadTimeoutMs);
+}
+
+// "Delete" from the panel's actions menu, confirmed in its dialog.
+void deleteFromPanel(QQuickWindow *window)
+{
+    QQuickItem *actions = visibleItem(window->contentItem(), QStringLiteral("actionsButton"));
+    QVERIFY(actions);
+    click(actions);
+    QQuickItem *remove = nullptr;
+    QTRY_VERIFY((remove = visibleItem(window->contentItem(), QStringLiteral("deleteItem"))));
+    QTRY_VERIFY(remove->property("opacity").toReal() == 1.0);
+    click(remove);
+    QQuickItem *confirm = nullptr;
+    QTRY_VERIFY((confirm = visibleItem(window->contentItem(), QStringLiteral("confirmDeleteButton"))));
+    QTRY_VERIFY(confirm->property("opacity").toReal() == 1.0);
+    click(confirm);
+}
+
+// Deletes the issue on the site as another user would, over HTTP.
+bool deleteOnSite(SignedInApp &signedIn, const QString &key)
+{
+    QNetworkAccessManager network;
+    QUrl url = signedIn.sandbox.baseUrl();
+    url.setPath(QStringLiteral("/ex/jira/%1/rest/api/3/issue/%2").arg(signedIn.sandbox.cloudId(), key));
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + signedIn.sandbox.issueAccessToken().toUtf8());
+    std::unique_ptr<QNetworkReply> reply(network.deleteResource(request));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    return finished.wait(loadTimeoutMs) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 204;
+}
+
+// The names of the files the site holds on `key`, in order.
+QStringList filesOnSite(SignedInApp &signedIn, const QString &key)
+{
+    QStringList names;
+    const QJsonArray files = site(signedIn)->issueJson(key)[QStringLiteral("fields")][QStringLiteral("attachment")].toArray();
+    for (const QJsonValue &file : files)
+        names.append(file[QStringLiteral("filename")].toString());
+    return names;
 }
 
 } // namespace sentonce
@@ -215,6 +285,128 @@ private slots:
         };
         QTRY_COMPARE(columnHolding(), to);
         QVERIFY(from != to);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void aDeleteWhoseAnswerIsLostRemovesTheIssue_data() { sentonce::lostAnswers(); }
+
+    // The site deleted the issue and the answer was lost: the app reads the
+    // issue, finds it gone, and the card and the panel go without a word.
+    void aDeleteWhoseAnswerIsLostRemovesTheIssue()
+    {
+        QFETCH(QString, fault);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        IssueDetailViewModel *detail = hub->detail();
+        const QString key = QStringLiteral("HBR-9");
+        sentonce::openIssue(window, detail, key);
+        if (QTest::currentTestFailed())
+            return;
+
+        signedIn.addFault(QStringLiteral("DELETE /ex/jira/*/rest/api/3/issue/%1=%2*1").arg(key, fault));
+        sentonce::deleteFromPanel(window);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(hub->board()->selectedIssueKey().isEmpty(), loadTimeoutMs);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
+        QTRY_VERIFY(!sentonce::onBoard(hub->board(), key));
+        QCOMPARE(detail->saveErrorText(), QString());
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("mainNotice")));
+        QTest::qWait(1000); // a resent delete would have arrived by now
+        QCOMPARE(sentonce::requestsTo(signedIn, "DELETE", QRegularExpression(QStringLiteral("/issue/%1$").arg(key))), 1);
+        QVERIFY(sentonce::site(signedIn)->issueJson(key).isEmpty());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // Someone else deleted the issue while its panel was open: the delete
+    // gets 404, and the app says the issue was already deleted, not that
+    // the delete failed, and takes the card away.
+    void aDeleteOfAnIssueAlreadyGoneSaysSo()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        IssueDetailViewModel *detail = hub->detail();
+        const QString key = QStringLiteral("HBR-10");
+        sentonce::openIssue(window, detail, key);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(sentonce::deleteOnSite(signedIn, key));
+
+        sentonce::deleteFromPanel(window);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *notice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((notice = visibleItem(window->contentItem(), QStringLiteral("mainNoticeText"))),
+                                 loadTimeoutMs);
+        QCOMPARE(notice->property("text").toString(), QStringLiteral("HBR-10 was already deleted."));
+        QTRY_VERIFY(hub->board()->selectedIssueKey().isEmpty());
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
+        QTRY_VERIFY(!sentonce::onBoard(hub->board(), key));
+        QCOMPARE(detail->saveErrorText(), QString());
+        QQuickItem *close = visibleItem(window->contentItem(), QStringLiteral("mainNoticeDismiss"));
+        QVERIFY(close);
+        click(close);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("mainNotice")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void uploadsWhoseAnswersAreLostAreMadeOnce_data() { sentonce::lostAnswers(); }
+
+    // Two files pasted into the panel go up; the site keeps both and the
+    // answers are lost. The app reads the issue again: the files show under
+    // Attachments, nothing stays staged to be uploaded a second time, and
+    // no message says they failed.
+    void uploadsWhoseAnswersAreLostAreMadeOnce()
+    {
+        QFETCH(QString, fault);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        const QString key = QStringLiteral("HBR-7");
+        sentonce::openIssue(window, detail, key);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList before = sentonce::filesOnSite(signedIn, key);
+
+        QTemporaryDir folder;
+        QList<QUrl> urls;
+        for (const QString &name : {QStringLiteral("plan.txt"), QStringLiteral("notes.txt")}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("contents of " + name.toUtf8() + "\n");
+            urls.append(QUrl::fromLocalFile(file.fileName()));
+        }
+        auto *copied = new QMimeData;
+        copied->setUrls(urls);
+        QGuiApplication::clipboard()->setMimeData(copied);
+        QTest::keySequence(window, QKeySequence::Paste);
+        QQuickItem *upload = nullptr;
+        QTRY_VERIFY((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 2 file(s)"))));
+
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/attachments=%2").arg(key, fault));
+        scrollIntoView(upload);
+        click(upload);
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isUploadingAttachments() && detail->attachments().size() == before.size() + 2,
+                                 loadTimeoutMs);
+        QTest::qWait(1000); // a resent upload would have arrived by now
+        QCOMPARE(sentonce::requestsTo(signedIn, "POST", QRegularExpression(QStringLiteral("/issue/%1/attachments$").arg(key))),
+                 2);
+        QCOMPARE(sentonce::filesOnSite(signedIn, key),
+                 before + (QStringList{QStringLiteral("plan.txt"), QStringLiteral("notes.txt")}));
+        QCOMPARE(detail->pendingAttachmentCount(), 0);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("uploadButton")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));
+        QQuickItem *title = visibleItem(window->contentItem(), QStringLiteral("attachmentsTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Attachments (%1)").arg(before.size() + 2));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

@@ -15,6 +15,8 @@
 #include "services/ServiceHarness.h"
 #include "services/UserService.h"
 
+#include "SandboxFault.h"
+
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -148,6 +150,70 @@ private slots:
         QCOMPARE(site.harness.requests("POST", "api/3/issue").size(), 1);
         QVERIFY(!site.vm->isSubmitting());
         QVERIFY(site.createdKeys.isEmpty());
+    }
+
+    void uploadsWithoutTheirRepliesAreNotKeptToSendAgain_data()
+    {
+        QTest::addColumn<QString>("fault");   // on every upload to the new issue
+        QTest::addColumn<QStringList>("kept"); // handed to the new issue's panel to upload again
+        QTest::addColumn<int>("onSite");       // copies of each file on the site
+        QTest::newRow("replies dropped") << "act-then-drop" << QStringList() << 1;
+        QTest::newRow("replies cut") << "act-then-cut" << QStringList() << 1;
+        QTest::newRow("no replies, not done") << "hang" << QStringList{"plan.txt", "notes.txt"} << 0;
+    }
+
+    // The files reached the site though their replies were lost: the new
+    // issue, read back, shows them, so none waits to be uploaded a second
+    // time; a file it does not show is kept, with a note naming it.
+    void uploadsWithoutTheirRepliesAreNotKeptToSendAgain()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, kept);
+        QFETCH(int, onSite);
+        Site site;
+        QVERIFY(site.start());
+        QVERIFY(site.prepareStory());
+        const QString key = site.nextKey();
+        PendingAttachment plan;
+        plan.filename = QStringLiteral("plan.txt");
+        plan.data = "the plan\n";
+        PendingAttachment notes;
+        notes.filename = QStringLiteral("notes.txt");
+        notes.data = "notes\n";
+        site.vm->pendingAttachmentsModel()->setAttachments({plan, notes});
+        const std::optional<SandboxFault> parsed = SandboxFault::parse(
+            QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/attachments=%2").arg(key, fault), nullptr);
+        QVERIFY(parsed);
+        site.harness.sandbox.addFault(*parsed);
+        if (fault == QLatin1String("hang"))
+            site.harness.client->setTimeouts(std::chrono::milliseconds(500), std::chrono::milliseconds(5000));
+
+        const auto issue = await(site.vm->submit());
+        QVERIFY2(issue, qPrintable(site.vm->errorText()));
+        QCOMPARE(issue->key(), key);
+        QCOMPARE(site.harness.requests("POST", "api/3/issue/" + key + "/attachments").size(), 2);
+        QStringList onSiteNames;
+        const QJsonArray files = site.harness.sandbox.site(site.harness.sandbox.cloudId())
+                                     ->issueJson(key)[QStringLiteral("fields")][QStringLiteral("attachment")]
+                                     .toArray();
+        for (const QJsonValue &file : files)
+            onSiteNames.append(file[QStringLiteral("filename")].toString());
+        QStringList expected;
+        for (int i = 0; i < onSite; ++i)
+            expected << QStringLiteral("plan.txt") << QStringLiteral("notes.txt");
+        QCOMPARE(onSiteNames, expected);
+        QStringList keptNames;
+        for (const PendingAttachment &file : site.vm->failedUploads())
+            keptNames.append(file.filename);
+        QCOMPARE(keptNames, kept);
+        if (kept.isEmpty()) {
+            QCOMPARE(site.vm->failedUploadMessage(), QString());
+        } else {
+            QVERIFY2(site.vm->failedUploadMessage().startsWith(
+                         QStringLiteral("The server did not confirm the uploads of plan.txt, notes.txt and the "
+                                        "issue's attachments do not show them")),
+                     qPrintable(site.vm->failedUploadMessage()));
+        }
     }
 
     void aFailedReadBackStillReportsTheCreatedIssue()

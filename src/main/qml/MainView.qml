@@ -276,6 +276,37 @@ Item {
                     }
                     Rectangle { color: Theme.separator; Layout.fillWidth: true; Layout.preferredHeight: 1 }
 
+                    // A word about the board that outlives the panel it
+                    // came from, until closed.
+                    Rectangle {
+                        objectName: "mainNotice"
+                        visible: root.mainViewModel.notice !== ""
+                        color: Theme.surface
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: visible ? noticeRow.implicitHeight + 12 : 0
+                        RowLayout {
+                            id: noticeRow
+                            anchors { fill: parent; leftMargin: 12; rightMargin: 6 }
+                            spacing: 8
+                            SvgIcon { name: "info.circle"; width: 16; height: 16; color: Theme.secondaryText }
+                            PlainLabel {
+                                objectName: "mainNoticeText"
+                                text: root.mainViewModel.notice
+                                color: Theme.text
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            ToolButton {
+                                objectName: "mainNoticeDismiss"
+                                ToolTip.visible: hovered
+                                ToolTip.text: qsTr("Close")
+                                Accessible.name: ToolTip.text
+                                contentItem: SvgIcon { name: "xmark"; color: Theme.secondaryText; implicitWidth: 12; implicitHeight: 12 }
+                                onClicked: root.mainViewModel.dismissNotice()
+                            }
+                        }
+                    }
+
                     KanbanBoardView {
                         id: kanban
                         objectName: "kanbanBoard"

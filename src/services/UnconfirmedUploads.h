@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/JiraAttachment.h"
+#include "services/PendingAttachment.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+// Files whose upload was sent but never confirmed (the reply was lost): the
+// issue's attachments, read again, show which of them reached the site. A
+// file found there is uploaded; one that is not stays with the user, and
+// the note names it.
+class UnconfirmedUploads
+{
+public:
+    // The files that the site's attachments do not show. An attachment
+    // stands for a file when it is not one of `knownIds` (those the issue
+    // had before, and the confirmed uploads), carries the file's name and,
+    // where the site gives a size, the file's size; each stands for one file.
+    static QList<PendingAttachment> notOnSite(const QList<PendingAttachment> &files,
+                                              const QList<JiraAttachment> &onSite, const QSet<QString> &knownIds);
+    // One sentence about files still unconfirmed: not among the attachments
+    // read again (`reread`), or with the attachments not read at all.
+    static QString note(const QList<PendingAttachment> &files, bool reread);
+};
+
+inline QList<PendingAttachment> UnconfirmedUploads::notOnSite(const QList<PendingAttachment> &files,
+                                                       const QList<JiraAttachment> &onSite,
+                                                       const QSet<QString> &knownIds)
+{
+    QList<JiraAttachment> candidates;
+    for (const JiraAttachment &attachment : onSite) {
+        if (!knownIds.contains(attachment.id))
+            candidates.append(attachment);
+    }
+    QList<PendingAttachment> missing;
+    for (const PendingAttachment &file : files) {
+        const auto match = std::find_if(candidates.cbegin(), candidates.cend(), [&](const JiraAttachment &attachment) {
+            return attachment.filename == file.filename && (!attachment.size || *attachment.size == file.data.size());
+        });
+        if (match == candidates.cend())
+            missing.append(file);
+        else
+            candidates.erase(match);
+    }
+    return missing;
+}
+
+inline QString UnconfirmedUploads::note(const QList<PendingAttachment> &files, bool reread)
+{
+    QStringList names;
+    for (const PendingAttachment &file : files)
+        names.append(file.filename);
+    const QString listed = names.join(QStringLiteral(", "));
+    const bool one = files.size() == 1;
+    if (reread) {
+        return one ? QCoreApplication::translate("UnconfirmedUploads",
+                                                 "The server did not confirm the upload of %1 and the issue's "
+                                                 "attachments do not show it, so it is still staged to upload again.")
+                         .arg(listed)
+                   : QCoreApplication::translate("UnconfirmedUploads",
+                                                 "The server did not confirm the uploads of %1 and the issue's "
+                                                 "attachments do not show them, so they are still staged to upload "
+                                                 "again.")
+                         .arg(listed);
+    }
+    return one ? QCoreApplication::translate("UnconfirmedUploads",
+                                             "The server did not confirm the upload of %1 and Tavolin could not re-read "
+                                             "the attachments, so check them before you upload it again.")
+                     .arg(listed)
+               : QCoreApplication::translate("UnconfirmedUploads",
+                                             "The server did not confirm the uploads of %1 and Tavolin could not "
+                                             "re-read the attachments, so check them before you upload them again.")
+                     .arg(listed);
+}
