@@ -264,7 +264,7 @@ QCoro::Task<void> JiraAPIClient::requestNoContent(JiraEndpoint endpoint, BodyEnc
     JiraRequest built = co_await std::move(building);
     if (!self)
         throw clientGone();
-    QCoro::Task<EmptyResponse> sending = self->performRequest<EmptyResponse>(std::move(built));
+    QCoro::Task<EmptyResponse> sending = self->performChange<EmptyResponse>(std::move(built));
     co_await std::move(sending);
 }
 
@@ -525,6 +525,6 @@ QCoro::Task<QList<JiraAttachment>> JiraAPIClient::uploadAttachment(QString issue
     request.request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + form.boundary.toUtf8());
     request.request.setRawHeader("X-Atlassian-Token", "no-check");
     qCDebug(lcNetworking, "Uploading attachment: %s to %s", qUtf8Printable(fileName), qUtf8Printable(issueKey));
-    QCoro::Task<QList<JiraAttachment>> sending = self->performRequest<QList<JiraAttachment>>(std::move(request));
+    QCoro::Task<QList<JiraAttachment>> sending = self->performChange<QList<JiraAttachment>>(std::move(request));
     co_return co_await std::move(sending);
 }

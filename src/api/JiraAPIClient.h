@@ -7,7 +7,7 @@
 //
 //     // read with retry (rate limits, network and server errors, 401):
 //     JiraIssue issue = co_await client->request<JiraIssue>(JiraEndpoint::issue(key));
-//     // write with a JSON body, sent once, no reply content:
+//     // write with a JSON body, sent once (once more after a 401), no reply content:
 //     co_await client->requestNoContent(JiraEndpoint::editIssue(key),
 //                                       JiraAPIClient::jsonBody(QJsonObject{{"fields", fields}}));
 //     // write whose reply is decoded, retried (create issue, add comment, archive):
@@ -160,10 +160,18 @@ public:
     template<class T>
     QCoro::Task<T> request(JiraEndpoint endpoint, BodyEncoder body = {}, ReceivedCallback received = {},
                            std::shared_ptr<ReplyMemo<T>> memo = {});
-    // buildRequest + performRequest (once, no retry).
+    // Sends a change once, without the retry routine. A 401 means the site
+    // carried nothing out: the token provider renews the token (one shared
+    // refresh) and the change goes once more, with a fresh one-shot body;
+    // refused again, or when the token can't be renewed, the provider ends
+    // the session and the 401 (or the refresh's failure) is thrown.
+    template<class T>
+    QCoro::Task<T> performChange(JiraRequest request);
+
+    // buildRequest + performChange (no retry; once more only after a 401).
     template<class T>
     QCoro::Task<T> requestOnce(JiraEndpoint endpoint, BodyEncoder body = {});
-    // buildRequest + performRequest<EmptyResponse> once (edit, delete, transition, rank).
+    // buildRequest + performChange<EmptyResponse> (edit, delete, transition).
     QCoro::Task<void> requestNoContent(JiraEndpoint endpoint, BodyEncoder body = {});
 
     // GET of an absolute URL with the stored token (no refresh); the body of
@@ -176,7 +184,7 @@ public:
     QCoro::Task<QByteArray> downloadData(QUrl url, QPointer<QObject> owner = {});
 
     // multipart/form-data POST of one file to the issue's attachments, sent
-    // once. Without mimeType, the type comes from mimeType(fileName).
+    // once (once more after a 401, as performChange). Without mimeType, the type comes from mimeType(fileName).
     QCoro::Task<QList<JiraAttachment>> uploadAttachment(QString issueKey, QString fileName, QByteArray data,
                                                         std::optional<QString> mimeType = std::nullopt);
 
@@ -423,6 +431,54 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
 }
 
 template<class T>
+QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
+{
+    QPointer<JiraAPIClient> self(this);
+    std::exception_ptr refused;
+    try {
+        QCoro::Task<T> sending = performRequest<T>(request);
+        co_return co_await std::move(sending);
+    } catch (const APIError &error) {
+        if (error.kind() != APIError::Kind::Unauthorized)
+            throw;
+        refused = std::current_exception();
+    }
+    if (!self)
+        throw clientGone();
+    const QByteArray rejected = request.request.rawHeader("Authorization");
+    QCoro::Task<std::optional<QString>> renewing = self->tokenAfterRejection(rejected, false);
+    const std::optional<QString> token = co_await std::move(renewing);
+    if (!self)
+        throw clientGone();
+    if (!token)
+        std::rethrow_exception(refused);
+    request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    const QByteArray renewed = request.request.rawHeader("Authorization");
+    // sendOnce gives every send a body of its own, so a one-shot body that
+    // went out with the refused send does not stand in the way.
+    std::exception_ptr refusedAgain;
+    try {
+        QCoro::Task<T> resending = self->performRequest<T>(std::move(request));
+        co_return co_await std::move(resending);
+    } catch (const APIError &error) {
+        if (error.kind() != APIError::Kind::Unauthorized)
+            throw;
+        refusedAgain = std::current_exception();
+    }
+    // The renewed token refused too: the provider ends the session. The
+    // change is not sent a third time.
+    if (self) {
+        try {
+            QCoro::Task<std::optional<QString>> ending = self->tokenAfterRejection(renewed, true);
+            co_await std::move(ending);
+        } catch (const std::exception &) {
+            // The 401 says what happened to the change.
+        }
+    }
+    std::rethrow_exception(refusedAgain);
+}
+
+template<class T>
 QCoro::Task<T> JiraAPIClient::request(JiraEndpoint endpoint, BodyEncoder body, ReceivedCallback received,
                                       std::shared_ptr<ReplyMemo<T>> memo)
 {
@@ -443,6 +499,6 @@ QCoro::Task<T> JiraAPIClient::requestOnce(JiraEndpoint endpoint, BodyEncoder bod
     JiraRequest built = co_await std::move(building);
     if (!self)
         throw clientGone();
-    QCoro::Task<T> sending = self->performRequest<T>(std::move(built));
+    QCoro::Task<T> sending = self->performChange<T>(std::move(built));
     co_return co_await std::move(sending);
 }

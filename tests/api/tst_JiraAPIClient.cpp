@@ -296,8 +296,12 @@ void tst_JiraAPIClient::statusTable()
         m_sandbox->scriptReply("GET", apiPath(transitions ? QStringLiteral("issue/ABC-1/transitions")
                                                           : QStringLiteral("issue/ABC-1")),
                                reply);
-        const auto outcome = runTask(m_client->requestOnce<JiraUser>(
-            transitions ? JiraEndpoint::transitions(key) : JiraEndpoint::issue(key)));
+        // One send as it is mapped (requestOnce would renew a refused token
+        // and send again).
+        const auto built = runTask(m_client->buildRequest(transitions ? JiraEndpoint::transitions(key)
+                                                                      : JiraEndpoint::issue(key)));
+        QVERIFY(built.value);
+        const auto outcome = runTask(m_client->performRequest<JiraUser>(*built.value));
         QVERIFY(outcome.finished);
         error = outcome.error;
     }

@@ -2,7 +2,13 @@
 #include "support/TaskRunner.h"
 #include "SandboxServer.h"
 #include "model/JiraUser.h"
+#include "services/AttachmentService.h"
+#include "services/CommentService.h"
+#include "services/IssueService.h"
 #include "services/UserService.h"
+#include "create/ApiIssueCreator.h"
+#include "model/ADFDocument.h"
+#include "model/JiraComment.h"
 #include "api/JiraAPIClient.h"
 #include "core/AnalyticsClient.h"
 #include "app/AppSettings.h"
@@ -257,6 +263,135 @@ private slots:
         QCOMPARE(mine, myselfRequests);
         QCOMPARE(tokens, tokenRequests);
         QCOMPARE(analytics.events, signedInAfter ? QStringList() : QStringList{QStringLiteral("signed_out")});
+    }
+
+    // A change answered 401 was not carried out: one renewal of the token
+    // and one more send, with the same body. When the session can't be
+    // renewed it ends, and nothing more is sent.
+    void refusedChangeRenewsOnce_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("scripted401s");
+        QTest::addColumn<bool>("sandboxForgotTokens");
+        QTest::addColumn<int>("sends");
+        QTest::addColumn<bool>("succeeded");
+        for (const char *change : {"create", "comment", "edit", "transition", "rank", "delete", "upload", "archive"}) {
+            QTest::addRow("%s, one refresh cures it", change) << QString::fromLatin1(change) << 1 << false << 2 << true;
+            QTest::addRow("%s, the server forgot every token", change)
+                << QString::fromLatin1(change) << 0 << true << 1 << false;
+            QTest::addRow("%s, the fresh token is refused too", change)
+                << QString::fromLatin1(change) << 2 << false << 2 << false;
+        }
+    }
+
+    void refusedChangeRenewsOnce()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, scripted401s);
+        QFETCH(bool, sandboxForgotTokens);
+        QFETCH(int, sends);
+        QFETCH(bool, succeeded);
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QTemporaryDir dir;
+        const ServerConfiguration configuration = sandboxConfiguration(sandbox);
+        const QString tokenFolder = dir.filePath(QStringLiteral("data"));
+        storeSession(tokenFolder, sandbox, sandbox.issueAccessToken(), QStringLiteral("refresh-1"), 3600);
+        SignInParts signIn(configuration, tokenFolder);
+        OAuthManager &auth = signIn.auth;
+        PreferencesStore preferences(dir.filePath(QStringLiteral("preferences.json")));
+        AppSettings settings(&preferences);
+        AppState state(&auth, &settings, configuration, &signIn.analytics);
+        state.apiClient()->setPauseFunction([](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; });
+        ApiIssueCreator creator(state.apiClient());
+
+        // A transition the issue can take, read while the session is good.
+        QString transitionId;
+        if (change == QLatin1String("transition")) {
+            const TaskOutcome<QList<JiraTransition>> transitions =
+                runTask(state.issueService()->fetchTransitions(QStringLiteral("HBR-1")));
+            QVERIFY(transitions.value && !transitions.value->isEmpty());
+            transitionId = transitions.value->constLast().id;
+        }
+
+        const QString api = QStringLiteral("/ex/jira/") + sandbox.cloudId() + QStringLiteral("/rest/");
+        const QHash<QString, std::pair<QByteArray, QString>> routes{
+            {QStringLiteral("create"), {"POST", api + QStringLiteral("api/3/issue")}},
+            {QStringLiteral("comment"), {"POST", api + QStringLiteral("api/3/issue/HBR-1/comment")}},
+            {QStringLiteral("edit"), {"PUT", api + QStringLiteral("api/3/issue/HBR-1")}},
+            {QStringLiteral("transition"), {"POST", api + QStringLiteral("api/3/issue/HBR-1/transitions")}},
+            {QStringLiteral("rank"), {"PUT", api + QStringLiteral("agile/1.0/issue/rank")}},
+            {QStringLiteral("delete"), {"DELETE", api + QStringLiteral("api/3/issue/HBR-2")}},
+            {QStringLiteral("upload"), {"POST", api + QStringLiteral("api/3/issue/HBR-1/attachments")}},
+            {QStringLiteral("archive"), {"PUT", api + QStringLiteral("api/3/issue/archive")}},
+        };
+        const auto [method, path] = routes.value(change);
+        for (int i = 0; i < scripted401s; ++i)
+            sandbox.scriptReply(method, path, ScriptedReply::json(QJsonObject{{"message", "Unauthorized"}}, 401));
+        if (sandboxForgotTokens)
+            sandbox.revokeAllTokens();
+        else
+            sandbox.scriptReply("POST", QStringLiteral("/oauth/token"), refreshedTokens(sandbox));
+        sandbox.clearRequestLog();
+        JiraSite *site = sandbox.site(sandbox.cloudId());
+        const int issuesBefore = site->issueCount();
+
+        std::exception_ptr error;
+        if (change == QLatin1String("create")) {
+            const QMap<QString, AnyCodableValue> fields{
+                {QStringLiteral("project"), AnyCodableValue::object({{QStringLiteral("key"), AnyCodableValue(QStringLiteral("HBR"))}})},
+                {QStringLiteral("issuetype"), AnyCodableValue::object({{QStringLiteral("id"), AnyCodableValue(QStringLiteral("10001"))}})},
+                {QStringLiteral("summary"), AnyCodableValue(QStringLiteral("Sent after a renewal"))}};
+            error = runTask(creator.createIssue(CreateIssueRequest{fields})).error;
+        } else if (change == QLatin1String("comment")) {
+            error = runTask(state.commentService()->addComment(QStringLiteral("HBR-1"),
+                                                               ADFDocument::fromPlainText(QStringLiteral("Once"))))
+                        .error;
+        } else if (change == QLatin1String("edit")) {
+            error = runTask(state.issueService()->updateIssue(
+                                QStringLiteral("HBR-1"), {{QStringLiteral("summary"), AnyCodableValue(QStringLiteral("Renamed"))}}))
+                        .error;
+        } else if (change == QLatin1String("transition")) {
+            error = runTask(state.issueService()->performTransition(QStringLiteral("HBR-1"), transitionId)).error;
+        } else if (change == QLatin1String("rank")) {
+            error = runTask(state.issueService()->rankIssue(QStringLiteral("HBR-1"), QStringLiteral("HBR-3"), false)).error;
+        } else if (change == QLatin1String("delete")) {
+            error = runTask(state.issueService()->deleteIssue(QStringLiteral("HBR-2"))).error;
+        } else if (change == QLatin1String("upload")) {
+            error = runTask(state.attachmentService()->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("note.txt"),
+                                                                        "note\n", QStringLiteral("text/plain")))
+                        .error;
+        } else {
+            error = runTask(state.issueService()->archiveIssue(QStringLiteral("HBR-3"))).error;
+        }
+
+        QList<RecordedRequest> sent;
+        int tokenRequests = 0;
+        for (const RecordedRequest &request : sandbox.requestLog()) {
+            tokenRequests += request.path == QLatin1String("/oauth/token") ? 1 : 0;
+            if (request.method == method && request.path == path)
+                sent.append(request);
+        }
+        QCOMPARE(sent.size(), sends);
+        QCOMPARE(tokenRequests, 1);
+        if (sends == 2) {
+            // The same change again, whole, with the renewed token.
+            QCOMPARE(sent.at(1).body, sent.at(0).body);
+            QVERIFY(sent.at(1).header("Authorization") != sent.at(0).header("Authorization"));
+        }
+        QString errorText;
+        if (error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                errorText = UserFacingError::describe(e);
+            }
+        }
+        QVERIFY2(bool(error) != succeeded, qPrintable(errorText));
+        QCOMPARE(auth.authState().kind() == AuthState::Kind::Authenticated, succeeded);
+        QCOMPARE(state.startupErrorText(), succeeded ? QString() : QStringLiteral("Session expired. Please log in again."));
+        if (change == QLatin1String("create") || change == QLatin1String("delete"))
+            QCOMPARE(site->issueCount(), issuesBefore + (succeeded ? (change == QLatin1String("create") ? 1 : -1) : 0));
     }
 
     // A config file that can't be read is said at start, with its line.

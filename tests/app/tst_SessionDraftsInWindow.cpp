@@ -2,7 +2,9 @@
 // typed into the composer survives a session that Jira ends (its refresh
 // token refused) and is back, in the composer of the same issue, once the
 // same account signs in to the same site again. Signing out on purpose asks
-// first and then drops it. Fails on any QML warning.
+// first and then drops it. A create form whose issue the site refused (it
+// had forgotten the session) is back when the sheet opens after the next
+// sign-in. Fails on any QML warning.
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
@@ -15,6 +17,7 @@
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
+#include "create/CreateIssueViewModel.h"
 #include "main/MainViewModel.h"
 #include "richtext/ADFDocumentBinding.h"
 #include "richtext/TipTapCoordinator.h"
@@ -176,6 +179,64 @@ private slots:
         QTest::qWait(1000); // the account is read and nothing comes back
         QCOMPARE(hub->board()->selectedIssueKey(), QString());
         QVERIFY(!app.appState()->hasUnsentDrafts());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The site forgot the session while the create form was open: Create is
+    // refused, the token can't be renewed, the session ends, and the form
+    // waits for the next sign-in. Nothing is created.
+    void createFormOutlivesARefusedCreate()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        JiraSite *site = signedIn.sandbox.site(signedIn.sandbox.cloudId());
+        const int issuesBefore = site->issueCount();
+
+        const QString typed = QStringLiteral("Crane sensor drifts after the night shift");
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(window, typed, &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
+        QVERIFY(create);
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
+        MainViewModel *hub = app.appState()->mainViewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(hub->createIssue() && hub->createIssue()->form().userValue(QStringLiteral("reporter")),
+                                 loadTimeoutMs);
+
+        signedIn.sandbox.revokeAllTokens();
+        click(create);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("loginView")), loadTimeoutMs);
+        QCOMPARE(app.appState()->startupErrorText(), QString::fromLatin1(AppState::sessionExpiredMessage));
+        QTRY_VERIFY(!visibleWindowTitled(QStringLiteral("Create Issue")));
+        QCOMPARE(site->issueCount(), issuesBefore);
+
+        connectToFirstSite(signedIn);
+        if (QTest::currentTestFailed())
+            return;
+        hub = app.appState()->mainViewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(hub->board()->totalIssueCount() > 0, loadTimeoutMs);
+        // The account is read and its kept form is there to be taken up.
+        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->hasUnsentDrafts(), loadTimeoutMs);
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
+        QQuickItem *summary = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((summary = visibleItem(sheet->contentItem(), QStringLiteral("summaryField"))),
+                                 loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(summary->property("text").toString(), typed, loadTimeoutMs);
+
+        // Sent now, it is created once.
+        create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
+        QVERIFY(create);
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
+        click(create);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowTitled(QStringLiteral("Create Issue")), loadTimeoutMs);
+        QCOMPARE(site->issueCount(), issuesBefore + 1);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

@@ -149,7 +149,9 @@ void tst_IssueService::writesAreSentOnce()
     } catch (const APIError &error) {
         QCOMPARE(int(error.kind()), kind);
     }
-    QCOMPARE(h->requests(method, path).size(), 1);
+    // A 401 was carried out nowhere: it goes once more with the token the
+    // provider gives after the refusal, and no further.
+    QCOMPARE(h->requests(method, path).size(), status == 401 ? 2 : 1);
     QVERIFY(h->pauses.isEmpty());
 }
 
