@@ -224,7 +224,10 @@ Rectangle {
     PlainDialog {
         id: deleteDialog
         objectName: "deleteDialog"
+        // Over the middle of the window, not of the panel at its edge.
+        parent: Overlay.overlay
         anchors.centerIn: parent
+        margins: 12
         modal: true
         title: qsTr("Delete %1?").arg(root.viewModel.issueKey)
         readonly property bool wanted: controller.showDeleteConfirmation
@@ -254,7 +257,10 @@ Rectangle {
     PlainDialog {
         id: plainTextEditDialog
         objectName: "plainTextEditDialog"
+        // Over the middle of the window, not of the panel at its edge.
+        parent: Overlay.overlay
         anchors.centerIn: parent
+        margins: 12
         modal: true
         title: qsTr("Edit as Plain Text?")
         readonly property bool wanted: controller.showPlainTextEditConfirmation
@@ -282,7 +288,10 @@ Rectangle {
     PlainDialog {
         id: archiveDialog
         objectName: "archiveDialog"
+        // Over the middle of the window, not of the panel at its edge.
+        parent: Overlay.overlay
         anchors.centerIn: parent
+        margins: 12
         modal: true
         title: qsTr("Archive %1?").arg(root.viewModel.issueKey)
         readonly property bool wanted: controller.showArchiveConfirmation

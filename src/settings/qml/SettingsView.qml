@@ -13,6 +13,10 @@ Page {
     required property AppState appState
     // The main window's board, or null while there is none.
     required property BoardViewModel board
+    // Whether a site is signed in to. Signed out, the window says only that:
+    // the tabs come back, on Account, with the next sign-in.
+    required property bool signedIn
+    onSignedInChanged: tabBar.currentIndex = 0
 
     readonly property var tabs: [
         { title: qsTr("Account"), icon: "person.circle" },
@@ -27,6 +31,7 @@ Page {
     header: TabBar {
         id: tabBar
         objectName: "settingsTabBar"
+        visible: root.signedIn
         Repeater {
             model: root.tabs
             delegate: TabButton {
@@ -56,21 +61,32 @@ Page {
         }
     }
 
-    StackLayout {
-        objectName: "settingsPages"
-        anchors.fill: parent
-        currentIndex: tabBar.currentIndex
+    PlainLabel {
+        objectName: "signedOutSettings"
+        visible: !root.signedIn
+        anchors.centerIn: parent
+        text: qsTr("Sign in to change settings.")
+        color: Theme.secondaryText
+    }
 
-        AccountSettingsTab { appState: root.appState }
-        CardConfigurationView {
-            settings: root.appState.settings
-            fields: root.appState.cardConfiguration
+    Loader {
+        anchors.fill: parent
+        active: root.signedIn
+        sourceComponent: StackLayout {
+            objectName: "settingsPages"
+            currentIndex: tabBar.currentIndex
+
+            AccountSettingsTab { appState: root.appState }
+            CardConfigurationView {
+                settings: root.appState.settings
+                fields: root.appState.cardConfiguration
+            }
+            FilterSettingsTab {
+                settings: root.appState.settings
+                board: root.board
+            }
+            BoardSettingsTab { settings: root.appState.settings }
+            RefreshSettingsTab { settings: root.appState.settings }
         }
-        FilterSettingsTab {
-            settings: root.appState.settings
-            board: root.board
-        }
-        BoardSettingsTab { settings: root.appState.settings }
-        RefreshSettingsTab { settings: root.appState.settings }
     }
 }
