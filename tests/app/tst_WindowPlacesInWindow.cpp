@@ -219,10 +219,10 @@ private slots:
         QTRY_VERIFY(dialog->property("opacity").toReal() == 1.0);
         const QRectF place = placeSceneRect(dialogItem);
         QVERIFY2(qAbs(place.center().x() - window->width() / 2.0) <= 1
-                     && qAbs(place.center().y() - window->contentItem()->height() / 2.0) <= 1,
+                     && qAbs(place.center().y() - window->height() / 2.0) <= 1,
                  qPrintable(QStringLiteral("the confirmation's middle is at %1,%2 in a window of %3×%4")
                                 .arg(place.center().x()).arg(place.center().y())
-                                .arg(window->width()).arg(window->contentItem()->height())));
+                                .arg(window->width()).arg(window->height())));
         click(visibleItem(window->contentItem(), QStringLiteral("cancelArchiveButton")));
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("confirmArchiveButton")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);

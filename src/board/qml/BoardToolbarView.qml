@@ -27,7 +27,9 @@ Rectangle {
     // The strip fits the width it is given: the search box narrows down to
     // the width of its placeholder, then the controls that still don't fit
     // move into the "…" menu at the end, the settings button first, then
-    // refresh, the assignee filter and the grouping. The search box stays.
+    // refresh, the assignee filter and the grouping. The search box stays,
+    // narrower still once everything else is folded.
+    readonly property real searchMinimumWidth: searchRow.Layout.minimumWidth + 16
     readonly property int foldedCount: {
         const spacing = layout.spacing
         const available = width - layout.anchors.leftMargin - layout.anchors.rightMargin
@@ -37,7 +39,7 @@ Rectangle {
                           assigneeButton.implicitWidth + spacing,
                           groupButton.implicitWidth + spacing + groupSeparator.width + spacing]
         // The search box and the space after it stay in any case.
-        let needed = searchBox.Layout.minimumWidth + spacing
+        let needed = searchMinimumWidth + spacing
         for (const part of foldable)
             needed += part
         for (let folded = 0; folded < foldable.length; ++folded) {
@@ -191,8 +193,9 @@ Rectangle {
         Rectangle {
             id: searchBox
             objectName: "searchBox"
+            clip: true
             Layout.fillWidth: true
-            Layout.minimumWidth: searchRow.Layout.minimumWidth + 16
+            Layout.minimumWidth: root.foldedCount < 4 ? root.searchMinimumWidth : 0
             Layout.maximumWidth: 250
             Layout.preferredWidth: 250
             implicitHeight: searchRow.implicitHeight + 16
