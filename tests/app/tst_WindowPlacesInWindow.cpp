@@ -141,9 +141,11 @@ private slots:
                                  loadTimeoutMs);
 
         placePickFromOverflow(window, QStringLiteral("overflowAssigneeItem"));
-        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("assigneePopup")));
+        QObject *assignees = nullptr;
+        QTRY_VERIFY((assignees = findByName(window->contentItem(), QStringLiteral("assigneePopup")))
+                    && assignees->property("visible").toBool());
         QTest::keyClick(window, Qt::Key_Escape);
-        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("assigneePopup")));
+        QTRY_VERIFY(!assignees->property("visible").toBool());
         QCOMPARE(window->width(), 1000);
 
         // A wide window has room for every control.

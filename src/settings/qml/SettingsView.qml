@@ -13,8 +13,9 @@ Page {
     required property AppState appState
     // The main window's board, or null while there is none.
     required property BoardViewModel board
-    // Whether a site is signed in to. Signed out, the window says only that:
-    // the tabs come back, on Account, with the next sign-in.
+    // Whether a site is signed in to. Signed out, the window says only that
+    // (the tabs, with the last board's columns, are hidden); they come back,
+    // on Account, with the next sign-in.
     required property bool signedIn
     onSignedInChanged: tabBar.currentIndex = 0
 
@@ -69,24 +70,22 @@ Page {
         color: Theme.secondaryText
     }
 
-    Loader {
+    StackLayout {
+        objectName: "settingsPages"
         anchors.fill: parent
-        active: root.signedIn
-        sourceComponent: StackLayout {
-            objectName: "settingsPages"
-            currentIndex: tabBar.currentIndex
+        visible: root.signedIn
+        currentIndex: tabBar.currentIndex
 
-            AccountSettingsTab { appState: root.appState }
-            CardConfigurationView {
-                settings: root.appState.settings
-                fields: root.appState.cardConfiguration
-            }
-            FilterSettingsTab {
-                settings: root.appState.settings
-                board: root.board
-            }
-            BoardSettingsTab { settings: root.appState.settings }
-            RefreshSettingsTab { settings: root.appState.settings }
+        AccountSettingsTab { appState: root.appState }
+        CardConfigurationView {
+            settings: root.appState.settings
+            fields: root.appState.cardConfiguration
         }
+        FilterSettingsTab {
+            settings: root.appState.settings
+            board: root.board
+        }
+        BoardSettingsTab { settings: root.appState.settings }
+        RefreshSettingsTab { settings: root.appState.settings }
     }
 }
