@@ -22,9 +22,6 @@ Item {
 
     readonly property string route: router.route
     readonly property Item screen: loader.item
-    // The narrowest the main screen can be drawn whole (0 for the others).
-    readonly property real minimumContentWidth: route === "main" && screen && screen.minimumContentWidth !== undefined
-                                                ? screen.minimumContentWidth : 0
     // The window title: the main screen's while it shows.
     readonly property string windowTitle: route === "main" && shownHub ? shownHub.windowTitle : "Tavolin"
 

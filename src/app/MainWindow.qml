@@ -18,23 +18,21 @@ ApplicationWindow {
     property ContentRouter router: null
     property AppCommands commands: null
     property SoftwareUpdater updater: null
+    // Places the windows the app opens over this one.
+    property WindowStateManager windowState: null
 
     readonly property bool showingMain: router !== null && router.route === "main"
-    // The sign-in screens need room for their text and buttons too.
-    // The main screen needs more while the detail panel is open: the window
-    // then widens rather than squeezing the board and its toolbar.
-    minimumWidth: showingMain ? Math.max(900, Math.ceil(content.minimumContentWidth)) : 480
-    // Window managers that ignore the size hints (and no window manager at
-    // all) leave a window narrower than its minimum: widen it again.
-    function keepMinimumWidth() {
-        if (window.visible && window.width < window.minimumWidth)
-            window.width = window.minimumWidth
-    }
-    onMinimumWidthChanged: keepMinimumWidth()
-    onWidthChanged: keepMinimumWidth()
+    // The sign-in screens need room for their text and buttons too. The
+    // window never changes its own size: what it shows fits the size the
+    // user gives it.
+    minimumWidth: showingMain ? 900 : 480
     minimumHeight: showingMain ? 600 : 560
 
     function openSettings() {
+        // Opens over this window, whole on its screen; once open it stays
+        // where the user puts it.
+        if (!settingsWindow.visible && window.windowState)
+            window.windowState.placeOver(settingsWindow, window)
         settingsWindow.show()
         settingsWindow.raise()
         settingsWindow.requestActivate()
@@ -211,6 +209,7 @@ ApplicationWindow {
     SettingsWindow {
         id: settingsWindow
         appState: window.appState
+        signedIn: window.showingMain
     }
 
     DeferredLoader {

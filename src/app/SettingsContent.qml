@@ -8,5 +8,6 @@ SettingsView {
     required property SettingsWindow settingsWindow
 
     appState: settingsWindow.appState
+    signedIn: settingsWindow.signedIn
     board: settingsWindow.appState.mainViewModel ? settingsWindow.appState.mainViewModel.board : null
 }

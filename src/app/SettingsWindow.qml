@@ -16,6 +16,8 @@ Window {
     color: Theme.windowBackground
 
     required property AppState appState
+    // Whether the main window shows a signed-in site.
+    required property bool signedIn
 
     // Built while the window shows, so each opening starts on Account and
     // loads the field definitions afresh.

@@ -153,6 +153,7 @@ bool TavolinApp::start()
         {QStringLiteral("router"), QVariant::fromValue<QObject *>(m_router)},
         {QStringLiteral("commands"), QVariant::fromValue<QObject *>(m_commands)},
         {QStringLiteral("updater"), QVariant::fromValue<QObject *>(m_updater)},
+        {QStringLiteral("windowState"), QVariant::fromValue<QObject *>(m_windowState)},
         {QStringLiteral("content"), QVariant::fromValue<QObject *>(content.get())},
     });
     m_engine->load(QUrl(mainWindowUrl));

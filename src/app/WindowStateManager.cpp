@@ -122,6 +122,34 @@ void WindowStateManager::saveFrame(const QRect &frame)
     qCDebug(lcUi, "Saved window frame: %s", qPrintable(describe(frame)));
 }
 
+void WindowStateManager::placeOver(QWindow *window, QWindow *over) const
+{
+    if (!window || !over || !m_positionsSupported)
+        return;
+    const QMargins margins = over->frameMargins();
+    const QSize frameSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QRect overFrame = over->frameGeometry();
+    const QList<QRect> areas = m_screenAreas ? m_screenAreas() : QList<QRect>();
+    const QRect *best = nullptr;
+    qint64 bestOverlap = -1;
+    for (const QRect &area : areas) {
+        const QRect overlap = area.intersected(overFrame);
+        const qint64 size = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
+        if (size > bestOverlap) {
+            bestOverlap = size;
+            best = &area;
+        }
+    }
+    QRect outer(QPoint(0, 0), window->size() + frameSize);
+    outer.moveCenter(overFrame.center());
+    if (best)
+        outer = fitFrame(outer, *best, QSize(1, 1) + frameSize);
+    const QSize inner = outer.size() - frameSize;
+    if (inner != window->size())
+        window->resize(inner);
+    window->setPosition(outer.topLeft() + QPoint(margins.left(), margins.top()));
+}
+
 bool WindowStateManager::isFrameVisible(const QRect &frame) const
 {
     const QList<QRect> areas = m_screenAreas ? m_screenAreas() : QList<QRect>();

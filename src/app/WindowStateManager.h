@@ -50,6 +50,11 @@ public:
     // `minimumSize` (at least 1 × 1), then moved inside it.
     static QRect fitFrame(const QRect &frame, const QRect &area, QSize minimumSize);
     void saveFrame(const QRect &frame);
+    // Places a window of the app before it shows: centred over `over` (the
+    // window it belongs to), sized and moved to show whole on the screen
+    // `over` lies on most. Its window manager's frame is taken to be as
+    // thick as that of `over`. Nothing happens where windows can't be placed.
+    Q_INVOKABLE void placeOver(QWindow *window, QWindow *over) const;
     bool isFrameVisible(const QRect &frame) const;
 
     // From now on saves the window's frame after each move and resize

@@ -20,6 +20,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 QRectF areaSceneRect(const QQuickItem *item)
@@ -132,11 +134,11 @@ private slots:
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("noBoardState")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
-    // A card opened in the default window, then the window asked down to
-    // 800 × 600 with the sidebar shown and hidden: the board area keeps at
-    // least 500 points with every toolbar control whole (the search field
-    // wide enough for its placeholder), and the panel at least 380 inside
-    // the window.
+    // A card opened in the default window, then the window made as narrow
+    // as it goes (900 points) with the sidebar shown and hidden: the window
+    // keeps each width, the panel takes the width its rule gives, and every
+    // toolbar control shown lies whole inside the board area, the others
+    // folded into the toolbar's "…" menu.
     void theOpenPanelLeavesTheBoardAndItsToolbarWhole()
     {
         QmlWarningRecorder qml;
@@ -158,45 +160,52 @@ private slots:
         QQuickItem *area = visibleItem(window->contentItem(), QStringLiteral("boardArea"));
         QVERIFY(area);
 
-        auto checkLayout = [&](const char *when) {
+        auto checkLayout = [&](const char *when, int width, qreal column) {
             // The layout settles after the window has changed its size.
-            QTRY_VERIFY2(area->width() >= 500 && panel->width() >= 380
-                             && areaSceneRect(panel).right() <= window->width() + 0.5,
-                         qPrintable(QStringLiteral("%1: board area %2, panel %3 ending at %4, window %5")
-                                        .arg(QLatin1String(when)).arg(area->width()).arg(panel->width())
+            const qreal expected = std::min(520.0, std::max(380.0, column - 500));
+            QTRY_VERIFY2(panel->width() == expected && areaSceneRect(panel).right() == width,
+                         qPrintable(QStringLiteral("%1: panel %2 ending at %3, window %4")
+                                        .arg(QLatin1String(when)).arg(panel->width())
                                         .arg(areaSceneRect(panel).right()).arg(window->width())));
+            QCOMPARE(window->width(), width);
             const QRectF areaRect = areaSceneRect(area);
+            int folded = 0;
             for (const QString &name : {QStringLiteral("sidebarToggle"), QStringLiteral("groupButton"),
                                         QStringLiteral("assigneeButton"), QStringLiteral("searchBox"),
-                                        QStringLiteral("refreshButton"), QStringLiteral("settingsButton")}) {
+                                        QStringLiteral("refreshButton"), QStringLiteral("settingsButton"),
+                                        QStringLiteral("toolbarOverflowButton")}) {
                 QQuickItem *control = visibleItem(area, name);
-                QVERIFY2(control, qPrintable(name));
+                if (!control && name != QLatin1String("toolbarOverflowButton")) {
+                    QVERIFY2(name != QLatin1String("sidebarToggle") && name != QLatin1String("searchBox"),
+                             qPrintable(name));
+                    ++folded;
+                    continue;
+                }
+                if (!control)
+                    continue;
                 const QRectF place = areaSceneRect(control);
                 QVERIFY2(place.left() >= areaRect.left() - 0.5 && place.right() <= areaRect.right() + 0.5,
                          qPrintable(QStringLiteral("%1: %2 spans %3 … %4, the board area %5 … %6")
                                         .arg(QLatin1String(when), name).arg(place.left()).arg(place.right())
                                         .arg(areaRect.left()).arg(areaRect.right())));
             }
-            QQuickItem *search = visibleItem(area, QStringLiteral("searchField"));
-            QVERIFY(search);
-            QVERIFY2(search->width() + 0.5 >= search->implicitWidth(),
-                     qPrintable(QStringLiteral("%1: search field %2 wide, its placeholder needs %3")
-                                    .arg(QLatin1String(when)).arg(search->width()).arg(search->implicitWidth())));
+            // The "…" button shows exactly when something is folded.
+            const bool overflowShown = visibleItem(area, QStringLiteral("toolbarOverflowButton"));
+            QVERIFY2(overflowShown == (folded > 0), when);
         };
-        checkLayout("1200 points");
+        checkLayout("1200 points", 1200, 1200 - 371);
         if (QTest::currentTestFailed())
             return;
 
-        window->resize(800, 600);
-        checkLayout("asked for 800 × 600");
+        window->resize(900, 600);
+        checkLayout("900 × 600", 900, 900 - 371);
         if (QTest::currentTestFailed())
             return;
 
         QQuickItem *toggle = visibleItem(window->contentItem(), QStringLiteral("sidebarToggle"));
         click(toggle);
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("sidebarView")));
-        window->resize(800, 600);
-        checkLayout("no sidebar, asked for 800 × 600");
+        checkLayout("no sidebar, 900 × 600", 900, 900);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
     // A card dragged into Done (resolved now), then "Hide completed issues

@@ -211,23 +211,21 @@ private slots:
         QCOMPARE(h.preferences.panelWidth, 620.0);
         QTRY_COMPARE(child(view.get(), "detailPanelSlot")->width(), 620.0);
 
-        // A narrower window bounds the panel: the board keeps 500 points,
-        // more when its toolbar needs them whole, beside the handle's line.
+        // A narrower window bounds the panel at W − 500 points of the
+        // detail column W (right of the sidebar and its line).
         window.resize(1300, 800);
         item->setSize(QSizeF(1300, 800));
-        const qreal boardMinimum = item->property("boardMinimumWidth").toReal();
-        QVERIFY(boardMinimum >= 500);
-        QTRY_COMPARE(child(view.get(), "detailPanelSlot")->width(), 1300.0 - 371 - 1 - boardMinimum);
+        QTRY_COMPARE(child(view.get(), "detailPanelSlot")->width(), 1300.0 - 371 - 500);
 
-        // Narrower than sidebar, board and panel together (the default
-        // window): the panel keeps 380 points and the view asks the window
-        // for the width of all three, rather than squeezing the board.
+        // Narrower still (the default window): the panel keeps 380 points
+        // and the board area takes what is left; the view asks the window
+        // for nothing.
         window.resize(1200, 800);
         item->setSize(QSizeF(1200, 800));
         QQuickItem *slot = child(view.get(), "detailPanelSlot");
         QTRY_COMPARE(slot->width(), 380.0);
-        QCOMPARE(item->property("minimumContentWidth").toReal(), 371 + boardMinimum + 1 + 380);
-        QTRY_VERIFY(child(view.get(), "boardArea")->width() >= boardMinimum);
+        QTRY_COMPARE(child(view.get(), "boardArea")->width(), 1200.0 - 371 - 1 - 380);
+        QCOMPARE(window.width(), 1200);
         QML_VERIFY_NO_WARNINGS(loader);
         item->setParentItem(nullptr);
     }

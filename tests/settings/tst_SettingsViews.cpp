@@ -90,7 +90,8 @@ class tst_SettingsViews : public QObject
     static QVariantMap viewProperties(AppFixture &app)
     {
         return {{QStringLiteral("appState"), QVariant::fromValue(&app.state)},
-                {QStringLiteral("board"), QVariant::fromValue<QObject *>(nullptr)}};
+                {QStringLiteral("board"), QVariant::fromValue<QObject *>(nullptr)},
+                {QStringLiteral("signedIn"), true}};
     }
 
 private slots:
@@ -194,7 +195,8 @@ private slots:
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("settings/qml/SettingsView.qml"),
                        (QVariantMap{{QStringLiteral("appState"), QVariant::fromValue(&app.state)},
-                                    {QStringLiteral("board"), QVariant::fromValue(&board)}}));
+                                    {QStringLiteral("board"), QVariant::fromValue(&board)},
+                                    {QStringLiteral("signedIn"), true}}));
         QQuickWindow window;
         window.resize(450, 550);
         auto *item = qobject_cast<QQuickItem *>(view.get());

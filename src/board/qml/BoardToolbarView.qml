@@ -22,10 +22,54 @@ Rectangle {
     function focusSearch() { searchField.forceActiveFocus() }
 
     implicitHeight: layout.implicitHeight + 16
-    // The narrowest the strip can be with every control whole: the search
-    // box down to the width of its placeholder.
-    Layout.minimumWidth: layout.Layout.minimumWidth + layout.anchors.leftMargin + layout.anchors.rightMargin
     color: Theme.windowBackground
+
+    // The strip fits the width it is given: the search box narrows down to
+    // the width of its placeholder, then the controls that still don't fit
+    // move into the "…" menu at the end, the settings button first, then
+    // refresh, the assignee filter and the grouping. The search box stays,
+    // narrower still once everything else is folded.
+    readonly property real searchMinimumWidth: searchRow.Layout.minimumWidth + 16
+    readonly property int foldedCount: {
+        const spacing = layout.spacing
+        const available = width - layout.anchors.leftMargin - layout.anchors.rightMargin
+        // In folding order; each with the spacing before it.
+        const foldable = [settingsButton.implicitWidth + spacing,
+                          refreshRow.implicitWidth + spacing,
+                          assigneeButton.implicitWidth + spacing,
+                          groupButton.implicitWidth + spacing + groupSeparator.width + spacing]
+        // The search box and the space after it stay in any case.
+        let needed = searchMinimumWidth + spacing
+        for (const part of foldable)
+            needed += part
+        for (let folded = 0; folded < foldable.length; ++folded) {
+            const overflow = folded > 0 ? overflowButton.implicitWidth + spacing : 0
+            if (needed + overflow <= available)
+                return folded
+            needed -= foldable[folded]
+        }
+        return foldable.length
+    }
+    readonly property bool settingsFolded: foldedCount >= 1
+    readonly property bool refreshFolded: foldedCount >= 2
+    readonly property bool assigneeFolded: foldedCount >= 3
+    readonly property bool groupFolded: foldedCount >= 4
+
+    // Opens a popup of a control under that control, or under the "…"
+    // button while the control is folded into its menu.
+    function openBelow(popup, control, folded) {
+        popup.parent = folded ? overflowButton : control
+        popup.x = folded ? overflowButton.width - popup.width : 0
+        popup.open()
+    }
+    function openGroupMenu() { openBelow(groupMenu.ensure(), groupMenu, groupFolded) }
+    function toggleAssigneePopup() {
+        const popup = userPopup.ensure()
+        if (popup.visible)
+            popup.close()
+        else
+            openBelow(popup, userPopup, assigneeFolded)
+    }
 
     readonly property var groupOptions: [
         { strategy: SwimlaneStrategy.None, title: qsTr("No Group") },
@@ -76,8 +120,9 @@ Rectangle {
         ToolButton {
             id: groupButton
             objectName: "groupButton"
+            visible: !root.groupFolded
             text: root.groupLabel
-            onClicked: groupMenu.ensure().open()
+            onClicked: root.openGroupMenu()
             // The menu and the popover below are made after the window's
             // first frame, or when first asked for.
             DeferredLoader {
@@ -88,15 +133,13 @@ Rectangle {
             }
         }
 
-        Rectangle { width: 1; height: 20; color: Theme.separator }
+        Rectangle { id: groupSeparator; visible: !root.groupFolded; width: 1; height: 20; color: Theme.separator }
 
         Button {
             id: assigneeButton
             objectName: "assigneeButton"
-            onClicked: {
-                const popup = userPopup.ensure()
-                popup.visible ? popup.close() : popup.open()
-            }
+            visible: !root.assigneeFolded
+            onClicked: root.toggleAssigneePopup()
             contentItem: RowLayout {
                 spacing: 4
                 SvgIcon { visible: root.filterEmpty; name: "person.2"; width: 16; height: 16; color: Theme.text }
@@ -146,11 +189,13 @@ Rectangle {
 
         // The search box gives up width first when the board area is narrow
         // (a detail panel open beside it), down to the width of its
-        // placeholder, so the refresh and settings buttons stay in view.
+        // placeholder; past that the other controls fold (see foldedCount).
         Rectangle {
+            id: searchBox
             objectName: "searchBox"
+            clip: true
             Layout.fillWidth: true
-            Layout.minimumWidth: searchRow.Layout.minimumWidth + 16
+            Layout.minimumWidth: root.foldedCount < 4 ? root.searchMinimumWidth : 0
             Layout.maximumWidth: 250
             Layout.preferredWidth: 250
             implicitHeight: searchRow.implicitHeight + 16
@@ -190,6 +235,8 @@ Rectangle {
         Item { Layout.fillWidth: true }
 
         RowLayout {
+            id: refreshRow
+            visible: !root.refreshFolded
             spacing: 8
             ToolButton {
                 objectName: "refreshButton"
@@ -207,9 +254,60 @@ Rectangle {
         }
 
         ToolButton {
+            id: settingsButton
             objectName: "settingsButton"
+            visible: !root.settingsFolded
             onClicked: root.settingsRequested()
             contentItem: SvgIcon { name: "gearshape"; width: 16; height: 16; color: Theme.text }
+        }
+
+        // The controls that don't fit, as menu entries.
+        ToolButton {
+            id: overflowButton
+            objectName: "toolbarOverflowButton"
+            visible: root.foldedCount > 0
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("More")
+            Accessible.name: ToolTip.text
+            onClicked: overflowMenu.open()
+            contentItem: SvgIcon { name: "ellipsis"; width: 16; height: 16; color: Theme.text }
+
+            Menu {
+                id: overflowMenu
+                objectName: "toolbarOverflowMenu"
+                y: overflowButton.height
+                x: overflowButton.width - width
+                MenuItem {
+                    objectName: "overflowGroupItem"
+                    visible: root.groupFolded
+                    height: visible ? implicitHeight : 0
+                    text: root.groupLabel
+                    // After this menu has closed, under the same button.
+                    onTriggered: Qt.callLater(root.openGroupMenu)
+                }
+                MenuItem {
+                    objectName: "overflowAssigneeItem"
+                    visible: root.assigneeFolded
+                    height: visible ? implicitHeight : 0
+                    text: qsTr("Assignee")
+                    onTriggered: Qt.callLater(root.toggleAssigneePopup)
+                }
+                MenuItem {
+                    objectName: "overflowRefreshItem"
+                    visible: root.refreshFolded
+                    height: visible ? implicitHeight : 0
+                    enabled: !root.board.isLoading
+                    text: qsTr("Refresh")
+                    onTriggered: root.board.startRefresh()
+                }
+                MenuItem {
+                    objectName: "overflowSettingsItem"
+                    visible: root.settingsFolded
+                    height: visible ? implicitHeight : 0
+                    text: qsTr("Settings…")
+                    onTriggered: root.settingsRequested()
+                }
+            }
         }
     }
 }

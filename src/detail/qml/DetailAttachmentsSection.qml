@@ -29,6 +29,7 @@ ColumnLayout {
             model: root.viewModel.attachments
             delegate: AttachmentTileView {
                 required property var modelData
+                objectName: "attachmentTile_" + modelData.id
                 attachment: modelData
                 apiClient: root.apiClient
                 onOpenRequested: id => root.controller.openAttachment(id)

@@ -10,7 +10,9 @@ Window {
     property QtObject apiClient: null
 
     color: "#f2000000"
-    flags: Qt.Window
+    // A floating panel: kept above the window it was opened from (its
+    // transient parent), not above other applications.
+    flags: Qt.Tool
 
     Shortcut {
         sequence: "Escape"

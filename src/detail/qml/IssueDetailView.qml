@@ -247,6 +247,7 @@ Rectangle {
         // Over the whole window, in its middle, like every confirmation.
         parent: Overlay.overlay
         anchors.centerIn: parent
+        margins: 12
         modal: true
         title: qsTr("Delete %1?").arg(root.viewModel.issueKey)
         readonly property bool wanted: controller.showDeleteConfirmation
@@ -279,7 +280,10 @@ Rectangle {
     PlainDialog {
         id: plainTextEditDialog
         objectName: "plainTextEditDialog"
+        // Over the middle of the window, not of the panel at its edge.
+        parent: Overlay.overlay
         anchors.centerIn: parent
+        margins: 12
         modal: true
         title: qsTr("Edit as Plain Text?")
         readonly property bool wanted: controller.showPlainTextEditConfirmation
@@ -307,7 +311,10 @@ Rectangle {
     PlainDialog {
         id: archiveDialog
         objectName: "archiveDialog"
+        // Over the middle of the window, not of the panel at its edge.
+        parent: Overlay.overlay
         anchors.centerIn: parent
+        margins: 12
         modal: true
         title: qsTr("Archive %1?").arg(root.viewModel.issueKey)
         readonly property bool wanted: controller.showArchiveConfirmation

@@ -12,7 +12,9 @@ Window {
     property bool playback: true
 
     color: "#f2000000"
-    flags: Qt.Window
+    // A floating panel: kept above the window it was opened from (its
+    // transient parent), not above other applications.
+    flags: Qt.Tool
 
     Shortcut {
         sequence: "Escape"

@@ -84,21 +84,12 @@ Item {
         giveBackWithoutFrames.stop()
         mainViewModel.giveBackFreeMemory()
     }
-    // The detail column: everything right of the sidebar.
+    // The detail column: everything right of the sidebar. The panel takes
+    // its width from it and the board area the rest: the window never
+    // changes its own size for them, and the board's toolbar folds what
+    // doesn't fit.
     readonly property real detailColumnWidth: detailColumn.width
-    // The board area keeps 500 points, more when its toolbar needs more to
-    // show every control whole; the panel beside it gives way to that. The
-    // panel's rules count 500 points for the board and nothing for the
-    // handle's line: the column they see is narrower by the rest.
-    readonly property real boardMinimumWidth: Math.max(500, Math.ceil(boardTools.Layout.minimumWidth + 12))
-    readonly property real panelColumnWidth: detailColumnWidth - 1 - (boardMinimumWidth - 500)
-    readonly property real panelWidth: DetailPanelGeometry.effectiveWidth(preferences.detailPanelWidth, panelColumnWidth)
-    // The narrowest the content can be with the board area and, while an
-    // issue is open, the narrowest panel whole: the window keeps at least
-    // this width.
-    readonly property real minimumContentWidth: (sidebar.visible ? sidebar.Layout.minimumWidth + 1 : 0)
-                                                + boardMinimumWidth
-                                                + (issueOpen ? 1 + DetailPanelGeometry.rangeMinimum(0) : 0)
+    readonly property real panelWidth: DetailPanelGeometry.effectiveWidth(preferences.detailPanelWidth, detailColumnWidth)
 
     // Esc closes the panel, unless an editor or a text field has the
     // keyboard (an open pop-up takes Esc itself). The keyboard, when it was
@@ -247,12 +238,9 @@ Item {
                     clip: true
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    // The window grows to keep it (see minimumContentWidth).
-                    Layout.minimumWidth: root.boardMinimumWidth
                     Layout.minimumHeight: 400
 
                     RowLayout {
-                        id: boardTools
                         spacing: 4
                         Layout.fillWidth: true
                         Layout.margins: 6
@@ -319,7 +307,7 @@ Item {
 
                 PanelResizeHandle {
                     visible: root.issueOpen
-                    columnWidth: root.panelColumnWidth
+                    columnWidth: root.detailColumnWidth
                     panelWidth: root.panelWidth
                     onWidthDragged: width => root.preferences.detailPanelWidth = width
                     Layout.fillHeight: true
@@ -340,6 +328,7 @@ Item {
                     // uploads goes at the release after the close (above).
                     layer.enabled: root.issueOpen
                     Layout.preferredWidth: root.panelWidth
+                    Layout.minimumWidth: root.panelWidth
                     Layout.maximumWidth: root.panelWidth
                     Layout.fillHeight: true
                     // Made when an issue is first opened, then kept: the

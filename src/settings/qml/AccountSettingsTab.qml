@@ -43,11 +43,6 @@ SettingsForm {
                 Layout.maximumWidth: 260
             }
         }
-        Label {
-            visible: tab.appState.connectedSiteUrl.length === 0 && tab.appState.connectedCloudId.length === 0
-            text: qsTr("Not connected to a site.")
-            color: Theme.tertiaryText
-        }
     }
 
     SettingsSection {

@@ -13,6 +13,11 @@ Page {
     required property AppState appState
     // The main window's board, or null while there is none.
     required property BoardViewModel board
+    // Whether a site is signed in to. Signed out, the window says only that
+    // (the tabs, with the last board's columns, are hidden); they come back,
+    // on Account, with the next sign-in.
+    required property bool signedIn
+    onSignedInChanged: tabBar.currentIndex = 0
 
     readonly property var tabs: [
         { title: qsTr("Account"), icon: "person.circle" },
@@ -27,6 +32,7 @@ Page {
     header: TabBar {
         id: tabBar
         objectName: "settingsTabBar"
+        visible: root.signedIn
         Repeater {
             model: root.tabs
             delegate: TabButton {
@@ -56,9 +62,18 @@ Page {
         }
     }
 
+    PlainLabel {
+        objectName: "signedOutSettings"
+        visible: !root.signedIn
+        anchors.centerIn: parent
+        text: qsTr("Sign in to change settings.")
+        color: Theme.secondaryText
+    }
+
     StackLayout {
         objectName: "settingsPages"
         anchors.fill: parent
+        visible: root.signedIn
         currentIndex: tabBar.currentIndex
 
         AccountSettingsTab { appState: root.appState }

@@ -20,12 +20,14 @@ PlainDialog {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
+    // Whole inside the settings window, however narrow.
+    margins: 12
     modal: true
     title: qsTr("Sign out and discard unsent work?")
     Label {
         text: qsTr("A comment or change you typed has not been sent. Signing out discards it.")
         wrapMode: Text.Wrap
-        width: 320
+        width: Math.min(320, dialog.parent ? dialog.parent.width - 2 * dialog.margins - dialog.leftPadding - dialog.rightPadding : 320)
     }
     footer: DialogButtonBox {
         Button {
