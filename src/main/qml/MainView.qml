@@ -189,6 +189,7 @@ Item {
             visible: root.preferences.sidebarVisible
             mainViewModel: root.mainViewModel
             onSignOutRequested: root.signOutRequested()
+            onIssueChosen: key => boardView.revealIssue(key)
             Layout.preferredWidth: 370
             Layout.minimumWidth: 370
             Layout.fillHeight: true
@@ -247,6 +248,7 @@ Item {
                     Rectangle { color: Theme.separator; Layout.fillWidth: true; Layout.preferredHeight: 1 }
 
                     KanbanBoardView {
+                        id: boardView
                         objectName: "kanbanBoard"
                         board: root.board
                         siteUrl: root.mainViewModel.siteUrl

@@ -18,6 +18,8 @@ Rectangle {
     readonly property MainPreferences preferences: mainViewModel.preferences
     readonly property bool hasProject: mainViewModel.selectedProjectKey !== ""
     signal signOutRequested()
+    // An issue chosen in the release list, for the board to bring into view.
+    signal issueChosen(string key)
 
     color: Theme.sidebarBackground
 
@@ -49,7 +51,10 @@ Rectangle {
             delegate: ReleaseRowDelegate {
                 width: scroll.width
                 selectedIssueKey: root.mainViewModel.board.selectedIssueKey
-                onIssueChosen: key => root.mainViewModel.selectIssue(key)
+                onIssueChosen: key => {
+                    root.mainViewModel.selectIssue(key)
+                    root.issueChosen(key)
+                }
             }
         }
         footer: Item { width: 1; height: 12 }
