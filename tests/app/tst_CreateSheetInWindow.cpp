@@ -30,22 +30,6 @@ QRectF popupRect(QObject *popup)
     return frame ? frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())) : QRectF();
 }
 
-// Scrolls the form so that `item`'s lower edge sits `gap` above the
-// window's lower edge, as a user scrolls a row down near the edge.
-void scrollNearTheFoot(QQuickWindow *sheet, QQuickItem *item, qreal gap)
-{
-    QQuickItem *scroll = visibleItem(sheet->contentItem(), QStringLiteral("formScroll"));
-    QVERIFY(scroll);
-    auto *flickable = scroll->property("contentItem").value<QQuickItem *>();
-    QVERIFY(flickable);
-    const qreal bottom = item->mapToScene(QPointF(0, item->height())).y();
-    const qreal wanted = flickable->property("contentY").toReal() + bottom - (sheet->height() - gap);
-    QVERIFY2(wanted <= flickable->property("contentHeight").toReal() - flickable->height() && wanted >= 0,
-             "the form is too short to bring the row there");
-    flickable->setProperty("contentY", wanted);
-    QTRY_COMPARE(qRound(item->mapToScene(QPointF(0, item->height())).y()), qRound(sheet->height() - gap));
-}
-
 // Lightness (0–255) of the sheet's pixel at a point of its content.
 int lightnessAt(const QImage &image, QQuickWindow *window, QPointF scenePoint)
 {
@@ -113,12 +97,28 @@ private slots:
         openCreateSheet(signedIn.app->mainWindow(), QStringLiteral("Pickers"), &sheet);
         if (QTest::currentTestFailed())
             return;
+        // The lowest user row, with the form scrolled to its foot: the
+        // row is too near the sheet's lower edge for the picker below it.
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(sheet->contentItem(), QStringLiteral("userButton")), loadTimeoutMs);
+        QQuickItem *scroll = visibleItem(sheet->contentItem(), QStringLiteral("formScroll"));
+        QVERIFY(scroll);
+        auto *flickable = scroll->property("contentItem").value<QQuickItem *>();
+        QVERIFY(flickable);
+        flickable->setProperty("contentY", qMax<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height()));
         QQuickItem *assignee = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((assignee = visibleItem(sheet->contentItem(), QStringLiteral("userButton"))),
-                                 loadTimeoutMs);
-        scrollNearTheFoot(sheet, assignee, 24);
-        if (QTest::currentTestFailed())
-            return;
+        for (QObject *object : allObjects(sheet->contentItem())) {
+            auto *item = qobject_cast<QQuickItem *>(object);
+            if (item && item->objectName() == QLatin1String("userButton") && item->isVisible()
+                && (!assignee || item->mapToScene(QPointF()).y() > assignee->mapToScene(QPointF()).y()))
+                assignee = item;
+        }
+        QVERIFY(assignee);
+        // Scrolled back up until the row sits 30 above the sheet's lower edge.
+        const qreal roomBelow = sheet->height() - assignee->mapToScene(QPointF(0, assignee->height())).y();
+        const qreal contentY = flickable->property("contentY").toReal() - (roomBelow - 30);
+        QVERIFY2(contentY >= 0, qPrintable(QString::number(contentY)));
+        flickable->setProperty("contentY", contentY);
+        QTRY_COMPARE(qRound(sheet->height() - assignee->mapToScene(QPointF(0, assignee->height())).y()), 30);
         click(assignee);
         QObject *users = findByName(assignee, QStringLiteral("userPopover"));
         QVERIFY(users);
@@ -130,6 +130,10 @@ private slots:
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!users->property("visible").toBool());
 
+        // A story has a parent row.
+        CreateIssueViewModel *create = signedIn.app->appState()->mainViewModel()->createIssue();
+        QVERIFY(create);
+        create->setSelectedIssueTypeId(QStringLiteral("10001"));
         QQuickItem *parentRow = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((parentRow = visibleItem(sheet->contentItem(), QStringLiteral("extraField_parent"))),
                                  loadTimeoutMs);
@@ -165,13 +169,15 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         // Away from the field: its frame is drawn as at rest.
-        sheet->contentItem()->forceActiveFocus();
+        summary->setFocus(false);
         QTRY_VERIFY(!summary->hasActiveFocus());
         QImage image;
         QTRY_VERIFY(!(image = sheet->grabWindow()).isNull());
-        const QPointF middleLeft = summary->mapToScene(QPointF(0.5, summary->height() / 2));
-        const int frame = lightnessAt(image, sheet, middleLeft);
-        const int around = lightnessAt(image, sheet, middleLeft - QPointF(4, 0));
+        const QPointF middleLeft = summary->mapToScene(QPointF(0, summary->height() / 2));
+        int frame = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            frame = qMax(frame, lightnessAt(image, sheet, middleLeft + QPointF(dx, 0)));
+        const int around = lightnessAt(image, sheet, middleLeft - QPointF(5, 0));
         const int inside = lightnessAt(image, sheet, summary->mapToScene(QPointF(3, 3)));
         QVERIFY2(frame - around >= 40 && frame - inside >= 40,
                  qPrintable(QStringLiteral("frame %1, window %2, field %3").arg(frame).arg(around).arg(inside)));

@@ -435,13 +435,19 @@ private slots:
         f.vm->setSelectedParent(issue("HBR-1", "Epic one"));
         QCOMPARE(f.vm->validationErrors().keys(), QStringList{"customfield_1"});
         QCOMPARE(f.vm->errorText(), QString("Zone is required"));
-        QCOMPARE(f.vm->fieldsModel()->data(f.vm->fieldsModel()->index(0), CreateFieldListModel::ValidationErrorRole).toString(),
-                 QString("Zone is required"));
+        const auto zoneMessage = [&] {
+            CreateFieldListModel *rows = f.vm->fieldsModel();
+            for (int row = 0; row < rows->rowCount(); ++row) {
+                if (rows->data(rows->index(row), CreateFieldListModel::FieldIdRole).toString() == "customfield_1")
+                    return rows->data(rows->index(row), CreateFieldListModel::ValidationErrorRole).toString();
+            }
+            return QString("no row");
+        };
+        QCOMPARE(zoneMessage(), QString("Zone is required"));
         f.vm->setFieldText("customfield_1", "z");
         QVERIFY(f.vm->validationErrors().isEmpty());
         QCOMPARE(f.vm->errorText(), QString());
-        QCOMPARE(f.vm->fieldsModel()->data(f.vm->fieldsModel()->index(0), CreateFieldListModel::ValidationErrorRole).toString(),
-                 QString());
+        QCOMPARE(zoneMessage(), QString());
         // A failure of another kind stays while the form is edited.
         f.creator.replies.append(fail("Server error (503)."));
         QVERIFY(!await(f.vm->submit()));
