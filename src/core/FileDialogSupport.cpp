@@ -1,6 +1,7 @@
 #include "core/FileDialogSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 FileDialogSupport::FileDialogSupport(QObject *parent) : QObject(parent) {}
 
@@ -29,4 +30,43 @@ QUrl FileDialogSupport::parentFolder(const QUrl &folder)
     if (dir.isRoot() || !dir.cdUp())
         return {};
     return QUrl::fromLocalFile(dir.absolutePath());
+}
+
+void FileDialogSupport::setLastFolder(const QUrl &folder)
+{
+    if (m_lastFolder == folder)
+        return;
+    m_lastFolder = folder;
+    emit lastFolderChanged();
+}
+
+QUrl FileDialogSupport::startFolder() const
+{
+    if (m_lastFolder.isLocalFile() && QFileInfo(m_lastFolder.toLocalFile()).isDir())
+        return m_lastFolder;
+    return homeFolder();
+}
+
+QUrl FileDialogSupport::folderAt(const QUrl &current, const QString &typed)
+{
+    QString path = typed.trimmed();
+    if (path.isEmpty())
+        return {};
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    else if (QDir::isRelativePath(path) && current.isLocalFile())
+        path = QDir(current.toLocalFile()).filePath(path);
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || !info.isDir())
+        return {};
+    return QUrl::fromLocalFile(QDir::cleanPath(info.absoluteFilePath()));
+}
+
+bool FileDialogSupport::holdsOnlyHidden(const QUrl &folder)
+{
+    if (!folder.isLocalFile())
+        return false;
+    const QDir dir(folder.toLocalFile());
+    const QDir::Filters entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System;
+    return dir.entryList(entries, QDir::NoSort).isEmpty() && !dir.entryList(entries | QDir::Hidden, QDir::NoSort).isEmpty();
 }

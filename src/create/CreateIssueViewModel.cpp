@@ -50,6 +50,13 @@ CreateIssueViewModel::CreateIssueViewModel(QString projectKey, Services services
     connect(this, &CreateIssueViewModel::createMetaChanged, m_fieldsModel, &CreateFieldListModel::rebuild);
     connect(this, &CreateIssueViewModel::validationErrorsChanged, m_fieldsModel,
             &CreateFieldListModel::refreshValidation);
+    for (auto edited : {&CreateIssueViewModel::summaryChanged, &CreateIssueViewModel::descriptionChanged,
+                        &CreateIssueViewModel::selectedPriorityChanged, &CreateIssueViewModel::selectedAssigneeChanged,
+                        &CreateIssueViewModel::labelsChanged, &CreateIssueViewModel::selectedFixVersionsChanged,
+                        &CreateIssueViewModel::selectedComponentsChanged, &CreateIssueViewModel::dueDateChanged,
+                        &CreateIssueViewModel::selectedParentChanged,
+                        &CreateIssueViewModel::additionalFieldValuesChanged})
+        connect(this, edited, this, &CreateIssueViewModel::revalidateEditedFields);
 }
 
 CreateIssueViewModel::~CreateIssueViewModel() = default;
@@ -317,6 +324,7 @@ void CreateIssueViewModel::setIsSubmitting(bool submitting)
 
 void CreateIssueViewModel::setError(const std::optional<QString> &error)
 {
+    m_errorSource = ErrorSource::Other;
     if (m_error == error)
         return;
     m_error = error;

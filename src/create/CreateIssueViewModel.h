@@ -324,6 +324,11 @@ private:
     // Applies `change` to the form; notifies when the extra values differ after it.
     void changeExtraValue(const QString &fieldId, const std::function<void(CreateFormState &)> &change);
     void updateDerived();
+    // After an edit of the form: the messages of the fields are checked
+    // again (a required value given clears its message), and the message at
+    // the foot follows them; the server's refusal of the form goes once the
+    // form changed.
+    void revalidateEditedFields();
     void rememberUsers(const QList<JiraUser> &users);
     std::optional<JiraUser> knownUser(const QString &accountId) const;
     std::optional<AllowedValue> allowedValue(const QString &fieldId, const QString &optionId) const;
@@ -358,6 +363,10 @@ private:
     bool m_isLoadingParents = false;
     std::optional<QString> m_error;
     QMap<QString, QString> m_validationErrors;
+    // What `m_error` reports: the form's own check, the server's refusal of
+    // what the form held (a 400 reply), or anything else.
+    enum class ErrorSource { Other, Validation, RefusedForm };
+    ErrorSource m_errorSource = ErrorSource::Other;
     bool m_showsLoading = false;
     bool m_canCreate = false;
     quint64 m_metaLoadSerial = 0;

@@ -33,6 +33,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         co_return std::nullopt;
     if (!validateForm()) {
         setError(CreateIssueRequestBuilder::validationMessage(m_validationErrors));
+        m_errorSource = ErrorSource::Validation;
         qCCritical(lcCreateIssueViewModel, "Form validation failed: %s",
                    qUtf8Printable(CreateIssueRequestBuilder::sortedMessages(m_validationErrors).join(QStringLiteral(", "))));
         co_return std::nullopt;
@@ -68,6 +69,11 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
             co_return std::nullopt;
         }
         setError(tr("Failed to create issue: ") + description);
+        // The server refused what the form held (a summary too long, say):
+        // its message stays until the form changes.
+        if (const auto *refusal = dynamic_cast<const APIError *>(&e);
+            refusal && refusal->kind() == APIError::Kind::HttpError && refusal->statusCode() == 400)
+            m_errorSource = ErrorSource::RefusedForm;
         setIsSubmitting(false);
         co_return std::nullopt;
     }
@@ -153,6 +159,29 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         co_return std::nullopt;
     setIsSubmitting(false);
     co_return std::optional<JiraIssue>(*issue);
+}
+
+void CreateIssueViewModel::revalidateEditedFields()
+{
+    if (m_errorSource == ErrorSource::RefusedForm) {
+        setError(std::nullopt);
+        return;
+    }
+    if (m_validationErrors.isEmpty())
+        return;
+    const QMap<QString, QString> stillMissing = CreateIssueRequestBuilder::validate(m_form);
+    QMap<QString, QString> kept;
+    for (auto it = m_validationErrors.cbegin(); it != m_validationErrors.cend(); ++it) {
+        if (stillMissing.contains(it.key()))
+            kept.insert(it.key(), stillMissing.value(it.key()));
+    }
+    setValidationErrors(kept);
+    if (m_errorSource == ErrorSource::Validation) {
+        setError(kept.isEmpty() ? std::nullopt
+                                : std::optional(CreateIssueRequestBuilder::validationMessage(kept)));
+        if (!kept.isEmpty())
+            m_errorSource = ErrorSource::Validation;
+    }
 }
 
 void CreateIssueViewModel::startSubmit()

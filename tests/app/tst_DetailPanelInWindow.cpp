@@ -72,7 +72,7 @@ void chooseOpenInBrowser(QQuickWindow *window)
 }
 
 // Ticks entries of the open file chooser by clicking them; a name ending in
-// "/" opens that folder, ".." goes up.
+// "/" opens that folder with a double click, ".." goes up.
 void clickInChooser(QQuickWindow *window, const QStringList &names)
 {
     for (const QString &name : names) {
@@ -84,9 +84,13 @@ void clickInChooser(QQuickWindow *window, const QStringList &names)
         QQuickItem *entry = nullptr;
         QTRY_VERIFY2((entry = visibleItem(window->contentItem(), QStringLiteral("fileChooserEntry_") + entryName)),
                      qPrintable(name));
-        click(entry);
-        if (name.endsWith(QLatin1Char('/')))
+        if (name.endsWith(QLatin1Char('/'))) {
+            QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+                               entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
             QTRY_VERIFY(window->contentItem() && !visibleItem(window->contentItem(), QStringLiteral("fileChooserEntry_") + entryName));
+        } else {
+            click(entry);
+        }
     }
 }
 
@@ -107,6 +111,13 @@ QStringList pendingNames(PendingAttachmentListModel *model)
     for (const PendingAttachment &attachment : model->attachments())
         names.append(attachment.filename);
     return names;
+}
+
+// The text of the open file chooser's count line.
+QString chosenCount(QQuickWindow *window)
+{
+    QQuickItem *count = visibleItem(window->contentItem(), QStringLiteral("fileChooserCount"));
+    return count ? count->property("text").toString() : QString();
 }
 
 // Whether the whole of `item` shows: inside its window and inside every
@@ -322,6 +333,124 @@ private slots:
         QVERIFY(create);
         QTRY_COMPARE(pendingNames(create->pendingAttachmentsModel()),
                      (QStringList{QStringLiteral("notes.txt"), QStringLiteral("sketch.png")}));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The app's own chooser as a file chooser is used: a click marks a
+    // folder and a double click opens it without ticking what lands under
+    // the second click; arrows, Return and Backspace move about; a typed
+    // path goes there or says it leads nowhere; a folder of hidden files
+    // says so; and the next opening starts where files were last added.
+    void fileChooserMovesAboutLikeAFileChooser()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("reports")));
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("quiet")));
+        for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("sketch.png"), QStringLiteral("reports/q3.csv"),
+                                    QStringLiteral("reports/q4.csv"), QStringLiteral("quiet/.keep")}) {
+            QFile file(home.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(name.toUtf8());
+        }
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+        const QUrl homeUrl = QUrl::fromLocalFile(home.path());
+        const QUrl reportsUrl = QUrl::fromLocalFile(home.filePath(QStringLiteral("reports")));
+
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        openOrbitCard(signedIn, QStringLiteral("ORB-8"));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        QQuickItem *add = visibleItem(visibleItem(window->contentItem(), QStringLiteral("issueContent")),
+                                      QStringLiteral("addFilesButton"));
+        QVERIFY(add);
+        scrollIntoView(add);
+        click(add);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = visibleItem(window->contentItem(), QStringLiteral("fileChooserList"))));
+        QObject *chooser = findByName(window->contentItem(), QStringLiteral("fileChooser"));
+        QVERIFY(chooser);
+        QCOMPARE(chooser->property("folder").toUrl(), homeUrl);
+        QTRY_VERIFY(list->hasActiveFocus());
+        const auto entry = [&](const QString &name) {
+            return visibleItem(window->contentItem(), QStringLiteral("fileChooserEntry_") + name);
+        };
+        QTRY_VERIFY(entry(QStringLiteral("reports")));
+
+        // One click marks the folder; a double click opens it, and the file
+        // under the pointer in the folder opened stays unticked.
+        click(entry(QStringLiteral("reports")));
+        QCOMPARE(chooser->property("folder").toUrl(), homeUrl);
+        QCOMPARE(list->property("currentIndex").toInt(), 1);
+        QQuickItem *reports = entry(QStringLiteral("reports"));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+                           reports->mapToScene(QPointF(reports->width() / 2, reports->height() / 2)).toPoint());
+        QTRY_COMPARE(chooser->property("folder").toUrl(), reportsUrl);
+        QTRY_VERIFY(entry(QStringLiteral("q4.csv")));
+        QCOMPARE(chosenCount(window), QStringLiteral("0 files chosen"));
+
+        // Backspace goes up with the folder left marked; Up and Return open
+        // the folder above it, which holds only a hidden file.
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTRY_COMPARE(chooser->property("folder").toUrl(), homeUrl);
+        QTRY_COMPARE(list->property("currentIndex").toInt(), 1);
+        QTest::keyClick(window, Qt::Key_Up);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(chooser->property("folder").toUrl(), QUrl::fromLocalFile(home.filePath(QStringLiteral("quiet"))));
+        QQuickItem *empty = nullptr;
+        QTRY_VERIFY((empty = visibleItem(window->contentItem(), QStringLiteral("fileChooserEmpty"))));
+        QCOMPARE(empty->property("text").toString(), QStringLiteral("Only hidden files"));
+
+        // Back home, Down twice and Return tick the first file.
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTRY_COMPARE(chooser->property("folder").toUrl(), homeUrl);
+        QTRY_COMPARE(list->property("currentIndex").toInt(), 0);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(chosenCount(window), QStringLiteral("1 file chosen"));
+
+        // A typed path that leads nowhere says so; one that names a folder
+        // (here relative to the one shown) goes there.
+        QQuickItem *path = visibleItem(window->contentItem(), QStringLiteral("fileChooserPath"));
+        QVERIFY(path);
+        QCOMPARE(path->property("text").toString(), home.path());
+        click(path);
+        QTRY_VERIFY(path->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeText(window, QStringLiteral("nowhere"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QQuickItem *problem = nullptr;
+        QTRY_VERIFY((problem = visibleItem(window->contentItem(), QStringLiteral("fileChooserPathProblem"))));
+        QCOMPARE(problem->property("text").toString(),
+                 QStringLiteral("There is no folder at this path. Check it and press Return again."));
+        QCOMPARE(chooser->property("folder").toUrl(), homeUrl);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeText(window, QStringLiteral("reports"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(chooser->property("folder").toUrl(), reportsUrl);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("fileChooserPathProblem")));
+        QTRY_VERIFY(list->hasActiveFocus());
+        QTRY_VERIFY(entry(QStringLiteral("q3.csv")));
+        click(entry(QStringLiteral("q3.csv")));
+        QTRY_COMPARE(chosenCount(window), QStringLiteral("2 files chosen"));
+        click(visibleItem(window->contentItem(), QStringLiteral("fileChooserAdd")));
+        QTRY_COMPARE(detail->pendingAttachmentCount(), 2);
+        QCOMPARE(pendingNames(detail->pendingAttachmentsModel()),
+                 (QStringList{QStringLiteral("notes.txt"), QStringLiteral("q3.csv")}));
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("fileChooser")));
+
+        // The next opening starts in the folder the files came from.
+        scrollIntoView(add);
+        click(add);
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("fileChooserList")));
+        QCOMPARE(chooser->property("folder").toUrl(), reportsUrl);
+        QTRY_VERIFY(entry(QStringLiteral("q4.csv")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

@@ -8,11 +8,34 @@
 
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "board/BoardViewModel.h"
 #include "main/MainViewModel.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+namespace {
+
+// Whether the card of `key` shows whole on the board: drawn, inside the
+// board's area and inside every list around it that cuts off its rows.
+bool cardInSight(QQuickWindow *window, const QString &key)
+{
+    QQuickItem *card = visibleItem(window->contentItem(), QStringLiteral("card-") + key);
+    QQuickItem *board = visibleItem(window->contentItem(), QStringLiteral("kanbanBoard"));
+    if (!card || !board)
+        return false;
+    const QRectF scene = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    if (!board->mapRectToScene(QRectF(0, 0, board->width(), board->height())).contains(scene))
+        return false;
+    for (QQuickItem *above = card->parentItem(); above; above = above->parentItem()) {
+        if (above->clip() && !above->mapRectToScene(QRectF(0, 0, above->width(), above->height())).contains(scene))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 class SidebarInWindowTest : public QObject
 {
@@ -46,6 +69,43 @@ private slots:
         QVERIFY(picker->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
+    // An issue clicked in the release list whose card lies out of sight
+    // (in a column beyond the board's right edge, or down its column) is
+    // selected and its card scrolled into view.
+    void anIssueChosenInTheReleaseListScrollsIntoView()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        window->resize(900, 600);
+        QQuickItem *list = visibleItem(window->contentItem(), QStringLiteral("sidebarList"));
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(list->property("count").toInt() > 0, loadTimeoutMs);
+        QQuickItem *row = nullptr;
+        QString key;
+        QTRY_VERIFY([&] {
+            for (QObject *object : allObjects(list)) {
+                auto *item = qobject_cast<QQuickItem *>(object);
+                const QString rowKey = item ? item->property("issueKey").toString() : QString();
+                if (item && item->isVisible() && !rowKey.isEmpty() && item->inherits("QQuickRectangle")
+                    && !item->property("done").toBool()
+                    && !cardInSight(window, rowKey)) {
+                    row = item;
+                    key = rowKey;
+                    return true;
+                }
+            }
+            return false;
+        }());
+        scrollIntoView(row);
+        click(row);
+        BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
+        QTRY_COMPARE(board->selectedIssueKey(), key);
+        QTRY_VERIFY2_WITH_TIMEOUT(cardInSight(window, key), qPrintable(key), loadTimeoutMs);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };
 

@@ -676,6 +676,42 @@ private slots:
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 
+    // Grouped by epic, a card keeps its lane: held over a card of another
+    // epic's lane no line shows there (and dropping there ranks nothing);
+    // over a card of its own lane the line shows as usual.
+    void theLineShowsOnlyInTheDraggedCardsLane()
+    {
+        BoardFixture f;
+        auto inEpic = [](const char *key, const char *epicKey) {
+            JiraIssue issue = makeIssue(key, "1");
+            EpicLink epic;
+            epic.key = QString::fromLatin1(epicKey);
+            epic.name = QStringLiteral("Epic ") + QString::fromLatin1(epicKey);
+            issue.mutableFields().epic = epic;
+            return issue;
+        };
+        f.load(makeConfiguration(QStringLiteral("To Do:1|Done:3")),
+               {inEpic("A", "E1"), inEpic("B", "E1"), inEpic("C", "E2"), inEpic("D", "E2")});
+        f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Epic);
+        Shown shown;
+        QVERIFY(shown.showBoard(f.viewModel.get()));
+        QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
+        QQuickItem *cardB = itemNamed(shown.root.get(), "card-B");
+        QQuickItem *cardC = itemNamed(shown.root.get(), "card-C");
+        QVERIFY(cardA && cardB && cardC);
+        dragAndHold(&shown.window, centerOf(cardA), centerOf(cardC, 0.25));
+        QVERIFY(itemsNamed(shown.root.get(), "insertionLine").isEmpty());
+        QTest::mouseMove(&shown.window, centerOf(cardB, 0.75), 5);
+        QCOMPARE(itemsNamed(shown.root.get(), "insertionLine").size(), 1);
+        QTest::mouseMove(&shown.window, centerOf(cardC, 0.75), 5);
+        QVERIFY(itemsNamed(shown.root.get(), "insertionLine").isEmpty());
+        QTest::mouseRelease(&shown.window, Qt::LeftButton, {}, centerOf(cardC, 0.75), 5);
+        QTRY_COMPARE(f.viewModel->draggingIssueKey(), QString());
+        QVERIFY(f.issueService.rankCalls.isEmpty());
+        QVERIFY(f.issueService.performCalls.isEmpty());
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
     void contextMenu()
     {
         BoardFixture f;

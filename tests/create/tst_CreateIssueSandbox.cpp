@@ -216,6 +216,24 @@ private slots:
         }
     }
 
+    // The site refuses a summary of more than 255 characters: its message
+    // stays until the form changes; the shorter summary is then created.
+    void aRefusalGoesWhenTheFormChanges()
+    {
+        Site site;
+        QVERIFY(site.start());
+        QVERIFY(site.prepareStory());
+        site.vm->setSummary(QString(300, QLatin1Char('x')));
+        QVERIFY(!await(site.vm->submit()));
+        QVERIFY2(site.vm->errorText().startsWith(QStringLiteral("Failed to create issue: "))
+                     && site.vm->errorText().contains(QStringLiteral("Summary must be less than 255 characters.")),
+                 qPrintable(site.vm->errorText()));
+        site.vm->setSummary(QString(200, QLatin1Char('x')));
+        QCOMPARE(site.vm->errorText(), QString());
+        QVERIFY(await(site.vm->submit()));
+        QCOMPARE(site.createdKeys.size(), 1);
+    }
+
     void aFailedReadBackStillReportsTheCreatedIssue()
     {
         Site site;

@@ -411,6 +411,50 @@ private slots:
         QVERIFY(!f.vm->isSubmitting());
     }
 
+    // Each message goes as its field gets a value, and the message at the
+    // foot follows: the list shrinks to the one left, then goes.
+    void messagesGoAsTheirFieldsAreMended()
+    {
+        Fixture f;
+        f.fields.metaReplies.append(ok(meta(R"([
+            {"fieldId":"customfield_1","name":"Zone","required":true,"schema":{"type":"string"}},
+            {"fieldId":"parent","name":"Parent","required":true,"schema":{"type":"issuelink"}},
+            {"fieldId":"summary","name":"Summary","required":true,"schema":{"type":"string"}}])")));
+        f.projects.projectReplies.append(ok(project({story})));
+        await(f.vm->loadIssueTypes());
+        QTRY_VERIFY(!f.vm->isLoadingMeta());
+        QVERIFY(!await(f.vm->submit()));
+        QCOMPARE(f.vm->validationErrors().keys(), (QStringList{"customfield_1", "parent", "summary"}));
+
+        f.vm->setSummary("   ");
+        QCOMPARE(f.vm->validationErrors().value("summary"), QString("Summary is required"));
+        f.vm->setSummary("S");
+        QVERIFY(!f.vm->validationErrors().contains("summary"));
+        QCOMPARE(f.vm->errorText(), QString::fromUtf8("Please fill in all required fields:\n\u2022 Parent is required\n"
+                                                      "\u2022 Zone is required"));
+        f.vm->setSelectedParent(issue("HBR-1", "Epic one"));
+        QCOMPARE(f.vm->validationErrors().keys(), QStringList{"customfield_1"});
+        QCOMPARE(f.vm->errorText(), QString("Zone is required"));
+        const auto zoneMessage = [&] {
+            CreateFieldListModel *rows = f.vm->fieldsModel();
+            for (int row = 0; row < rows->rowCount(); ++row) {
+                if (rows->data(rows->index(row), CreateFieldListModel::FieldIdRole).toString() == "customfield_1")
+                    return rows->data(rows->index(row), CreateFieldListModel::ValidationErrorRole).toString();
+            }
+            return QString("no row");
+        };
+        QCOMPARE(zoneMessage(), QString("Zone is required"));
+        f.vm->setFieldText("customfield_1", "z");
+        QVERIFY(f.vm->validationErrors().isEmpty());
+        QCOMPARE(f.vm->errorText(), QString());
+        QCOMPARE(zoneMessage(), QString());
+        // A failure of another kind stays while the form is edited.
+        f.creator.replies.append(fail("Server error (503)."));
+        QVERIFY(!await(f.vm->submit()));
+        f.vm->setSummary("S2");
+        QCOMPARE(f.vm->errorText(), QString("Failed to create issue: Server error (503)."));
+    }
+
     void valuesOfFieldsTheNewTypeLacksAreKeptButNotSent()
     {
         Fixture f;

@@ -44,10 +44,15 @@ Rectangle {
     // with and on which side.
     property Item insertionRow: null
     property bool insertionBefore: true
-    // Where a card dragged to this point of the drop area would go.
+    // Where a card dragged to this point of the drop area would go. A card
+    // stays in its own lane, so the line shows only beside cards of that
+    // lane: over another lane's card there is no place to show.
     function updateInsertion(x, y) {
         const p = rows.mapFromItem(columnDrop, x, y)
-        const row = cardRowAt(p.x, p.y)
+        let row = cardRowAt(p.x, p.y)
+        const dragged = columnDrop.drag.source
+        if (row && dragged && dragged.laneId !== undefined && row.laneId !== dragged.laneId)
+            row = null
         insertionBefore = row ? BoardPresentation.isBefore(p.y + rows.contentY - row.y, row.height) : true
         insertionRow = row
     }
@@ -291,7 +296,7 @@ Rectangle {
                     const scene = mapToItem(null, event.x, event.y)
                     if (!dragging && Math.abs(event.x - pressPoint.x) + Math.abs(event.y - pressPoint.y) > 6) {
                         dragging = true
-                        root.canvas.beginDrag(pressedCard, root.columnId, scene.x, scene.y)
+                        root.canvas.beginDrag(pressedCard, root.columnId, scene.x, scene.y, pressedRow.laneId)
                     }
                     if (dragging)
                         root.canvas.moveDrag(scene.x, scene.y)

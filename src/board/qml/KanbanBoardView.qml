@@ -25,9 +25,10 @@ Rectangle {
 
     color: Theme.dark ? "#1a1b1e" : Qt.rgba(0.918, 0.933, 0.957, 1)
 
-    function beginDrag(card, columnId, sceneX, sceneY) {
+    function beginDrag(card, columnId, sceneX, sceneY, laneId) {
         dragPreview.card = card
         dragPreview.payload = BoardPresentation.payload(card.key, card.id, columnId, card.statusId)
+        dragPreview.laneId = laneId ?? ""
         board.draggingIssueKey = card.key
         moveDrag(sceneX, sceneY)
         dragPreview.visible = true
@@ -164,6 +165,41 @@ Rectangle {
             board.selectedIssueKey = row.card.key
     }
 
+    // Scrolls the board, across and down its column, until the card of
+    // `key` shows whole (an issue chosen outside the board, say in the
+    // release list). Done again when the board's width changes meanwhile
+    // (the detail panel opening beside it), while that issue stays selected.
+    property string revealedKey: ""
+    function revealIssue(key) {
+        root.revealedKey = key
+        Qt.callLater(root.revealNow)
+    }
+    function revealNow() {
+        const key = root.revealedKey
+        if (key === "" || root.board.selectedIssueKey !== key)
+            return
+        for (let i = 0; i < columnsList.count; ++i) {
+            const cards = root.board.columnsModel.cards(i)
+            const row = cards ? cards.rowOfIssue(key) : -1
+            if (row < 0)
+                continue
+            columnsList.positionViewAtIndex(i, ListView.Contain)
+            const column = columnsList.itemAtIndex(i)
+            if (column) {
+                column.populated = true
+                column.list.positionViewAtIndex(row, ListView.Contain)
+            }
+            return
+        }
+    }
+    Connections {
+        target: root.board
+        function onSelectedIssueKeyChanged() {
+            if (root.board.selectedIssueKey !== root.revealedKey)
+                root.revealedKey = ""
+        }
+    }
+
     function copyLink(key) {
         const url = BoardPresentation.browseUrl(siteUrl, key)
         if (url.length > 0)
@@ -293,6 +329,7 @@ Rectangle {
                 }
                 event.accepted = true
             }
+            onWidthChanged: if (root.revealedKey !== "") Qt.callLater(root.revealNow)
             // Every column stays created: the column a card is dragged from
             // must live on when the board scrolls it out of view, or the
             // drag loses the mouse. A board has a handful of columns, each
@@ -396,6 +433,8 @@ Rectangle {
             id: dragPreview
             objectName: "dragPreview"
             property string payload: ""
+            // The dragged card's lane: a drop keeps it there.
+            property string laneId: ""
             visible: false
             Drag.dragType: Drag.Internal
             Drag.keys: [BoardPresentation.issueDragKey]

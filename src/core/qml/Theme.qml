@@ -18,6 +18,8 @@ QtObject {
     // Behind editable and code text (white in the light look).
     readonly property color textBackground: dark ? "#1e1e1e" : "#ffffff"
     readonly property color border: dark ? "#3c3f45" : "#d8dbe0"
+    // The frame of a text field: it must stand out on the window's colour.
+    readonly property color fieldBorder: dark ? "#666a73" : "#b3b9c2"
     readonly property color separator: dark ? "#35373c" : "#e1e4e8"
     readonly property color text: dark ? "#e6e7ea" : "#172b4d"
     readonly property color secondaryText: dark ? "#a3a6ad" : "#5e6c84"

@@ -9,19 +9,26 @@ Rectangle {
 
     property string text: ""
     property color chipColor: Theme.accent
+    // The widest the chip may grow; a longer text is cut with "…".
+    property real maximumWidth: Number.POSITIVE_INFINITY
 
     signal removeClicked()
 
-    implicitWidth: row.implicitWidth + 16
+    implicitWidth: Math.min(row.implicitWidth + 16, chip.maximumWidth)
     implicitHeight: row.implicitHeight + 8
     radius: height / 2
     color: Qt.rgba(chip.chipColor.r, chip.chipColor.g, chip.chipColor.b, 0.2)
 
     RowLayout {
         id: row
-        anchors.centerIn: parent
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(implicitWidth, chip.width - 16)
         spacing: 4
         Label {
+            Layout.fillWidth: true
+            Layout.maximumWidth: implicitWidth
+            elide: Text.ElideRight
             text: chip.text
             textFormat: Text.PlainText
             color: Theme.text

@@ -85,13 +85,28 @@ Item {
                 spacing: 6
                 CreateFieldLabel { title: qsTr("Summary"); isRequired: true }
                 TextField {
+                    id: summaryField
                     objectName: "summaryField"
                     Layout.fillWidth: true
                     placeholderText: qsTr("Summary")
                     text: form.viewModel.summary
                     onTextEdited: form.viewModel.summary = text
+                    // A frame that shows in either theme (the style's own
+                    // all but vanishes on a dark window).
+                    background: Rectangle {
+                        objectName: "summaryFrame"
+                        implicitWidth: 120
+                        implicitHeight: 28
+                        radius: Theme.smallRadius
+                        color: Theme.textBackground
+                        border.width: 1
+                        border.color: summaryField.activeFocus ? Theme.accent : Theme.fieldBorder
+                    }
                 }
                 Label {
+                    objectName: "summaryProblem"
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
                     visible: form.validationMessage("summary") !== ""
                     text: form.validationMessage("summary")
                     textFormat: Text.PlainText

@@ -60,15 +60,16 @@ AbstractButton {
         }
     }
 
-    Popup {
+    CreatePopover {
         objectName: "parentPopover"
-        y: button.height + 4
-        padding: 0
         visible: button.popoverOpen
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         onClosed: if (button.popoverOpen) button.closed()
+        // The filter takes the keyboard as the list opens.
+        onOpened: parentPicker.focusFilter()
 
         ParentPickerPopover {
+            id: parentPicker
             candidates: button.viewModel.parentCandidates
             isLoading: button.viewModel.isLoadingParents
             filter: button.filter

@@ -52,21 +52,14 @@ AbstractButton {
         }
     }
 
-    Popup {
+    CreatePopover {
         id: popup
         objectName: "userPopover"
-        y: button.height + 4
-        padding: 0
         visible: button.popoverOpen
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         onClosed: if (button.popoverOpen) button.closed()
 
         onOpened: picker.focusSearch()
-        background: Rectangle {
-            color: Theme.surface
-            border.color: Theme.border
-            radius: Theme.radius
-        }
 
         AssigneePickerPopover {
             id: picker

@@ -80,6 +80,7 @@ Item {
         ColumnLayout {
             spacing: 8
             Flow {
+                id: optionChips
                 Layout.fillWidth: true
                 visible: field.selectedOptionIds.length > 0
                 spacing: 4
@@ -89,6 +90,7 @@ Item {
                         required property string modelData
                         text: field.optionText(modelData)
                         chipColor: Theme.accent
+                        maximumWidth: optionChips.width
                         onRemoveClicked: field.optionsChosen(field.selectedOptionIds.filter(id => id !== modelData))
                     }
                 }
@@ -240,6 +242,7 @@ Item {
         ColumnLayout {
             spacing: 8
             Flow {
+                id: labelChips
                 Layout.fillWidth: true
                 visible: field.labels.length > 0
                 spacing: 4
@@ -249,6 +252,7 @@ Item {
                         required property string modelData
                         text: modelData
                         chipColor: "#2f6fdb"
+                        maximumWidth: labelChips.width
                         onRemoveClicked: field.labelsEdited(field.labels.filter(label => label !== modelData))
                     }
                 }

@@ -45,12 +45,13 @@ ColumnLayout {
                 height: 12
             }
             Label {
+                Layout.fillWidth: true
                 text: picker.title
                 textFormat: Text.PlainText
                 color: Theme.text
                 font.weight: Font.DemiBold
+                elide: Text.ElideRight
             }
-            Item { Layout.fillWidth: true }
             Label {
                 objectName: "selectedCount"
                 visible: picker.selectedIds.length > 0

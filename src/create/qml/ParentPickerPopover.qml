@@ -19,6 +19,8 @@ Item {
     signal issueSelected(string key)
     signal cleared()
 
+    function focusFilter() { filterField.forceActiveFocus() }
+
     implicitWidth: 320
     implicitHeight: 320
 
@@ -35,6 +37,7 @@ Item {
         spacing: 0
 
         TextField {
+            id: filterField
             objectName: "parentFilterField"
             Layout.fillWidth: true
             Layout.margins: 8

@@ -210,6 +210,7 @@ Item {
             visible: root.preferences.sidebarVisible
             mainViewModel: root.mainViewModel
             onSignOutRequested: root.signOutRequested()
+            onIssueChosen: key => kanban.revealIssue(key)
             Layout.preferredWidth: 370
             Layout.minimumWidth: 370
             Layout.fillHeight: true

@@ -68,6 +68,9 @@ Rectangle {
             size: 16
             maskColor: root.color.a > 0 ? root.color : Theme.sidebarBackground
             opacity: root.done ? 0.6 : 1
+            // Dimmed as one picture: the ring that rounds the square image
+            // must hide its corners before the whole is made see-through.
+            layer.enabled: root.done
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 1
         }

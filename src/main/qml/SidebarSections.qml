@@ -106,7 +106,12 @@ ColumnLayout {
                             objectName: "projectAvatar_" + (projectEntry.modelData.key ?? "")
                             url: projectEntry.modelData.avatarUrl ?? ""
                         }
-                        PlainLabel { text: projectEntry.text; Layout.fillWidth: true }
+                        PlainLabel {
+                            objectName: "projectEntryText"
+                            text: projectEntry.text
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
                     }
                 }
             }
@@ -177,7 +182,7 @@ ColumnLayout {
                             implicitWidth: 14
                             implicitHeight: 14
                         }
-                        PlainLabel { text: boardEntry.text; Layout.fillWidth: true }
+                        PlainLabel { text: boardEntry.text; elide: Text.ElideRight; Layout.fillWidth: true }
                     }
                 }
                 Accessible.name: qsTr("Board")

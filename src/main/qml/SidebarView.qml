@@ -18,6 +18,8 @@ Rectangle {
     readonly property MainPreferences preferences: mainViewModel.preferences
     readonly property bool hasProject: mainViewModel.selectedProjectKey !== ""
     signal signOutRequested()
+    // An issue chosen in the release list, for the board to bring into view.
+    signal issueChosen(string key)
 
     color: Theme.sidebarBackground
 
@@ -65,7 +67,10 @@ Rectangle {
                 width: scroll.width
                 selectedIssueKey: root.mainViewModel.board.selectedIssueKey
                 tabStop: index === root.keyboardRow
-                onIssueChosen: key => root.mainViewModel.selectIssue(key)
+                onIssueChosen: key => {
+                    root.mainViewModel.selectIssue(key)
+                    root.issueChosen(key)
+                }
                 onKeyboardStepRequested: step => root.moveKeyboard(index, step)
                 onHasKeyboardChanged: if (hasKeyboard) root.keyboardRow = index
             }

@@ -1,0 +1,189 @@
+// The create sheet in the real window, signed in to the sandbox and driven
+// with the mouse and keys: its pickers open whole and take the keyboard, a
+// message under a field goes once the field is mended, and its summary
+// field keeps a visible frame in the dark look.
+#include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WindowDriving.h"
+#include "support/WebEngineTestMain.h"
+
+#include "app/AppState.h"
+#include "create/CreateIssueViewModel.h"
+#include "main/MainViewModel.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTest>
+
+namespace {
+
+// The popup's frame in its window's coordinates.
+QRectF popupRect(QObject *popup)
+{
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    QQuickItem *frame = content ? content->parentItem() : nullptr;
+    return frame ? frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height())) : QRectF();
+}
+
+// Lightness (0–255) of the sheet's pixel at a point of its content.
+int lightnessAt(const QImage &image, QQuickWindow *window, QPointF scenePoint)
+{
+    const qreal ratio = image.width() / qreal(window->width());
+    return QColor(image.pixel((scenePoint * ratio).toPoint())).lightness();
+}
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    palette.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
+    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xdb));
+    return palette;
+}
+
+} // namespace
+
+class CreateSheetInWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A summary the site refuses as too long: the site's message shows at
+    // the top of the sheet until the summary is shortened.
+    void aRefusedSummaryMessageGoesOnceItIsShortened()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *sheet = nullptr;
+        QQuickItem *summary = nullptr;
+        openCreateSheet(signedIn.app->mainWindow(), QString(260, QLatin1Char('x')), &sheet, &summary);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
+        QTRY_VERIFY(create && create->isEnabled());
+        click(create);
+        QQuickItem *problem = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((problem = visibleItem(sheet->contentItem(), QStringLiteral("formError"))),
+                                 loadTimeoutMs);
+        QVERIFY2(problem->property("text").toString().contains(QStringLiteral("Summary must be less than 255 characters")),
+                 qPrintable(problem->property("text").toString()));
+        click(summary);
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(sheet, Qt::Key_Backspace);
+        QTRY_VERIFY(!visibleItem(sheet->contentItem(), QStringLiteral("formError")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The assignee picker of a row near the sheet's foot opens above the
+    // row, whole; the parent picker's filter takes the keys typed as it
+    // opens.
+    void pickersOpenWholeAndTakeTheKeyboard()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(signedIn.app->mainWindow(), QStringLiteral("Pickers"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        // The lowest user row, with the form scrolled to its foot: the
+        // row is too near the sheet's lower edge for the picker below it.
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(sheet->contentItem(), QStringLiteral("userButton")), loadTimeoutMs);
+        QQuickItem *scroll = visibleItem(sheet->contentItem(), QStringLiteral("formScroll"));
+        QVERIFY(scroll);
+        auto *flickable = scroll->property("contentItem").value<QQuickItem *>();
+        QVERIFY(flickable);
+        flickable->setProperty("contentY", qMax<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height()));
+        QQuickItem *assignee = nullptr;
+        for (QObject *object : allObjects(sheet->contentItem())) {
+            auto *item = qobject_cast<QQuickItem *>(object);
+            if (item && item->objectName() == QLatin1String("userButton") && item->isVisible()
+                && (!assignee || item->mapToScene(QPointF()).y() > assignee->mapToScene(QPointF()).y()))
+                assignee = item;
+        }
+        QVERIFY(assignee);
+        // Scrolled back up until the row sits 30 above the sheet's lower edge.
+        const qreal roomBelow = sheet->height() - assignee->mapToScene(QPointF(0, assignee->height())).y();
+        const qreal contentY = flickable->property("contentY").toReal() - (roomBelow - 30);
+        QVERIFY2(contentY >= 0, qPrintable(QString::number(contentY)));
+        flickable->setProperty("contentY", contentY);
+        QTRY_COMPARE(qRound(sheet->height() - assignee->mapToScene(QPointF(0, assignee->height())).y()), 30);
+        click(assignee);
+        QObject *users = findByName(assignee, QStringLiteral("userPopover"));
+        QVERIFY(users);
+        QTRY_VERIFY(users->property("opened").toBool());
+        const QRectF shown = popupRect(users);
+        QVERIFY2(QRectF(0, 0, sheet->width(), sheet->height()).contains(shown),
+                 qPrintable(QStringLiteral("popup at %1,%2 %3×%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+        QCOMPARE(users->property("height").toReal(), users->property("implicitHeight").toReal());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!users->property("visible").toBool());
+
+        // A story has a parent row.
+        CreateIssueViewModel *create = signedIn.app->appState()->mainViewModel()->createIssue();
+        QVERIFY(create);
+        create->setSelectedIssueTypeId(QStringLiteral("10001"));
+        QQuickItem *parentRow = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((parentRow = visibleItem(sheet->contentItem(), QStringLiteral("extraField_parent"))),
+                                 loadTimeoutMs);
+        QQuickItem *parentButton = nullptr;
+        for (QObject *object : allObjects(parentRow)) {
+            if (object->inherits("QQuickAbstractButton") && findByName(object, QStringLiteral("parentPopover")))
+                parentButton = qobject_cast<QQuickItem *>(object);
+        }
+        QVERIFY(parentButton);
+        scrollIntoView(parentButton);
+        click(parentButton);
+        QQuickItem *filter = nullptr;
+        QTRY_VERIFY((filter = visibleItem(sheet->contentItem(), QStringLiteral("parentFilterField"))));
+        QTRY_VERIFY(filter->hasActiveFocus());
+        typeText(sheet, QStringLiteral("hbr"));
+        QCOMPARE(filter->property("text").toString(), QStringLiteral("hbr"));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // In the dark look the summary field's frame stands out from the
+    // window around it.
+    void theSummaryFrameShowsInTheDarkLook()
+    {
+        const QPalette saved = QGuiApplication::palette();
+        QGuiApplication::setPalette(darkPalette());
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(saved); });
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *sheet = nullptr;
+        QQuickItem *summary = nullptr;
+        openCreateSheet(signedIn.app->mainWindow(), QString(), &sheet, &summary);
+        if (QTest::currentTestFailed())
+            return;
+        // Away from the field: its frame is drawn as at rest.
+        summary->setFocus(false);
+        QTRY_VERIFY(!summary->hasActiveFocus());
+        QImage image;
+        QTRY_VERIFY(!(image = sheet->grabWindow()).isNull());
+        const QPointF middleLeft = summary->mapToScene(QPointF(0, summary->height() / 2));
+        int frame = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            frame = qMax(frame, lightnessAt(image, sheet, middleLeft + QPointF(dx, 0)));
+        const int around = lightnessAt(image, sheet, middleLeft - QPointF(5, 0));
+        const int inside = lightnessAt(image, sheet, summary->mapToScene(QPointF(3, 3)));
+        QVERIFY2(frame - around >= 40 && frame - inside >= 40,
+                 qPrintable(QStringLiteral("frame %1, window %2, field %3").arg(frame).arg(around).arg(inside)));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(CreateSheetInWindowTest)
+#include "tst_CreateSheetInWindow.moc"
