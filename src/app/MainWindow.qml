@@ -34,6 +34,21 @@ ApplicationWindow {
     onWidthChanged: keepMinimumWidth()
     minimumHeight: showingMain ? 600 : 560
 
+    // Quitting (the menu, Ctrl+Q, closing the window) asks first while
+    // something typed is not sent; once Quit is chosen, nothing asks again.
+    property bool quitConfirmed: false
+    function requestQuit() {
+        if (window.mayQuitNow())
+            window.commands.requestQuit()
+    }
+    function mayQuitNow() {
+        if (window.quitConfirmed || window.appState === null || !window.appState.hasUnsentWork())
+            return true
+        quitConfirmation.ensure().ask()
+        return false
+    }
+    onClosing: close => { close.accepted = window.mayQuitNow() }
+
     function openSettings() {
         settingsWindow.show()
         settingsWindow.raise()
@@ -60,7 +75,9 @@ ApplicationWindow {
         objectName: "quitAction"
         text: "Quit"
         shortcut: "Ctrl+Q"
-        onTriggered: Qt.quit()
+        // From the create sheet too, whose form may be the unsent work.
+        shortcutContext: Qt.ApplicationShortcut
+        onTriggered: window.requestQuit()
     }
     Action {
         id: refreshBoardAction
@@ -211,6 +228,18 @@ ApplicationWindow {
     SettingsWindow {
         id: settingsWindow
         appState: window.appState
+    }
+
+    DeferredLoader {
+        id: quitConfirmation
+        file: Qt.resolvedUrl("QuitConfirmation.qml")
+    }
+    Connections {
+        target: quitConfirmation.item
+        function onQuitChosen() {
+            window.quitConfirmed = true
+            window.commands.requestQuit()
+        }
     }
 
     DeferredLoader {
