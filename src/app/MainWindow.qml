@@ -75,9 +75,15 @@ ApplicationWindow {
         objectName: "quitAction"
         text: "Quit"
         shortcut: "Ctrl+Q"
-        // From the create sheet too, whose form may be the unsent work.
-        shortcutContext: Qt.ApplicationShortcut
         onTriggered: window.requestQuit()
+    }
+    // Ctrl+Q from the create sheet too, which blocks this window (and so its
+    // shortcuts) while it is open and whose form may be the unsent work.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        enabled: window.commands !== null && window.commands.showCreateIssueSheet
+        onActivated: window.requestQuit()
     }
     Action {
         id: refreshBoardAction

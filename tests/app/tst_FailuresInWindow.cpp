@@ -317,6 +317,8 @@ private slots:
         QTRY_COMPARE(detail->editingFieldName(), QString());
 
         // A filled create form, from the sheet itself.
+        window->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), window);
         QQuickWindow *sheet = nullptr;
         openCreateSheet(window, QStringLiteral("Not created yet"), &sheet);
         if (QTest::currentTestFailed())
