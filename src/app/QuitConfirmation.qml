@@ -17,7 +17,7 @@ Window {
     flags: Qt.Dialog
     color: Theme.windowBackground
     width: 420
-    height: content.implicitHeight + 32
+    height: Math.max(150, content.implicitHeight + 32)
     minimumWidth: width
     maximumWidth: width
     minimumHeight: height
@@ -34,8 +34,11 @@ Window {
         onActivated: dialog.close()
     }
 
+    // Shown only with the window: the window is made hidden ahead of time,
+    // and its buttons are not among what the main window shows.
     ColumnLayout {
         id: content
+        visible: dialog.visible
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
         spacing: 12
         PlainLabel {
