@@ -55,6 +55,11 @@ void AppCommands::requestFocusSearch()
         emit focusSearch();
 }
 
+void AppCommands::requestQuit()
+{
+    emit quit();
+}
+
 void AppCommands::requestCheckForUpdates()
 {
     if (checkForUpdatesEnabled())

@@ -49,6 +49,8 @@ public:
     Q_INVOKABLE void requestRefreshBoard();
     Q_INVOKABLE void requestFocusSearch();
     Q_INVOKABLE void requestCheckForUpdates();
+    // "Quit", once the main window has let it (it asks about unsent work).
+    Q_INVOKABLE void requestQuit();
 
 signals:
     void enabledChanged();
@@ -56,6 +58,7 @@ signals:
     void refreshBoard();
     void focusSearch();
     void checkForUpdates();
+    void quit();
 
 private:
     void update(bool &field, bool value);

@@ -224,6 +224,11 @@ bool AppState::hasUnsentDrafts() const
     return m_sessionDrafts->hasDrafts();
 }
 
+bool AppState::hasUnsentWork() const
+{
+    return hasUnsentDrafts() || (m_mainViewModel && m_mainViewModel->hasUnsentWork());
+}
+
 void AppState::signOut()
 {
     m_signingOut = true;

@@ -114,6 +114,10 @@ public:
     // it on; a bare state leaves the site's requests to its callers.
     void setIdentifiesAccounts(bool identifies);
     bool hasUnsentDrafts() const;
+    // Anything typed and not sent that signing out or quitting would lose:
+    // the session's drafts, the panel's open edit and field drafts, a filled
+    // create form. Asked at the moment it matters.
+    Q_INVOKABLE bool hasUnsentWork() const;
     void setStartupRefreshBudget(std::chrono::milliseconds budget) { m_startupRefreshBudget = budget; }
 
     std::optional<QString> startupError() const { return m_startupError; }

@@ -28,6 +28,21 @@ ApplicationWindow {
     minimumWidth: showingMain ? 900 : 480
     minimumHeight: showingMain ? 600 : 560
 
+    // Quitting (the menu, Ctrl+Q, closing the window) asks first while
+    // something typed is not sent; once Quit is chosen, nothing asks again.
+    property bool quitConfirmed: false
+    function requestQuit() {
+        if (window.mayQuitNow())
+            window.commands.requestQuit()
+    }
+    function mayQuitNow() {
+        if (window.quitConfirmed || window.appState === null || !window.appState.hasUnsentWork())
+            return true
+        quitConfirmation.ensure().ask()
+        return false
+    }
+    onClosing: close => { close.accepted = window.mayQuitNow() }
+
     function openSettings() {
         // Opens over this window, whole on its screen; once open it stays
         // where the user puts it.
@@ -58,7 +73,15 @@ ApplicationWindow {
         objectName: "quitAction"
         text: "Quit"
         shortcut: "Ctrl+Q"
-        onTriggered: Qt.quit()
+        onTriggered: window.requestQuit()
+    }
+    // Ctrl+Q from the create sheet too, which blocks this window (and so its
+    // shortcuts) while it is open and whose form may be the unsent work.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        enabled: window.commands !== null && window.commands.showCreateIssueSheet
+        onActivated: window.requestQuit()
     }
     Action {
         id: refreshBoardAction
@@ -210,6 +233,18 @@ ApplicationWindow {
         id: settingsWindow
         appState: window.appState
         signedIn: window.showingMain
+    }
+
+    DeferredLoader {
+        id: quitConfirmation
+        file: Qt.resolvedUrl("QuitConfirmation.qml")
+    }
+    Connections {
+        target: quitConfirmation.item
+        function onQuitChosen() {
+            window.quitConfirmed = true
+            window.commands.requestQuit()
+        }
     }
 
     DeferredLoader {

@@ -21,6 +21,7 @@
 #include "richtext/WebEngineSetup.h"
 #include "services/DetachedTask.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -114,6 +115,7 @@ void TavolinApp::wireCommands()
     connect(m_settings, &AppSettings::selectedProjectKeyChanged, m_commands, projectSelected);
     connect(m_updater, &SoftwareUpdater::canCheckForUpdatesChanged, m_commands, canCheck);
     connect(m_commands, &AppCommands::checkForUpdates, m_updater, &SoftwareUpdater::checkForUpdates);
+    connect(m_commands, &AppCommands::quit, QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 bool TavolinApp::start()

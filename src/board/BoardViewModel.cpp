@@ -125,6 +125,9 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
     connect(&m_factsWatcher, &QFutureWatcherBase::finished, this, &BoardViewModel::factsPrepared);
     m_expiryTimer.setInterval(expiryTickMs);
     connect(&m_expiryTimer, &QTimer::timeout, this, &BoardViewModel::clockTicked);
+    m_loadDeadline.setSingleShot(true);
+    m_loadDeadline.setInterval(m_loadTimeLimit);
+    connect(&m_loadDeadline, &QTimer::timeout, this, &BoardViewModel::loadTimedOut);
     // A load lets go of its pages and of the board it replaced; at the quiet
     // moment after it, that memory and the JSON readers' buffers (about
     // fifteen times a page for each page read at once) go back to the system,
@@ -387,7 +390,32 @@ void BoardViewModel::abandonLoads()
     m_abandoned = true;
     m_loadingBoardId.reset();
     m_refreshAgain = false;
+    m_loadDeadline.stop();
     setIsLoading(false);
+}
+
+void BoardViewModel::setLoadTimeLimit(std::chrono::milliseconds limit)
+{
+    m_loadTimeLimit = limit;
+    m_loadDeadline.setInterval(limit);
+    if (m_loadDeadline.isActive())
+        m_loadDeadline.start();
+}
+
+void BoardViewModel::loadTimedOut()
+{
+    if (!m_loadingBoardId)
+        return;
+    // The requests of the load may still answer (each has its own timeout
+    // and retries): the newer generation drops what they bring, and the
+    // service ends their paging when the next load starts.
+    ++m_loadGeneration;
+    qCCritical(lcBoardViewModel, "Failed to load board: no answer within %lld ms",
+               static_cast<long long>(m_loadTimeLimit.count()));
+    setError(tr("The board took too long to load. Check your connection and try again."));
+    setIsLoading(false);
+    setLastRefreshTime(m_clock());
+    loadEnded();
 }
 
 QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
@@ -402,6 +430,7 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     setHasStartedLoading(true);
     setIsLoading(true);
     setError(QString());
+    m_loadDeadline.start();
     // Cards will be painted once the board is there: the painting threads
     // load their fonts now, while the pages come (and, at a start, while
     // the window's content is made), rather than beside the first cards'
@@ -485,6 +514,7 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
 
 void BoardViewModel::loadEnded()
 {
+    m_loadDeadline.stop();
     m_loadingBoardId.reset();
     if (std::exchange(m_refreshAgain, false))
         startRefresh();
@@ -513,6 +543,22 @@ QCoro::Task<void> BoardViewModel::refresh()
         co_return;
     if (m_onDidRefresh)
         m_onDidRefresh();
+}
+
+QCoro::Task<void> BoardViewModel::autoRefresh()
+{
+    if (m_abandoned)
+        co_return;
+    if (m_loadingBoardId) {
+        qCInfo(lcBoardViewModel, "Auto-refresh skipped: the board is still loading");
+        co_return;
+    }
+    if (!m_error.isEmpty()) {
+        qCInfo(lcBoardViewModel, "Auto-refresh skipped: the board shows a failure to load");
+        co_return;
+    }
+    auto load = refresh();
+    co_await load;
 }
 
 void BoardViewModel::startRefresh()

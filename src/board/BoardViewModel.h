@@ -38,6 +38,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -176,6 +177,16 @@ public:
     // when that load ends (however often it is asked for meanwhile).
     QCoro::Task<void> refresh();
     Q_INVOKABLE void startRefresh();
+    // The refresh of the auto-refresh timer: none while a load is under way
+    // (it neither waits nor queues) or while a failure is on screen (the
+    // user's Retry loads again).
+    QCoro::Task<void> autoRefresh();
+    // A whole load (configuration and every page of issues) that has not
+    // ended within this time is given up and fails. A change applies to the
+    // load under way too, counted from the change.
+    static constexpr std::chrono::milliseconds defaultLoadTimeLimit{20000};
+    void setLoadTimeLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds loadTimeLimit() const { return m_loadTimeLimit; }
     // The session has ended: the loads under way drop their results,
     // failures included, and no other load starts.
     void abandonLoads();
@@ -268,6 +279,9 @@ private:
     void setIsLoading(bool value);
     // The latest load has ended, well or not.
     void loadEnded();
+    // The load under way ran past its time limit: it fails, and whatever it
+    // still brings is dropped.
+    void loadTimedOut();
     // Counts a move or rank change as being sent until the returned guard
     // goes: kept by the coroutine that sends it, up to its answer and the
     // read of the issue after an unconfirmed one.
@@ -389,6 +403,9 @@ private:
     std::optional<qint64> m_loadingBoardId;
     // A refresh came while that board was loading: load it once more after.
     bool m_refreshAgain = false;
+    // Ends the load under way when it takes longer than m_loadTimeLimit.
+    QTimer m_loadDeadline;
+    std::chrono::milliseconds m_loadTimeLimit = defaultLoadTimeLimit;
     // Moves and rank changes being sent.
     int m_changesUnderWay = 0;
     // The board the last finished load showed, and the query its issues were

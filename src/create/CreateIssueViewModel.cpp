@@ -325,9 +325,19 @@ void CreateIssueViewModel::setIsSubmitting(bool submitting)
 void CreateIssueViewModel::setError(const std::optional<QString> &error)
 {
     m_errorSource = ErrorSource::Other;
-    if (m_error == error)
+    // Any other message (or none) replaces that of a failed load.
+    if (m_error == error && m_failedLoad == FailedLoad::None)
         return;
     m_error = error;
+    m_failedLoad = FailedLoad::None;
+    emit errorChanged();
+}
+
+void CreateIssueViewModel::setLoadFailure(FailedLoad what, const QString &message)
+{
+    m_errorSource = ErrorSource::Other;
+    m_error = message;
+    m_failedLoad = what;
     emit errorChanged();
 }
 
@@ -362,6 +372,14 @@ void CreateIssueViewModel::setIsLoadingAssignableUsers(bool loading)
         return;
     m_isLoadingAssignableUsers = loading;
     emit isLoadingAssignableUsersChanged();
+}
+
+void CreateIssueViewModel::setAssignableUsersFailed(bool failed)
+{
+    if (m_assignableUsersFailed == failed)
+        return;
+    m_assignableUsersFailed = failed;
+    emit assignableUsersFailedChanged();
 }
 
 void CreateIssueViewModel::setUserSearchResults(const QList<JiraUser> &users)

@@ -83,6 +83,8 @@ class CreateIssueViewModel : public QObject
 
     Q_PROPERTY(QVariantList assignableUsers READ assignableUsersVariant NOTIFY assignableUsersChanged)
     Q_PROPERTY(bool isLoadingAssignableUsers READ isLoadingAssignableUsers NOTIFY isLoadingAssignableUsersChanged)
+    // The last load of the assignable users failed (the picker says so and offers Retry).
+    Q_PROPERTY(bool assignableUsersFailed READ assignableUsersFailed NOTIFY assignableUsersFailedChanged)
     Q_PROPERTY(QString userSearchQuery READ userSearchQuery WRITE setUserSearchQuery NOTIFY userSearchQueryChanged)
     Q_PROPERTY(QVariantList userSearchResults READ userSearchResultsVariant NOTIFY userSearchResultsChanged)
     // The latest user search failed (the picker says so and offers Retry).
@@ -94,6 +96,9 @@ class CreateIssueViewModel : public QObject
     Q_PROPERTY(bool isLoadingMeta READ isLoadingMeta NOTIFY isLoadingMetaChanged)
     Q_PROPERTY(bool isSubmitting READ isSubmitting NOTIFY isSubmittingChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    // `error` says that the issue types or the field metadata did not load:
+    // retryLoad() loads them again.
+    Q_PROPERTY(bool canRetryLoad READ canRetryLoad NOTIFY errorChanged)
     Q_PROPERTY(QVariantMap validationErrors READ validationErrorsVariant NOTIFY validationErrorsChanged)
     Q_PROPERTY(bool showsLoading READ showsLoading NOTIFY showsLoadingChanged)
     Q_PROPERTY(bool canCreate READ canCreate NOTIFY canCreateChanged)
@@ -150,6 +155,8 @@ public:
     const QList<JiraUser> &assignableUsers() const { return m_assignableUsers; }
     const QList<JiraUser> &userSearchResults() const { return m_userSearchResults; }
     bool userSearchFailed() const { return m_userSearchFailed; }
+    bool assignableUsersFailed() const { return m_assignableUsersFailed; }
+    bool canRetryLoad() const { return m_failedLoad != FailedLoad::None; }
     const QList<JiraIssue> &parentCandidates() const { return m_parentCandidates; }
     const std::optional<JiraUser> &currentUser() const { return m_currentUser; }
     QStringList parentIssueTypeNames() const;
@@ -172,6 +179,8 @@ public:
     // The session ends with the sheet open: a form holding typed work goes
     // to the session's drafts.
     void keepFormForNextSession(SessionDrafts *drafts) const;
+    // The form holds something the user typed or chose.
+    bool hasTypedForm() const;
     // A form an earlier session kept for this project comes back: its issue
     // type is chosen once the types load, and its values go over that
     // type's defaults. Called before the sheet starts loading.
@@ -201,6 +210,9 @@ public:
     // --- QML entry points ---------------------------------------------------
     Q_INVOKABLE void startLoadIssueTypes();
     Q_INVOKABLE void startLoadAssignableUsers();
+    // Loads again what failed to load (the issue types or the metadata of
+    // the chosen type); nothing when no load failed.
+    Q_INVOKABLE void retryLoad();
     Q_INVOKABLE void startSearchUsers(const QString &query);
     Q_INVOKABLE void startLoadParentCandidates();
     // Emits submitFinished(created).
@@ -278,6 +290,7 @@ signals:
     void additionalFieldValuesChanged();
     void assignableUsersChanged();
     void isLoadingAssignableUsersChanged();
+    void assignableUsersFailedChanged();
     void userSearchQueryChanged();
     void userSearchResultsChanged();
     void userSearchFailedChanged();
@@ -315,6 +328,10 @@ private:
     void setValidationErrors(const QMap<QString, QString> &errors);
     void setAssignableUsers(const QList<JiraUser> &users);
     void setIsLoadingAssignableUsers(bool loading);
+    void setAssignableUsersFailed(bool failed);
+    enum class FailedLoad { None, IssueTypes, Metadata };
+    // Shows `message` as the error of a failed load of `what`.
+    void setLoadFailure(FailedLoad what, const QString &message);
     void setUserSearchResults(const QList<JiraUser> &users);
     void setUserSearchFailed(bool failed);
     void setParentCandidates(const QList<JiraIssue> &issues);
@@ -360,6 +377,8 @@ private:
     bool m_isLoadingMeta = false;
     bool m_isSubmitting = false;
     bool m_isLoadingAssignableUsers = false;
+    bool m_assignableUsersFailed = false;
+    FailedLoad m_failedLoad = FailedLoad::None;
     bool m_isLoadingParents = false;
     std::optional<QString> m_error;
     QMap<QString, QString> m_validationErrors;

@@ -301,14 +301,18 @@ void CreateIssueViewModel::keepFormForNextSession(SessionDrafts *drafts) const
 {
     if (!drafts)
         return;
-    const bool typed = !m_form.summary.trimmed().isEmpty()
-                       || (m_form.description && !m_form.description->plainText().trimmed().isEmpty())
-                       || !m_form.labels.isEmpty() || m_form.selectedParent || m_form.dueDate
-                       || !m_form.selectedFixVersions.isEmpty() || !m_form.selectedComponents.isEmpty();
-    if (!typed || !m_selectedIssueType)
+    if (!hasTypedForm() || !m_selectedIssueType)
         return;
     qCInfo(lcCreateIssueViewModel, "Keeping the create form of %s for the next session", qUtf8Printable(m_projectKey));
     drafts->setValue(formDraftSlot, QVariant::fromValue(KeptForm{m_projectKey, m_selectedIssueType->id, m_form}));
+}
+
+bool CreateIssueViewModel::hasTypedForm() const
+{
+    return !m_form.summary.trimmed().isEmpty()
+           || (m_form.description && !m_form.description->plainText().trimmed().isEmpty())
+           || !m_form.labels.isEmpty() || m_form.selectedParent || m_form.dueDate
+           || !m_form.selectedFixVersions.isEmpty() || !m_form.selectedComponents.isEmpty();
 }
 
 void CreateIssueViewModel::takeUpFormOfEarlierSession(SessionDrafts *drafts)

@@ -50,7 +50,7 @@ QCoro::Task<void> CreateIssueViewModel::loadIssueTypes()
         if (!self)
             co_return;
         const QString description = UserFacingError::describe(e);
-        setError(tr("Failed to load issue types: ") + description);
+        setLoadFailure(FailedLoad::IssueTypes, tr("Failed to load issue types: ") + description);
         qCCritical(lcCreateIssueViewModel, "Failed to load issue types: %s", qUtf8Printable(description));
     }
     setIsLoadingIssueTypes(false);
@@ -74,6 +74,9 @@ QCoro::Task<void> CreateIssueViewModel::loadCreateMeta(QString issueTypeId)
                     qUtf8Printable(issueTypeId));
             co_return;
         }
+        // The metadata is in: a message that it failed before goes.
+        if (m_failedLoad == FailedLoad::Metadata)
+            setError(std::nullopt);
         setCreateMeta(meta);
         applyFieldDefaults(meta);
         auto reporter = applyReporterDefault();
@@ -93,7 +96,7 @@ QCoro::Task<void> CreateIssueViewModel::loadCreateMeta(QString issueTypeId)
         const QString description = UserFacingError::describe(e);
         qCCritical(lcCreateIssueViewModel, "Failed to load create metadata: %s", qUtf8Printable(description));
         if (serial == m_metaLoadSerial)
-            setError(tr("Failed to load field metadata: ") + description);
+            setLoadFailure(FailedLoad::Metadata, tr("Failed to load field metadata: ") + description);
     }
     if (serial == m_metaLoadSerial)
         setIsLoadingMeta(false);
@@ -129,12 +132,15 @@ QCoro::Task<void> CreateIssueViewModel::loadAssignableUsers()
         co_return;
     QPointer<CreateIssueViewModel> self(this);
     setIsLoadingAssignableUsers(true);
+    setAssignableUsersFailed(false);
     auto fetching = fetchOrLog<QList<JiraUser>>(
         this, [this] { return signedIn(m_services.users).fetchAssignableUsers(m_projectKey); },
         lcCreateIssueViewModel, QStringLiteral("Failed to load assignable users"));
     const std::optional<QList<JiraUser>> users = co_await fetching;
     if (!self)
         co_return;
+    // A failed load is not an empty list: the picker says so.
+    setAssignableUsersFailed(!users.has_value());
     if (users)
         setAssignableUsers(*users);
     setIsLoadingAssignableUsers(false);
@@ -189,6 +195,22 @@ void CreateIssueViewModel::startLoadIssueTypes()
 void CreateIssueViewModel::startLoadAssignableUsers()
 {
     loadAssignableUsers();
+}
+
+void CreateIssueViewModel::retryLoad()
+{
+    switch (m_failedLoad) {
+    case FailedLoad::IssueTypes:
+        loadIssueTypes();
+        break;
+    case FailedLoad::Metadata:
+        setError(std::nullopt);
+        if (m_selectedIssueType)
+            loadCreateMeta(m_selectedIssueType->id);
+        break;
+    case FailedLoad::None:
+        break;
+    }
 }
 
 void CreateIssueViewModel::startSearchUsers(const QString &query)

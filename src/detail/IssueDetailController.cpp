@@ -353,6 +353,12 @@ void IssueDetailController::searchUsers(const QString &query)
     runDetached(m_viewModel->searchUsers(query), lcDetailUi);
 }
 
+void IssueDetailController::retryAssignableUsers()
+{
+    if (m_viewModel && !m_viewModel->isLoadingAssignableUsers())
+        runDetached(m_viewModel->loadAssignableUsers(), lcDetailUi);
+}
+
 void IssueDetailController::addLabel()
 {
     if (!m_viewModel)

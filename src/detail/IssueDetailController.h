@@ -161,6 +161,8 @@ public:
     Q_INVOKABLE void chooseAssignee(const QString &accountId);
     Q_INVOKABLE void unassign();
     Q_INVOKABLE void searchUsers(const QString &query);
+    // Loads the assignable users again after a failed load.
+    Q_INVOKABLE void retryAssignableUsers();
     Q_INVOKABLE void addLabel();
     Q_INVOKABLE void removeLabel(const QString &label);
     Q_INVOKABLE void setVersionSelected(const QString &id, bool selected);

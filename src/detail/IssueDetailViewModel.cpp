@@ -265,6 +265,11 @@ void IssueDetailViewModel::setIsLoadingAssignableUsers(bool value)
     assign(this, m_isLoadingAssignableUsers, value, &IssueDetailViewModel::isLoadingAssignableUsersChanged);
 }
 
+void IssueDetailViewModel::setAssignableUsersFailed(bool failed)
+{
+    assign(this, m_assignableUsersFailed, failed, &IssueDetailViewModel::assignableUsersFailedChanged);
+}
+
 void IssueDetailViewModel::setUserSearchResults(const QList<JiraUser> &users)
 {
     assign(this, m_userSearchResults, users, &IssueDetailViewModel::userSearchResultsChanged);
@@ -720,6 +725,14 @@ void IssueDetailViewModel::reportSaveError(const QString &key, const QString &me
 namespace {
 const QString fieldDraftsSlot = QStringLiteral("detail.fields");
 } // namespace
+
+bool IssueDetailViewModel::hasUnsavedWork() const
+{
+    if (!m_keptDrafts.isEmpty())
+        return true;
+    return m_issue && m_editingField && hasDraft(*m_editingField)
+           && currentDraft(*m_editingField) != draftFromIssue(*m_editingField);
+}
 
 void IssueDetailViewModel::keepWorkForNextSession()
 {

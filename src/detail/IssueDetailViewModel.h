@@ -95,6 +95,8 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(bool draftHasDueDate READ draftHasDueDate WRITE setDraftHasDueDate NOTIFY draftHasDueDateChanged)
     Q_PROPERTY(QVariantList assignableUsers READ assignableUsersData NOTIFY assignableUsersChanged)
     Q_PROPERTY(bool isLoadingAssignableUsers READ isLoadingAssignableUsers NOTIFY isLoadingAssignableUsersChanged)
+    // The last load of the assignable users failed (the picker says so and offers Retry).
+    Q_PROPERTY(bool assignableUsersFailed READ assignableUsersFailed NOTIFY assignableUsersFailedChanged)
     Q_PROPERTY(QVariantList userSearchResults READ userSearchResultsData NOTIFY userSearchResultsChanged)
     Q_PROPERTY(QString userSearchQuery READ userSearchQuery WRITE setUserSearchQuery NOTIFY userSearchQueryChanged)
     // The newest user search failed (the picker says so and offers Retry).
@@ -199,6 +201,7 @@ public:
 
     const QList<JiraUser> &assignableUsers() const { return m_assignableUsers; }
     bool isLoadingAssignableUsers() const { return m_isLoadingAssignableUsers; }
+    bool assignableUsersFailed() const { return m_assignableUsersFailed; }
     const QList<JiraUser> &userSearchResults() const { return m_userSearchResults; }
     const QString &userSearchQuery() const { return m_userSearchQuery; }
     void setUserSearchQuery(const QString &query);
@@ -234,6 +237,9 @@ public:
     // The session ends: the unsaved field drafts of every issue, the edit in
     // progress included, and the open issue go to the session's drafts.
     void keepWorkForNextSession();
+    // Field drafts not saved: the edit in progress when it differs from the
+    // issue, and the drafts kept for any issue.
+    bool hasUnsavedWork() const;
     // Takes up the field drafts an earlier session left; they come back as
     // their issues are opened. Gives the issue that was open ("" for none).
     QString takeUpWorkOfEarlierSession();
@@ -340,6 +346,7 @@ signals:
     void draftHasDueDateChanged();
     void assignableUsersChanged();
     void isLoadingAssignableUsersChanged();
+    void assignableUsersFailedChanged();
     void userSearchResultsChanged();
     void userSearchQueryChanged();
     void userSearchFailedChanged();
@@ -424,6 +431,7 @@ private:
     void saveEnded();
     void setAssignableUsers(const QList<JiraUser> &users);
     void setIsLoadingAssignableUsers(bool value);
+    void setAssignableUsersFailed(bool failed);
     void setUserSearchResults(const QList<JiraUser> &users);
     void setUserSearchFailed(bool failed);
     void setAvailableVersions(const QList<JiraFixVersion> &versions);
@@ -494,6 +502,7 @@ private:
     bool m_draftHasDueDate = false;
     QList<JiraUser> m_assignableUsers;
     bool m_isLoadingAssignableUsers = false;
+    bool m_assignableUsersFailed = false;
     QList<JiraUser> m_userSearchResults;
     QString m_userSearchQuery;
     bool m_userSearchFailed = false;

@@ -250,12 +250,15 @@ QCoro::Task<void> IssueDetailViewModel::loadAssignableUsers()
         co_return;
     QPointer<IssueDetailViewModel> self(this);
     setIsLoadingAssignableUsers(true);
+    setAssignableUsersFailed(false);
     auto fetching = fetchOrLog<QList<JiraUser>>(
         this, [service = m_userService, key = *project] { return service->fetchAssignableUsers(key); },
         lcIssueDetailViewModel, QStringLiteral("Failed to load assignable users"));
     const std::optional<QList<JiraUser>> users = co_await fetching;
     if (!self)
         co_return;
+    // A failed load is not an empty list: the picker says so.
+    setAssignableUsersFailed(!users.has_value());
     if (users)
         setAssignableUsers(*users);
     setIsLoadingAssignableUsers(false);

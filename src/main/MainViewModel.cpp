@@ -100,7 +100,7 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
         m_preferences,
         [board]() -> QCoro::Task<void> {
             if (board) {
-                auto refresh = board->refresh();
+                auto refresh = board->autoRefresh();
                 co_await refresh;
             }
         },
@@ -329,6 +329,11 @@ void MainViewModel::retire()
     stop();
     m_board->abandonLoads();
     m_releases->abandonLoads();
+}
+
+bool MainViewModel::hasUnsentWork() const
+{
+    return m_detail->hasUnsavedWork() || (m_createIssue && m_createIssue->hasTypedForm());
 }
 
 void MainViewModel::chooseProject(const QString &projectKey)

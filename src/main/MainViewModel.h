@@ -181,6 +181,9 @@ public:
     // without a word (their failures are the sign-out's, not the user's);
     // unsent work goes to the session's drafts.
     void retire();
+    // Typed work not sent: a field edit or draft in the panel, or a filled
+    // create form.
+    bool hasUnsentWork() const;
     Q_INVOKABLE void chooseProject(const QString &projectKey);
     Q_INVOKABLE void chooseBoard(qint64 boardId);
     // "Select a project..." chosen: no project (written through), nothing loaded.

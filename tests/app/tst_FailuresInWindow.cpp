@@ -8,12 +8,18 @@
 #include "support/WebEngineTestMain.h"
 #include "support/WindowDriving.h"
 
+#include "app/AppCommands.h"
 #include "app/AppState.h"
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
+#include "main/AutoRefreshController.h"
 #include "main/MainViewModel.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -27,6 +33,26 @@ private:
     static QRectF sceneRect(QQuickItem *item)
     {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+
+    // Opens `key` in the panel and starts editing its summary with `typed`.
+    static void editSummary(QQuickWindow *window, IssueDetailViewModel *detail, const QString &key,
+                            const QString &typed)
+    {
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)));
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKeyText() == key && detail->hasIssue(), loadTimeoutMs);
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = visibleItem(window->contentItem(), QStringLiteral("summaryField"))));
+        const QPointF readPoint = field->mapToScene(QPointF(field->width() / 2, field->height() - 6));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, readPoint.toPoint());
+        QQuickItem *editor = nullptr;
+        QTRY_VERIFY((editor = visibleItem(window->contentItem(), QStringLiteral("summaryEditor"))));
+        QTRY_VERIFY(editor->hasActiveFocus());
+        QTest::keySequence(window, QKeySequence::SelectAll);
+        typeText(window, typed);
+        QCOMPARE(detail->draftSummary(), typed);
     }
 
 private slots:
@@ -101,6 +127,209 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((list = visibleItem(window->contentItem(), QStringLiteral("userList"))), loadTimeoutMs);
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("userSearchFailure")));
         QTRY_VERIFY(list->property("count").toInt() > 0);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The assignable users fail to load as the picker opens: the picker says
+    // so with Retry instead of an empty list, in the panel and in the
+    // create sheet; Retry brings the users.
+    void aPickerWhoseUsersFailToLoadSaysSoAndRetries()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        const QString fault = QStringLiteral("GET /ex/jira/*/rest/api/3/user/assignable/search=500");
+        signedIn.addFault(fault);
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-HBR-2"))));
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKeyText() == QLatin1String("HBR-2") && detail->hasIssue(), loadTimeoutMs);
+        QQuickItem *panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"));
+        QVERIFY(panel);
+        QQuickItem *assignee = nullptr;
+        QTRY_VERIFY((assignee = visibleItem(panel, QStringLiteral("assigneeButton"))));
+        scrollIntoView(assignee);
+        click(assignee);
+        QQuickItem *failure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failure = visibleItem(window->contentItem(), QStringLiteral("userListFailure"))),
+                                 loadTimeoutMs);
+        QVERIFY(visibleItemWithText(failure, QStringLiteral("Couldn't load users")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("userList")));
+        signedIn.sandbox.clearFaults();
+        click(visibleItem(failure, QStringLiteral("retryUserListButton")));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = visibleItem(window->contentItem(), QStringLiteral("userList"))), loadTimeoutMs);
+        QTRY_VERIFY(list->property("count").toInt() > 0);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("userListFailure")));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("userList")));
+
+        signedIn.addFault(fault);
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(window, QStringLiteral("Someone to assign"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *userButton = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((userButton = visibleItem(sheet->contentItem(), QStringLiteral("userButton"))),
+                                 loadTimeoutMs);
+        scrollIntoView(userButton);
+        click(userButton);
+        QQuickItem *sheetFailure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (sheetFailure = visibleItem(sheet->contentItem(), QStringLiteral("userListFailure"))), loadTimeoutMs);
+        QVERIFY(visibleItemWithText(sheetFailure, QStringLiteral("Couldn't load users")));
+        signedIn.sandbox.clearFaults();
+        click(visibleItem(sheetFailure, QStringLiteral("retryUserListButton")));
+        QQuickItem *users = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((users = visibleItem(sheet->contentItem(), QStringLiteral("userList"))), loadTimeoutMs);
+        QTRY_VERIFY(users->property("count").toInt() > 0);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The create metadata fails: the sheet says so with Retry, which loads
+    // it and lets the issue be created.
+    void failedCreateMetadataSaysSoAndRetries()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/issue/createmeta/*/issuetypes/*=500"));
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(window, QStringLiteral("Made after a retry"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(sheet->contentItem(), QStringLiteral("formError"))),
+                                 loadTimeoutMs);
+        QVERIFY(message->property("text").toString().startsWith(QLatin1String("Failed to load field metadata")));
+        QQuickItem *retry = nullptr;
+        QTRY_VERIFY((retry = visibleItem(sheet->contentItem(), QStringLiteral("retryLoadButton"))));
+
+        signedIn.sandbox.clearFaults();
+        click(retry);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleItem(sheet->contentItem(), QStringLiteral("formError")), loadTimeoutMs);
+        QVERIFY(!visibleItem(sheet->contentItem(), QStringLiteral("retryLoadButton")));
+        QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
+        QVERIFY(create);
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
+        click(create);
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowTitled(QStringLiteral("Create Issue")), loadTimeoutMs);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The board's issues never answer: past the load's time limit the board
+    // says it failed, with Retry. The timer's refresh leaves that failure on
+    // screen, and does not queue behind a load under way; Retry loads.
+    void aHangingBoardLoadFailsInTimeAndStaysSaid()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/*/issue=hang"));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        BoardViewModel *board = hub->board();
+        QCOMPARE(board->loadTimeLimit(), BoardViewModel::defaultLoadTimeLimit);
+        board->setLoadTimeLimit(std::chrono::milliseconds(1500));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("loadingState")), loadTimeoutMs);
+
+        QQuickItem *failure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failure = visibleItem(window->contentItem(), QStringLiteral("errorState"))),
+                                 loadTimeoutMs);
+        QVERIFY(visibleItemWithText(failure, QStringLiteral("Failed to load board")));
+        QVERIFY(visibleItemWithText(failure, board->error()));
+        QVERIFY(!board->error().isEmpty());
+
+        // The timer's refresh: the failure stays, no load starts.
+        hub->autoRefresh()->tick();
+        QVERIFY(!board->isLoading());
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("errorState")));
+
+        // Retry while the site still hangs; a timer refresh meanwhile is
+        // not queued behind it, so the failure comes back and stays.
+        click(visibleItem(failure, QStringLiteral("retryButton")));
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("loadingState")));
+        hub->autoRefresh()->tick();
+        QTRY_VERIFY_WITH_TIMEOUT((failure = visibleItem(window->contentItem(), QStringLiteral("errorState"))),
+                                 loadTimeoutMs);
+        QVERIFY(!board->isLoading());
+
+        signedIn.sandbox.clearFaults();
+        click(visibleItem(failure, QStringLiteral("retryButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(board->totalIssueCount() > 0, loadTimeoutMs);
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("boardState")));
+        QVERIFY(board->error().isEmpty());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // Quitting with nothing unsent quits at once; with a field edit open or
+    // a filled create form it asks first ("Quit and discard unsent work?"),
+    // from the menu's shortcut and from closing the window; Cancel keeps the
+    // work, Quit quits.
+    void quittingAsksWhileWorkIsUnsent()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        AppCommands *commands = signedIn.app->commands();
+        // The test sees the quit asked for; the test run itself goes on.
+        commands->disconnect(QCoreApplication::instance());
+        QSignalSpy quits(commands, &AppCommands::quit);
+        const QString question = QStringLiteral("Quit and discard unsent work?");
+
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_COMPARE(quits.size(), 1);
+        QVERIFY(!visibleWindowTitled(question));
+
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        const QString typed = QStringLiteral("Typed and not saved");
+        editSummary(window, detail, QStringLiteral("HBR-2"), typed);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QQuickWindow *dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleWindowTitled(question)));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        click(visibleItem(dialog->contentItem(), QStringLiteral("cancelQuitButton")));
+        QTRY_VERIFY(!visibleWindowTitled(question));
+        QCOMPARE(quits.size(), 1);
+        QCOMPARE(detail->editingFieldName(), QStringLiteral("summary"));
+        QCOMPARE(detail->draftSummary(), typed);
+
+        // Closing the window asks the same; the window stays until Quit.
+        window->close();
+        QTRY_VERIFY((dialog = visibleWindowTitled(question)));
+        QVERIFY(window->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        click(visibleItem(dialog->contentItem(), QStringLiteral("cancelQuitButton")));
+        QTRY_VERIFY(!visibleWindowTitled(question));
+        QCOMPARE(quits.size(), 1);
+
+        // The edit cancelled: nothing unsent in the panel.
+        QQuickItem *panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"));
+        QVERIFY(panel);
+        click(visibleItem(panel, QStringLiteral("cancelButton")));
+        QTRY_COMPARE(detail->editingFieldName(), QString());
+
+        // A filled create form, from the sheet itself.
+        window->requestActivate();
+        QTRY_COMPARE(QGuiApplication::focusWindow(), window);
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(window, QStringLiteral("Not created yet"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY((dialog = visibleWindowTitled(question)));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(quits.size(), 1);
+        click(visibleItem(dialog->contentItem(), QStringLiteral("confirmQuitButton")));
+        QTRY_COMPARE(quits.size(), 2);
+        QVERIFY(!visibleWindowTitled(question));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

@@ -376,6 +376,73 @@ private slots:
         QVERIFY(!f.viewModel->isLoading());
     }
 
+    // A load that runs past its time limit fails with a message, and what
+    // its requests bring afterwards is dropped; a later load starts afresh.
+    void aLoadPastItsTimeLimitFails()
+    {
+        const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1"));
+        for (const bool withBoardShown : {false, true}) {
+            Fixture f;
+            if (withBoardShown)
+                f.load(configuration, {makeIssue("OLD", "1")});
+            f.viewModel->setLoadTimeLimit(std::chrono::milliseconds(50));
+            const GatePtr gate = makeGate();
+            f.boardService.configurationReplies.append({configuration, QString(), gate});
+            QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: no answer within 50 ms");
+            auto hanging = f.viewModel->refresh();
+            QVERIFY(f.viewModel->isLoading());
+            QTRY_VERIFY(!f.viewModel->isLoading());
+            QCOMPARE(f.viewModel->error(),
+                     QStringLiteral("The board took too long to load. Check your connection and try again."));
+            QCOMPARE(f.viewModel->canvasState(),
+                     withBoardShown ? BoardViewModel::CanvasState::Board : BoardViewModel::CanvasState::LoadError);
+
+            gate->release();
+            await(std::move(hanging));
+            QCOMPARE(f.board(), withBoardShown ? QStringLiteral("To Do: OLD") : QString());
+            QVERIFY(!f.viewModel->error().isEmpty());
+
+            f.boardService.scriptLoad(configuration, {makeIssue("NEW", "1")});
+            await(f.viewModel->refresh());
+            QCOMPARE(f.board(), QStringLiteral("To Do: NEW"));
+            QVERIFY(f.viewModel->error().isEmpty());
+        }
+    }
+
+    // The timer's refresh neither queues behind a load under way nor
+    // replaces a failure on screen with another wait.
+    void theAutoRefreshLeavesLoadsAndFailuresAlone()
+    {
+        const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1"));
+        Fixture f;
+        f.loadStandard();
+        const GatePtr gate = makeGate();
+        f.boardService.configurationReplies.append({{}, QStringLiteral("down"), gate});
+        auto first = f.viewModel->refresh();
+        const qsizetype calls = f.boardService.configurationCalls.size();
+        auto skipped = f.viewModel->autoRefresh();
+        QVERIFY(skipped.isReady());
+        QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
+        gate->release();
+        await(std::move(first));
+        QCOMPARE(f.boardService.configurationCalls.size(), calls); // nothing queued
+        QCOMPARE(f.viewModel->error(), QStringLiteral("down"));
+
+        auto alsoSkipped = f.viewModel->autoRefresh();
+        QVERIFY(alsoSkipped.isReady());
+        QVERIFY(!f.viewModel->isLoading());
+        QCOMPARE(f.viewModel->error(), QStringLiteral("down"));
+        QCOMPARE(f.boardService.configurationCalls.size(), calls);
+
+        // The user's Retry loads; with the board well again the timer does too.
+        f.boardService.scriptLoad(configuration, {makeIssue("NEW", "1")});
+        await(f.viewModel->refresh());
+        QVERIFY(f.viewModel->error().isEmpty());
+        f.boardService.scriptLoad(configuration, {makeIssue("NEXT", "1")});
+        await(f.viewModel->autoRefresh());
+        QCOMPARE(f.board(), QStringLiteral("To Do: NEXT"));
+    }
+
     // A load of the board shown last asks for its issues at once, with the
     // last load's query, beside the configuration; the answer counts only if
     // the configuration makes the same query. Otherwise the issues are asked

@@ -7,9 +7,9 @@ import Tavolin
 // The content of a user popover, the same in the detail panel and the create
 // form: a search field (each change asks for a search, the text it opens
 // with does not), "Unassigned", then the assignable users or, while a search
-// text is typed, the search results (or, when that search failed, a line
-// saying so with Retry). It reports choices; it loads, saves and closes
-// nothing itself.
+// text is typed, the search results (when the assignable users or that
+// search failed to load, a line saying so with Retry instead). It reports
+// choices; it loads, saves and closes nothing itself.
 Item {
     id: root
 
@@ -21,16 +21,21 @@ Item {
     // The account id of the current value; empty for none.
     property string currentAccountId: ""
     property bool searchFailed: false
+    // The assignable users failed to load (not an empty list).
+    property bool usersFailed: false
 
     signal userChosen(string accountId)
     signal unassignChosen()
     signal searchRequested(string query)
     signal retryRequested()
+    // Asks for the assignable users again after a failed load.
+    signal reloadRequested()
 
     // Gives the search field the keys (the owner calls it once shown).
     function focusSearch() { search.forceActiveFocus() }
 
     readonly property bool showsSearchFailure: root.searchFailed && search.text !== ""
+    readonly property bool showsUsersFailure: root.usersFailed && search.text === ""
 
     implicitWidth: 220
     implicitHeight: 200
@@ -90,10 +95,26 @@ Item {
                     onClicked: root.retryRequested()
                 }
             }
+            RowLayout {
+                objectName: "userListFailure"
+                visible: root.showsUsersFailure && !root.isLoading
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
+                PlainLabel {
+                    text: qsTr("Couldn't load users")
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "retryUserListButton"
+                    text: qsTr("Retry")
+                    onClicked: root.reloadRequested()
+                }
+            }
             ListView {
                 objectName: "userList"
                 anchors.fill: parent
-                visible: !root.isLoading && !root.showsSearchFailure
+                visible: !root.isLoading && !root.showsSearchFailure && !root.showsUsersFailure
                 clip: true
                 model: search.text === "" ? root.users : root.searchResults
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }

@@ -93,18 +93,30 @@ Window {
         }
 
         // A failure shows right under Create, where the user just clicked,
-        // however far down the form is scrolled.
-        Label {
-            objectName: "formError"
+        // however far down the form is scrolled; a failed load with Retry.
+        RowLayout {
             Layout.fillWidth: true
+            Layout.rightMargin: 12
             visible: sheet.viewModel.error !== ""
-            text: sheet.viewModel.error
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Theme.danger
-            padding: 8
-            leftPadding: 12
-            rightPadding: 12
+            spacing: 8
+            Label {
+                objectName: "formError"
+                Layout.fillWidth: true
+                visible: sheet.viewModel.error !== ""
+                text: sheet.viewModel.error
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.danger
+                padding: 8
+                leftPadding: 12
+                rightPadding: 0
+            }
+            Button {
+                objectName: "retryLoadButton"
+                visible: sheet.viewModel.canRetryLoad
+                text: qsTr("Retry")
+                onClicked: sheet.viewModel.retryLoad()
+            }
         }
 
         CreateIssueForm {

@@ -69,6 +69,8 @@ AbstractButton {
             searchResults: button.viewModel.userSearchResults
             currentAccountId: button.user.accountId ?? ""
             searchFailed: button.viewModel.userSearchFailed
+            usersFailed: button.viewModel.assignableUsersFailed
+            onReloadRequested: button.viewModel.startLoadAssignableUsers()
             onSearchRequested: text => {
                 button.viewModel.userSearchQuery = text
                 button.viewModel.startSearchUsers(text)

@@ -147,6 +147,8 @@ ColumnLayout {
                         searchQuery: root.viewModel.userSearchQuery
                         currentAccountId: root.issue.assignee ? root.issue.assignee.accountId : ""
                         searchFailed: root.viewModel.userSearchFailed
+                        usersFailed: root.viewModel.assignableUsersFailed
+                        onReloadRequested: root.controller.retryAssignableUsers()
                         onUserChosen: id => root.controller.chooseAssignee(id)
                         onUnassignChosen: root.controller.unassign()
                         onSearchRequested: query => root.controller.searchUsers(query)

@@ -10,9 +10,9 @@ PlainDialog {
     objectName: "signOutConfirmation"
     required property AppState appState
 
-    // Signs out at once, or asks while there are unsent drafts.
+    // Signs out at once, or asks while something typed is not sent.
     function request() {
-        if (dialog.appState.hasUnsentDrafts)
+        if (dialog.appState.hasUnsentWork())
             dialog.open()
         else
             dialog.appState.signOut()
