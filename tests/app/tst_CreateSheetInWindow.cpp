@@ -146,7 +146,8 @@ private slots:
         scrollIntoView(parentButton);
         click(parentButton);
         QQuickItem *filter = nullptr;
-        QTRY_VERIFY((filter = visibleItem(sheet->contentItem(), QStringLiteral("parentFilterField"))));
+        QTRY_VERIFY_WITH_TIMEOUT((filter = visibleItem(sheet->contentItem(), QStringLiteral("parentFilterField"))),
+                                 loadTimeoutMs);
         QTRY_VERIFY(filter->hasActiveFocus());
         typeText(sheet, QStringLiteral("hbr"));
         QCOMPARE(filter->property("text").toString(), QStringLiteral("hbr"));
