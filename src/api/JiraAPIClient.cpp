@@ -69,6 +69,11 @@ bool JiraAPIClient::mustNotRepeat(const QByteArray &verb)
     return verb == "POST" || verb == "PATCH" || verb == "DELETE";
 }
 
+bool JiraAPIClient::mustNotRepeat(const JiraRequest &request)
+{
+    return request.sentOnce || mustNotRepeat(request.verb);
+}
+
 JiraAPIClient::~JiraAPIClient() = default;
 
 void JiraAPIClient::configure(const QString &cloudId, TokenProvider *tokenProvider)
@@ -249,6 +254,7 @@ QCoro::Task<JiraRequest> JiraAPIClient::buildRequest(JiraEndpoint endpoint, Body
         throw clientGone();
 
     JiraRequest result{apiRequest(url, token, self->m_idleTimeout), endpoint.httpMethod(), QByteArray()};
+    result.sentOnce = endpoint.mustNotRepeat();
     if (body) {
         result.body = body();
         result.request.setRawHeader("Content-Type", "application/json");
@@ -307,7 +313,7 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
     }
     QNetworkReply *reply = nullptr;
     QPointer<OneShotBody> oneShot;
-    const bool once = mustNotRepeat(request.verb);
+    const bool once = mustNotRepeat(request);
     if (once) {
         // A fresh connection, closed after this one request: a keep-alive
         // connection the server has quietly dropped would otherwise make Qt

@@ -215,6 +215,9 @@ public:
     // once, on a connection of their own, and reported as outcomeUnknown
     // when the reply does not come whole.
     static bool mustNotRepeat(const QByteArray &verb);
+    // The verb's rule, or a request marked to be sent once (an archive, whose
+    // repeat after a lost reply finds the issue archived and is refused).
+    static bool mustNotRepeat(const JiraRequest &request);
     // A pause in seconds as the clock can take it: NaN and negatives → 0,
     // above maxRetryPause (infinity included) → maxRetryPause.
     static std::chrono::milliseconds boundedPause(double seconds);
@@ -292,7 +295,10 @@ private:
     static APIError clientGone();
     // The threads replies are decoded on.
     static QThreadPool *decodePool();
-    std::optional<std::chrono::milliseconds> prepareRetry(const APIError &error, const QByteArray &verb,
+    // retryDelaySeconds for a request that may (or may not) be sent again
+    // after the server could have acted on it.
+    static std::optional<double> retryDelayFor(const APIError &error, int attempt, bool resendable);
+    std::optional<std::chrono::milliseconds> prepareRetry(const APIError &error, const JiraRequest &request,
                                                           int attempt) const;
 
     ServerConfiguration m_configuration;
@@ -390,7 +396,7 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
         } catch (const APIError &error) {
             failure = std::current_exception();
             if (self) {
-                pause = self->prepareRetry(error, request.verb, attempt);
+                pause = self->prepareRetry(error, request, attempt);
                 rejected = error.kind() == APIError::Kind::Unauthorized;
                 rateLimited = error.kind() == APIError::Kind::RateLimited;
             }

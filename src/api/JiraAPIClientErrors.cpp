@@ -126,12 +126,16 @@ APIError JiraAPIClient::clientGone()
 
 std::optional<double> JiraAPIClient::retryDelaySeconds(const APIError &error, int attempt, const QByteArray &verb)
 {
+    return retryDelayFor(error, attempt, !mustNotRepeat(verb));
+}
+
+std::optional<double> JiraAPIClient::retryDelayFor(const APIError &error, int attempt, bool resendable)
+{
     if (attempt < 0 || attempt >= maxRetries)
         return std::nullopt;
     // A POST (create issue, add comment) is not idempotent: send it again only
     // when the server cannot have acted on it. (One that was sent and got no
     // whole reply fails with outcomeUnknown, which is never retried.)
-    const bool resendable = !mustNotRepeat(verb);
     const double n = attempt;
     switch (error.kind()) {
     case APIError::Kind::RateLimited:
@@ -164,10 +168,10 @@ std::chrono::milliseconds JiraAPIClient::boundedPause(double seconds)
     return std::chrono::milliseconds(std::llround(seconds * 1000.0));
 }
 
-std::optional<std::chrono::milliseconds> JiraAPIClient::prepareRetry(const APIError &error, const QByteArray &verb,
+std::optional<std::chrono::milliseconds> JiraAPIClient::prepareRetry(const APIError &error, const JiraRequest &request,
                                                                      int attempt) const
 {
-    const std::optional<double> seconds = retryDelaySeconds(error, attempt, verb);
+    const std::optional<double> seconds = retryDelayFor(error, attempt, !mustNotRepeat(request));
     if (!seconds)
         return std::nullopt;
     const long retryNumber = attempt + 1;

@@ -93,6 +93,10 @@ public:
     QString apiBase() const;
     // "GET", "POST", "PUT" or "DELETE".
     QByteArray httpMethod() const;
+    // Sent at most once although its method is PUT: archiving. A repeat
+    // after a lost reply finds the issue archived and is refused, so an
+    // archive that went through would be reported as failed.
+    bool mustNotRepeat() const { return m_kind == Kind::ArchiveIssues; }
     // gateway + "/ex/jira/" + cloudId + "/rest/" + apiBase + "/" + path [+ "?" + query].
     // Each value (and the cloud id) becomes exactly one percent-encoded path
     // segment; an empty, "." or ".." value, or one with control characters,

@@ -11,6 +11,8 @@ struct JiraRequest
     QNetworkRequest request;
     QByteArray verb;
     QByteArray body;
+    // Sent at most once whatever its method (see JiraAPIClient::mustNotRepeat).
+    bool sentOnce = false;
 
     QUrl url() const { return request.url(); }
 };

@@ -205,6 +205,12 @@ void IssueDetailController::retry()
         runDetached(m_viewModel->reload(), lcDetailUi);
 }
 
+void IssueDetailController::retryComments()
+{
+    if (m_viewModel)
+        runDetached(m_viewModel->reloadFailedComments(), lcDetailUi);
+}
+
 void IssueDetailController::dismissError()
 {
     if (m_viewModel)

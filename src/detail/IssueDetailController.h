@@ -142,6 +142,8 @@ public:
 
     // --- Handlers -------------------------------------------------------------
     Q_INVOKABLE void retry();
+    // Reads the open issue's comments again after they failed to load.
+    Q_INVOKABLE void retryComments();
     Q_INVOKABLE void dismissError();
     // The description, when it cannot be shown, asks first (see
     // showPlainTextEditConfirmation).

@@ -157,6 +157,11 @@ void IssueDetailViewModel::setIsLoadingComments(bool value)
     assign(this, m_isLoadingComments, value, &IssueDetailViewModel::isLoadingCommentsChanged);
 }
 
+void IssueDetailViewModel::setCommentsFailed(bool value)
+{
+    assign(this, m_commentsFailed, value, &IssueDetailViewModel::commentsFailedToLoadChanged);
+}
+
 void IssueDetailViewModel::setError(const std::optional<QString> &value)
 {
     assign(this, m_error, value, &IssueDetailViewModel::errorChanged);

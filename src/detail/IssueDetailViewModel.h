@@ -77,6 +77,9 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(int commentCount READ commentCount NOTIFY commentsChanged)
     Q_PROPERTY(bool isLoadingIssue READ isLoadingIssue NOTIFY isLoadingIssueChanged)
     Q_PROPERTY(bool isLoadingComments READ isLoadingComments NOTIFY isLoadingCommentsChanged)
+    // The last read of the open issue's comments failed: what the list shows
+    // is not what the site holds.
+    Q_PROPERTY(bool commentsFailedToLoad READ commentsFailedToLoad NOTIFY commentsFailedToLoadChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
     Q_PROPERTY(QString issueKey READ issueKeyText NOTIFY issueKeyChanged)
     Q_PROPERTY(QString editingField READ editingFieldName NOTIFY editingFieldChanged)
@@ -332,6 +335,7 @@ signals:
     void commentsChanged();
     void isLoadingIssueChanged();
     void isLoadingCommentsChanged();
+    void commentsFailedToLoadChanged();
     void errorChanged();
     void issueKeyChanged();
     void editingFieldChanged();
@@ -423,6 +427,7 @@ private:
     void setComments(const QList<JiraComment> &comments);
     void setIsLoadingIssue(bool value);
     void setIsLoadingComments(bool value);
+    void setCommentsFailed(bool value);
     void setError(const std::optional<QString> &value);
     void setIssueKey(const std::optional<QString> &value);
     // isSaving holds while any save or status change runs: the editors stay
@@ -464,6 +469,9 @@ private:
     // has was deleted (already, or by the delete whose reply was lost), and
     // goes from the board; otherwise the panel says what is known.
     QCoro::Task<bool> settleFailedDelete(QString key, QString failure, std::exception_ptr error);
+    // After a delete or an archive whose reply was lost: reads the issue
+    // again and goes by what the site shows; never sends the change again.
+    QCoro::Task<bool> settleUnconfirmedRemoval(QString key, bool archive, QString failure);
 
     AbstractIssueService *m_issueService;
     AbstractCommentService *m_commentService;

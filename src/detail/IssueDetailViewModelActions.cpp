@@ -37,6 +37,13 @@ bool answeredNotFound(const std::exception_ptr &error)
     return false;
 }
 
+// An issue read as the site shows an archived one: with the date it was archived.
+bool readAsArchived(const JiraIssue &issue)
+{
+    const AdditionalFieldMap &fields = issue.fields().additionalFields;
+    return fields.contains(QStringLiteral("archiveddate")) && !fields.value(QStringLiteral("archiveddate")).isNull();
+}
+
 } // namespace
 
 // --- Saves ------------------------------------------------------------------------
@@ -310,6 +317,10 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
         auto settling = settleFailedDelete(key, removed.failure, removed.error);
         co_return co_await settling;
     }
+    if (!removed.succeeded() && APIError::isOutcomeUnknown(removed.error)) {
+        auto settling = settleUnconfirmedRemoval(key, true, removed.failure);
+        co_return co_await settling;
+    }
     if (!removed.succeeded()) {
         qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key),
                    qUtf8Printable(removed.failure));
@@ -355,17 +366,34 @@ QCoro::Task<bool> IssueDetailViewModel::settleFailedDelete(QString key, QString 
         co_return false;
     }
 
-    // The delete may have gone through: the site decides, never a second delete.
-    qCWarning(lcIssueDetailViewModel, "The delete of %s was not confirmed (%s); reading the issue again",
+    auto settling = settleUnconfirmedRemoval(key, false, failure);
+    co_return co_await settling;
+}
+
+QCoro::Task<bool> IssueDetailViewModel::settleUnconfirmedRemoval(QString key, bool archive, QString failure)
+{
+    // The change may have gone through: the site decides, never a second request.
+    QPointer<IssueDetailViewModel> self(this);
+    const char *change = archive ? "archive" : "delete";
+    qCWarning(lcIssueDetailViewModel, "The %s of %s was not confirmed (%s); reading the issue again", change,
               qUtf8Printable(key), qUtf8Printable(failure));
     AbstractIssueService *service = m_issueService;
     auto reading = attempt<JiraIssue>([service, key] { return service->fetchIssue(key); });
     const Attempt<JiraIssue> read = co_await reading;
+    // Deleted or archived, the site no longer hands the issue out; an
+    // archived issue that it does show carries the date it was archived.
+    const bool gone = (!read.succeeded() && answeredNotFound(read.error))
+                      || (archive && read.succeeded() && readAsArchived(*read.value));
     if (!self)
-        co_return !read.succeeded() && answeredNotFound(read.error);
-    if (!read.succeeded() && answeredNotFound(read.error)) {
-        qCInfo(lcIssueDetailViewModel, "Deleted issue %s (the site no longer has it)", qUtf8Printable(key));
-        sendEvent(AnalyticsEvent::IssueDeleted);
+        co_return gone;
+    if (gone) {
+        if (archive) {
+            qCInfo(lcIssueDetailViewModel, "Archived issue %s (the site no longer shows it)", qUtf8Printable(key));
+            sendEvent(AnalyticsEvent::IssueArchived);
+        } else {
+            qCInfo(lcIssueDetailViewModel, "Deleted issue %s (the site no longer has it)", qUtf8Printable(key));
+            sendEvent(AnalyticsEvent::IssueDeleted);
+        }
         if (m_onIssueRemoved)
             m_onIssueRemoved(key);
         if (self)
@@ -373,17 +401,23 @@ QCoro::Task<bool> IssueDetailViewModel::settleFailedDelete(QString key, QString 
         co_return true;
     }
     if (read.succeeded()) {
-        qCCritical(lcIssueDetailViewModel, "The delete of %s was not confirmed and the issue is still there",
+        qCCritical(lcIssueDetailViewModel, "The %s of %s was not confirmed and the issue is still there", change,
                    qUtf8Printable(key));
-        reportSaveError(key, tr("The delete of %1 may not have gone through: the server did not confirm it and the "
-                                "issue is still there.")
-                                 .arg(key));
+        reportSaveError(key, archive ? tr("The archive of %1 may not have gone through: the server did not confirm it "
+                                          "and the issue is still there.")
+                                           .arg(key)
+                                     : tr("The delete of %1 may not have gone through: the server did not confirm it "
+                                          "and the issue is still there.")
+                                           .arg(key));
     } else {
-        qCCritical(lcIssueDetailViewModel, "Could not re-read %s after an unconfirmed delete: %s", qUtf8Printable(key),
-                   qUtf8Printable(read.failure));
-        reportSaveError(key, tr("The server did not confirm the delete of %1 and Tavolin could not re-read it, so "
-                                "refresh the board before you delete it again.")
-                                 .arg(key));
+        qCCritical(lcIssueDetailViewModel, "Could not re-read %s after an unconfirmed %s: %s", qUtf8Printable(key),
+                   change, qUtf8Printable(read.failure));
+        reportSaveError(key, archive ? tr("The server did not confirm the archive of %1 and Tavolin could not re-read "
+                                          "it, so refresh the board before you archive it again.")
+                                           .arg(key)
+                                     : tr("The server did not confirm the delete of %1 and Tavolin could not re-read "
+                                          "it, so refresh the board before you delete it again.")
+                                           .arg(key));
     }
     setIsPerformingDestructiveAction(false);
     co_return false;

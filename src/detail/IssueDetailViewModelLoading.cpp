@@ -36,7 +36,7 @@ QCoro::Task<void> IssueDetailViewModel::loadIssue(QString key)
     setIssueKey(key);
     setIssue(std::nullopt);
     setComments({});
-    m_commentsFailed = false;
+    setCommentsFailed(false);
     setIsLoadingIssue(true);
     setError(std::nullopt);
     restoreKeptWork(key);
@@ -112,7 +112,7 @@ QCoro::Task<void> IssueDetailViewModel::loadComments(QString key)
     // A later comment load owns the flag; a reply for another issue is dropped.
     const bool latest = generation == m_commentsGeneration;
     if (isOpen(key)) {
-        m_commentsFailed = !fetched.succeeded();
+        setCommentsFailed(!fetched.succeeded());
         if (fetched.succeeded()) {
             setComments(*fetched.value);
             qCInfo(lcIssueDetailViewModel, "Loaded %lld comments for %s", qint64(fetched.value->size()),
@@ -213,7 +213,7 @@ IssueDetailViewModel::findUnconfirmedComment(QString key, ADFDocument document, 
                                    "comments, so check them before you send it again.");
         if (isOpen(key)) {
             // What the list shows may lack the comment: it counts as not loaded.
-            m_commentsFailed = true;
+            setCommentsFailed(true);
             setError(message);
         }
         co_return CommentPost{false, message};
@@ -234,7 +234,7 @@ IssueDetailViewModel::findUnconfirmedComment(QString key, ADFDocument document, 
                                   : tr("The server did not confirm the comment and it is not among the comments "
                                        "Tavolin re-read, so it is still here to send again.");
     if (isOpen(key)) {
-        m_commentsFailed = false;
+        setCommentsFailed(false);
         setComments(*fetched.value);
         setError(message);
     }

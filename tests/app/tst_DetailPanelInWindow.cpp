@@ -1,7 +1,8 @@
 // The detail panel in the real window, signed in to the sandbox and driven
 // with the mouse: the sprint and story-point rows of an issue read from the
 // platform API, "Open in browser" against the local site, and "Add files..."
-// choosing several files at once in the panel and in the create sheet.
+// choosing several files at once in the panel and in the create sheet, and
+// comments that did not load.
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
@@ -141,6 +142,53 @@ class DetailPanelInWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    void commentsThatDidNotLoadSaySo_data()
+    {
+        QTest::addColumn<QString>("fault"); // on the read of the comments
+        QTest::newRow("refused") << "403*1";
+        QTest::newRow("server error, every try") << "500*4";
+    }
+
+    // HBR-8 has three comments, whose read fails: the panel says the
+    // comments could not be loaded (not that there are none), and Retry
+    // reads them again and shows them.
+    void commentsThatDidNotLoadSaySo()
+    {
+        QFETCH(QString, fault);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        const QString key = QStringLiteral("HBR-8");
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/issue/%1/comment=%2").arg(key, fault));
+
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)),
+                                 loadTimeoutMs);
+        scrollIntoView(card);
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->isLoadingComments(),
+                                 loadTimeoutMs);
+        QQuickItem *failure = nullptr;
+        QTRY_VERIFY((failure = visibleItem(window->contentItem(), QStringLiteral("commentsFailureText"))));
+        QCOMPARE(failure->property("text").toString(), QStringLiteral("Couldn't load the comments."));
+        QVERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("No comments yet")));
+        QCOMPARE(visibleItem(window->contentItem(), QStringLiteral("commentsTitle"))->property("text").toString(),
+                 QStringLiteral("Comments"));
+
+        QQuickItem *retry = visibleItem(window->contentItem(), QStringLiteral("retryCommentsButton"));
+        QVERIFY(retry);
+        scrollIntoView(retry);
+        click(retry);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->commentCount() == 3 && !detail->isLoadingComments(), loadTimeoutMs);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentsFailure")));
+        QVERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("No comments yet")));
+        QCOMPARE(visibleItem(window->contentItem(), QStringLiteral("commentsTitle"))->property("text").toString(),
+                 QStringLiteral("Comments (3)"));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // ORB-8 is in the active sprint and holds 0.5 story points: the panel
     // shows its sprint and the points as the site holds them, the card too;
     // "Open in browser" hands the local site's address to the browser and

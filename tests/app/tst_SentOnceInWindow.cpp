@@ -134,6 +134,22 @@ void deleteFromPanel(QQuickWindow *window)
     click(confirm);
 }
 
+// "Archive" from the panel's actions menu, confirmed in its dialog.
+void archiveFromPanel(QQuickWindow *window)
+{
+    QQuickItem *actions = visibleItem(window->contentItem(), QStringLiteral("actionsButton"));
+    QVERIFY(actions);
+    click(actions);
+    QQuickItem *archive = nullptr;
+    QTRY_VERIFY((archive = visibleItem(window->contentItem(), QStringLiteral("archiveItem"))));
+    QTRY_VERIFY(archive->property("opacity").toReal() == 1.0);
+    click(archive);
+    QQuickItem *confirm = nullptr;
+    QTRY_VERIFY((confirm = visibleItem(window->contentItem(), QStringLiteral("confirmArchiveButton"))));
+    QTRY_VERIFY(confirm->property("opacity").toReal() == 1.0);
+    click(confirm);
+}
+
 // Deletes the issue on the site as another user would, over HTTP.
 bool deleteOnSite(SignedInApp &signedIn, const QString &key)
 {
@@ -318,6 +334,40 @@ private slots:
         QTest::qWait(1000); // a resent delete would have arrived by now
         QCOMPARE(sentonce::requestsTo(signedIn, "DELETE", QRegularExpression(QStringLiteral("/issue/%1$").arg(key))), 1);
         QVERIFY(sentonce::site(signedIn)->issueJson(key).isEmpty());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void anArchiveWhoseAnswerIsLostRemovesTheIssue_data() { sentonce::lostAnswers(); }
+
+    // The site archived the issue and the answer was lost: the app reads the
+    // issue, finds it archived, and the card and the panel go without a word.
+    void anArchiveWhoseAnswerIsLostRemovesTheIssue()
+    {
+        QFETCH(QString, fault);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        IssueDetailViewModel *detail = hub->detail();
+        const QString key = QStringLiteral("HBR-9");
+        sentonce::openIssue(window, detail, key);
+        if (QTest::currentTestFailed())
+            return;
+
+        signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/archive=%1*1").arg(fault));
+        sentonce::archiveFromPanel(window);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(hub->board()->selectedIssueKey().isEmpty(), loadTimeoutMs);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
+        QTRY_VERIFY(!sentonce::onBoard(hub->board(), key));
+        QCOMPARE(detail->saveErrorText(), QString());
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("mainNotice")));
+        QTest::qWait(1000); // a resent archive would have arrived by now
+        QCOMPARE(sentonce::requestsTo(signedIn, "PUT", QRegularExpression(QStringLiteral("/issue/archive$"))), 1);
+        QVERIFY(sentonce::site(signedIn)->isArchived(key));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

@@ -1,7 +1,7 @@
 // The detail view model over the real services and REST client against the
-// sandbox site: a delete or an upload whose reply is lost. The site carried
-// the change out (or not); the view model reads the issue again and goes by
-// what the site holds, never sending the change a second time.
+// sandbox site: a delete, an archive or an upload whose reply is lost. The
+// site carried the change out (or not); the view model reads the issue again
+// and goes by what the site holds, never sending the change a second time.
 
 #include "detail/IssueDetailViewModel.h"
 #include "services/AttachmentService.h"
@@ -135,6 +135,47 @@ private slots:
         if (!notice.isEmpty())
             QCOMPARE(notices.at(0).at(0).toString(), notice);
         QCOMPARE(panel.analytics.events.contains(QStringLiteral("issue_deleted")), event);
+        QVERIFY(!panel.vm->isPerformingDestructiveAction());
+    }
+
+    void anArchiveWithoutItsReplyGoesByTheSite_data()
+    {
+        QTest::addColumn<QString>("fault");    // on the archive request
+        QTest::addColumn<QString>("readFault"); // on the read of the issue afterwards ("" for none)
+        QTest::addColumn<bool>("archived");     // the site archived it, and the panel reports it removed
+        QTest::addColumn<QString>("saveError"); // the start of the panel's message ("" for none)
+        QTest::newRow("reply dropped") << "act-then-drop" << "" << true << "";
+        QTest::newRow("reply cut") << "act-then-cut" << "" << true << "";
+        QTest::newRow("no reply, not done")
+            << "hang" << "" << false << "The archive of HBR-12 may not have gone through";
+        QTest::newRow("reply dropped, issue not read")
+            << "act-then-drop" << "403" << false << "The server did not confirm the archive of HBR-12";
+    }
+
+    void anArchiveWithoutItsReplyGoesByTheSite()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, readFault);
+        QFETCH(bool, archived);
+        QFETCH(QString, saveError);
+        detailsandbox::SandboxPanel panel;
+        QVERIFY(panel.start());
+        const QString key = QStringLiteral("HBR-12");
+        QVERIFY(panel.open(key));
+        panel.fault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/archive=%1*1").arg(fault));
+        if (fault == QLatin1String("hang"))
+            panel.harness.client->setTimeouts(std::chrono::milliseconds(500), std::chrono::milliseconds(5000));
+        if (!readFault.isEmpty())
+            panel.fault(QStringLiteral("GET /ex/jira/*/rest/api/3/issue/%1=%2").arg(key, readFault));
+        panel.harness.sandbox.clearRequestLog();
+
+        QCOMPARE(await(panel.vm->archiveIssue()), archived);
+        QCOMPARE(panel.harness.requests("PUT", "api/3/issue/archive").size(), 1);
+        QCOMPARE(panel.site()->isArchived(key), fault != QLatin1String("hang"));
+        QCOMPARE(panel.removed, archived ? QStringList{key} : QStringList());
+        QVERIFY2(saveError.isEmpty() ? panel.vm->saveErrorText().isEmpty() : panel.vm->saveErrorText().startsWith(saveError),
+                 qPrintable(panel.vm->saveErrorText()));
+        QCOMPARE(panel.analytics.events.contains(QStringLiteral("issue_archived")), archived);
         QVERIFY(!panel.vm->isPerformingDestructiveAction());
     }
 

@@ -245,9 +245,21 @@ void tst_IssueService::archive()
 
 void tst_IssueService::archiveIsRetried()
 {
-    h->script("PUT", "api/3/issue/archive", ServiceHarness::json("{}", 503));
+    // Resent only when the site cannot have acted on it: after 429 ...
+    h->script("PUT", "api/3/issue/archive", ServiceHarness::json("{}", 429));
     await(service->archiveIssue("HBR-2")); // then the seeded site archives it
     QCOMPARE(h->requests("PUT", "api/3/issue/archive").size(), 2);
+    QCOMPARE(h->pauses.size(), 1);
+
+    // ... never after a server error, which may have come after the archive.
+    h->script("PUT", "api/3/issue/archive", ServiceHarness::json("{}", 503));
+    try {
+        await(service->archiveIssue("HBR-3"));
+        QFAIL("no error");
+    } catch (const APIError &error) {
+        QCOMPARE(error.kind(), APIError::Kind::ServerError);
+    }
+    QCOMPARE(h->requests("PUT", "api/3/issue/archive").size(), 3);
     QCOMPARE(h->pauses.size(), 1);
 }
 

@@ -22,7 +22,9 @@ ColumnLayout {
     RowLayout {
         Label {
             objectName: "commentsTitle"
-            text: qsTr("Comments (%1)").arg(root.viewModel.commentCount)
+            // Comments that did not load have no count to give.
+            text: root.viewModel.commentsFailedToLoad && root.viewModel.commentCount === 0
+                  ? qsTr("Comments") : qsTr("Comments (%1)").arg(root.viewModel.commentCount)
             font.bold: true
             color: Theme.text
         }
@@ -33,8 +35,27 @@ ColumnLayout {
             implicitHeight: 18
         }
     }
+    RowLayout {
+        objectName: "commentsFailure"
+        visible: root.viewModel.commentsFailedToLoad && !root.viewModel.isLoadingComments
+        Layout.fillWidth: true
+        PlainLabel {
+            objectName: "commentsFailureText"
+            text: qsTr("Couldn't load the comments.")
+            color: Theme.secondaryText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Button {
+            objectName: "retryCommentsButton"
+            text: qsTr("Retry")
+            onClicked: root.controller.retryComments()
+        }
+    }
     Label {
+        objectName: "noComments"
         visible: root.viewModel.commentCount === 0 && !root.viewModel.isLoadingComments
+                 && !root.viewModel.commentsFailedToLoad
         text: qsTr("No comments yet")
         font.italic: true
         color: Theme.tertiaryText

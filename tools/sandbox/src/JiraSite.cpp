@@ -365,6 +365,12 @@ QJsonObject JiraSite::issueJson(const QString &idOrKey) const
     return issue ? renderIssue(*issue, std::nullopt, false) : QJsonObject();
 }
 
+bool JiraSite::isArchived(const QString &idOrKey) const
+{
+    const Issue *issue = findIssue(idOrKey);
+    return issue && issue->archived;
+}
+
 QStringList JiraSite::rankedKeys(const QString &projectKey) const
 {
     const QString projectId = findProject(projectKey).value(u"id"_s).toString();

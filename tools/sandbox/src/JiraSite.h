@@ -78,6 +78,7 @@ public:
 
     // Read access for tests that check a write reached the state.
     QJsonObject issueJson(const QString &idOrKey) const; // as GET issue renders it; empty when unknown
+    bool isArchived(const QString &idOrKey) const;
     QStringList rankedKeys(const QString &projectKey) const;
     int issueCount() const { return int(m_issues.size()); }
 
