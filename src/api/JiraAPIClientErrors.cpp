@@ -120,7 +120,7 @@ APIError JiraAPIClient::decodingFailure(const QByteArray &body, const QString &d
 
 APIError JiraAPIClient::clientGone()
 {
-    return APIError::networkError(QStringLiteral("The request was cancelled."),
+    return APIError::networkError(tr("The request was cancelled."),
                                   QNetworkReply::OperationCanceledError);
 }
 

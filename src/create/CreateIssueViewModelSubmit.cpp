@@ -64,7 +64,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
                 m_onCreateUnconfirmed();
             co_return std::nullopt;
         }
-        setError(tr("Failed to create issue: ") + description);
+        setError(tr("Failed to create issue: %1").arg(description));
         setIsSubmitting(false);
         co_return std::nullopt;
     }
@@ -95,8 +95,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
                        qUtf8Printable(attachment.filename), qUtf8Printable(description));
             // The file is kept for the new issue, where Upload can be pressed again.
             m_failedUploads.append(attachment);
-            m_failedUploadMessage = QStringLiteral("Failed to upload ") + attachment.filename
-                + QStringLiteral(": ") + description;
+            m_failedUploadMessage = tr("Failed to upload %1: %2").arg(attachment.filename, description);
         }
         if (!self)
             co_return std::nullopt;

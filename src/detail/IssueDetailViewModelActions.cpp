@@ -73,7 +73,7 @@ QCoro::Task<void> IssueDetailViewModel::saveFieldOn(QString key, QString fieldKe
     if (!saved.succeeded()) {
         qCCritical(lcIssueDetailViewModel, "Failed to save field %s on %s: %s", qUtf8Printable(fieldKey),
                    qUtf8Printable(key), qUtf8Printable(saved.failure));
-        reportSaveError(key, QStringLiteral("Failed to save: ") + saved.failure);
+        reportSaveError(key, tr("Failed to save: %1").arg(saved.failure));
         saveEnded();
         co_return;
     }
@@ -243,7 +243,7 @@ QCoro::Task<void> IssueDetailViewModel::changeStatus(JiraTransition transition)
     if (!changed.succeeded()) {
         qCCritical(lcIssueDetailViewModel, "Failed to change status of %s: %s", qUtf8Printable(key),
                    qUtf8Printable(changed.failure));
-        reportSaveError(key, QStringLiteral("Failed to change status: ") + changed.failure);
+        reportSaveError(key, tr("Failed to change status: %1").arg(changed.failure));
         saveEnded();
         co_return;
     }
@@ -296,11 +296,11 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
         if (archive) {
             qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key),
                        qUtf8Printable(removed.failure));
-            reportSaveError(key, QStringLiteral("Failed to archive issue: ") + removed.failure);
+            reportSaveError(key, tr("Failed to archive issue: %1").arg(removed.failure));
         } else {
             qCCritical(lcIssueDetailViewModel, "Failed to delete issue %s: %s", qUtf8Printable(key),
                        qUtf8Printable(removed.failure));
-            reportSaveError(key, QStringLiteral("Failed to delete issue: ") + removed.failure);
+            reportSaveError(key, tr("Failed to delete issue: %1").arg(removed.failure));
         }
         setIsPerformingDestructiveAction(false);
         co_return false;
@@ -350,8 +350,7 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
                                      ? tr("The server did not confirm the upload of %1, so Tavolin re-read the issue: "
                                           "check its attachments before you upload it again.")
                                            .arg(file.filename)
-                                     : QStringLiteral("Failed to upload ") + file.filename + QStringLiteral(": ")
-                                           + sent.failure);
+                                     : tr("Failed to upload %1: %2").arg(file.filename, sent.failure));
         } else {
             ++uploaded;
         }
