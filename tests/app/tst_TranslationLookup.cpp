@@ -46,7 +46,7 @@ QString marked(const QString &text)
 // compared with are not shown.
 QStringList shownLiterals(const QString &value)
 {
-    static const QRegularExpression literal(QStringLiteral(R"("((?:[^"\\]|\\.)*)")"));
+    static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
     static const QRegularExpression before(QStringLiteral(R"((^|[?:+])\s*$)"));
     static const QRegularExpression after(QStringLiteral(R"(^\s*(\+|$|:|\)\s*$|//))"));
     static const QRegularExpression letter(QStringLiteral("\\p{L}"));
@@ -105,7 +105,7 @@ private slots:
             QCOMPARE(shown, expected);
 
         const QDateTime now(QDate(2025, 3, 10), QTime(12, 0), QTimeZone::utc());
-        const std::optional<ReleaseComputations::DueDescription> due = ReleaseComputations::dueDescription(
+        const auto due = ReleaseComputations::dueDescription(
             QStringLiteral("2025-03-12"), now, QTimeZone::utc(), QLocale(QLocale::English));
         QVERIFY(due);
         QCOMPARE(due->text, marked(QStringLiteral("due in 2 days")));
