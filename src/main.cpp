@@ -38,10 +38,10 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption quitAfter(QStringLiteral("quit-after"),
-                                 QStringLiteral("Quit after the given milliseconds (smoke tests)."),
+                                 QCoreApplication::translate("main", "Quit after the given milliseconds (smoke tests)."),
                                  QStringLiteral("ms"));
     parser.addOption(quitAfter);
-    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A tavolin:// URL to hand over."));
+    parser.addPositionalArgument(QStringLiteral("url"), QCoreApplication::translate("main", "A tavolin:// URL to hand over."));
     parser.process(app);
     const QString openedUrl = parser.positionalArguments().value(0);
 

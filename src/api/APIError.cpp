@@ -1,5 +1,6 @@
 #include "api/APIError.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 namespace {
@@ -22,8 +23,8 @@ APIError::APIError(Kind kind, const QString &message) : UserFacingError(message)
 
 APIError APIError::httpError(int statusCode, std::optional<QString> message)
 {
-    APIError e(Kind::HttpError, message ? QStringLiteral("HTTP %1: ").arg(statusCode) + *message
-                                        : QStringLiteral("HTTP error %1").arg(statusCode));
+    APIError e(Kind::HttpError, message ? QCoreApplication::translate("APIError", "HTTP %1: %2").arg(QString::number(statusCode), *message)
+                                        : QCoreApplication::translate("APIError", "HTTP error %1").arg(statusCode));
     e.m_statusCode = statusCode;
     e.m_serverMessage = message;
     return e;
@@ -31,7 +32,7 @@ APIError APIError::httpError(int statusCode, std::optional<QString> message)
 
 APIError APIError::decodingError(QString underlyingDescription, std::exception_ptr underlying)
 {
-    APIError e(Kind::DecodingError, QStringLiteral("Failed to decode response: ") + underlyingDescription);
+    APIError e(Kind::DecodingError, QCoreApplication::translate("APIError", "Failed to decode response: %1").arg(underlyingDescription));
     e.m_underlyingDescription = underlyingDescription;
     e.m_underlying = std::move(underlying);
     return e;
@@ -40,8 +41,8 @@ APIError APIError::decodingError(QString underlyingDescription, std::exception_p
 APIError APIError::rateLimited(std::optional<double> retryAfter)
 {
     const std::optional<qint64> seconds = retryAfter ? wholeSeconds(*retryAfter) : std::nullopt;
-    APIError e(Kind::RateLimited, seconds ? QStringLiteral("Rate limited. Retry after %1 seconds.").arg(*seconds)
-                                          : QStringLiteral("Rate limited by Jira API."));
+    APIError e(Kind::RateLimited, seconds ? QCoreApplication::translate("APIError", "Rate limited. Retry after %1 seconds.").arg(*seconds)
+                                          : QCoreApplication::translate("APIError", "Rate limited by Jira API."));
     e.m_retryAfter = retryAfter;
     return e;
 }
@@ -49,8 +50,8 @@ APIError APIError::rateLimited(std::optional<double> retryAfter)
 APIError APIError::tokenRefreshFailed(std::optional<QString> underlyingDescription, std::exception_ptr underlying)
 {
     APIError e(Kind::TokenRefreshFailed, underlyingDescription
-                                             ? QStringLiteral("Failed to refresh token: ") + *underlyingDescription
-                                             : QStringLiteral("Failed to refresh authentication token."));
+                                             ? QCoreApplication::translate("APIError", "Failed to refresh token: %1").arg(*underlyingDescription)
+                                             : QCoreApplication::translate("APIError", "Failed to refresh authentication token."));
     e.m_underlyingDescription = underlyingDescription;
     e.m_underlying = std::move(underlying);
     return e;
@@ -59,7 +60,7 @@ APIError APIError::tokenRefreshFailed(std::optional<QString> underlyingDescripti
 APIError APIError::noValidTransition(QString issueKey, QString targetStatusId)
 {
     APIError e(Kind::NoValidTransition,
-               QStringLiteral("No valid transition available for ") + issueKey + QStringLiteral(" to the target status."));
+               QCoreApplication::translate("APIError", "No valid transition available for %1 to the target status.").arg(issueKey));
     e.m_issueKey = std::move(issueKey);
     e.m_targetStatusId = std::move(targetStatusId);
     return e;
@@ -67,7 +68,7 @@ APIError APIError::noValidTransition(QString issueKey, QString targetStatusId)
 
 APIError APIError::invalidRequest(QString reason)
 {
-    APIError e(Kind::InvalidRequest, QStringLiteral("Invalid request: ") + reason);
+    APIError e(Kind::InvalidRequest, QCoreApplication::translate("APIError", "Invalid request: %1").arg(reason));
     e.m_reason = std::move(reason);
     return e;
 }
@@ -75,7 +76,7 @@ APIError APIError::invalidRequest(QString reason)
 APIError APIError::networkError(QString underlyingDescription, QNetworkReply::NetworkError code, bool timedOut,
                                 bool sentNothing)
 {
-    APIError e(Kind::NetworkError, QStringLiteral("Network error: ") + underlyingDescription);
+    APIError e(Kind::NetworkError, QCoreApplication::translate("APIError", "Network error: %1").arg(underlyingDescription));
     e.m_underlyingDescription = underlyingDescription;
     e.m_networkErrorCode = code;
     e.m_timedOut = timedOut;
@@ -86,7 +87,7 @@ APIError APIError::networkError(QString underlyingDescription, QNetworkReply::Ne
 APIError APIError::outcomeUnknown(QString underlyingDescription, QNetworkReply::NetworkError code, bool timedOut)
 {
     APIError e(Kind::OutcomeUnknown,
-               QStringLiteral("The server did not confirm the change, so it may or may not have been made."));
+               QCoreApplication::translate("APIError", "The server did not confirm the change, so it may or may not have been made."));
     e.m_underlyingDescription = underlyingDescription;
     e.m_networkErrorCode = code;
     e.m_timedOut = timedOut;
@@ -114,15 +115,15 @@ bool APIError::isOutcomeUnknown(const std::exception_ptr &error) noexcept
 
 APIError APIError::notFound(QString resource)
 {
-    APIError e(Kind::NotFound, resource + QStringLiteral(" not found."));
+    APIError e(Kind::NotFound, QCoreApplication::translate("APIError", "%1 not found.").arg(resource));
     e.m_resource = std::move(resource);
     return e;
 }
 
 APIError APIError::serverError(int statusCode, std::optional<QString> message)
 {
-    APIError e(Kind::ServerError, message ? QStringLiteral("Server error (%1): ").arg(statusCode) + *message
-                                          : QStringLiteral("Server error (%1)").arg(statusCode));
+    APIError e(Kind::ServerError, message ? QCoreApplication::translate("APIError", "Server error (%1): %2").arg(QString::number(statusCode), *message)
+                                          : QCoreApplication::translate("APIError", "Server error (%1)").arg(statusCode));
     e.m_statusCode = statusCode;
     e.m_serverMessage = message;
     return e;
@@ -130,12 +131,12 @@ APIError APIError::serverError(int statusCode, std::optional<QString> message)
 
 APIError APIError::unauthorized()
 {
-    return APIError(Kind::Unauthorized, QStringLiteral("Authentication failed. Please log in again."));
+    return APIError(Kind::Unauthorized, QCoreApplication::translate("APIError", "Authentication failed. Please log in again."));
 }
 
 APIError APIError::invalidCloudId()
 {
-    return APIError(Kind::InvalidCloudId, QStringLiteral("Invalid or missing Jira Cloud ID."));
+    return APIError(Kind::InvalidCloudId, QCoreApplication::translate("APIError", "Invalid or missing Jira Cloud ID."));
 }
 
 bool APIError::failedBeforeSending() const noexcept

@@ -5,6 +5,7 @@
 #include "api/PrefetchedReplies.h"
 #include "api/ApiLogging.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
@@ -171,7 +172,7 @@ QUrl tokenSafeUrl(const JiraEndpoint &endpoint, const std::optional<QString> &cl
     if (!url)
         throw APIError::invalidRequest(invalidUrlMessage);
     if (!JiraAPIClient::mayCarryToken(*url, configuration))
-        throw APIError::invalidRequest(QStringLiteral("The API gateway address is not secure"));
+        throw APIError::invalidRequest(QCoreApplication::translate("JiraAPIClient", "The API gateway address is not secure"));
     return *url;
 }
 
@@ -246,7 +247,7 @@ QCoro::Task<JiraRequest> JiraAPIClient::buildRequest(JiraEndpoint endpoint, Body
 {
     QPointer<JiraAPIClient> self(this);
     const QUrl url = tokenSafeUrl(endpoint, m_cloudId, m_configuration,
-                                  QStringLiteral("Invalid URL for endpoint: ") + endpoint.description());
+                                  tr("Invalid URL for endpoint: %1").arg(endpoint.description()));
 
     QCoro::Task<QString> tokenTask = freshAccessToken();
     const QString token = co_await std::move(tokenTask);
@@ -370,7 +371,7 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
     if (transportFailure && error != QNetworkReply::NoError) {
         const bool timedOut = *capReached || error == QNetworkReply::OperationCanceledError
                               || error == QNetworkReply::TimeoutError;
-        const QString description = timedOut ? QStringLiteral("The request timed out.") : reply->errorString();
+        const QString description = timedOut ? tr("The request timed out.") : reply->errorString();
         if (!quiet)
             qCWarning(lcNetworking, "Network error: %s", qUtf8Printable(description));
         const QNetworkReply::NetworkError code = timedOut ? QNetworkReply::TimeoutError : error;
@@ -387,7 +388,7 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         throw APIError::networkError(description, code, timedOut);
     }
     if (!status.isValid())
-        throw APIError::invalidRequest(QStringLiteral("Invalid response type"));
+        throw APIError::invalidRequest(tr("Invalid response type"));
 
     RawReply result;
     result.statusCode = status.toInt();
@@ -399,9 +400,9 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         qCWarning(lcNetworking, "%s %s was sent, but its reply did not come whole", request.verb.constData(),
                   qUtf8Printable(request.url().toString(QUrl::RemoveQuery)));
         if (once)
-            throw APIError::outcomeUnknown(QStringLiteral("The reply was cut short."),
+            throw APIError::outcomeUnknown(tr("The reply was cut short."),
                                            QNetworkReply::RemoteHostClosedError, false);
-        throw APIError::networkError(QStringLiteral("The reply was cut short."), QNetworkReply::RemoteHostClosedError,
+        throw APIError::networkError(tr("The reply was cut short."), QNetworkReply::RemoteHostClosedError,
                                      false);
     }
     if (reply->hasRawHeader("Retry-After"))
@@ -463,7 +464,7 @@ QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url, QPointer<QObject> 
     QPointer<JiraAPIClient> self(this);
     const bool hasOwner = !owner.isNull();
     if (!mayCarryToken(url, m_configuration))
-        throw APIError::invalidRequest(QStringLiteral("Downloads are only allowed from the Jira API gateway"));
+        throw APIError::invalidRequest(tr("Downloads are only allowed from the Jira API gateway"));
     TokenProvider *provider = m_tokenProvider;
     if (!provider)
         throw APIError::unauthorized();
@@ -505,7 +506,7 @@ QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url, QPointer<QObject> 
         }
         break;
     }
-    throw APIError::networkError(QStringLiteral("The server returned a bad response."),
+    throw APIError::networkError(tr("The server returned a bad response."),
                                  QNetworkReply::ProtocolFailure);
 }
 
@@ -514,7 +515,7 @@ QCoro::Task<QList<JiraAttachment>> JiraAPIClient::uploadAttachment(QString issue
 {
     QPointer<JiraAPIClient> self(this);
     const QUrl url = tokenSafeUrl(JiraEndpoint::attachments(issueKey), m_cloudId, m_configuration,
-                                  QStringLiteral("Invalid URL for attachments endpoint"));
+                                  tr("Invalid URL for attachments endpoint"));
 
     QCoro::Task<QString> tokenTask = freshAccessToken();
     const QString token = co_await std::move(tokenTask);

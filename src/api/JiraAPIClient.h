@@ -339,7 +339,7 @@ QCoro::Task<T> JiraAPIClient::performRequest(JiraRequest request, ReceivedCallba
     if constexpr (std::is_same_v<T, EmptyResponse>) {
         if (reply.body.isEmpty() || EmptyResponse::isWellFormedJson(reply.body))
             co_return EmptyResponse{};
-        throw decodingFailure(reply.body, QStringLiteral("The reply is not valid JSON."), {});
+        throw decodingFailure(reply.body, tr("The reply is not valid JSON."), {});
     } else {
         // A reply that came with its memo digest (fetched ahead) may be known
         // already, or be decoding ahead: then its decoding is waited for (or

@@ -6,6 +6,7 @@
 #include "api/ApiLogging.h"
 #include "api/JiraErrorResponse.h"
 
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
@@ -61,7 +62,7 @@ QString urlText(const QUrl &url)
 QString lastPathComponent(const QUrl &url)
 {
     if (url.isEmpty())
-        return QStringLiteral("Resource");
+        return QCoreApplication::translate("JiraAPIClient", "Resource");
     const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (segments.isEmpty())
         return QStringLiteral("/");
@@ -120,7 +121,7 @@ APIError JiraAPIClient::decodingFailure(const QByteArray &body, const QString &d
 
 APIError JiraAPIClient::clientGone()
 {
-    return APIError::networkError(QStringLiteral("The request was cancelled."),
+    return APIError::networkError(tr("The request was cancelled."),
                                   QNetworkReply::OperationCanceledError);
 }
 

@@ -4,12 +4,12 @@ import QtQuick.Controls
 // "About Tavolin": the name, the version and what it is.
 Dialog {
     objectName: "aboutDialog"
-    title: "About Tavolin"
+    title: qsTr("About Tavolin")
     anchors.centerIn: parent
     modal: true
     standardButtons: Dialog.Ok
     Label {
-        text: "Tavolin " + Qt.application.version + "\nA desktop client for Jira Cloud."
+        text: qsTr("Tavolin %1\nA desktop client for Jira Cloud.").arg(Qt.application.version)
         textFormat: Text.PlainText
     }
 }

@@ -69,7 +69,7 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
     // The server refused the session while the app ran (or at start): the
     // sign-in screen says why it is back.
     connect(m_authManager, &OAuthManager::sessionExpired, this,
-            [this] { setStartupError(QString::fromLatin1(sessionExpiredMessage)); });
+            [this] { setStartupError(tr(sessionExpiredMessage)); });
     configureAPIClient();
     prefetchStoredBoard();
     syncMainViewModel();
@@ -340,7 +340,7 @@ QCoro::Task<void> AppState::performStartupChecks()
     if (isAuthenticated() && !storedCloudId()) {
         qCCritical(lcAppState, "Authenticated but missing cloud ID - logging out");
         m_authManager->logout();
-        setStartupError(QString::fromLatin1(sessionExpiredMessage));
+        setStartupError(tr(sessionExpiredMessage));
     }
 
     if (isAuthenticated()) {
@@ -373,7 +373,7 @@ QCoro::Task<void> AppState::performStartupChecks()
             // A refused refresh has signed the user out; a network failure
             // keeps the session and later requests try again.
             if (!isAuthenticated())
-                setStartupError(QString::fromLatin1(sessionExpiredMessage));
+                setStartupError(tr(sessionExpiredMessage));
         }
     }
 

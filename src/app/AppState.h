@@ -72,7 +72,7 @@ class AppState : public QObject
     Q_PROPERTY(bool hasUnsentDrafts READ hasUnsentDrafts NOTIFY hasUnsentDraftsChanged)
 
 public:
-    static constexpr char sessionExpiredMessage[] = "Session expired. Please log in again.";
+    static constexpr char sessionExpiredMessage[] = QT_TR_NOOP("Session expired. Please log in again.");
     // How long the start-up refresh may take in all before the app goes on
     // with the session it has.
     static constexpr std::chrono::milliseconds defaultStartupRefreshBudget{20000};

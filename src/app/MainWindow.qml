@@ -56,7 +56,7 @@ ApplicationWindow {
     Action {
         id: newIssueAction
         objectName: "newIssueAction"
-        text: "New Issue"
+        text: qsTr("New Issue")
         shortcut: "Ctrl+N"
         enabled: window.commands !== null && window.commands.newIssueEnabled
         onTriggered: window.commands.requestNewIssue()
@@ -64,14 +64,14 @@ ApplicationWindow {
     Action {
         id: settingsAction
         objectName: "settingsAction"
-        text: "Settings…"
+        text: qsTr("Settings…")
         shortcut: "Ctrl+,"
         onTriggered: window.openSettings()
     }
     Action {
         id: quitAction
         objectName: "quitAction"
-        text: "Quit"
+        text: qsTr("Quit")
         shortcut: "Ctrl+Q"
         onTriggered: window.requestQuit()
     }
@@ -86,7 +86,7 @@ ApplicationWindow {
     Action {
         id: refreshBoardAction
         objectName: "refreshBoardAction"
-        text: "Refresh Board"
+        text: qsTr("Refresh Board")
         shortcut: "Ctrl+R"
         enabled: window.commands !== null && window.commands.refreshBoardEnabled
         onTriggered: window.commands.requestRefreshBoard()
@@ -94,7 +94,7 @@ ApplicationWindow {
     Action {
         id: focusSearchAction
         objectName: "focusSearchAction"
-        text: "Focus Search"
+        text: qsTr("Focus Search")
         shortcut: "Ctrl+F"
         enabled: window.commands !== null && window.commands.focusSearchEnabled
         onTriggered: window.commands.requestFocusSearch()
@@ -102,13 +102,13 @@ ApplicationWindow {
     Action {
         id: aboutAction
         objectName: "aboutAction"
-        text: "About Tavolin"
+        text: qsTr("About Tavolin")
         onTriggered: aboutDialog.ensure().open()
     }
     Action {
         id: checkForUpdatesAction
         objectName: "checkForUpdatesAction"
-        text: "Check for Updates…"
+        text: qsTr("Check for Updates…")
         enabled: window.commands !== null && window.commands.checkForUpdatesEnabled
         onTriggered: window.commands.requestCheckForUpdates()
     }
@@ -127,19 +127,19 @@ ApplicationWindow {
         }
         Menu {
             id: fileMenu
-            title: "&File"
+            title: qsTr("&File")
             onAboutToShow: menuEntries.ensure()
             onClosed: menuBar.putOutClosedTitles()
         }
         Menu {
             id: viewMenu
-            title: "&View"
+            title: qsTr("&View")
             onAboutToShow: menuEntries.ensure()
             onClosed: menuBar.putOutClosedTitles()
         }
         Menu {
             id: helpMenu
-            title: "&Help"
+            title: qsTr("&Help")
             onAboutToShow: menuEntries.ensure()
             onClosed: menuBar.putOutClosedTitles()
         }

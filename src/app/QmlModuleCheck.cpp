@@ -2,6 +2,7 @@
 
 #include "app/AppLogging.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,7 +105,7 @@ QStringList QmlModuleCheck::missingModules(QQmlEngine &engine, const QStringList
 
 QString QmlModuleCheck::problemText(const QStringList &missing)
 {
-    return QStringLiteral("Tavolin can't start because these Qt parts are not installed: %1. "
+    return QCoreApplication::translate("QmlModuleCheck", "Tavolin can't start because these Qt parts are not installed: %1. "
                           "Install them (scripts/install-deps does) and start Tavolin again.")
         .arg(missing.join(QStringLiteral(", ")));
 }

@@ -57,7 +57,7 @@ void SoftwareUpdater::finish(QNetworkReply *reply)
 
     m_updateAvailable = false;
     m_downloadUrl = QUrl();
-    m_resultMessage = QStringLiteral("Could not check for updates. Please try again later.");
+    m_resultMessage = tr("Could not check for updates. Please try again later.");
 
     const QJsonObject feed = QJsonDocument::fromJson(body).object();
     const QJsonValue versionValue = feed.value(QStringLiteral("version"));
@@ -72,10 +72,10 @@ void SoftwareUpdater::finish(QNetworkReply *reply)
         if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
             && !url.host().isEmpty())
             m_downloadUrl = url;
-        m_resultMessage = QStringLiteral("%1 %2 is available. You have version %3.")
+        m_resultMessage = tr("%1 %2 is available. You have version %3.")
                               .arg(appName, latest.toString(), m_currentVersion.toString());
     } else {
-        m_resultMessage = QStringLiteral("%1 %2 is the newest version.").arg(appName, m_currentVersion.toString());
+        m_resultMessage = tr("%1 %2 is the newest version.").arg(appName, m_currentVersion.toString());
     }
 
     m_reply = nullptr;

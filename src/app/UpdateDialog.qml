@@ -11,7 +11,7 @@ Dialog {
 
     required property SoftwareUpdater updater
 
-    title: "Check for Updates"
+    title: qsTr("Check for Updates")
     anchors.centerIn: parent
     modal: true
     standardButtons: Dialog.Close
@@ -26,7 +26,7 @@ Dialog {
         }
         Button {
             objectName: "openDownloadButton"
-            text: "Open Download Page"
+            text: qsTr("Open Download Page")
             visible: dialog.updater !== null && dialog.updater.updateAvailable
                      && /^https?:\/\//.test(dialog.downloadUrl.toString())
             onClicked: Qt.openUrlExternally(dialog.downloadUrl)

@@ -1,5 +1,7 @@
 #include "auth/OAuthError.h"
 
+#include <QCoreApplication>
+
 #include "auth/SignInMessages.h"
 
 OAuthError::OAuthError(Kind kind, QString message, int statusCode, std::optional<QString> detail)
@@ -30,7 +32,7 @@ OAuthError OAuthError::sitesFetchFailed(int statusCode, std::optional<int> retry
 
 OAuthError OAuthError::noAuthorizationCode()
 {
-    return OAuthError(Kind::NoAuthorizationCode, QStringLiteral("No authorization code received from Jira."));
+    return OAuthError(Kind::NoAuthorizationCode, QCoreApplication::translate("OAuthError", "No authorization code received from Jira."));
 }
 
 OAuthError OAuthError::invalidResponse()
@@ -49,12 +51,12 @@ OAuthError OAuthError::authorizationFailed(const QString &error, std::optional<Q
 OAuthError OAuthError::noSitesAvailable()
 {
     return OAuthError(Kind::NoSitesAvailable,
-                      QStringLiteral("No Jira Cloud sites available for this account."));
+                      QCoreApplication::translate("OAuthError", "No Jira Cloud sites available for this account."));
 }
 
 OAuthError OAuthError::missingCredentials()
 {
-    return OAuthError(Kind::MissingCredentials, QStringLiteral("OAuth credentials not configured."));
+    return OAuthError(Kind::MissingCredentials, QCoreApplication::translate("OAuthError", "OAuth credentials not configured."));
 }
 
 bool OAuthError::isRefusal() const

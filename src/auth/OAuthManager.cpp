@@ -195,7 +195,7 @@ void OAuthManager::startAuthorization()
 {
     if (m_credentials.clientId == QLatin1String(ServerConfiguration::placeholderClientId)
         || m_credentials.clientId.isEmpty()) {
-        setAuthState(AuthState::error(QStringLiteral("OAuth credentials not configured")));
+        setAuthState(AuthState::error(tr("OAuth credentials not configured")));
         qCCritical(lcAuth, "OAuth credentials not configured");
         return;
     }
@@ -208,7 +208,7 @@ void OAuthManager::startAuthorization()
     const QUrl url = authorizationURL(challenge, state);
     if (!url.isValid() || url.host().isEmpty()) {
         m_pendingState.reset();
-        setAuthState(AuthState::error(QStringLiteral("Failed to build authorization URL")));
+        setAuthState(AuthState::error(tr("Failed to build authorization URL")));
         return;
     }
     m_pendingState = state;
@@ -248,7 +248,7 @@ void OAuthManager::handleSessionCompleted(WebAuthSession *session, int outcome, 
     case WebAuthSession::Outcome::Callback:
         if (url.isEmpty()) {
             endSignIn();
-            setAuthState(AuthState::error(QStringLiteral("No callback URL received")));
+            setAuthState(AuthState::error(tr("No callback URL received")));
             return;
         }
         handleCallback(url); // never throws; runs on by itself
@@ -343,7 +343,7 @@ QCoro::Task<void> OAuthManager::exchangeCodeForTokens(QString code, quint64 sign
 {
     QPointer<OAuthManager> self(this);
     if (!m_codeVerifier) {
-        setAuthState(AuthState::error(QStringLiteral("Missing code verifier")));
+        setAuthState(AuthState::error(tr("Missing code verifier")));
         co_return;
     }
     qCDebug(lcAuth, "Exchanging authorization code for tokens");

@@ -25,20 +25,19 @@ QString SignInMessages::unreachable()
 
 QString SignInMessages::invalidResponse()
 {
-    return QStringLiteral("Invalid response from authentication server.");
+    return tr("Invalid response from authentication server.");
 }
 
 QString SignInMessages::tokenExchangeFailed(int statusCode, const std::optional<QString> &reason)
 {
     const QString said = reason ? cleanServerText(*reason) : QString();
-    return QStringLiteral("Token exchange failed (HTTP %1): %2")
-        .arg(statusCode)
-        .arg(said.isEmpty() ? QStringLiteral("Unknown error") : said);
+    return tr("Token exchange failed (HTTP %1): %2")
+        .arg(QString::number(statusCode), said.isEmpty() ? tr("Unknown error") : said);
 }
 
 QString SignInMessages::sitesFetchFailed(int statusCode)
 {
-    return QStringLiteral("Failed to fetch Jira sites (HTTP %1).").arg(statusCode);
+    return tr("Failed to fetch Jira sites (HTTP %1).").arg(statusCode);
 }
 
 QString SignInMessages::sessionNotRenewed()
@@ -61,8 +60,7 @@ QString SignInMessages::cannotSave(const QString &path)
 QString SignInMessages::configUnreadable(const QString &path, int line)
 {
     return tr("The settings file %1 can't be read (line %2): fix or remove it, then start Tavolin again.")
-        .arg(path)
-        .arg(line);
+        .arg(path, QString::number(line));
 }
 
 QString SignInMessages::cleanServerText(const QString &text)

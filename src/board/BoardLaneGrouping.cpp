@@ -1,5 +1,6 @@
 #include "board/BoardLaneGrouping.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLocale>
 
@@ -22,9 +23,9 @@ const std::optional<BoardGroupValue> &valueFor(const BoardIssueFacts &issue, Boa
 QString catchAllName(BoardLaneMode mode)
 {
     switch (mode) {
-    case BoardLaneMode::Epic: return QStringLiteral("No Epic");
-    case BoardLaneMode::Assignee: return QStringLiteral("Unassigned");
-    case BoardLaneMode::Parent: return QStringLiteral("No Parent");
+    case BoardLaneMode::Epic: return QCoreApplication::translate("BoardLaneGrouping", "No Epic");
+    case BoardLaneMode::Assignee: return QCoreApplication::translate("BoardLaneGrouping", "Unassigned");
+    case BoardLaneMode::Parent: return QCoreApplication::translate("BoardLaneGrouping", "No Parent");
     case BoardLaneMode::Flat: break;
     }
     return QString();

@@ -109,7 +109,7 @@ QString BoardPresentation::transferPayload(const QString &issueKey, const QStrin
 
 QString BoardPresentation::storyPointsText(double points)
 {
-    return StoryPointsField::displayText(points) + QStringLiteral(" pts");
+    return tr("%1 pts").arg(StoryPointsField::displayText(points));
 }
 
 BoardPresentation::LimitState BoardPresentation::limitStateOf(int count, const QVariant &minLimit,

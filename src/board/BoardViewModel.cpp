@@ -478,7 +478,7 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
         co_return;
 
     if (!loaded.succeeded()) {
-        setError(loaded.failure.isEmpty() ? QStringLiteral("Unknown error") : loaded.failure);
+        setError(loaded.failure.isEmpty() ? tr("Unknown error") : loaded.failure);
         qCCritical(lcBoardViewModel, "Failed to load board: %s", qUtf8Printable(loaded.failure));
         setIsLoading(false);
         setLastRefreshTime(m_clock());

@@ -127,7 +127,7 @@ QCoro::Task<void> BoardViewModel::settleUnconfirmedMove(QString key, QString sta
     // may be either end of the move.
     updateIssue(*read.value);
     const auto &status = read.value->fields().status;
-    setMoveError(MoveIssueError::outcomeUnknown(key, status ? status->name : QStringLiteral("an unknown status")));
+    setMoveError(MoveIssueError::outcomeUnknown(key, status ? status->name : tr("an unknown status")));
     if (status && status->id != statusIdBefore) {
         qCInfo(lcBoardViewModel, "%s did move, to '%s'", qUtf8Printable(key), qUtf8Printable(status->name));
         sendEvent(AnalyticsEvent::StatusChanged, source);

@@ -1,5 +1,7 @@
 #include "board/MoveIssueError.h"
 
+#include <QCoreApplication>
+
 MoveIssueError::MoveIssueError(Kind kind, QString message, QString issueKey, QString targetColumn,
                                QString underlying)
     : UserFacingError(std::move(message)),
@@ -13,8 +15,8 @@ MoveIssueError::MoveIssueError(Kind kind, QString message, QString issueKey, QSt
 MoveIssueError MoveIssueError::noValidTransition(const QString &issueKey, const QString &targetColumn)
 {
     return MoveIssueError(Kind::NoValidTransition,
-                          QStringLiteral("Cannot move ") + issueKey + QStringLiteral(" to ") + targetColumn
-                              + QStringLiteral(". No valid workflow transition available."),
+                          QCoreApplication::translate("MoveIssueError", "Cannot move %1 to %2. No valid workflow transition available.")
+                              .arg(issueKey, targetColumn),
                           issueKey, targetColumn, QString());
 }
 
@@ -26,7 +28,7 @@ MoveIssueError MoveIssueError::networkError(const std::exception &underlying)
 MoveIssueError MoveIssueError::networkError(const QString &underlyingDescription)
 {
     return MoveIssueError(Kind::NetworkError,
-                          QStringLiteral("Failed to move issue: ") + underlyingDescription, QString(),
+                          QCoreApplication::translate("MoveIssueError", "Failed to move issue: %1").arg(underlyingDescription), QString(),
                           QString(), underlyingDescription);
 }
 
@@ -38,9 +40,9 @@ QString MoveIssueError::describe(const std::exception &error)
 MoveIssueError MoveIssueError::outcomeUnknown(const QString &issueKey, const std::optional<QString> &statusName)
 {
     const QString message =
-        statusName ? QStringLiteral("The server did not confirm the move of %1, so Tavolin re-read the issue: it is in %2.")
+        statusName ? QCoreApplication::translate("MoveIssueError", "The server did not confirm the move of %1, so Tavolin re-read the issue: it is in %2.")
                          .arg(issueKey, *statusName)
-                   : QStringLiteral("The server did not confirm the move of %1 and Tavolin could not re-read the issue, "
+                   : QCoreApplication::translate("MoveIssueError", "The server did not confirm the move of %1 and Tavolin could not re-read the issue, "
                                     "so refresh the board to see where it is.")
                          .arg(issueKey);
     return MoveIssueError(Kind::OutcomeUnknown, message, issueKey, QString(), QString());
@@ -48,5 +50,5 @@ MoveIssueError MoveIssueError::outcomeUnknown(const QString &issueKey, const std
 
 QString MoveIssueError::title() const
 {
-    return m_kind == Kind::OutcomeUnknown ? QStringLiteral("Move Not Confirmed") : QStringLiteral("Cannot Move Issue");
+    return m_kind == Kind::OutcomeUnknown ? QCoreApplication::translate("MoveIssueError", "Move Not Confirmed") : QCoreApplication::translate("MoveIssueError", "Cannot Move Issue");
 }

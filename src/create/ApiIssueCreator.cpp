@@ -1,5 +1,7 @@
 #include "create/ApiIssueCreator.h"
 
+#include <QCoreApplication>
+
 #include "api/APIError.h"
 #include "api/JiraAPIClient.h"
 
@@ -11,7 +13,7 @@ ApiIssueCreator::ApiIssueCreator(JiraAPIClient *client, QObject *parent)
 QCoro::Task<CreateIssueResponse> ApiIssueCreator::createIssue(CreateIssueRequest request)
 {
     if (!m_client)
-        throw APIError::invalidRequest(QStringLiteral("No API client"));
+        throw APIError::invalidRequest(QCoreApplication::translate("ApiIssueCreator", "No API client"));
     auto sending = m_client->requestOnce<CreateIssueResponse>(JiraEndpoint::createIssue(),
                                                               JiraAPIClient::jsonBody(std::move(request)));
     CreateIssueResponse response = co_await sending;

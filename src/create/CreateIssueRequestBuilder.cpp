@@ -2,6 +2,7 @@
 
 #include "create/CreateFieldRules.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -31,7 +32,7 @@ QMap<QString, QString> validate(const CreateFormState &form)
 {
     QMap<QString, QString> errors;
     if (form.summary.trimmed().isEmpty())
-        errors.insert(QStringLiteral("summary"), QStringLiteral("Summary is required"));
+        errors.insert(QStringLiteral("summary"), QCoreApplication::translate("CreateIssueRequestBuilder", "Summary is required"));
     if (!form.createMeta)
         return errors;
     static const QStringList exempt{QStringLiteral("summary"), QStringLiteral("issuetype"),
@@ -39,7 +40,7 @@ QMap<QString, QString> validate(const CreateFormState &form)
     for (auto it = form.createMeta->fields.cbegin(); it != form.createMeta->fields.cend(); ++it) {
         if (!it->required || exempt.contains(it.key()) || form.hasValue(it.key()))
             continue;
-        errors.insert(it.key(), it->name + QStringLiteral(" is required"));
+        errors.insert(it.key(), QCoreApplication::translate("CreateIssueRequestBuilder", "%1 is required").arg(it->name));
     }
     return errors;
 }
@@ -59,7 +60,7 @@ QString validationMessage(const QMap<QString, QString> &errors)
         return {};
     if (errors.size() == 1)
         return errors.first();
-    QStringList lines{QStringLiteral("Please fill in all required fields:")};
+    QStringList lines{QCoreApplication::translate("CreateIssueRequestBuilder", "Please fill in all required fields:")};
     for (const QString &message : sortedMessages(errors))
         lines.append(QStringLiteral("\u2022 ") + message);
     return lines.join(QLatin1Char('\n'));

@@ -50,7 +50,7 @@ QCoro::Task<void> CreateIssueViewModel::loadIssueTypes()
         if (!self)
             co_return;
         const QString description = UserFacingError::describe(e);
-        setLoadFailure(FailedLoad::IssueTypes, tr("Failed to load issue types: ") + description);
+        setLoadFailure(FailedLoad::IssueTypes, tr("Failed to load issue types: %1").arg(description));
         qCCritical(lcCreateIssueViewModel, "Failed to load issue types: %s", qUtf8Printable(description));
     }
     setIsLoadingIssueTypes(false);
@@ -96,7 +96,7 @@ QCoro::Task<void> CreateIssueViewModel::loadCreateMeta(QString issueTypeId)
         const QString description = UserFacingError::describe(e);
         qCCritical(lcCreateIssueViewModel, "Failed to load create metadata: %s", qUtf8Printable(description));
         if (serial == m_metaLoadSerial)
-            setLoadFailure(FailedLoad::Metadata, tr("Failed to load field metadata: ") + description);
+            setLoadFailure(FailedLoad::Metadata, tr("Failed to load field metadata: %1").arg(description));
     }
     if (serial == m_metaLoadSerial)
         setIsLoadingMeta(false);

@@ -68,7 +68,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
                 m_onCreateUnconfirmed();
             co_return std::nullopt;
         }
-        setError(tr("Failed to create issue: ") + description);
+        setError(tr("Failed to create issue: %1").arg(description));
         // The server refused what the form held (a summary too long, say):
         // its message stays until the form changes.
         if (const auto *refusal = dynamic_cast<const APIError *>(&e);
@@ -111,8 +111,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
             } else {
                 // The file is kept for the new issue, where Upload can be pressed again.
                 m_failedUploads.append(attachment);
-                m_failedUploadMessage = QStringLiteral("Failed to upload ") + attachment.filename
-                    + QStringLiteral(": ") + description;
+                m_failedUploadMessage = tr("Failed to upload %1: %2").arg(attachment.filename, description);
             }
         }
         if (!self)

@@ -9,10 +9,10 @@ ADFDocument CommentReply::replyDocument(const JiraComment &comment, const QStrin
     // A body that cannot be shown is quoted by the text found in it.
     const QString text = comment.body ? comment.body->plainText() : comment.unreadableBody.value_or(QString());
     if (comment.body || !text.isEmpty()) {
-        quoted.append(ADFNode::text(name + QStringLiteral(" wrote: "), {ADFMark::em()}));
+        quoted.append(ADFNode::text(QCoreApplication::translate("CommentReply", "%1 wrote: ").arg(name), {ADFMark::em()}));
         quoted.append(ADFNode::text(firstGraphemes(text, quoteLength)));
     } else {
-        quoted.append(ADFNode::text(name + QStringLiteral(" wrote: (empty comment)"), {ADFMark::em()}));
+        quoted.append(ADFNode::text(QCoreApplication::translate("CommentReply", "%1 wrote: (empty comment)").arg(name), {ADFMark::em()}));
     }
     ADFDocument document;
     document.content = {ADFNode::blockquote({ADFNode::paragraph(quoted)}), ADFNode::paragraph()};

@@ -94,7 +94,7 @@ QCoro::Task<void> IssueDetailViewModel::saveFieldOn(QString key, QString fieldKe
     if (!saved.succeeded()) {
         qCCritical(lcIssueDetailViewModel, "Failed to save field %s on %s: %s", qUtf8Printable(fieldKey),
                    qUtf8Printable(key), qUtf8Printable(saved.failure));
-        reportSaveError(key, QStringLiteral("Failed to save: ") + saved.failure);
+        reportSaveError(key, tr("Failed to save: %1").arg(saved.failure));
         saveEnded();
         co_return;
     }
@@ -264,7 +264,7 @@ QCoro::Task<void> IssueDetailViewModel::changeStatus(JiraTransition transition)
     if (!changed.succeeded()) {
         qCCritical(lcIssueDetailViewModel, "Failed to change status of %s: %s", qUtf8Printable(key),
                    qUtf8Printable(changed.failure));
-        reportSaveError(key, QStringLiteral("Failed to change status: ") + changed.failure);
+        reportSaveError(key, tr("Failed to change status: %1").arg(changed.failure));
         saveEnded();
         co_return;
     }
@@ -324,7 +324,7 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
     if (!removed.succeeded()) {
         qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key),
                    qUtf8Printable(removed.failure));
-        reportSaveError(key, QStringLiteral("Failed to archive issue: ") + removed.failure);
+        reportSaveError(key, tr("Failed to archive issue: %1").arg(removed.failure));
         setIsPerformingDestructiveAction(false);
         co_return false;
     }
@@ -361,7 +361,7 @@ QCoro::Task<bool> IssueDetailViewModel::settleFailedDelete(QString key, QString 
     if (!APIError::isOutcomeUnknown(error)) {
         qCCritical(lcIssueDetailViewModel, "Failed to delete issue %s: %s", qUtf8Printable(key),
                    qUtf8Printable(failure));
-        reportSaveError(key, QStringLiteral("Failed to delete issue: ") + failure);
+        reportSaveError(key, tr("Failed to delete issue: %1").arg(failure));
         setIsPerformingDestructiveAction(false);
         co_return false;
     }
@@ -462,8 +462,7 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
         } else {
             qCCritical(lcIssueDetailViewModel, "Failed to upload attachment: %s", qUtf8Printable(sent.failure));
             failed.append(file);
-            reportSaveError(key, QStringLiteral("Failed to upload ") + file.filename + QStringLiteral(": ")
-                                     + sent.failure);
+            reportSaveError(key, tr("Failed to upload %1: %2").arg(file.filename, sent.failure));
         }
     }
     // A file that did not go up stays pending (ahead of any chosen since), so

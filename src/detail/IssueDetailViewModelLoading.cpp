@@ -191,7 +191,7 @@ QCoro::Task<IssueDetailViewModel::CommentPost> IssueDetailViewModel::postComment
             sendEvent(AnalyticsEvent::CommentAdded);
         co_return found;
     }
-    const QString message = QStringLiteral("Failed to add comment: ") + failure;
+    const QString message = tr("Failed to add comment: %1").arg(failure);
     if (isOpen(key))
         setError(message);
     co_return CommentPost{false, message};

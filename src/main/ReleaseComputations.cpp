@@ -108,16 +108,16 @@ std::optional<DueDescription> dueDescription(const std::optional<QString> &relea
     const QDate today = now.toTimeZone(zone).date();
     const qint64 days = today.daysTo(*date);
     if (days == -1)
-        return DueDescription{QStringLiteral("overdue by 1 day"), true};
+        return DueDescription{QCoreApplication::translate("ReleaseComputations", "overdue by 1 day"), true};
     if (days < -1)
-        return DueDescription{QStringLiteral("overdue by %1 days").arg(-days), true};
+        return DueDescription{QCoreApplication::translate("ReleaseComputations", "overdue by %1 days").arg(-days), true};
     if (days == 0)
-        return DueDescription{QStringLiteral("due today"), false};
+        return DueDescription{QCoreApplication::translate("ReleaseComputations", "due today"), false};
     if (days == 1)
-        return DueDescription{QStringLiteral("due tomorrow"), false};
+        return DueDescription{QCoreApplication::translate("ReleaseComputations", "due tomorrow"), false};
     if (days <= 7)
-        return DueDescription{QStringLiteral("due in %1 days").arg(days), false};
-    return DueDescription{QStringLiteral("due ") + shortDate(*date, locale), false};
+        return DueDescription{QCoreApplication::translate("ReleaseComputations", "due in %1 days").arg(days), false};
+    return DueDescription{QCoreApplication::translate("ReleaseComputations", "due %1").arg(shortDate(*date, locale)), false};
 }
 
 QString versionLabel(const JiraFixVersion &version, const QLocale &locale)

@@ -1,5 +1,6 @@
 #include "model/CardFieldDisplay.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <charconv>
@@ -263,11 +264,11 @@ std::optional<QString> CardFieldDisplay::timeTrackingSummary(const QMap<QString,
 
     QStringList parts;
     if (original)
-        parts << *original + QStringLiteral(" est");
+        parts << QCoreApplication::translate("CardFieldDisplay", "%1 est").arg(*original);
     if (remaining && !(original && *remaining == *original))
-        parts << *remaining + QStringLiteral(" left");
+        parts << QCoreApplication::translate("CardFieldDisplay", "%1 left").arg(*remaining);
     if (spent)
-        parts << *spent + QStringLiteral(" spent");
+        parts << QCoreApplication::translate("CardFieldDisplay", "%1 spent").arg(*spent);
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/UserFacingError.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 // The upload error: one case, uploadFailed, with its reason.
@@ -20,7 +21,7 @@ public:
 
 private:
     AttachmentError(Kind kind, const QString &reason)
-        : UserFacingError(QStringLiteral("Failed to upload attachment: ") + reason),
+        : UserFacingError(QCoreApplication::translate("AttachmentError", "Failed to upload attachment: %1").arg(reason)),
           m_kind(kind), m_reason(reason)
     {
     }

@@ -133,11 +133,11 @@ QString sizeText(qint64 bytes)
     const QLocale locale;
     if (bytes < 1000 * 1000) {
         const qint64 kilobytes = bytes <= 0 ? 0 : std::max<qint64>(1, qint64(std::llround(bytes / 1000.0)));
-        return QStringLiteral("%1 KB").arg(locale.toString(kilobytes));
+        return tr("%1 KB").arg(locale.toString(kilobytes));
     }
     if (bytes < 1000LL * 1000 * 1000)
-        return QStringLiteral("%1 MB").arg(locale.toString(bytes / 1e6, 'f', 1));
-    return QStringLiteral("%1 GB").arg(locale.toString(bytes / 1e9, 'f', 1));
+        return tr("%1 MB").arg(locale.toString(bytes / 1e6, 'f', 1));
+    return tr("%1 GB").arg(locale.toString(bytes / 1e9, 'f', 1));
 }
 
 } // namespace AttachmentFileReader

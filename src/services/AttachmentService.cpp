@@ -25,7 +25,7 @@ QCoro::Task<JiraAttachment> AttachmentService::uploadAttachment(QString issueKey
     const QList<JiraAttachment> created =
         co_await std::move(uploadAttachmentTask);
     if (created.isEmpty())
-        throw AttachmentError::uploadFailed(QStringLiteral("No attachment returned from server"));
+        throw AttachmentError::uploadFailed(tr("No attachment returned from server"));
     qCInfo(lcAttachmentService, "Successfully uploaded attachment: %s", qUtf8Printable(created.first().id));
     co_return created.first();
 }

@@ -2,6 +2,7 @@
 
 #include "model/UserFacingError.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QCoro/QCoroTask>
 
@@ -50,7 +51,7 @@ QCoro::Task<Attempt<T>> attempt(std::function<QCoro::Task<T>()> call)
         result.failure = UserFacingError::describe(error);
         result.error = std::current_exception();
     } catch (...) {
-        result.failure = QStringLiteral("Unknown error");
+        result.failure = QCoreApplication::translate("Attempt", "Unknown error");
         result.error = std::current_exception();
     }
     co_return result;

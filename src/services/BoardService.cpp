@@ -10,6 +10,7 @@
 #include "services/LocalizedOrder.h"
 #include "services/ServiceSupport.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -156,7 +157,7 @@ QCoro::Task<QList<AgileBoard>> BoardService::fetchBoards(std::optional<QString> 
         throw ServiceSupport::cancelled();
     const std::optional<QString> key = projectKey ? projectKey : self->m_currentProjectKey;
     if (!key)
-        throw APIError::invalidRequest(QStringLiteral("Project key required for fallback board listing"));
+        throw APIError::invalidRequest(QCoreApplication::translate("BoardService", "Project key required for fallback board listing"));
     qCInfo(lcBoardService, "Created virtual board for project %s", qUtf8Printable(*key));
     QList<AgileBoard> boards;
     boards.append(virtualBoard(*key));
@@ -198,7 +199,7 @@ QCoro::Task<AgileBoardConfiguration> BoardService::fetchBoardConfiguration(qint6
         throw ServiceSupport::cancelled();
     const std::optional<QString> key = self->m_currentProjectKey;
     if (!key)
-        throw APIError::invalidRequest(QStringLiteral("Project key required for fallback board configuration"));
+        throw APIError::invalidRequest(QCoreApplication::translate("BoardService", "Project key required for fallback board configuration"));
     auto buildFallbackConfigurationTask = self->buildFallbackConfiguration(*key, boardId);
     co_return co_await std::move(buildFallbackConfigurationTask);
 }
@@ -288,7 +289,7 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std
         throw ServiceSupport::cancelled();
     const std::optional<QString> key = self->m_currentProjectKey;
     if (!key)
-        throw APIError::invalidRequest(QStringLiteral("Project key required for fallback issue fetching"));
+        throw APIError::invalidRequest(QCoreApplication::translate("BoardService", "Project key required for fallback issue fetching"));
     auto fetchIssuesViaJQLTask = self->fetchIssuesViaJQL(*key);
     co_return co_await std::move(fetchIssuesViaJQLTask);
 }

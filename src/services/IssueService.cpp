@@ -11,12 +11,13 @@
 #include "services/TransitionRequest.h"
 #include "services/UpdateIssueRequest.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 namespace {
 QString notArchivedReason()
 {
-    return QStringLiteral("the issue could not be archived");
+    return QCoreApplication::translate("IssueService", "the issue could not be archived");
 }
 } // namespace
 

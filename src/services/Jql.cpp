@@ -1,5 +1,7 @@
 #include "services/Jql.h"
 
+#include <QCoreApplication>
+
 #include "model/AgileBoardConfiguration.h"
 
 #include "model/UserFacingError.h"
@@ -62,7 +64,7 @@ std::optional<QString> statusIn(const QStringList &statusIds)
         return std::nullopt;
     for (const QString &id : statusIds) {
         if (!isNumericId(id))
-            throw UserFacingError(QStringLiteral("Invalid status id: ") + stringLiteral(id));
+            throw UserFacingError(QCoreApplication::translate("Jql", "Invalid status id: %1").arg(stringLiteral(id)));
     }
     return QStringLiteral("status IN (") + statusIds.join(u',') + u')';
 }
@@ -80,7 +82,7 @@ std::optional<QString> boardColumnStatuses(const AgileBoardConfiguration &config
 QString fixVersionEquals(const QString &versionId)
 {
     if (!isNumericId(versionId))
-        throw UserFacingError(QStringLiteral("Invalid version id: ") + stringLiteral(versionId));
+        throw UserFacingError(QCoreApplication::translate("Jql", "Invalid version id: %1").arg(stringLiteral(versionId)));
     return QStringLiteral("fixVersion = ") + versionId;
 }
 

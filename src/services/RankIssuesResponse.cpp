@@ -1,5 +1,6 @@
 #include "services/RankIssuesResponse.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 
 QList<RankIssuesResponse::Entry> RankIssuesResponse::failures() const
@@ -16,15 +17,15 @@ QString RankIssuesResponse::failureMessage() const
 {
     QStringList parts;
     for (const Entry &entry : failures()) {
-        QString part = entry.issueKey.value_or(QStringLiteral("issue"));
+        QString part = entry.issueKey.value_or(QCoreApplication::translate("RankIssuesResponse", "issue"));
         const QStringList errors = entry.errors.value_or(QList<QString>{});
         part += QStringLiteral(": ")
-            + (errors.isEmpty() ? QStringLiteral("not ranked (status %1)").arg(*entry.status)
+            + (errors.isEmpty() ? QCoreApplication::translate("RankIssuesResponse", "not ranked (status %1)").arg(*entry.status)
                                 : errors.join(QStringLiteral(". ")));
         parts.append(part);
     }
     if (parts.isEmpty())
-        return QStringLiteral("Jira did not rank every issue.");
+        return QCoreApplication::translate("RankIssuesResponse", "Jira did not rank every issue.");
     return parts.join(QStringLiteral("; "));
 }
 

@@ -4,6 +4,7 @@
 #include "api/JiraAPIClient.h"
 #include "model/UserFacingError.h"
 
+#include <QCoreApplication>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QString>
@@ -17,7 +18,7 @@ namespace ServiceSupport {
 // destroyed while a call was in flight (a cancellation, as the client does).
 inline APIError cancelled()
 {
-    return APIError::networkError(QStringLiteral("The request was cancelled."),
+    return APIError::networkError(QCoreApplication::translate("JiraAPIClient", "The request was cancelled."),
                                   QNetworkReply::OperationCanceledError);
 }
 

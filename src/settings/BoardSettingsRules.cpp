@@ -64,10 +64,10 @@ int BoardSettingsRules::listHeight(int rowCount)
 const QList<BoardSettingsRules::FontSizePreset> &BoardSettingsRules::fontSizePresets()
 {
     static const QList<FontSizePreset> presets{
-        {QStringLiteral("Small"), 0.85},
-        {QStringLiteral("Default"), 1.0},
-        {QStringLiteral("Large"), 1.2},
-        {QStringLiteral("Extra Large"), 1.4},
+        {QStringLiteral(QT_TRANSLATE_NOOP("BoardSettingsRules", "Small")), 0.85},
+        {QStringLiteral(QT_TRANSLATE_NOOP("BoardSettingsRules", "Default")), 1.0},
+        {QStringLiteral(QT_TRANSLATE_NOOP("BoardSettingsRules", "Large")), 1.2},
+        {QStringLiteral(QT_TRANSLATE_NOOP("BoardSettingsRules", "Extra Large")), 1.4},
     };
     return presets;
 }
@@ -76,7 +76,7 @@ QVariantList BoardSettingsRules::fontSizePresetList()
 {
     QVariantList list;
     for (const FontSizePreset &preset : fontSizePresets())
-        list.append(QVariantMap{{QStringLiteral("label"), preset.label}, {QStringLiteral("scale"), preset.scale}});
+        list.append(QVariantMap{{QStringLiteral("label"), tr(qUtf8Printable(preset.label))}, {QStringLiteral("scale"), preset.scale}});
     return list;
 }
 

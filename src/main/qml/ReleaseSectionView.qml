@@ -20,7 +20,7 @@ ColumnLayout {
     spacing: 4
 
     SidebarSectionHeader {
-        title: "Release"
+        title: qsTr("Release")
         expanded: root.expanded
         onToggled: root.toggled()
         Layout.fillWidth: true

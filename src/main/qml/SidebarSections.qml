@@ -31,7 +31,7 @@ ColumnLayout {
     spacing: 8
 
     SidebarSectionHeader {
-        title: "Board settings"
+        title: qsTr("Board settings")
         expanded: root.preferences.boardSectionExpanded
         onToggled: root.preferences.boardSectionExpanded = !root.preferences.boardSectionExpanded
         Layout.fillWidth: true

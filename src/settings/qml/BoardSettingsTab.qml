@@ -183,7 +183,7 @@ SettingsForm {
 
         RowLayout {
             Layout.fillWidth: true
-            Label { text: "A"; font.pixelSize: 10; color: Theme.secondaryText }
+            Label { text: qsTr("A"); font.pixelSize: 10; color: Theme.secondaryText }
             Slider {
                 objectName: "fontSizeSlider"
                 Layout.fillWidth: true
@@ -194,7 +194,7 @@ SettingsForm {
                 onMoved: tab.settings.fontSizeScale = value
                 Accessible.name: qsTr("Font Size")
             }
-            Label { text: "A"; font.pixelSize: 18; color: Theme.secondaryText }
+            Label { text: qsTr("A"); font.pixelSize: 18; color: Theme.secondaryText }
         }
         RowLayout {
             Label { text: qsTr("Preview:"); color: Theme.secondaryText }
