@@ -131,16 +131,6 @@ void AppState::syncMainViewModel()
     qCDebug(lcAppState, "Main view model dropped");
 }
 
-QObject *AppState::authManagerObject() const
-{
-    return m_authManager;
-}
-
-QObject *AppState::settingsObject() const
-{
-    return m_settings;
-}
-
 QString AppState::connectedSiteUrl() const
 {
     return m_authManager ? m_authManager->tokenStore()->load().siteUrl.value_or(QString()) : QString();

@@ -17,6 +17,7 @@
 class AnalyticsClient;
 class ApiIssueCreator;
 class AppSettings;
+Q_MOC_INCLUDE("app/AppSettings.h")
 class AttachmentService;
 class BoardPrefetch;
 class BoardService;
@@ -31,6 +32,7 @@ class AppSettingsBoardPreferences;
 class AppSettingsMainPreferences;
 class JiraAPIClient;
 class OAuthManager;
+Q_MOC_INCLUDE("auth/OAuthManager.h")
 class PrefetchedReplies;
 class ProjectService;
 class SessionDrafts;
@@ -47,8 +49,8 @@ class AppState : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application")
-    Q_PROPERTY(QObject *authManager READ authManagerObject CONSTANT)
-    Q_PROPERTY(QObject *settings READ settingsObject CONSTANT)
+    Q_PROPERTY(OAuthManager *authManager READ authManager CONSTANT)
+    Q_PROPERTY(AppSettings *settings READ settings CONSTANT)
     // The signed-in main window's hub: built when the user is signed in,
     // dropped at sign-out; null while signed out.
     Q_PROPERTY(MainViewModel *mainViewModel READ mainViewModel NOTIFY mainViewModelChanged)
@@ -161,8 +163,6 @@ signals:
 private:
     // Builds the hub on entering the signed-in state and drops it on leaving it.
     void syncMainViewModel();
-    QObject *authManagerObject() const;
-    QObject *settingsObject() const;
     void setStartupError(const std::optional<QString> &error);
     void setCheckingSession(bool checking);
     bool isAuthenticated() const;

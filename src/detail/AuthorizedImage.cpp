@@ -34,17 +34,16 @@ void AuthorizedImage::setSource(const QString &source)
     reload();
 }
 
-QObject *AuthorizedImage::apiClientObject() const
+JiraAPIClient *AuthorizedImage::apiClient() const
 {
     return m_apiClient.data();
 }
 
-void AuthorizedImage::setApiClientObject(QObject *client)
+void AuthorizedImage::setApiClient(JiraAPIClient *client)
 {
-    auto *typed = qobject_cast<JiraAPIClient *>(client);
-    if (m_apiClient == typed)
+    if (m_apiClient == client)
         return;
-    m_apiClient = typed;
+    m_apiClient = client;
     emit apiClientChanged();
     reload();
 }

@@ -14,6 +14,7 @@
 #include <functional>
 
 class JiraAPIClient;
+Q_MOC_INCLUDE("api/JiraAPIClient.h")
 
 // An image that needs the user's token: downloaded through the API client
 // (which sends it to the gateway only), decoded, and drawn at its own size
@@ -24,7 +25,7 @@ class AuthorizedImage : public QQuickPaintedItem
     QML_ELEMENT
 
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
-    Q_PROPERTY(QObject *apiClient READ apiClientObject WRITE setApiClientObject NOTIFY apiClientChanged)
+    Q_PROPERTY(JiraAPIClient *apiClient READ apiClient WRITE setApiClient NOTIFY apiClientChanged)
     Q_PROPERTY(bool fill READ fill WRITE setFill NOTIFY fillChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
 
@@ -37,8 +38,8 @@ public:
 
     const QString &source() const { return m_source; }
     void setSource(const QString &source);
-    QObject *apiClientObject() const;
-    void setApiClientObject(QObject *client);
+    JiraAPIClient *apiClient() const;
+    void setApiClient(JiraAPIClient *client);
     bool fill() const { return m_fill; }
     void setFill(bool fill);
     Status status() const { return m_status; }

@@ -85,17 +85,16 @@ void IssueDetailController::setSiteUrl(const QString &url)
     emit siteUrlChanged();
 }
 
-QObject *IssueDetailController::apiClientObject() const
+JiraAPIClient *IssueDetailController::apiClient() const
 {
     return m_apiClient.data();
 }
 
-void IssueDetailController::setApiClientObject(QObject *client)
+void IssueDetailController::setApiClient(JiraAPIClient *client)
 {
-    auto *typed = qobject_cast<JiraAPIClient *>(client);
-    if (m_apiClient == typed)
+    if (m_apiClient == client)
         return;
-    m_apiClient = typed;
+    m_apiClient = client;
     emit apiClientChanged();
 }
 

@@ -24,6 +24,7 @@
 
 class IssueDetailViewModel;
 class JiraAPIClient;
+Q_MOC_INCLUDE("api/JiraAPIClient.h")
 class SessionDrafts;
 
 // What the detail panel's controls do: the popovers and dialogs they open,
@@ -39,7 +40,7 @@ class IssueDetailController : public QObject
     Q_PROPERTY(IssueDetailViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     Q_PROPERTY(QString issueKey READ issueKey WRITE setIssueKey NOTIFY issueKeyChanged)
     Q_PROPERTY(QString siteUrl READ siteUrl WRITE setSiteUrl NOTIFY siteUrlChanged)
-    Q_PROPERTY(QObject *apiClient READ apiClientObject WRITE setApiClientObject NOTIFY apiClientChanged)
+    Q_PROPERTY(JiraAPIClient *apiClient READ apiClient WRITE setApiClient NOTIFY apiClientChanged)
     Q_PROPERTY(LightboxPresenter *lightboxPresenter READ lightboxPresenter WRITE setLightboxPresenter NOTIFY lightboxPresenterChanged)
     Q_PROPERTY(QString browseAddress READ browseAddress NOTIFY siteUrlChanged)
     Q_PROPERTY(bool showIssueTypePopover READ showIssueTypePopover WRITE setShowIssueTypePopover NOTIFY popoversChanged)
@@ -94,8 +95,8 @@ public:
     void setIssueKey(const QString &key);
     const QString &siteUrl() const { return m_siteUrl; }
     void setSiteUrl(const QString &url);
-    QObject *apiClientObject() const;
-    void setApiClientObject(QObject *client);
+    JiraAPIClient *apiClient() const;
+    void setApiClient(JiraAPIClient *client);
     LightboxPresenter *lightboxPresenter() const { return m_lightboxes; }
     void setLightboxPresenter(LightboxPresenter *presenter);
 

@@ -38,19 +38,18 @@ void IssueDetailDocuments::setViewModel(IssueDetailViewModel *viewModel)
     emit viewModelChanged();
 }
 
-QObject *IssueDetailDocuments::apiClientObject() const
+JiraAPIClient *IssueDetailDocuments::apiClient() const
 {
     return m_client.data();
 }
 
-void IssueDetailDocuments::setApiClientObject(QObject *client)
+void IssueDetailDocuments::setApiClient(JiraAPIClient *client)
 {
-    auto *typed = qobject_cast<JiraAPIClient *>(client);
-    if (m_client == typed)
+    if (m_client == client)
         return;
-    m_client = typed;
-    m_descriptionMedia->setApiClient(typed);
-    m_comments->setApiClient(typed);
+    m_client = client;
+    m_descriptionMedia->setApiClient(client);
+    m_comments->setApiClient(client);
     emit apiClientChanged();
 }
 

@@ -14,6 +14,7 @@ class ADFRenderDocument;
 class CommentListModel;
 class IssueDetailViewModel;
 class JiraAPIClient;
+Q_MOC_INCLUDE("api/JiraAPIClient.h")
 class LightboxPresenter;
 Q_MOC_INCLUDE("richtext/ADFMediaContext.h")
 Q_MOC_INCLUDE("richtext/ADFRenderDocument.h")
@@ -32,7 +33,7 @@ class IssueDetailDocuments : public QObject
     QML_ELEMENT
 
     Q_PROPERTY(IssueDetailViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
-    Q_PROPERTY(QObject *apiClient READ apiClientObject WRITE setApiClientObject NOTIFY apiClientChanged)
+    Q_PROPERTY(JiraAPIClient *apiClient READ apiClient WRITE setApiClient NOTIFY apiClientChanged)
     Q_PROPERTY(LightboxPresenter *lightboxPresenter READ lightboxPresenter WRITE setLightboxPresenter NOTIFY lightboxPresenterChanged)
     Q_PROPERTY(ADFRenderDocument *description READ description CONSTANT)
     Q_PROPERTY(ADFMediaContext *descriptionMedia READ descriptionMedia CONSTANT)
@@ -44,8 +45,8 @@ public:
 
     IssueDetailViewModel *viewModel() const { return m_viewModel; }
     void setViewModel(IssueDetailViewModel *viewModel);
-    QObject *apiClientObject() const;
-    void setApiClientObject(QObject *client);
+    JiraAPIClient *apiClient() const;
+    void setApiClient(JiraAPIClient *client);
     LightboxPresenter *lightboxPresenter() const { return m_lightboxes; }
     void setLightboxPresenter(LightboxPresenter *presenter);
 

@@ -42,17 +42,16 @@ LightboxPresenter::LightboxPresenter(QObject *parent)
 {
 }
 
-QObject *LightboxPresenter::apiClientObject() const
+JiraAPIClient *LightboxPresenter::apiClient() const
 {
     return m_apiClient.data();
 }
 
-void LightboxPresenter::setApiClientObject(QObject *client)
+void LightboxPresenter::setApiClient(JiraAPIClient *client)
 {
-    auto *typed = qobject_cast<JiraAPIClient *>(client);
-    if (m_apiClient == typed)
+    if (m_apiClient == client)
         return;
-    m_apiClient = typed;
+    m_apiClient = client;
     emit apiClientChanged();
 }
 
@@ -143,7 +142,7 @@ void LightboxPresenter::presentImage(const JiraAttachment &attachment)
     QQuickWindow *window = open(QStringLiteral("ImageLightboxWindow.qml"),
                                 {{QStringLiteral("title"), attachment.filename},
                                  {QStringLiteral("source"), attachment.content.value_or(QString())},
-                                 {QStringLiteral("apiClient"), QVariant::fromValue<QObject *>(m_apiClient.data())}});
+                                 {QStringLiteral("apiClient"), QVariant::fromValue(m_apiClient.data())}});
     if (!window)
         return;
     imageSlot() = window;

@@ -14,6 +14,7 @@
 #include <functional>
 
 class JiraAPIClient;
+Q_MOC_INCLUDE("api/JiraAPIClient.h")
 class PrivateTempFolder;
 class QQmlEngine;
 
@@ -27,7 +28,7 @@ class LightboxPresenter : public QObject
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(QObject *apiClient READ apiClientObject WRITE setApiClientObject NOTIFY apiClientChanged)
+    Q_PROPERTY(JiraAPIClient *apiClient READ apiClient WRITE setApiClient NOTIFY apiClientChanged)
     // The window the lightboxes stay above (their transient parent).
     Q_PROPERTY(QWindow *parentWindow READ parentWindow WRITE setParentWindow NOTIFY parentWindowChanged)
 
@@ -36,8 +37,8 @@ public:
 
     explicit LightboxPresenter(QObject *parent = nullptr);
 
-    QObject *apiClientObject() const;
-    void setApiClientObject(QObject *client);
+    JiraAPIClient *apiClient() const;
+    void setApiClient(JiraAPIClient *client);
     QWindow *parentWindow() const { return m_parentWindow; }
     void setParentWindow(QWindow *window);
     // Tests: the engine windows are made with (else the presenter's own),

@@ -35,6 +35,8 @@ class AnalyticsClient;
 class AutoRefreshController;
 class BoardPreferences;
 class EditorPagePool;
+class JiraAPIClient;
+Q_MOC_INCLUDE("api/JiraAPIClient.h")
 class SessionDrafts;
 Q_MOC_INCLUDE("richtext/EditorPagePool.h")
 
@@ -57,7 +59,7 @@ class MainViewModel : public QObject
     Q_PROPERTY(CreateIssueViewModel *createIssue READ createIssue NOTIFY createIssueChanged)
     Q_PROPERTY(ReleaseViewModel *releases READ releases CONSTANT)
     Q_PROPERTY(IssueDetailViewModel *detail READ detail CONSTANT)
-    Q_PROPERTY(QObject *apiClient READ apiClient CONSTANT)
+    Q_PROPERTY(JiraAPIClient *apiClient READ apiClient CONSTANT)
     // The user search behind mentions in the detail panel's editors.
     Q_PROPERTY(AbstractUserService *userService READ userService CONSTANT)
     // The session's loaded editor pages, for the rich-text editors it opens.
@@ -103,7 +105,7 @@ public:
         AnalyticsClient *analytics = nullptr;
         // The detail panel downloads attachments with the client and builds
         // browse addresses from the site.
-        QObject *apiClient = nullptr;
+        JiraAPIClient *apiClient = nullptr;
         QString siteUrl;
         // Sends create-issue requests for the create sheet.
         AbstractIssueCreator *issueCreator = nullptr;
@@ -122,7 +124,7 @@ public:
     BoardViewModel *board() const { return m_board; }
     ReleaseViewModel *releases() const { return m_releases; }
     IssueDetailViewModel *detail() const { return m_detail; }
-    QObject *apiClient() const { return m_dependencies.apiClient; }
+    JiraAPIClient *apiClient() const { return m_dependencies.apiClient; }
     AbstractUserService *userService() const { return m_dependencies.userService; }
     EditorPagePool *editorPages() const { return m_dependencies.editorPages; }
     QString siteUrl() const { return m_dependencies.siteUrl; }

@@ -9,7 +9,7 @@ import Tavolin
 Item {
     id: root
     required property var attachment
-    required property QtObject apiClient
+    required property JiraAPIClient apiClient
     signal openRequested(string attachmentId)
 
     readonly property string mime: attachment.mimeType ?? ""

@@ -10,7 +10,7 @@ ColumnLayout {
     id: root
     required property IssueDetailViewModel viewModel
     required property IssueDetailController controller
-    required property QtObject apiClient
+    required property JiraAPIClient apiClient
 
     spacing: 8
 

@@ -7,7 +7,7 @@ import Tavolin
 Window {
     id: root
     required property string source
-    property QtObject apiClient: null
+    property JiraAPIClient apiClient: null
 
     color: "#f2000000"
     // A floating panel: kept above the window it was opened from (its

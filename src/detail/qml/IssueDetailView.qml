@@ -12,7 +12,7 @@ Rectangle {
     required property IssueDetailViewModel viewModel
     required property string issueKey
     required property string siteUrl
-    required property QtObject apiClient
+    required property JiraAPIClient apiClient
     // The user search behind mentions in the description and comment editors.
     required property AbstractUserService userService
     // The loaded editor pages the panel's editors open in.
