@@ -80,7 +80,9 @@ private slots:
         SignedInApp signedIn;
         QVERIFY(signedIn.startOnHarborBoard());
         QQuickWindow *window = signedIn.app->mainWindow();
-        window->resize(900, 600);
+        // Wide enough that the board beside the sidebar and the panel still
+        // shows a whole column (the window keeps its width when the panel opens).
+        window->resize(1200, 600);
         QQuickItem *list = visibleItem(window->contentItem(), QStringLiteral("sidebarList"));
         QVERIFY(list);
         QTRY_VERIFY_WITH_TIMEOUT(list->property("count").toInt() > 0, loadTimeoutMs);
