@@ -362,7 +362,11 @@ void tst_JiraAPIClient::retryTable_data()
                                   << kind(APIError::Kind::NotFound);
     QTest::newRow("503 x3 then 429") << get << QStringList{"503", "503", "503", "429"} << 4
                                      << QList<qint64>{1000, 2000, 3000} << kind(APIError::Kind::RateLimited);
-    QTest::newRow("archive PUT 503 then 200") << put << QStringList{"503", "200"} << 2 << QList<qint64>{1000} << -1;
+    // An archive may have happened on the server too: sent once after 5xx,
+    // again after a rate limit.
+    QTest::newRow("archive PUT 503") << put << QStringList{"503", "200"} << 1 << QList<qint64>{}
+                                     << kind(APIError::Kind::ServerError);
+    QTest::newRow("archive PUT 429 then 200") << put << QStringList{"429", "200"} << 2 << QList<qint64>{2000} << -1;
     // A create may have happened on the server: never sent twice after 5xx or a cut connection.
     QTest::newRow("create POST 503") << post << QStringList{"503", "200"} << 1 << QList<qint64>{}
                                      << kind(APIError::Kind::ServerError);
