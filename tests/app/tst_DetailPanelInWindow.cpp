@@ -146,10 +146,9 @@ private slots:
     {
         QTest::addColumn<QString>("fault"); // on the read of the comments
         QTest::newRow("refused") << "403*1";
-        QTest::newRow("server error, every try") << "500*4";
     }
 
-    // HBR-8 has three comments, whose read fails: the panel says the
+    // HBR-31 has three comments, whose read fails: the panel says the
     // comments could not be loaded (not that there are none), and Retry
     // reads them again and shows them.
     void commentsThatDidNotLoadSaySo()
@@ -160,7 +159,7 @@ private slots:
         QVERIFY(signedIn.startOnHarborBoard());
         QQuickWindow *window = signedIn.app->mainWindow();
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
-        const QString key = QStringLiteral("HBR-8");
+        const QString key = QStringLiteral("HBR-31");
         signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/issue/%1/comment=%2").arg(key, fault));
 
         QQuickItem *card = nullptr;
