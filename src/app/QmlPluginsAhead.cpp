@@ -23,16 +23,20 @@ const QStringList &QmlPluginsAhead::firstWindowModules()
     return modules;
 }
 
-void QmlPluginsAhead::load(const QStringList &modules)
+QStringList QmlPluginsAhead::load(const QStringList &modules)
 {
+    QStringList loaded;
     for (const QString &module : modules) {
         for (const QString &file : QmlModuleCheck::pluginFiles(module)) {
             if (!QFileInfo::exists(file))
                 continue;
             QPluginLoader plugin(file);
-            if (!plugin.instance())
+            if (plugin.instance())
+                loaded.append(file);
+            else
                 qCDebug(lcUi, "The QML plugin %s was not loaded ahead: %s", qUtf8Printable(file),
                         qUtf8Printable(plugin.errorString()));
         }
     }
+    return loaded;
 }

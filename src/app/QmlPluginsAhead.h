@@ -16,6 +16,7 @@ public:
     static const QStringList &firstWindowModules();
 
     // Loads the plugins of `modules` found in Qt's QML folder; a module or
-    // plugin not found there is left to the QML engine.
-    static void load(const QStringList &modules = firstWindowModules());
+    // plugin not found there is left to the QML engine. Returns the plugin
+    // files it loaded.
+    static QStringList load(const QStringList &modules = firstWindowModules());
 };

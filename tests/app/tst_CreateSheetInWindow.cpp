@@ -143,7 +143,9 @@ private slots:
                 parentButton = qobject_cast<QQuickItem *>(object);
         }
         QVERIFY(parentButton);
-        scrollIntoView(parentButton);
+        // The row shows before the form has laid it out: wait until it
+        // stays put.
+        settleIntoView(parentButton);
         click(parentButton);
         QQuickItem *filter = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((filter = visibleItem(sheet->contentItem(), QStringLiteral("parentFilterField"))),

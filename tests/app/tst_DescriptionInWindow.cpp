@@ -139,13 +139,16 @@ private slots:
         click(confirm);
         QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("description"));
         QVERIFY(detail->draftDescriptionText().contains(QStringLiteral("needs a migration test")));
-        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("descriptionEditor")), loadTimeoutMs);
-        QTest::qWait(500); // the editor's page has settled
+        QQuickItem *editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = visibleItem(window->contentItem(), QStringLiteral("descriptionEditor"))),
+                                 loadTimeoutMs);
+        // The editor's page shows the text it started from.
+        QTRY_VERIFY_WITH_TIMEOUT(editor->property("documentShown").toBool(), loadTimeoutMs);
         QQuickItem *save = visibleItem(window->contentItem(), QStringLiteral("saveDescriptionButton"));
         QVERIFY(save);
         click(save);
         QTRY_COMPARE(detail->editingFieldName(), QString());
-        QTest::qWait(500);
+        QTest::qWait(500); // a write the save sent would have reached the site by now
         QCOMPARE(descriptionwindow::writesTo(signedIn, QStringLiteral("HBR-2")), 0);
         QCOMPARE(site->issueJson(QStringLiteral("HBR-2")), deepOnSite);
         QVERIFY(visibleItem(window->contentItem(), QStringLiteral("descriptionUnreadableNote")));
@@ -183,8 +186,7 @@ private slots:
                                  loadTimeoutMs);
         QQuickItem *text = nullptr;
         QTRY_VERIFY((text = descriptionwindow::descriptionText(window, QStringLiteral("the runbook"))));
-        scrollIntoView(text);
-        QTest::qWait(300); // the panel's layout settles
+        settleIntoView(text);
 
         // One click on the link opens it; the panel stays as it was.
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
@@ -207,10 +209,10 @@ private slots:
         QCOMPARE(detail->editingFieldName(), QString());
 
         // A double click on the link opens it again and edits nothing.
-        QTest::qWait(500);
+        QTest::qWait(500); // longer than a double click: the drag's release starts none
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
                            descriptionwindow::pointInText(text, QStringLiteral("the runbook"), 4));
-        QTest::qWait(500);
+        QTest::qWait(500); // an editor the double click opened would have come by now
         QCOMPARE(detail->editingFieldName(), QString());
 
         // A double click on the text, away from the link, edits.

@@ -12,6 +12,7 @@
 #include "main/MainViewModel.h"
 #include "support/QuickItems.h"
 #include "support/WebEngineTestMain.h"
+#include "support/WindowDriving.h"
 
 #include <QDir>
 #include <QImage>
@@ -116,22 +117,7 @@ void DetailSandboxFlowTest::cleanupTestCase()
 
 QPoint DetailSandboxFlowTest::bringIntoView(QQuickItem *target) const
 {
-    for (QQuickItem *ancestor = target->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
-        if (!ancestor->inherits("QQuickFlickable"))
-            continue;
-        auto *content = ancestor->property("contentItem").value<QQuickItem *>();
-        if (!content)
-            continue;
-        const QPointF centre = target->mapToItem(content, QPointF(target->width() / 2, target->height() / 2));
-        const qreal maxY = ancestor->property("contentHeight").toReal() - ancestor->height();
-        const qreal maxX = ancestor->property("contentWidth").toReal() - ancestor->width();
-        const qreal originY = ancestor->property("originY").toReal();
-        const qreal originX = ancestor->property("originX").toReal();
-        if (maxY > 0)
-            ancestor->setProperty("contentY", std::clamp(centre.y() - ancestor->height() / 2, originY, originY + maxY));
-        if (maxX > 0)
-            ancestor->setProperty("contentX", std::clamp(centre.x() - ancestor->width() / 2, originX, originX + maxX));
-    }
+    scrollIntoView(target);
     QCoreApplication::processEvents();
     return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
 }

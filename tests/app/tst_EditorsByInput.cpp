@@ -74,6 +74,18 @@ QString shownPlaceholder(QQuickItem *editor)
     return drawn;
 }
 
+// Whether the page of the editor view `editor` has the keyboard: the
+// window's keyboard is in the view (pointers only: the web view's own items
+// are not looked into) and the page's editable text is its focused element.
+bool pageHasTheKeyboard(QQuickItem *editor)
+{
+    QQuickItem *active = editor && editor->window() ? editor->window()->activeFocusItem() : nullptr;
+    if (!active || (active != editor && !editor->isAncestorOf(active)))
+        return false;
+    return pageValue(editor, QStringLiteral("!!document.activeElement && !!document.activeElement.closest('.ProseMirror')"))
+        == QLatin1String("true");
+}
+
 // The shown editor view called `objectName` in `window`, once its page shows
 // its document.
 QQuickItem *shownEditor(QQuickWindow *window, const QString &objectName)
@@ -94,20 +106,6 @@ IssueDetailController *editorDetailController(QQuickWindow *window)
 QString plainText(const std::optional<ADFDocument> &document)
 {
     return document ? document->plainText() : QString();
-}
-
-// Scrolls the flickable around `item` until the item shows whole and stays
-// put (a panel just filled still moves its rows for a moment).
-void editorSettleIntoView(QQuickItem *item)
-{
-    QPointF last(-1, -1);
-    QTRY_VERIFY([&] {
-        scrollIntoView(item);
-        const QPointF now = item->mapToScene(QPointF(0, 0));
-        const bool settled = now == last;
-        last = now;
-        return settled;
-    }());
 }
 
 // Requests the app sent to the site whose method and path end match.
@@ -175,9 +173,9 @@ private slots:
         QQuickItem *editor = shownEditor(sheet, QStringLiteral("descriptionEditor"));
         QVERIFY(editor);
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Enter description..."));
-        editorSettleIntoView(editor);
+        settleIntoView(editor);
         clickInside(editor, 0.5, 0.8);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(sheet, QStringLiteral("steps to see it"));
         QTRY_COMPARE(shownPlaceholder(editor), QString());
 
@@ -210,13 +208,13 @@ private slots:
 
         QQuickItem *standIn = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"));
         QVERIFY(standIn);
-        editorSettleIntoView(standIn);
+        settleIntoView(standIn);
         click(standIn);
         QQuickItem *editor = shownEditor(window, QStringLiteral("commentEditor"));
         QVERIFY(editor);
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
         // The composer opened by the click has the keyboard.
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("first"));
         QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("first"), loadTimeoutMs);
         int comments = detail->commentCount();
@@ -225,9 +223,9 @@ private slots:
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
 
         // After the post: a click low in the box, away from the first line.
-        editorSettleIntoView(editor);
+        settleIntoView(editor);
         clickInside(editor, 0.7, 0.85);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("second"));
         QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("second"), loadTimeoutMs);
         QCOMPARE(shownPlaceholder(editor), QString());
@@ -235,15 +233,15 @@ private slots:
         QQuickItem *add = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
         QVERIFY(add);
         // The window is 800 high: the button under the box is scrolled in.
-        editorSettleIntoView(add);
+        settleIntoView(add);
         QVERIFY(add->mapToScene(QPointF(0, add->height())).y() <= window->height());
         comments = detail->commentCount();
         click(add);
         QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), comments + 1, loadTimeoutMs);
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
-        editorSettleIntoView(editor);
+        settleIntoView(editor);
         clickInside(editor, 0.3, 0.6);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("third"));
         QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("third"), loadTimeoutMs);
 
@@ -260,19 +258,19 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(rows, "itemAt", Q_RETURN_ARG(QQuickItem *, firstRow), Q_ARG(int, 0)));
         auto *reply = qobject_cast<QQuickItem *>(findByName(firstRow, QStringLiteral("replyButton")));
         QVERIFY(reply);
-        editorSettleIntoView(reply);
+        settleIntoView(reply);
         click(reply);
         QTRY_VERIFY_WITH_TIMEOUT(controller->isReplying() && controller->commentDocument(), loadTimeoutMs);
         QQuickItem *cancel = nullptr;
         QTRY_VERIFY((cancel = visibleItem(window->contentItem(), QStringLiteral("cancelReplyButton"))));
-        editorSettleIntoView(cancel);
+        settleIntoView(cancel);
         click(cancel);
         QTRY_VERIFY(!controller->isReplying());
         QTRY_COMPARE_WITH_TIMEOUT(controller->commentDocument(), std::nullopt, loadTimeoutMs);
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
-        editorSettleIntoView(editor);
+        settleIntoView(editor);
         clickInside(editor, 0.5, 0.9);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("fourth"));
         QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("fourth"), loadTimeoutMs);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
@@ -294,7 +292,7 @@ private slots:
 
         QQuickItem *pencil = nullptr;
         QTRY_VERIFY((pencil = visibleItem(window->contentItem(), QStringLiteral("editDescriptionButton"))));
-        editorSettleIntoView(pencil);
+        settleIntoView(pencil);
         click(pencil);
         QQuickItem *editor = shownEditor(window, QStringLiteral("descriptionEditor"));
         QVERIFY(editor);
@@ -308,15 +306,15 @@ private slots:
         click(cancel);
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("descriptionEditor")));
 
-        // Double-click on the read view ("No description"); keys two
-        // seconds later.
+        // Double-click on the read view ("No description"); keys once the
+        // editor's page has the keyboard.
         QQuickItem *area = nullptr;
         QTRY_VERIFY((area = visibleItem(window->contentItem(), QStringLiteral("descriptionRead"))));
-        editorSettleIntoView(area);
+        settleIntoView(area);
         doubleClickInside(area, 0.5, 0.5);
         editor = shownEditor(window, QStringLiteral("descriptionEditor"));
         QVERIFY(editor);
-        QTest::qWait(2000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("later"));
         QTRY_VERIFY_WITH_TIMEOUT(plainText(detail->descriptionDraft()->document()).endsWith(QLatin1String("later")),
                                  loadTimeoutMs);
@@ -325,11 +323,11 @@ private slots:
         const std::optional<ADFDocument> before = detail->descriptionDraft()->document();
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
-        QTest::qWait(500);
+        QTest::qWait(500); // no change comes: a link dialog or an edit would have shown by now
         QCOMPARE(detail->descriptionDraft()->document(), before);
         // A click low in the box puts the caret back into the text.
         clickInside(editor, 0.5, 0.9);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral(" too"));
         QTRY_VERIFY_WITH_TIMEOUT(plainText(detail->descriptionDraft()->document()).endsWith(QLatin1String("later too")),
                                  loadTimeoutMs);
@@ -367,7 +365,7 @@ private slots:
         QVERIFY(readTap);
         auto *readArea = qobject_cast<QQuickItem *>(readTap->parent());
         QVERIFY(readArea);
-        editorSettleIntoView(readArea);
+        settleIntoView(readArea);
         doubleClickInside(readArea, 0.1, 0.5);
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("storyPointsEditor")));
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);

@@ -29,10 +29,17 @@ private slots:
             QVERIFY2(mapped.contains(QFileInfo(file).canonicalFilePath().toUtf8()), qPrintable(file));
     }
 
-    // A module that is not installed is left to the QML engine.
+    // A module that is not installed is left to the QML engine: it adds no
+    // file, and the installed modules given with it still load.
     void aModuleNotInstalledIsPassedOver()
     {
-        QmlPluginsAhead::load({QStringLiteral("Not.Installed.Anywhere")});
+        const QString installed = QStringLiteral("QtQuick.Layouts");
+        const QStringList installedFiles = QmlModuleCheck::pluginFiles(installed);
+        QVERIFY(!installedFiles.isEmpty());
+        QCOMPARE(QmlPluginsAhead::load({QStringLiteral("Not.Installed.Anywhere")}), QStringList());
+        QCOMPARE(QmlPluginsAhead::load({QStringLiteral("Not.Installed.Anywhere"), installed,
+                                        QStringLiteral("Not.Installed.Either")}),
+                 installedFiles);
     }
 };
 

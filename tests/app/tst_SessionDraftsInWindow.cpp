@@ -38,26 +38,6 @@ IssueDetailController *composerOwner(QQuickWindow *window)
     return nullptr;
 }
 
-// Scrolls the panel until `item` rests inside it.
-void bringDraftIntoView(QQuickItem *item)
-{
-    QVERIFY(item);
-    QQuickItem *flickable = item->parentItem();
-    while (flickable && !flickable->inherits("QQuickFlickable"))
-        flickable = flickable->parentItem();
-    QVERIFY(flickable);
-    QPointF last(-1, -1);
-    QTRY_VERIFY([&] {
-        const QPointF at = item->mapToItem(flickable, QPointF(0, 0));
-        if (at.y() < 50 || at.y() + item->height() > flickable->height() - 50)
-            flickable->setProperty("contentY", flickable->property("contentY").toReal() + at.y() - 100);
-        const QPointF now = item->mapToScene(QPointF(0, 0));
-        const bool settled = now == last;
-        last = now;
-        return settled;
-    }());
-}
-
 // The composer's page once it is live.
 TipTapCoordinator *composerPage(QQuickWindow *window)
 {
@@ -125,7 +105,7 @@ private slots:
                                      && !detail->isLoadingComments(),
                                  loadTimeoutMs);
         QQuickItem *placeholder = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"));
-        bringDraftIntoView(placeholder);
+        settleIntoView(placeholder);
         click(placeholder);
         TipTapCoordinator *page = composerPage(window);
         QVERIFY(page);

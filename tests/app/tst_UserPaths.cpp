@@ -96,27 +96,6 @@ QQuickItem *visibleCard(QQuickWindow *window, const QString &except = QString())
     return nullptr;
 }
 
-// Scrolls the flickable around `item` so that the item shows near its top,
-// and waits until the panel's layout has settled there (a panel just filled
-// still moves its rows for a moment).
-void settleIntoView(QQuickItem *item)
-{
-    QQuickItem *flickable = item->parentItem();
-    while (flickable && !flickable->inherits("QQuickFlickable"))
-        flickable = flickable->parentItem();
-    QVERIFY(flickable);
-    QPointF last(-1, -1);
-    QTRY_VERIFY([&] {
-        const QPointF at = item->mapToItem(flickable, QPointF(0, 0));
-        if (at.y() < 50 || at.y() + item->height() > flickable->height() - 50)
-            flickable->setProperty("contentY", flickable->property("contentY").toReal() + at.y() - 100);
-        const QPointF now = item->mapToScene(QPointF(0, 0));
-        const bool settled = now == last;
-        last = now;
-        return settled;
-    }());
-}
-
 IssueDetailController *detailController(QQuickWindow *window)
 {
     return firstObjectOf<IssueDetailController>(window->contentItem());
@@ -534,13 +513,7 @@ private slots:
         QQuickItem *tile = nullptr;
         QTRY_VERIFY((tile = visibleItemWithText(window->contentItem(), QStringLiteral("design-hbr-4.pdf"))));
         // Scrolled into the panel's view, as the user would.
-        for (QQuickItem *item = tile->parentItem(); item; item = item->parentItem()) {
-            if (item->inherits("QQuickFlickable")) {
-                const QPointF at = tile->mapToItem(item, QPointF(0, 0));
-                item->setProperty("contentY", item->property("contentY").toReal() + at.y() - 100);
-                break;
-            }
-        }
+        settleIntoView(tile);
         click(tile);
         QTRY_VERIFY_WITH_TIMEOUT(visibleItemWithText(window->contentItem(),
                                                      QStringLiteral("No application on this computer opens "

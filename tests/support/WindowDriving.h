@@ -49,14 +49,15 @@ inline void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
 inline void scrollIntoView(QQuickItem *item)
 {
     QVERIFY(item);
-    // The offset that brings [start, end] of the content into [0, size).
-    const auto wantedOffset = [](qreal offset, qreal start, qreal end, qreal size, qreal extent) {
+    // The offset that brings [start, end] of the content into [0, size),
+    // within [origin, origin + extent - size].
+    const auto wantedOffset = [](qreal offset, qreal start, qreal end, qreal size, qreal origin, qreal extent) {
         qreal wanted = offset;
         if (end > size)
             wanted = offset + end - size + 8;
         if (start < 0)
             wanted = offset + start - 8;
-        return qBound<qreal>(0, wanted, qMax<qreal>(0, extent - size));
+        return qBound<qreal>(origin, wanted, origin + qMax<qreal>(0, extent - size));
     };
     for (QQuickItem *flickable = item->parentItem(); flickable; flickable = flickable->parentItem()) {
         if (!flickable->inherits("QQuickFlickable"))
@@ -64,11 +65,28 @@ inline void scrollIntoView(QQuickItem *item)
         const QRectF shown = item->mapRectToItem(flickable, QRectF(0, 0, item->width(), item->height()));
         flickable->setProperty("contentY",
                                wantedOffset(flickable->property("contentY").toReal(), shown.top(), shown.bottom(),
-                                            flickable->height(), flickable->property("contentHeight").toReal()));
+                                            flickable->height(), flickable->property("originY").toReal(),
+                                            flickable->property("contentHeight").toReal()));
         flickable->setProperty("contentX",
                                wantedOffset(flickable->property("contentX").toReal(), shown.left(), shown.right(),
-                                            flickable->width(), flickable->property("contentWidth").toReal()));
+                                            flickable->width(), flickable->property("originX").toReal(),
+                                            flickable->property("contentWidth").toReal()));
     }
+}
+
+// Scrolls `item` into view until it stays put there: a panel just filled
+// still moves its rows for a moment.
+inline void settleIntoView(QQuickItem *item)
+{
+    QVERIFY(item);
+    QPointF last(-1, -1);
+    QTRY_VERIFY([&] {
+        scrollIntoView(item);
+        const QPointF now = item->mapToScene(QPointF(0, 0));
+        const bool settled = now == last;
+        last = now;
+        return settled;
+    }());
 }
 
 // Qt 6.4 has no keyClicks for a QWindow.
