@@ -175,7 +175,8 @@ int main(int argc, char **argv)
     BenchBoardService boardService;
     BenchIssueService issueService;
     BenchPreferences preferences;
-    preferences.display.showLabels = preferences.display.showEpic = preferences.display.showDueDate = true;
+    for (CardField field : {CardField::Labels, CardField::Epic, CardField::DueDate})
+        preferences.display.setShown(field, true);
     boardService.setColumns(columnCount);
     for (int n = 0; n < issueCount; ++n)
         boardService.issues.append(makeIssue(n));

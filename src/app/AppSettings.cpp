@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QJsonValue>
+#include <QMetaProperty>
 
 #include <algorithm>
 
@@ -42,14 +43,8 @@ AppSettings::AppSettings(PreferencesStore *store, QObject *parent) : QObject(par
     m_selectedBoardId = m_store->integerValue(key(selectedBoardIdKey));
     m_autoRefreshInterval = m_store->integerValue(key(autoRefreshIntervalKey)).value_or(m_autoRefreshInterval);
     m_autoRefreshEnabled = m_store->boolValue(key(autoRefreshEnabledKey)).value_or(m_autoRefreshEnabled);
-    m_cardShowAssignee = m_store->boolValue(key(cardShowAssigneeKey)).value_or(m_cardShowAssignee);
-    m_cardShowPriority = m_store->boolValue(key(cardShowPriorityKey)).value_or(m_cardShowPriority);
-    m_cardShowIssueType = m_store->boolValue(key(cardShowIssueTypeKey)).value_or(m_cardShowIssueType);
-    m_cardShowLabels = m_store->boolValue(key(cardShowLabelsKey)).value_or(m_cardShowLabels);
-    m_cardShowFixVersion = m_store->boolValue(key(cardShowFixVersionKey)).value_or(m_cardShowFixVersion);
-    m_cardShowEpic = m_store->boolValue(key(cardShowEpicKey)).value_or(m_cardShowEpic);
-    m_cardShowStoryPoints = m_store->boolValue(key(cardShowStoryPointsKey)).value_or(m_cardShowStoryPoints);
-    m_cardShowDueDate = m_store->boolValue(key(cardShowDueDateKey)).value_or(m_cardShowDueDate);
+    for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
+        m_cardShown.append(m_store->boolValue(key(d.preferenceKey)).value_or(d.shownByDefault));
     m_cardExtraFieldIds = m_store->stringListValue(key(cardExtraFieldIdsKey)).value_or(m_cardExtraFieldIds);
     m_columnOrder = m_store->stringListValue(key(columnOrderKey)).value_or(m_columnOrder);
     m_fontSizeScale = m_store->doubleValue(key(fontSizeScaleKey)).value_or(m_fontSizeScale);
@@ -106,76 +101,25 @@ void AppSettings::setAutoRefreshEnabled(bool value)
         emit autoRefreshEnabledChanged();
 }
 
-void AppSettings::setCardShowAssignee(bool value)
+bool AppSettings::cardShows(CardField field) const
 {
-    const bool changed = !(value == m_cardShowAssignee);
-    m_cardShowAssignee = value;
-    m_store->setValue(key(cardShowAssigneeKey), QJsonValue(value));
-    if (changed)
-        emit cardShowAssigneeChanged();
+    return m_cardShown.value(qsizetype(field));
 }
 
-void AppSettings::setCardShowPriority(bool value)
+void AppSettings::setCardShows(CardField field, bool value)
 {
-    const bool changed = !(value == m_cardShowPriority);
-    m_cardShowPriority = value;
-    m_store->setValue(key(cardShowPriorityKey), QJsonValue(value));
-    if (changed)
-        emit cardShowPriorityChanged();
-}
-
-void AppSettings::setCardShowIssueType(bool value)
-{
-    const bool changed = !(value == m_cardShowIssueType);
-    m_cardShowIssueType = value;
-    m_store->setValue(key(cardShowIssueTypeKey), QJsonValue(value));
-    if (changed)
-        emit cardShowIssueTypeChanged();
-}
-
-void AppSettings::setCardShowLabels(bool value)
-{
-    const bool changed = !(value == m_cardShowLabels);
-    m_cardShowLabels = value;
-    m_store->setValue(key(cardShowLabelsKey), QJsonValue(value));
-    if (changed)
-        emit cardShowLabelsChanged();
-}
-
-void AppSettings::setCardShowFixVersion(bool value)
-{
-    const bool changed = !(value == m_cardShowFixVersion);
-    m_cardShowFixVersion = value;
-    m_store->setValue(key(cardShowFixVersionKey), QJsonValue(value));
-    if (changed)
-        emit cardShowFixVersionChanged();
-}
-
-void AppSettings::setCardShowEpic(bool value)
-{
-    const bool changed = !(value == m_cardShowEpic);
-    m_cardShowEpic = value;
-    m_store->setValue(key(cardShowEpicKey), QJsonValue(value));
-    if (changed)
-        emit cardShowEpicChanged();
-}
-
-void AppSettings::setCardShowStoryPoints(bool value)
-{
-    const bool changed = !(value == m_cardShowStoryPoints);
-    m_cardShowStoryPoints = value;
-    m_store->setValue(key(cardShowStoryPointsKey), QJsonValue(value));
-    if (changed)
-        emit cardShowStoryPointsChanged();
-}
-
-void AppSettings::setCardShowDueDate(bool value)
-{
-    const bool changed = !(value == m_cardShowDueDate);
-    m_cardShowDueDate = value;
-    m_store->setValue(key(cardShowDueDateKey), QJsonValue(value));
-    if (changed)
-        emit cardShowDueDateChanged();
+    const CardFieldDescriptions::Description &d = CardFieldDescriptions::of(field);
+    const bool changed = value != m_cardShown.at(qsizetype(field));
+    m_cardShown[qsizetype(field)] = value;
+    m_store->setValue(key(d.preferenceKey), QJsonValue(value));
+    if (!changed)
+        return;
+    const QMetaObject *meta = metaObject();
+    const int index = meta->indexOfProperty(d.settingName);
+    Q_ASSERT(index >= 0);
+    if (index >= 0)
+        meta->property(index).notifySignal().invoke(this);
+    emit cardShownFieldsChanged();
 }
 
 void AppSettings::setCardExtraFieldIds(const QStringList & value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/CardFieldDescriptions.h"
+
 #include <QtQml/qqmlregistration.h>
 
 #include <QObject>
@@ -54,19 +56,12 @@ class AppSettings : public QObject
     Q_PROPERTY(QStringList availableColumnNames READ availableColumnNames WRITE setAvailableColumnNames NOTIFY availableColumnNamesChanged)
 
 public:
-    // Keys of the preferences store.
+    // Keys of the preferences store (the card's switches keep theirs in
+    // CardFieldDescriptions).
     static constexpr char selectedProjectKeyKey[] = "selectedProjectKey";
     static constexpr char selectedBoardIdKey[] = "selectedBoardId";
     static constexpr char autoRefreshIntervalKey[] = "autoRefreshInterval";
     static constexpr char autoRefreshEnabledKey[] = "autoRefreshEnabled";
-    static constexpr char cardShowAssigneeKey[] = "cardConfig.showAssignee";
-    static constexpr char cardShowPriorityKey[] = "cardConfig.showPriority";
-    static constexpr char cardShowIssueTypeKey[] = "cardConfig.showIssueType";
-    static constexpr char cardShowLabelsKey[] = "cardConfig.showLabels";
-    static constexpr char cardShowFixVersionKey[] = "cardConfig.showFixVersion";
-    static constexpr char cardShowEpicKey[] = "cardConfig.showEpic";
-    static constexpr char cardShowStoryPointsKey[] = "cardConfig.showStoryPoints";
-    static constexpr char cardShowDueDateKey[] = "cardConfig.showDueDate";
     static constexpr char cardExtraFieldIdsKey[] = "cardConfig.customFieldIds";
     static constexpr char columnOrderKey[] = "board.columnOrder";
     static constexpr char fontSizeScaleKey[] = "board.fontSizeScale";
@@ -90,22 +85,26 @@ public:
     void setAutoRefreshInterval(qint64 value);
     bool autoRefreshEnabled() const { return m_autoRefreshEnabled; }
     void setAutoRefreshEnabled(bool value);
-    bool cardShowAssignee() const { return m_cardShowAssignee; }
-    void setCardShowAssignee(bool value);
-    bool cardShowPriority() const { return m_cardShowPriority; }
-    void setCardShowPriority(bool value);
-    bool cardShowIssueType() const { return m_cardShowIssueType; }
-    void setCardShowIssueType(bool value);
-    bool cardShowLabels() const { return m_cardShowLabels; }
-    void setCardShowLabels(bool value);
-    bool cardShowFixVersion() const { return m_cardShowFixVersion; }
-    void setCardShowFixVersion(bool value);
-    bool cardShowEpic() const { return m_cardShowEpic; }
-    void setCardShowEpic(bool value);
-    bool cardShowStoryPoints() const { return m_cardShowStoryPoints; }
-    void setCardShowStoryPoints(bool value);
-    bool cardShowDueDate() const { return m_cardShowDueDate; }
-    void setCardShowDueDate(bool value);
+    bool cardShowAssignee() const { return cardShows(CardField::Assignee); }
+    void setCardShowAssignee(bool value) { setCardShows(CardField::Assignee, value); }
+    bool cardShowPriority() const { return cardShows(CardField::Priority); }
+    void setCardShowPriority(bool value) { setCardShows(CardField::Priority, value); }
+    bool cardShowIssueType() const { return cardShows(CardField::IssueType); }
+    void setCardShowIssueType(bool value) { setCardShows(CardField::IssueType, value); }
+    bool cardShowLabels() const { return cardShows(CardField::Labels); }
+    void setCardShowLabels(bool value) { setCardShows(CardField::Labels, value); }
+    bool cardShowFixVersion() const { return cardShows(CardField::FixVersion); }
+    void setCardShowFixVersion(bool value) { setCardShows(CardField::FixVersion, value); }
+    bool cardShowEpic() const { return cardShows(CardField::Epic); }
+    void setCardShowEpic(bool value) { setCardShows(CardField::Epic, value); }
+    bool cardShowStoryPoints() const { return cardShows(CardField::StoryPoints); }
+    void setCardShowStoryPoints(bool value) { setCardShows(CardField::StoryPoints, value); }
+    bool cardShowDueDate() const { return cardShows(CardField::DueDate); }
+    void setCardShowDueDate(bool value) { setCardShows(CardField::DueDate, value); }
+    // The card's switches, each stored under its key of CardFieldDescriptions.
+    // A change is told by the field's own signal, then by cardShownFieldsChanged.
+    bool cardShows(CardField field) const;
+    void setCardShows(CardField field, bool value);
     QStringList cardExtraFieldIds() const { return m_cardExtraFieldIds; }
     void setCardExtraFieldIds(const QStringList & value);
     QStringList columnOrder() const { return m_columnOrder; }
@@ -147,6 +146,7 @@ signals:
     void cardShowEpicChanged();
     void cardShowStoryPointsChanged();
     void cardShowDueDateChanged();
+    void cardShownFieldsChanged();
     void cardExtraFieldIdsChanged();
     void columnOrderChanged();
     void fontSizeScaleChanged();
@@ -164,14 +164,7 @@ private:
     std::optional<qint64> m_selectedBoardId;
     qint64 m_autoRefreshInterval = 5;
     bool m_autoRefreshEnabled = true;
-    bool m_cardShowAssignee = true;
-    bool m_cardShowPriority = true;
-    bool m_cardShowIssueType = true;
-    bool m_cardShowLabels = false;
-    bool m_cardShowFixVersion = false;
-    bool m_cardShowEpic = false;
-    bool m_cardShowStoryPoints = false;
-    bool m_cardShowDueDate = false;
+    QList<bool> m_cardShown; // by field
     QStringList m_cardExtraFieldIds;
     QStringList m_columnOrder;
     double m_fontSizeScale = 1.0;

@@ -9,11 +9,8 @@ AppSettingsBoardPreferences::AppSettingsBoardPreferences(AppSettings *settings, 
         connect(settings, &AppSettings::doneColumnExpirationDaysChanged, this,
                 &BoardPreferences::doneColumnExpirationDaysChanged);
         connect(settings, &AppSettings::selectedBoardIdChanged, this, &BoardPreferences::selectedBoardIdChanged);
-        for (auto signal : {&AppSettings::cardShowAssigneeChanged, &AppSettings::cardShowPriorityChanged,
-                            &AppSettings::cardShowIssueTypeChanged, &AppSettings::cardShowLabelsChanged,
-                            &AppSettings::cardShowFixVersionChanged, &AppSettings::cardShowEpicChanged,
-                            &AppSettings::cardShowStoryPointsChanged, &AppSettings::cardShowDueDateChanged,
-                            &AppSettings::cardExtraFieldIdsChanged, &AppSettings::fontSizeScaleChanged})
+        for (auto signal : {&AppSettings::cardShownFieldsChanged, &AppSettings::cardExtraFieldIdsChanged,
+                            &AppSettings::fontSizeScaleChanged})
             connect(settings, signal, this, &BoardPreferences::cardDisplayChanged);
     }
 }
@@ -66,14 +63,8 @@ BoardCardDisplay AppSettingsBoardPreferences::cardDisplay() const
     BoardCardDisplay display;
     if (!m_settings)
         return display;
-    display.showAssignee = m_settings->cardShowAssignee();
-    display.showPriority = m_settings->cardShowPriority();
-    display.showIssueType = m_settings->cardShowIssueType();
-    display.showLabels = m_settings->cardShowLabels();
-    display.showFixVersion = m_settings->cardShowFixVersion();
-    display.showEpic = m_settings->cardShowEpic();
-    display.showStoryPoints = m_settings->cardShowStoryPoints();
-    display.showDueDate = m_settings->cardShowDueDate();
+    for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
+        display.setShown(d.field, m_settings->cardShows(d.field));
     display.extraFieldIds = m_settings->cardExtraFieldIds();
     display.fontScale = m_settings->fontSizeScale();
     return display;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/CardFieldDescriptions.h"
+
 #include <QMetaType>
 #include <QObject>
 #include <QStringList>
@@ -8,30 +10,37 @@
 struct BoardCardDisplay
 {
     Q_GADGET
-    Q_PROPERTY(bool showAssignee MEMBER showAssignee CONSTANT)
-    Q_PROPERTY(bool showPriority MEMBER showPriority CONSTANT)
-    Q_PROPERTY(bool showIssueType MEMBER showIssueType CONSTANT)
-    Q_PROPERTY(bool showLabels MEMBER showLabels CONSTANT)
-    Q_PROPERTY(bool showFixVersion MEMBER showFixVersion CONSTANT)
-    Q_PROPERTY(bool showEpic MEMBER showEpic CONSTANT)
-    Q_PROPERTY(bool showStoryPoints MEMBER showStoryPoints CONSTANT)
-    Q_PROPERTY(bool showDueDate MEMBER showDueDate CONSTANT)
     Q_PROPERTY(QStringList extraFieldIds MEMBER extraFieldIds CONSTANT)
     Q_PROPERTY(double fontScale MEMBER fontScale CONSTANT)
 
 public:
-    bool showAssignee = true;
-    bool showPriority = true;
-    bool showIssueType = true;
-    bool showLabels = false;
-    bool showFixVersion = false;
-    bool showEpic = false;
-    bool showStoryPoints = false;
-    bool showDueDate = false;
+    BoardCardDisplay()
+    {
+        for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
+            setShown(d.field, d.shownByDefault);
+    }
+
+    bool shows(CardField field) const { return shownFields & bitOf(field); }
+    void setShown(CardField field, bool shown)
+    {
+        shownFields = shown ? shownFields | bitOf(field) : shownFields & ~bitOf(field);
+    }
+    // For QML: by the field's setting name ("cardShowLabels"); false for
+    // an unknown name.
+    Q_INVOKABLE bool shows(const QString &settingName) const
+    {
+        const std::optional<CardField> field = CardFieldDescriptions::fieldNamed(settingName);
+        return field && shows(*field);
+    }
+
+    quint32 shownFields = 0; // a bit for each card field shown
     QStringList extraFieldIds;
     double fontScale = 1.0;
 
     friend bool operator==(const BoardCardDisplay &, const BoardCardDisplay &) = default;
+
+private:
+    static quint32 bitOf(CardField field) { return quint32(1) << unsigned(field); }
 };
 
 Q_DECLARE_METATYPE(BoardCardDisplay)

@@ -1,5 +1,6 @@
 #include "board/BoardPresentation.h"
 
+#include "board/BoardCard.h"
 #include "board/IssueTransferItem.h"
 #include "core/PictureSymbols.h"
 #include "services/StoryPointsField.h"
@@ -147,4 +148,9 @@ void BoardPresentation::copyText(const QString &text) const
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
+}
+
+QVariant BoardPresentation::emptyCard()
+{
+    return QVariant::fromValue(BoardCard());
 }

@@ -27,19 +27,22 @@ public:
     enum class Part {
         Background,
         Header,      // "cardHeader": type, key, priority
-        IssueType,   // inside the header
-        Priority,    // "cardPriority"
         Summary,     // "cardSummary"
-        Labels,      // "cardLabels"
-        FixVersions, // "cardFixVersions"
-        Epic,        // "cardEpic"
         ExtraFields, // "cardExtraFields"
         Bottom,      // "cardBottom"
-        StoryPoints, // "cardStoryPoints"
-        DueDate,     // "cardDueDate"
-        Assignee,    // "cardAssignee"
         FieldAvatar, // "cardFieldAvatar"
+        // The parts of the card's fields, one for each CardField in its
+        // order, named by their descriptions (partOf).
+        IssueType,   // inside the header
+        Assignee,    // inside the bottom row
+        Priority,    // inside the header
+        Labels,
+        FixVersions,
+        Epic,
+        StoryPoints, // inside the bottom row
+        DueDate,     // inside the bottom row
     };
+    static constexpr Part partOf(CardField field) { return Part(int(Part::IssueType) + int(field)); }
 
     // How a piece's colour is found when painting.
     enum class Tone {

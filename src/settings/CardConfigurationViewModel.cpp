@@ -133,3 +133,8 @@ void CardConfigurationViewModel::rebuildLists()
     m_moreResultCount = std::max(0, int(results.size()) - m_resultLimit);
     emit listsChanged();
 }
+
+QVariantList CardConfigurationViewModel::standardSwitches()
+{
+    return CardFieldCatalog::standardSwitches();
+}

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -35,6 +36,8 @@ class CardConfigurationViewModel : public QObject
     // What the results list says when it is empty.
     Q_PROPERTY(QString emptyResultsText READ emptyResultsText NOTIFY listsChanged)
     Q_PROPERTY(int resultLimit READ resultLimit CONSTANT)
+    // The switches of the card's standard fields (CardFieldCatalog::standardSwitches).
+    Q_PROPERTY(QVariantList standardSwitches READ standardSwitches CONSTANT)
 
 public:
     CardConfigurationViewModel(AbstractFieldService *fieldService, CardFieldPreferences *preferences,
@@ -52,6 +55,7 @@ public:
     int moreResultCount() const { return m_moreResultCount; }
     QString emptyResultsText() const;
     int resultLimit() const { return m_resultLimit; }
+    static QVariantList standardSwitches();
 
     // Loads the field definitions (from the service's cache when it has
     // them). A failure keeps the earlier candidates and sets `loadError`.

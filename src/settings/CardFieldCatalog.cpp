@@ -1,5 +1,6 @@
 #include "settings/CardFieldCatalog.h"
 
+#include "model/CardFieldDescriptions.h"
 #include "model/CardFieldDisplay.h"
 
 #include <QCollator>
@@ -71,4 +72,14 @@ QStringList CardFieldCatalog::withField(const QStringList &cardFieldIds, const Q
         result.removeAll(fieldId);
     }
     return result;
+}
+
+QVariantList CardFieldCatalog::standardSwitches()
+{
+    QVariantList switches;
+    for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all()) {
+        switches.append(QVariantMap{{QStringLiteral("label"), CardFieldDescriptions::label(d.field)},
+                                    {QStringLiteral("key"), QString::fromLatin1(d.settingName)}});
+    }
+    return switches;
 }

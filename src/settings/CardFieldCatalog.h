@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 // Which of the site's field definitions the Card Appearance tab offers as
 // additional card fields, in which order, and how its two lists (the fields
@@ -28,6 +29,10 @@ public:
     // The caption of a field row: "[items]" or the type, then " (last piece
     // of the custom type key)" when there is one.
     static QString schemaSummary(const JiraField::FieldSchema &schema);
+
+    // The switches of the card's standard fields, in the order of their
+    // descriptions: each a map of its "label" and the "key" of its setting.
+    static QVariantList standardSwitches();
 
     // The card's field list after switching one field on (appended once) or
     // off (every occurrence removed).

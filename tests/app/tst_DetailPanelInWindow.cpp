@@ -36,7 +36,7 @@ namespace {
 void openOrbitCard(SignedInApp &signedIn, const QString &key)
 {
     QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("ORB")},
-                            {QString::fromLatin1(AppSettings::cardShowStoryPointsKey), true}}));
+                            {QString::fromLatin1(CardFieldDescriptions::of(CardField::StoryPoints).preferenceKey), true}}));
     QQuickWindow *window = signedIn.app->mainWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     MainViewModel *hub = signedIn.app->appState()->mainViewModel();

@@ -50,7 +50,7 @@ private slots:
         SignedInApp signedIn;
         // The story points row shows only when the cards show them.
         QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
-                                {QString::fromLatin1(AppSettings::cardShowStoryPointsKey), true}}));
+                                {QString::fromLatin1(CardFieldDescriptions::of(CardField::StoryPoints).preferenceKey), true}}));
         QVERIFY(QTest::qWaitForWindowExposed(signedIn.app->mainWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel()
                                      && signedIn.app->appState()->mainViewModel()->board()->totalIssueCount() > 0,

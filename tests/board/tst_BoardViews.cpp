@@ -300,8 +300,8 @@ private slots:
         context.fieldDefinitions.insert(field.id, field);
         context.extraFieldIds = {QStringLiteral("cf"), QStringLiteral("cf2")};
         BoardCardDisplay display;
-        display.showLabels = display.showFixVersion = display.showEpic = true;
-        display.showStoryPoints = display.showDueDate = true;
+        for (CardField field : {CardField::Labels, CardField::FixVersion, CardField::Epic, CardField::StoryPoints, CardField::DueDate})
+            display.setShown(field, true);
         display.extraFieldIds = context.extraFieldIds;
 
         QmlViewLoader loader;
@@ -347,9 +347,12 @@ private slots:
         QCOMPARE(textPiece(QStringLiteral("Customer"))->rect.width(), std::floor((200 - 20) / 2.0));
 
         // Every switch off: key, summary and the empty bottom row.
+        BoardCardDisplay noFields;
+        for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
+            noFields.setShown(d.field, false);
         QML_LOAD_CLEAN(loader, bare, QStringLiteral("board/qml/IssueCardView.qml"),
                        (QVariantMap{{QStringLiteral("card"), QVariant::fromValue(BoardCard::from(issue, context))},
-                                    {QStringLiteral("display"), QVariant::fromValue(BoardCardDisplay{false, false, false})},
+                                    {QStringLiteral("display"), QVariant::fromValue(noFields)},
                                     {QStringLiteral("width"), 260}}));
         auto *bareFace = qobject_cast<IssueCardFace *>(bare.get());
         for (const char *row : {"cardLabels", "cardEpic", "cardExtraFields", "cardStoryPoints", "cardAssignee", "cardPriority"})

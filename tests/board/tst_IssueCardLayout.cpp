@@ -54,8 +54,8 @@ BoardCard everyRowCard()
 BoardCardDisplay everyRow()
 {
     BoardCardDisplay display;
-    display.showLabels = display.showFixVersion = display.showEpic = true;
-    display.showStoryPoints = display.showDueDate = true;
+    for (CardField field : {CardField::Labels, CardField::FixVersion, CardField::Epic, CardField::StoryPoints, CardField::DueDate})
+        display.setShown(field, true);
     display.extraFieldIds = {QStringLiteral("cf"), QStringLiteral("cf2"), QStringLiteral("cf3")};
     return display;
 }
@@ -202,7 +202,10 @@ private slots:
     // an issue without the facts a row needs leaves that row out.
     void rowsTurnedOff()
     {
-        const IssueCardLayout bare = lay(everyRowCard(), BoardCardDisplay{false, false, false});
+        BoardCardDisplay noFields;
+        for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
+            noFields.setShown(d.field, false);
+        const IssueCardLayout bare = lay(everyRowCard(), noFields);
         for (Part part : {Part::IssueType, Part::Priority, Part::Labels, Part::FixVersions, Part::Epic, Part::ExtraFields,
                           Part::StoryPoints, Part::DueDate, Part::Assignee})
             QVERIFY2(!bare.shows(part), qPrintable(IssueCardLayout::partName(part)));

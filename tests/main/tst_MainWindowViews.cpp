@@ -193,8 +193,8 @@ private slots:
         QTRY_VERIFY(h.hub->detail()->hasIssue());
         QTRY_VERIFY(child(panel, "assigneeButton")->isVisible());
         QVERIFY(!child(panel, "labelsField")->isVisible());
-        h.boardPreferences.display.showAssignee = false;
-        h.boardPreferences.display.showLabels = true;
+        h.boardPreferences.display.setShown(CardField::Assignee, false);
+        h.boardPreferences.display.setShown(CardField::Labels, true);
         emit h.boardPreferences.cardDisplayChanged();
         QTRY_VERIFY(child(panel, "labelsField")->isVisible());
         QVERIFY(!child(panel, "assigneeButton")->isVisible());

@@ -1,4 +1,5 @@
 #include "app/AppSettings.h"
+#include "app/AppSettingsBoardPreferences.h"
 #include "app/AppState.h"
 #include "app/PreferencesStore.h"
 #include "auth/AuthTestSupport.h"
@@ -339,6 +340,53 @@ private slots:
 
         model.removeAllFields();
         QCOMPARE(preferences.ids, QStringList());
+    }
+
+    // The standard fields' switches: eight rows in the card's order with the
+    // stored choices; a flip is saved under the field's key and reaches what
+    // the board's cards show.
+    void standardSwitchesShowAndSaveTheCardsElements()
+    {
+        FakeFieldService service;
+        service.replies.append({QList<JiraField>(), {}, {}});
+        MemoryCardFields fieldPreferences;
+        CardConfigurationViewModel model(&service, &fieldPreferences, 50);
+        AppFixture app;
+        app.settings.setCardShowPriority(false);
+        AppSettingsBoardPreferences boardPreferences(&app.settings);
+        QmlViewLoader loader;
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)},
+                                     {QStringLiteral("fields"), QVariant::fromValue(&model)}};
+        QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/CardConfigurationView.qml"), properties);
+
+        const QList<std::pair<QString, QString>> rows{
+            {"cardShowIssueType", "Issue Type Icon"}, {"cardShowAssignee", "Assignee Avatar"},
+            {"cardShowPriority", "Priority Icon"},    {"cardShowLabels", "Labels"},
+            {"cardShowFixVersion", "Fix Version / Release"}, {"cardShowEpic", "Epic Link"},
+            {"cardShowStoryPoints", "Story Points"},  {"cardShowDueDate", "Due Date"}};
+        const QList<bool> checked{true, true, false, false, false, false, false, false};
+        QList<QQuickItem *> items;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            auto *row = qobject_cast<QQuickItem *>(findByName(tab.get(), "standard_" + rows.at(i).first));
+            QVERIFY2(row, qPrintable(rows.at(i).first));
+            QCOMPARE(row->property("text").toString(), rows.at(i).second);
+            QCOMPARE(findByName(row, QStringLiteral("switch"))->property("checked").toBool(), checked.at(i));
+            items.append(row);
+        }
+        for (qsizetype i = 1; i < items.size(); ++i)
+            QTRY_VERIFY(items.at(i)->y() > items.at(i - 1)->y());
+
+        QSignalSpy displayChanges(&boardPreferences, &BoardPreferences::cardDisplayChanged);
+        QObject *labels = findByName(items.at(3), QStringLiteral("switch"));
+        QMetaObject::invokeMethod(labels, "toggle");
+        QMetaObject::invokeMethod(labels, "toggled");
+        QCOMPARE(app.preferences.boolValue(QStringLiteral("cardConfig.showLabels")), std::optional<bool>(true));
+        QVERIFY(app.settings.cardShowLabels());
+        QCOMPARE(displayChanges.size(), 1);
+        const BoardCardDisplay display = boardPreferences.cardDisplay();
+        QVERIFY(display.shows(CardField::Labels));
+        QVERIFY(!display.shows(CardField::Priority));
+        QVERIFY(display.shows(CardField::Assignee));
     }
 
     void additionalFieldsFailureKeepsCandidatesAndRetries()

@@ -356,8 +356,5 @@ Rectangle {
         }
     }
 
-    readonly property var placeholderCard: ({ key: "", id: "", summary: "", statusId: "", hasIssueType: false,
-        issueTypeName: "", issueTypeIconUrl: "", hasPriority: false, priorityName: "", priorityIconUrl: "",
-        labels: [], fixVersions: "", hasEpic: false, epicKey: "", epicName: "", epicColor: "", storyPoints: "",
-        dueDate: "", hasAssignee: false, assigneeName: "", assigneeAvatarUrl: "", extraFields: [] })
+    readonly property var placeholderCard: BoardPresentation.emptyCard
 }

@@ -16,10 +16,10 @@ IssueDetailView {
     userService: mainView.mainViewModel.userService
     editorPages: mainView.mainViewModel.editorPages
     // The card appearance settings decide the optional rows.
-    showAssignee: mainView.board.cardDisplay.showAssignee
-    showLabels: mainView.board.cardDisplay.showLabels
-    showFixVersion: mainView.board.cardDisplay.showFixVersion
-    showStoryPoints: mainView.board.cardDisplay.showStoryPoints
-    showDueDate: mainView.board.cardDisplay.showDueDate
+    showAssignee: mainView.board.cardDisplay.shows("cardShowAssignee")
+    showLabels: mainView.board.cardDisplay.shows("cardShowLabels")
+    showFixVersion: mainView.board.cardDisplay.shows("cardShowFixVersion")
+    showStoryPoints: mainView.board.cardDisplay.shows("cardShowStoryPoints")
+    showDueDate: mainView.board.cardDisplay.shows("cardShowDueDate")
     onCloseRequested: mainView.mainViewModel.closeIssue()
 }

@@ -13,16 +13,7 @@ SettingsForm {
     required property AppSettings settings
     required property CardConfigurationViewModel fields
 
-    readonly property var standardSwitches: [
-        { label: qsTr("Issue Type Icon"), key: "cardShowIssueType" },
-        { label: qsTr("Assignee Avatar"), key: "cardShowAssignee" },
-        { label: qsTr("Priority Icon"), key: "cardShowPriority" },
-        { label: qsTr("Labels"), key: "cardShowLabels" },
-        { label: qsTr("Fix Version / Release"), key: "cardShowFixVersion" },
-        { label: qsTr("Epic Link"), key: "cardShowEpic" },
-        { label: qsTr("Story Points"), key: "cardShowStoryPoints" },
-        { label: qsTr("Due Date"), key: "cardShowDueDate" }
-    ]
+    readonly property var standardSwitches: tab.fields.standardSwitches
 
     // Each showing of the tab loads the field definitions again (from the
     // service's cache when it has them).
