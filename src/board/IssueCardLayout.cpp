@@ -153,7 +153,7 @@ using Font = IssueCardLayout::Font;
 using Tone = IssueCardLayout::Tone;
 using Color = IssueCardLayout::Color;
 using Piece = IssueCardLayout::Piece;
-using Kind = IssueCardLayout::Kind;
+using CardLayoutKind = IssueCardLayout::Kind;
 
 Color board(const QString &name, qreal alpha = 1.0) { return {Tone::Board, name, alpha}; }
 Color symbolColor(const QString &name) { return {Tone::Symbol, name, 1.0}; }
@@ -267,7 +267,7 @@ void laySummary(Builder &b)
         QString shown = line.text;
         if (shown.endsWith(QChar::LineSeparator))
             shown.chop(1);
-        Piece &piece = b.add(Kind::Text, Part::Summary, QRectF(left, lineY, width, line.height));
+        Piece &piece = b.add(CardLayoutKind::Text, Part::Summary, QRectF(left, lineY, width, line.height));
         piece.font = Font::Summary;
         piece.color = textTone;
         piece.text = shown;
@@ -499,7 +499,7 @@ void layBottom(Builder &b)
         const QString initials = card.hasAssignee ? PictureSymbols::initials(card.assigneeName) : QString();
         if (!initials.isEmpty()) {
             const Measure m = measure(initials, b.font(Font::Initials));
-            Piece &piece = b.add(Kind::Text, Part::Assignee,
+            Piece &piece = b.add(CardLayoutKind::Text, Part::Assignee,
                                  QRectF(box.x() + centreOffset(size, m.width), box.y() + centreOffset(size, m.height),
                                         m.width, m.height));
             piece.font = Font::Initials;
@@ -606,7 +606,7 @@ QString IssueCardLayout::textOf(Part part) const
 {
     QString text;
     for (const Piece &piece : m_pieces) {
-        if (piece.part == part && piece.kind == Kind::Text)
+        if (piece.part == part && piece.kind == CardLayoutKind::Text)
             text += piece.text;
     }
     return text;
