@@ -145,7 +145,8 @@ private slots:
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         // A detail column of 1,429 points beside the sidebar.
         QQuickItem *item = showInWindow(view.get(), window, QSize(1800, 800));
@@ -250,7 +251,8 @@ private slots:
         loader.engine().addUrlInterceptor(&read);
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -286,7 +288,8 @@ private slots:
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -326,7 +329,8 @@ private slots:
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -384,7 +388,8 @@ private slots:
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
         QVERIFY(item);
@@ -458,7 +463,8 @@ private slots:
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
         QVERIFY(item);
