@@ -1,13 +1,12 @@
 #include "core/AppIdentity.h"
-#include "core/HeapTuning.h"
-#include "app/QmlPluginsAhead.h"
+#include "app/PerformanceTuning.h"
 #include "app/SingleInstance.h"
-#include "app/TextureAtlasSize.h"
-#include "app/UpdateRequestDelay.h"
 #include "app/TavolinApp.h"
 #include "auth/OAuthCallback.h"
 #include "detail/PrivateTempFolder.h"
 #include "richtext/WebEngineSetup.h"
+#include "tooling/FrameMarker.h"
+#include "tooling/ScreenshotDriver.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -20,9 +19,9 @@ Q_IMPORT_QML_PLUGIN(TavolinPlugin)
 
 int main(int argc, char *argv[])
 {
-    HeapTuning::keepReplySizedBlocks();
-    TextureAtlasSize::keepSmall();
-    UpdateRequestDelay::removeIdleWait();
+    // The start and memory tuning (PerformanceTuning says what each piece
+    // buys; TAVOLIN_TUNING=off leaves all of it out).
+    PerformanceTuning::applyBeforeApplication();
     // Qt WebEngine (the rich-text editor) must be set up before the app object.
     // Nothing here changes the environment after it, so the GL context the
     // windows share is made on a thread while the window's content is made
@@ -75,7 +74,7 @@ int main(int argc, char *argv[])
 
     // The window's QML plugins first, then the GL driver on its thread while
     // the app's objects are made and the window's content is made.
-    QmlPluginsAhead::load();
+    PerformanceTuning::applyAsTheOneInstance();
     WebEngineSetup::startMakingSharedContext();
 
     TavolinApp tavolin;
@@ -84,6 +83,9 @@ int main(int argc, char *argv[])
         if (!url.isEmpty())
             tavolin.handleOpenURL(url);
     });
+    // Tools for benches and scripts/screenshots, only when asked for.
+    FrameMarker::attachIfRequested(tavolin);
+    ScreenshotDriver::attachIfRequested(tavolin);
     if (!tavolin.start())
         return 1;
     if (!openedUrl.isEmpty())

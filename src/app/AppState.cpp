@@ -10,6 +10,7 @@
 #include "app/AppSettingsMainPreferences.h"
 #include "app/AppSettingsCardFieldPreferences.h"
 #include "app/HttpAnalyticsClient.h"
+#include "app/PerformanceTuning.h"
 #include "app/PreferencesStore.h"
 #include "app/UserInputWatch.h"
 #include "app/AppLogging.h"
@@ -250,6 +251,8 @@ QCoro::Task<void> AppState::identifyAccount(quint64 session)
 void AppState::prefetchStoredBoard()
 {
     const std::optional<qint64> boardId = m_settings->selectedBoardId();
+    if (!PerformanceTuning::fetchesStoredBoardAhead())
+        return;
     // A board of the project's own issues (no agile board) has no pages to
     // fetch ahead.
     if (!isAuthenticated() || !m_settings->selectedProjectKey() || !boardId || *boardId < 0)

@@ -9,6 +9,7 @@ MainView {
 
     mainViewModel: content.shownHub
     commands: content.commands
+    givesMemoryBack: PerformanceTuning.givesMemoryBack
     onSignOutRequested: content.confirmSignOut()
     onSettingsRequested: content.settingsRequested()
 }

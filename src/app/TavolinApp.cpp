@@ -1,5 +1,3 @@
-#include "app/ScreenshotDriver.h"
-#include "app/FrameMarker.h"
 #include "app/PictureNetworkAccessManagerFactory.h"
 #include "app/TavolinApp.h"
 
@@ -9,6 +7,7 @@
 #include "app/AppState.h"
 #include "app/ContentRouter.h"
 #include "app/HttpAnalyticsClient.h"
+#include "app/PerformanceTuning.h"
 #include "app/AppLogging.h"
 #include "app/PreferencesStore.h"
 #include "app/QmlModuleCheck.h"
@@ -120,7 +119,7 @@ void TavolinApp::wireCommands()
 
 bool TavolinApp::start()
 {
-    FrameMarker::markPhase("app");
+    emit startStageReached("app");
     // Text in the windows is drawn as the desktop draws it, with its hinted
     // glyphs, as the board's card pictures are: the same look throughout, and
     // a first frame that prepares each glyph in a fraction of the time a
@@ -137,7 +136,6 @@ bool TavolinApp::start()
         WebEngineSetup::waitForSharedContext();
         return showStartProblem(QmlModuleCheck::problemText(missing));
     }
-    FrameMarker *marker = FrameMarker::requested() ? new FrameMarker(m_appState, this) : nullptr;
     // While the shared GL context may still be in the making, the window's
     // types are read and its content is made (the screen it opens on, with
     // all it makes at once: no window is needed for that). The window is
@@ -145,7 +143,7 @@ bool TavolinApp::start()
     // keeps the types read for the load.
     const QQmlComponent windowTypes(m_engine.get(), QUrl(mainWindowUrl));
     std::unique_ptr<QObject> content = makeContent(*m_engine);
-    FrameMarker::markPhase("content");
+    emit startStageReached("content");
     WebEngineSetup::waitForSharedContext();
     if (!content)
         return false;
@@ -159,18 +157,16 @@ bool TavolinApp::start()
         {QStringLiteral("content"), QVariant::fromValue<QObject *>(content.get())},
     });
     m_engine->load(QUrl(mainWindowUrl));
-    FrameMarker::markPhase("window");
-    if (const QString shot = ScreenshotDriver::requestedState(); !shot.isEmpty())
-        new ScreenshotDriver(shot, m_appState, m_authManager, m_commands, this);
+    emit startStageReached("window");
     const QList<QObject *> roots = m_engine->rootObjects();
     m_mainWindow = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     if (!m_mainWindow)
         return false;
     // The window put the content in its scene; it goes with the window.
     content.release()->setParent(m_mainWindow);
-    if (marker)
-        marker->setWindow(m_mainWindow);
-    m_appState->letStartingBoardArrive(m_options.startingBoardWait);
+    emit mainWindowMade(m_mainWindow);
+    if (PerformanceTuning::waitsForStartingBoard())
+        m_appState->letStartingBoardArrive(m_options.startingBoardWait);
     qCInfo(lcUi, "Showing the %s screen", qPrintable(m_router->route()));
 
     if (m_mainWindow->isVisible())

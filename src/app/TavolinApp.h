@@ -84,6 +84,13 @@ public:
     std::unique_ptr<QObject> makeContent(QQmlEngine &engine) const;
 
 signals:
+    // The start reached a stage, for tools that time it from outside: "app"
+    // (the application's objects made), "content" (the window's content
+    // made), "window" (the window made).
+    void startStageReached(const char *stage);
+    // The main window is made and holds its content; its first frame is
+    // still to come.
+    void mainWindowMade(QQuickWindow *window);
     // The start-up checks of this showing of the window have finished.
     void startupChecksFinished();
 

@@ -1,6 +1,7 @@
 #include "SandboxServer.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "app/PerformanceTuning.h"
 #include "app/PreferencesStore.h"
 #include "app/TavolinApp.h"
 #include "auth/OAuthManager.h"
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,9 +88,24 @@ private slots:
     // never drawn with an empty board that its cards replace a frame later.
     // The site runs in a process of its own, as a real one would: the wait
     // delivers the load's queued calls, not the window system's events (nor
-    // the socket events a site in this thread would need).
+    // the socket events a site in this thread would need). With the tuning
+    // switched off the start neither fetches ahead nor waits: the board
+    // comes after the start, by its own load.
+    void rememberedBoardIsInBeforeTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("tuned");
+        QTest::newRow("tuning on") << true;
+        QTest::newRow("TAVOLIN_TUNING=off") << false;
+    }
+
     void rememberedBoardIsInBeforeTheFirstFrame()
     {
+        QFETCH(bool, tuned);
+        if (tuned)
+            qunsetenv(PerformanceTuning::switchVariable);
+        else
+            qputenv(PerformanceTuning::switchVariable, "off");
+        const auto tuningBack = qScopeGuard([] { qunsetenv(PerformanceTuning::switchVariable); });
         QStandardPaths::setTestModeEnabled(true);
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).removeRecursively();
         QTemporaryDir dir;
@@ -138,8 +155,13 @@ private slots:
         QVERIFY(app.start());
         MainViewModel *hub = app.appState()->mainViewModel();
         QVERIFY(hub && hub->board());
-        QVERIFY(!hub->board()->isLoading());
-        QCOMPARE(hub->board()->totalIssueCount(), 300);
+        if (tuned) {
+            QVERIFY(!hub->board()->isLoading());
+            QCOMPARE(hub->board()->totalIssueCount(), 300);
+        } else {
+            QCOMPARE(hub->board()->totalIssueCount(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(hub->board()->totalIssueCount(), 300, 30000);
+        }
 
         site.kill();
         site.waitForFinished();

@@ -145,7 +145,8 @@ private slots:
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         // A detail column of 1,429 points beside the sidebar.
         QQuickItem *item = showInWindow(view.get(), window, QSize(1800, 800));
@@ -248,7 +249,8 @@ private slots:
         loader.engine().addUrlInterceptor(&read);
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -284,7 +286,8 @@ private slots:
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -324,7 +327,8 @@ private slots:
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -382,7 +386,8 @@ private slots:
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
         QVERIFY(item);
@@ -456,7 +461,8 @@ private slots:
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)}}));
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
         QVERIFY(item);

@@ -13,6 +13,9 @@ Item {
 
     required property MainViewModel mainViewModel
     required property AppCommands commands
+    // Whether the memory the panel leaves behind goes back once it has
+    // closed (the app's tuning switch).
+    required property bool givesMemoryBack
     signal signOutRequested()
     signal settingsRequested()
 
@@ -25,7 +28,7 @@ Item {
         if (issueOpen) {
             detailPanelMade = true
             releaseAfterClose.stop()
-        } else {
+        } else if (givesMemoryBack) {
             releaseAfterClose.restart()
         }
     }

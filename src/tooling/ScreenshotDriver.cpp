@@ -1,8 +1,9 @@
-#include "app/ScreenshotDriver.h"
+#include "tooling/ScreenshotDriver.h"
 
 #include "app/AppCommands.h"
 #include "app/AppLogging.h"
 #include "app/AppState.h"
+#include "app/TavolinApp.h"
 #include "auth/OAuthManager.h"
 #include "board/BoardViewModel.h"
 #include "create/CreateIssueViewModel.h"
@@ -442,6 +443,16 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
          }},
     };
     return table;
+}
+
+void ScreenshotDriver::attachIfRequested(TavolinApp &app)
+{
+    const QString state = requestedState();
+    if (state.isEmpty())
+        return;
+    QObject::connect(&app, &TavolinApp::mainWindowMade, &app, [&app, state] {
+        new ScreenshotDriver(state, app.appState(), app.authManager(), app.commands(), &app);
+    }, Qt::SingleShotConnection);
 }
 
 QString ScreenshotDriver::requestedState()

@@ -9,6 +9,7 @@ class AppState;
 class BoardViewModel;
 class IssueDetailViewModel;
 class QQuickWindow;
+class TavolinApp;
 
 // For benchmarks that time the app from outside: says on standard error when
 // the main window shows its first frame, and when it shows the first frame
@@ -26,11 +27,16 @@ class QQuickWindow;
 // the time the app took to read it counts too.
 // <ms> is the monotonic clock (CLOCK_MONOTONIC) in milliseconds, the clock
 // another process reads too. Exists only when TAVOLIN_FRAME_MARKER is set;
-// the app never builds it otherwise.
+// the app never builds it otherwise (attachIfRequested).
 class FrameMarker : public QObject
 {
     Q_OBJECT
 public:
+    // When TAVOLIN_FRAME_MARKER is set, makes a marker for `app`, which marks
+    // the stages of its start and its main window's frames. Call before
+    // app.start().
+    static void attachIfRequested(TavolinApp &app);
+
     // Made before the window is loaded, so that it sees the first board
     // load start; the window is given once it is there.
     explicit FrameMarker(AppState *appState, QObject *parent = nullptr);

@@ -1,6 +1,7 @@
-#include "app/FrameMarker.h"
+#include "tooling/FrameMarker.h"
 
 #include "app/AppState.h"
+#include "app/TavolinApp.h"
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
@@ -16,6 +17,15 @@ FrameMarker::FrameMarker(AppState *appState, QObject *parent) : QObject(parent),
 {
     connect(appState, &AppState::mainViewModelChanged, this, &FrameMarker::watchBoard);
     watchBoard();
+}
+
+void FrameMarker::attachIfRequested(TavolinApp &app)
+{
+    if (!requested())
+        return;
+    auto *marker = new FrameMarker(app.appState(), &app);
+    QObject::connect(&app, &TavolinApp::startStageReached, marker, [](const char *stage) { markPhase(stage); });
+    QObject::connect(&app, &TavolinApp::mainWindowMade, marker, &FrameMarker::setWindow);
 }
 
 void FrameMarker::setWindow(QQuickWindow *window)

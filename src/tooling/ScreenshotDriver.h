@@ -11,11 +11,12 @@
 class AppCommands;
 class AppState;
 class OAuthManager;
+class TavolinApp;
 
 // Drives the running app into one named state for scripts/screenshots and
 // says "tavolin-screenshot-ready <name>" on standard output once it is
 // there. Exists only when TAVOLIN_SCREENSHOT_STATE names a state; the app
-// never builds it otherwise. Signs in (the sandbox's redirect sign-in needs
+// never builds it otherwise (attachIfRequested). Signs in (the sandbox's redirect sign-in needs
 // no browser), picks the first site, the project and the board, then runs
 // the state's own steps.
 //
@@ -35,6 +36,10 @@ public:
 
     ScreenshotDriver(const QString &state, AppState *appState, OAuthManager *authManager, AppCommands *commands,
                      QObject *parent = nullptr);
+
+    // When TAVOLIN_SCREENSHOT_STATE names a state, drives `app` into it
+    // once its main window is made. Call before app.start().
+    static void attachIfRequested(TavolinApp &app);
 
     // The state named by TAVOLIN_SCREENSHOT_STATE, or "" (no driver).
     static QString requestedState();
