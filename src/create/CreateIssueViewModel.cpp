@@ -2,9 +2,12 @@
 
 #include "create/CreateFieldListModel.h"
 #include "create/CreateFieldRules.h"
+#include "create/CreateLogging.h"
 #include "create/ParentCandidateQuery.h"
 #include "services/PendingAttachmentListModel.h"
 #include "model/JiraIssueFields.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -42,8 +45,32 @@ CreateIssueViewModel::CreateIssueViewModel(QString projectKey, Services services
       m_services(services),
       m_fieldsModel(new CreateFieldListModel(this, this)),
       m_pendingAttachments(new PendingAttachmentListModel(this)),
-      m_descriptionContent(new ADFDocumentBinding(this))
+      m_descriptionContent(new ADFDocumentBinding(this)),
+      m_options(new ProjectOptions(services.projects, services.users, lcCreateIssueViewModel, this))
 {
+    m_options->setProjectKey(m_projectKey);
+    connect(m_options, &ProjectOptions::issueTypesChanged, this, [this] {
+        emit issueTypesChanged();
+        chooseLoadedIssueType();
+    });
+    connect(m_options, &ProjectOptions::isLoadingIssueTypesChanged, this, [this] {
+        emit isLoadingIssueTypesChanged();
+        updateDerived();
+    });
+    // The users of the lists are known by id to the choices made from them.
+    connect(m_options, &ProjectOptions::assignableUsersChanged, this, [this] {
+        rememberUsers(m_options->assignableUsers());
+        emit assignableUsersChanged();
+    });
+    connect(m_options, &ProjectOptions::userSearchResultsChanged, this, [this] {
+        rememberUsers(m_options->userSearchResults());
+        emit userSearchResultsChanged();
+    });
+    connect(m_options, &ProjectOptions::isLoadingAssignableUsersChanged, this,
+            &CreateIssueViewModel::isLoadingAssignableUsersChanged);
+    connect(m_options, &ProjectOptions::assignableUsersFailedChanged, this,
+            &CreateIssueViewModel::assignableUsersFailedChanged);
+    connect(m_options, &ProjectOptions::userSearchFailedChanged, this, &CreateIssueViewModel::userSearchFailedChanged);
     // The editor's edits become the description (equal values stop the echo).
     connect(m_descriptionContent, &ADFDocumentBinding::documentChanged, this,
             [this] { setDescription(m_descriptionContent->document()); });
@@ -63,12 +90,23 @@ CreateIssueViewModel::~CreateIssueViewModel() = default;
 
 // --- Issue types and metadata ------------------------------------------------
 
-void CreateIssueViewModel::setIssueTypes(const QList<JiraIssueType> &types)
+void CreateIssueViewModel::chooseLoadedIssueType()
 {
-    if (m_issueTypes == types)
-        return;
-    m_issueTypes = types;
-    emit issueTypesChanged();
+    const QList<JiraIssueType> &types = m_options->issueTypes();
+    // The type of a form kept from an earlier session, while there is one.
+    if (!m_selectedIssueType && m_keptForm) {
+        const auto kept = std::find_if(types.cbegin(), types.cend(), [this](const JiraIssueType &type) {
+            return type.id == m_keptForm->issueTypeId;
+        });
+        if (kept != types.cend())
+            setSelectedIssueType(*kept);
+    }
+    if (!m_selectedIssueType) {
+        const auto first =
+            std::find_if(types.cbegin(), types.cend(), [](const JiraIssueType &type) { return !type.subtask; });
+        if (first != types.cend())
+            setSelectedIssueType(*first);
+    }
 }
 
 void CreateIssueViewModel::setSelectedIssueType(const std::optional<JiraIssueType> &type)
@@ -86,7 +124,7 @@ void CreateIssueViewModel::setSelectedIssueType(const std::optional<JiraIssueTyp
 
 void CreateIssueViewModel::setSelectedIssueTypeId(const QString &id)
 {
-    for (const JiraIssueType &type : std::as_const(m_issueTypes)) {
+    for (const JiraIssueType &type : std::as_const(m_options->issueTypes())) {
         if (type.id == id) {
             setSelectedIssueType(type);
             return;
@@ -114,7 +152,7 @@ std::optional<QString> CreateIssueViewModel::epicLinkFieldId() const
 
 QStringList CreateIssueViewModel::parentIssueTypeNames() const
 {
-    return ParentCandidateQuery::parentIssueTypeNames(m_selectedIssueType, m_issueTypes);
+    return ParentCandidateQuery::parentIssueTypeNames(m_selectedIssueType, m_options->issueTypes());
 }
 
 void CreateIssueViewModel::applyFieldDefaults(const CreateMetaResponse &meta)
@@ -201,7 +239,7 @@ QVariantList CreateIssueViewModel::fixVersionOptions() const
 QVariantList CreateIssueViewModel::issueTypesVariant() const
 {
     QVariantList list;
-    for (const JiraIssueType &type : m_issueTypes) {
+    for (const JiraIssueType &type : m_options->issueTypes()) {
         list.append(QVariantMap{{QStringLiteral("id"), type.id},
                                 {QStringLiteral("name"), type.name},
                                 {QStringLiteral("iconUrl"), type.iconUrl.value_or(QString())}});
@@ -238,7 +276,7 @@ std::optional<JiraUser> CreateIssueViewModel::knownUser(const QString &accountId
 QVariantList CreateIssueViewModel::assignableUsersVariant() const
 {
     QVariantList list;
-    for (const JiraUser &user : m_assignableUsers)
+    for (const JiraUser &user : m_options->assignableUsers())
         list.append(userVariant(user));
     return list;
 }
@@ -246,7 +284,7 @@ QVariantList CreateIssueViewModel::assignableUsersVariant() const
 QVariantList CreateIssueViewModel::userSearchResultsVariant() const
 {
     QVariantList list;
-    for (const JiraUser &user : m_userSearchResults)
+    for (const JiraUser &user : m_options->userSearchResults())
         list.append(userVariant(user));
     return list;
 }
@@ -273,7 +311,7 @@ QVariantList CreateIssueViewModel::parentCandidatesVariant() const
 
 bool CreateIssueViewModel::showsLoading() const
 {
-    return !m_form.createMeta && (m_isLoadingIssueTypes || m_isLoadingMeta);
+    return !m_form.createMeta && (m_options->isLoadingIssueTypes() || m_isLoadingMeta);
 }
 
 bool CreateIssueViewModel::canCreate() const
@@ -293,15 +331,6 @@ void CreateIssueViewModel::updateDerived()
         m_canCreate = canCreateNow;
         emit canCreateChanged();
     }
-}
-
-void CreateIssueViewModel::setIsLoadingIssueTypes(bool loading)
-{
-    if (m_isLoadingIssueTypes == loading)
-        return;
-    m_isLoadingIssueTypes = loading;
-    emit isLoadingIssueTypesChanged();
-    updateDerived();
 }
 
 void CreateIssueViewModel::setIsLoadingMeta(bool loading)
@@ -355,48 +384,6 @@ QVariantMap CreateIssueViewModel::validationErrorsVariant() const
     for (auto it = m_validationErrors.cbegin(); it != m_validationErrors.cend(); ++it)
         map.insert(it.key(), *it);
     return map;
-}
-
-void CreateIssueViewModel::setAssignableUsers(const QList<JiraUser> &users)
-{
-    rememberUsers(users);
-    if (m_assignableUsers == users)
-        return;
-    m_assignableUsers = users;
-    emit assignableUsersChanged();
-}
-
-void CreateIssueViewModel::setIsLoadingAssignableUsers(bool loading)
-{
-    if (m_isLoadingAssignableUsers == loading)
-        return;
-    m_isLoadingAssignableUsers = loading;
-    emit isLoadingAssignableUsersChanged();
-}
-
-void CreateIssueViewModel::setAssignableUsersFailed(bool failed)
-{
-    if (m_assignableUsersFailed == failed)
-        return;
-    m_assignableUsersFailed = failed;
-    emit assignableUsersFailedChanged();
-}
-
-void CreateIssueViewModel::setUserSearchResults(const QList<JiraUser> &users)
-{
-    rememberUsers(users);
-    if (m_userSearchResults == users)
-        return;
-    m_userSearchResults = users;
-    emit userSearchResultsChanged();
-}
-
-void CreateIssueViewModel::setUserSearchFailed(bool failed)
-{
-    if (m_userSearchFailed == failed)
-        return;
-    m_userSearchFailed = failed;
-    emit userSearchFailedChanged();
 }
 
 void CreateIssueViewModel::setParentCandidates(const QList<JiraIssue> &issues)

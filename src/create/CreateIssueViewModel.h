@@ -12,6 +12,7 @@
 #include "model/JiraUser.h"
 #include "model/UserFacingError.h"
 #include "services/CreateMetaResponse.h"
+#include "services/ProjectOptions.h"
 
 #include <QHash>
 #include <QList>
@@ -122,7 +123,7 @@ public:
     const CreateFormState &form() const { return m_form; }
 
     // --- Issue types and metadata -----------------------------------------
-    const QList<JiraIssueType> &issueTypes() const { return m_issueTypes; }
+    const QList<JiraIssueType> &issueTypes() const { return m_options->issueTypes(); }
     const std::optional<JiraIssueType> &selectedIssueType() const { return m_selectedIssueType; }
     // Starts a metadata load for every present type, the same one included.
     void setSelectedIssueType(const std::optional<JiraIssueType> &type);
@@ -152,10 +153,10 @@ public:
     void setUserValue(const std::optional<JiraUser> &user, const QString &fieldId);
 
     // --- Lists loaded on demand --------------------------------------------
-    const QList<JiraUser> &assignableUsers() const { return m_assignableUsers; }
-    const QList<JiraUser> &userSearchResults() const { return m_userSearchResults; }
-    bool userSearchFailed() const { return m_userSearchFailed; }
-    bool assignableUsersFailed() const { return m_assignableUsersFailed; }
+    const QList<JiraUser> &assignableUsers() const { return m_options->assignableUsers(); }
+    const QList<JiraUser> &userSearchResults() const { return m_options->userSearchResults(); }
+    bool userSearchFailed() const { return m_options->userSearchFailed(); }
+    bool assignableUsersFailed() const { return m_options->assignableUsersFailed(); }
     bool canRetryLoad() const { return m_failedLoad != FailedLoad::None; }
     const QList<JiraIssue> &parentCandidates() const { return m_parentCandidates; }
     const std::optional<JiraUser> &currentUser() const { return m_currentUser; }
@@ -165,7 +166,7 @@ public:
     PendingAttachmentListModel *pendingAttachmentsModel() const { return m_pendingAttachments; }
 
     // --- Status ------------------------------------------------------------
-    bool isLoadingIssueTypes() const { return m_isLoadingIssueTypes; }
+    bool isLoadingIssueTypes() const { return m_options->isLoadingIssueTypes(); }
     bool isLoadingMeta() const { return m_isLoadingMeta; }
     bool isSubmitting() const { return m_isSubmitting; }
     std::optional<QString> error() const { return m_error; }
@@ -263,7 +264,7 @@ public:
     void setDueDateText(const QString &text);
     QVariantMap selectedParentVariant() const;
     QVariantList assignableUsersVariant() const;
-    bool isLoadingAssignableUsers() const { return m_isLoadingAssignableUsers; }
+    bool isLoadingAssignableUsers() const { return m_options->isLoadingAssignableUsers(); }
     const QString &userSearchQuery() const { return m_userSearchQuery; }
     void setUserSearchQuery(const QString &query);
     QVariantList userSearchResultsVariant() const;
@@ -317,23 +318,19 @@ private:
     void applyKeptForm();
     friend class CreateFieldListModel;
 
-    void setIssueTypes(const QList<JiraIssueType> &types);
+    // The project's issue types are in: a form without a type takes the
+    // kept form's type, else the first that is not a sub-task.
+    void chooseLoadedIssueType();
     void setCreateMeta(const CreateMetaResponse &meta);
     void applyFieldDefaults(const CreateMetaResponse &meta);
     QCoro::Task<void> applyReporterDefault();
-    void setIsLoadingIssueTypes(bool loading);
     void setIsLoadingMeta(bool loading);
     void setIsSubmitting(bool submitting);
     void setError(const std::optional<QString> &error);
     void setValidationErrors(const QMap<QString, QString> &errors);
-    void setAssignableUsers(const QList<JiraUser> &users);
-    void setIsLoadingAssignableUsers(bool loading);
-    void setAssignableUsersFailed(bool failed);
     enum class FailedLoad { None, IssueTypes, Metadata };
     // Shows `message` as the error of a failed load of `what`.
     void setLoadFailure(FailedLoad what, const QString &message);
-    void setUserSearchResults(const QList<JiraUser> &users);
-    void setUserSearchFailed(bool failed);
     void setParentCandidates(const QList<JiraIssue> &issues);
     void setIsLoadingParents(bool loading);
     // After a change of an extra value: notify and refresh that row.
@@ -363,21 +360,14 @@ private:
     const QString m_projectKey;
     const Services m_services;
     CreateFormState m_form;
-    QList<JiraIssueType> m_issueTypes;
     std::optional<JiraIssueType> m_selectedIssueType;
-    QList<JiraUser> m_assignableUsers;
     QString m_userSearchQuery;
-    QList<JiraUser> m_userSearchResults;
-    bool m_userSearchFailed = false;
     QList<JiraIssue> m_parentCandidates;
     std::optional<JiraUser> m_currentUser;
     std::optional<KeptForm> m_keptForm;
     QHash<QString, JiraUser> m_knownUsers;
-    bool m_isLoadingIssueTypes = false;
     bool m_isLoadingMeta = false;
     bool m_isSubmitting = false;
-    bool m_isLoadingAssignableUsers = false;
-    bool m_assignableUsersFailed = false;
     FailedLoad m_failedLoad = FailedLoad::None;
     bool m_isLoadingParents = false;
     std::optional<QString> m_error;
@@ -389,7 +379,6 @@ private:
     bool m_showsLoading = false;
     bool m_canCreate = false;
     quint64 m_metaLoadSerial = 0;
-    quint64 m_userSearchSerial = 0;
     std::function<void(const JiraIssue &)> m_onIssueCreated;
     std::function<void()> m_onCreateUnconfirmed;
     QList<PendingAttachment> m_failedUploads;
@@ -397,4 +386,6 @@ private:
     CreateFieldListModel *m_fieldsModel;
     PendingAttachmentListModel *m_pendingAttachments;
     ADFDocumentBinding *m_descriptionContent;
+    // The project's issue types, assignable users and user searches.
+    ProjectOptions *m_options;
 };

@@ -8,11 +8,9 @@
 #include "create/CreateFieldRules.h"
 #include "create/CreateLogging.h"
 #include "create/ParentCandidateQuery.h"
-#include "model/JiraProject.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractFieldService.h"
 #include "services/AbstractIssueService.h"
-#include "services/AbstractProjectService.h"
 #include "services/AbstractUserService.h"
 #include "services/FetchOrLog.h"
 
@@ -22,38 +20,18 @@
 QCoro::Task<void> CreateIssueViewModel::loadIssueTypes()
 {
     QPointer<CreateIssueViewModel> self(this);
-    setIsLoadingIssueTypes(true);
     setError(std::nullopt);
-    try {
-        auto fetching = signedIn(m_services.projects).fetchProject(m_projectKey);
-        const JiraProject project = co_await fetching;
-        if (!self)
-            co_return;
-        setIssueTypes(project.issueTypes.value_or(QList<JiraIssueType>()));
-        // The type of a form kept from an earlier session, while there is one.
-        if (!m_selectedIssueType && m_keptForm) {
-            const auto kept = std::find_if(m_issueTypes.cbegin(), m_issueTypes.cend(), [this](const JiraIssueType &type) {
-                return type.id == m_keptForm->issueTypeId;
-            });
-            if (kept != m_issueTypes.cend())
-                setSelectedIssueType(*kept);
-        }
-        if (!m_selectedIssueType) {
-            const auto first = std::find_if(m_issueTypes.cbegin(), m_issueTypes.cend(),
-                                            [](const JiraIssueType &type) { return !type.subtask; });
-            if (first != m_issueTypes.cend())
-                setSelectedIssueType(*first);
-        }
-        qCInfo(lcCreateIssueViewModel, "Loaded %lld issue types for project %s", qlonglong(m_issueTypes.size()),
-               qUtf8Printable(m_projectKey));
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        const QString description = UserFacingError::describe(e);
-        setLoadFailure(FailedLoad::IssueTypes, tr("Failed to load issue types: %1").arg(description));
-        qCCritical(lcCreateIssueViewModel, "Failed to load issue types: %s", qUtf8Printable(description));
+    // The types chosen from come in through chooseLoadedIssueType().
+    auto loading = m_options->loadIssueTypes();
+    co_await loading;
+    if (!self)
+        co_return;
+    if (const QString &failure = m_options->issueTypesFailure(); !failure.isEmpty()) {
+        setLoadFailure(FailedLoad::IssueTypes, tr("Failed to load issue types: %1").arg(failure));
+        co_return;
     }
-    setIsLoadingIssueTypes(false);
+    qCInfo(lcCreateIssueViewModel, "Loaded %lld issue types for project %s",
+           qlonglong(m_options->issueTypes().size()), qUtf8Printable(m_projectKey));
 }
 
 QCoro::Task<void> CreateIssueViewModel::loadCreateMeta(QString issueTypeId)
@@ -128,45 +106,16 @@ QCoro::Task<void> CreateIssueViewModel::applyReporterDefault()
 
 QCoro::Task<void> CreateIssueViewModel::loadAssignableUsers()
 {
-    if (!m_assignableUsers.isEmpty() || m_isLoadingAssignableUsers)
+    if (!assignableUsers().isEmpty() || isLoadingAssignableUsers())
         co_return;
-    QPointer<CreateIssueViewModel> self(this);
-    setIsLoadingAssignableUsers(true);
-    setAssignableUsersFailed(false);
-    auto fetching = fetchOrLog<QList<JiraUser>>(
-        this, [this] { return signedIn(m_services.users).fetchAssignableUsers(m_projectKey); },
-        lcCreateIssueViewModel, QStringLiteral("Failed to load assignable users"));
-    const std::optional<QList<JiraUser>> users = co_await fetching;
-    if (!self)
-        co_return;
-    // A failed load is not an empty list: the picker says so.
-    setAssignableUsersFailed(!users.has_value());
-    if (users)
-        setAssignableUsers(*users);
-    setIsLoadingAssignableUsers(false);
+    auto loading = m_options->loadAssignableUsers();
+    co_await loading;
 }
 
 QCoro::Task<void> CreateIssueViewModel::searchUsers(QString query)
 {
-    // Results answer the latest query only: an older search that ends later
-    // is dropped.
-    const quint64 serial = ++m_userSearchSerial;
-    if (query.trimmed().isEmpty()) {
-        setUserSearchResults({});
-        setUserSearchFailed(false);
-        co_return;
-    }
-    QPointer<CreateIssueViewModel> self(this);
-    auto searching = fetchOrLog<QList<JiraUser>>(
-        this, [this, query] { return signedIn(m_services.users).searchUsers(query); }, lcCreateIssueViewModel,
-        QStringLiteral("User search failed"));
-    const std::optional<QList<JiraUser>> users = co_await searching;
-    if (!self || serial != m_userSearchSerial)
-        co_return;
-    // A failed search is not an empty one: the picker says so.
-    setUserSearchFailed(!users.has_value());
-    if (users)
-        setUserSearchResults(*users);
+    auto searching = m_options->searchUsers(std::move(query));
+    co_await searching;
 }
 
 QCoro::Task<void> CreateIssueViewModel::loadParentCandidates()

@@ -41,9 +41,7 @@ IssueDetailViewModel::IssueDetailViewModel(AbstractIssueService *issueService,
     : QObject(parent),
       m_issueService(issueService),
       m_commentService(commentService),
-      m_userService(userService),
       m_attachmentService(attachmentService),
-      m_projectService(projectService),
       m_analytics(analytics),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
@@ -54,6 +52,26 @@ IssueDetailViewModel::IssueDetailViewModel(AbstractIssueService *issueService,
             [this] { setDraftDescription(m_descriptionDraft->document()); });
     m_noIssuePending = new PendingAttachmentListModel(this);
     m_pendingModel = m_noIssuePending;
+    m_options = new ProjectOptions(projectService, userService, lcIssueDetailViewModel, this);
+    connect(m_options, &ProjectOptions::assignableUsersChanged, this, &IssueDetailViewModel::assignableUsersChanged);
+    connect(m_options, &ProjectOptions::isLoadingAssignableUsersChanged, this,
+            &IssueDetailViewModel::isLoadingAssignableUsersChanged);
+    connect(m_options, &ProjectOptions::assignableUsersFailedChanged, this,
+            &IssueDetailViewModel::assignableUsersFailedChanged);
+    connect(m_options, &ProjectOptions::userSearchResultsChanged, this, &IssueDetailViewModel::userSearchResultsChanged);
+    connect(m_options, &ProjectOptions::userSearchFailedChanged, this, &IssueDetailViewModel::userSearchFailedChanged);
+    connect(m_options, &ProjectOptions::versionsChanged, this, &IssueDetailViewModel::availableVersionsChanged);
+    connect(m_options, &ProjectOptions::isLoadingVersionsChanged, this, &IssueDetailViewModel::isLoadingVersionsChanged);
+    connect(m_options, &ProjectOptions::prioritiesChanged, this, &IssueDetailViewModel::availablePrioritiesChanged);
+    connect(m_options, &ProjectOptions::isLoadingPrioritiesChanged, this,
+            &IssueDetailViewModel::isLoadingPrioritiesChanged);
+    // The types offered are of one project: another one's go with it.
+    connect(m_options, &ProjectOptions::projectKeyChanged, this, [this] {
+        m_issueTypesFor.reset();
+        setAvailableIssueTypes({});
+    });
+    connect(m_options, &ProjectOptions::isLoadingIssueTypesChanged, this,
+            &IssueDetailViewModel::isLoadingIssueTypesChanged);
 }
 
 IssueDetailViewModel::~IssueDetailViewModel() = default;
@@ -136,6 +154,10 @@ void IssueDetailViewModel::setIssue(const std::optional<JiraIssue> &issue)
     m_issue = issue;
     m_issueData = issue ? IssueDetailVariants::issue(*issue, storyPoints(), sprint()) : QVariantMap();
     emit issueChanged();
+    // The pickers offer the options of the shown issue's project; between
+    // issues those of the last project stay for the next of the same.
+    if (const std::optional<QString> project = projectKey())
+        m_options->setProjectKey(project);
 }
 
 void IssueDetailViewModel::setComments(const QList<JiraComment> &comments)
@@ -260,44 +282,9 @@ void IssueDetailViewModel::setDraftHasDueDate(bool value)
     assign(this, m_draftHasDueDate, value, &IssueDetailViewModel::draftHasDueDateChanged);
 }
 
-void IssueDetailViewModel::setAssignableUsers(const QList<JiraUser> &users)
-{
-    assign(this, m_assignableUsers, users, &IssueDetailViewModel::assignableUsersChanged);
-}
-
-void IssueDetailViewModel::setIsLoadingAssignableUsers(bool value)
-{
-    assign(this, m_isLoadingAssignableUsers, value, &IssueDetailViewModel::isLoadingAssignableUsersChanged);
-}
-
-void IssueDetailViewModel::setAssignableUsersFailed(bool failed)
-{
-    assign(this, m_assignableUsersFailed, failed, &IssueDetailViewModel::assignableUsersFailedChanged);
-}
-
-void IssueDetailViewModel::setUserSearchResults(const QList<JiraUser> &users)
-{
-    assign(this, m_userSearchResults, users, &IssueDetailViewModel::userSearchResultsChanged);
-}
-
-void IssueDetailViewModel::setUserSearchFailed(bool failed)
-{
-    assign(this, m_userSearchFailed, failed, &IssueDetailViewModel::userSearchFailedChanged);
-}
-
 void IssueDetailViewModel::setUserSearchQuery(const QString &query)
 {
     assign(this, m_userSearchQuery, query, &IssueDetailViewModel::userSearchQueryChanged);
-}
-
-void IssueDetailViewModel::setAvailableVersions(const QList<JiraFixVersion> &versions)
-{
-    assign(this, m_availableVersions, versions, &IssueDetailViewModel::availableVersionsChanged);
-}
-
-void IssueDetailViewModel::setIsLoadingVersions(bool value)
-{
-    assign(this, m_isLoadingVersions, value, &IssueDetailViewModel::isLoadingVersionsChanged);
 }
 
 void IssueDetailViewModel::setSelectedVersionIds(const QStringList &ids)
@@ -311,24 +298,9 @@ void IssueDetailViewModel::setSelectedVersionIds(const QStringList &ids)
     assign(this, m_selectedVersionIds, unique, &IssueDetailViewModel::selectedVersionIdsChanged);
 }
 
-void IssueDetailViewModel::setAvailablePriorities(const QList<JiraPriority> &priorities)
-{
-    assign(this, m_availablePriorities, priorities, &IssueDetailViewModel::availablePrioritiesChanged);
-}
-
-void IssueDetailViewModel::setIsLoadingPriorities(bool value)
-{
-    assign(this, m_isLoadingPriorities, value, &IssueDetailViewModel::isLoadingPrioritiesChanged);
-}
-
 void IssueDetailViewModel::setAvailableIssueTypes(const QList<JiraIssueType> &types)
 {
     assign(this, m_availableIssueTypes, types, &IssueDetailViewModel::availableIssueTypesChanged);
-}
-
-void IssueDetailViewModel::setIsLoadingIssueTypes(bool value)
-{
-    assign(this, m_isLoadingIssueTypes, value, &IssueDetailViewModel::isLoadingIssueTypesChanged);
 }
 
 void IssueDetailViewModel::setAvailableTransitions(const QList<JiraTransition> &transitions)
@@ -440,22 +412,22 @@ std::optional<IssueDetailViewModel::EditingField> IssueDetailViewModel::editingF
 
 QVariantList IssueDetailViewModel::assignableUsersData() const
 {
-    return IssueDetailVariants::list(m_assignableUsers, &IssueDetailVariants::user);
+    return IssueDetailVariants::list(assignableUsers(), &IssueDetailVariants::user);
 }
 
 QVariantList IssueDetailViewModel::userSearchResultsData() const
 {
-    return IssueDetailVariants::list(m_userSearchResults, &IssueDetailVariants::user);
+    return IssueDetailVariants::list(userSearchResults(), &IssueDetailVariants::user);
 }
 
 QVariantList IssueDetailViewModel::availableVersionsData() const
 {
-    return IssueDetailVariants::list(m_availableVersions, &IssueDetailVariants::version);
+    return IssueDetailVariants::list(availableVersions(), &IssueDetailVariants::version);
 }
 
 QVariantList IssueDetailViewModel::availablePrioritiesData() const
 {
-    return IssueDetailVariants::list(m_availablePriorities, &IssueDetailVariants::priority);
+    return IssueDetailVariants::list(availablePriorities(), &IssueDetailVariants::priority);
 }
 
 QVariantList IssueDetailViewModel::availableIssueTypesData() const
@@ -513,15 +485,15 @@ void IssueDetailViewModel::startEditing(EditingField field)
     }
     switch (field) {
     case EditingField::Assignee:
-        if (m_assignableUsers.isEmpty())
+        if (assignableUsers().isEmpty())
             loadAssignableUsers();
         break;
     case EditingField::FixVersions:
-        if (m_availableVersions.isEmpty())
+        if (availableVersions().isEmpty())
             loadVersions();
         break;
     case EditingField::Priority:
-        if (m_availablePriorities.isEmpty())
+        if (availablePriorities().isEmpty())
             loadPriorities();
         break;
     case EditingField::IssueType:
@@ -715,7 +687,7 @@ void IssueDetailViewModel::resumeEditing(const QString &key)
     } else {
         applyDraft(field, draftFromIssue(field));
     }
-    if (field == EditingField::FixVersions && m_availableVersions.isEmpty())
+    if (field == EditingField::FixVersions && availableVersions().isEmpty())
         loadVersions();
 }
 

@@ -16,6 +16,7 @@
 #include "model/JiraUser.h"
 #include "services/PendingAttachment.h"
 #include "services/PendingAttachmentListModel.h"
+#include "services/ProjectOptions.h"
 #include "services/SessionDrafts.h"
 
 #include <QDate>
@@ -48,7 +49,7 @@ class AnalyticsClient;
 
 // The state of the issue detail panel: the one issue shown, its comments, the
 // field in edit mode with its drafts, the option lists the editors offer
-// (cached for the life of the object), the files waiting for upload, and the
+// (kept while the issues opened are of the same project), the files waiting for upload, and the
 // flags and messages the panel displays. One instance serves every issue the
 // user opens.
 //
@@ -202,23 +203,23 @@ public:
     bool draftHasDueDate() const { return m_draftHasDueDate; }
     void setDraftHasDueDate(bool value);
 
-    const QList<JiraUser> &assignableUsers() const { return m_assignableUsers; }
-    bool isLoadingAssignableUsers() const { return m_isLoadingAssignableUsers; }
-    bool assignableUsersFailed() const { return m_assignableUsersFailed; }
-    const QList<JiraUser> &userSearchResults() const { return m_userSearchResults; }
+    const QList<JiraUser> &assignableUsers() const { return m_options->assignableUsers(); }
+    bool isLoadingAssignableUsers() const { return m_options->isLoadingAssignableUsers(); }
+    bool assignableUsersFailed() const { return m_options->assignableUsersFailed(); }
+    const QList<JiraUser> &userSearchResults() const { return m_options->userSearchResults(); }
     const QString &userSearchQuery() const { return m_userSearchQuery; }
     void setUserSearchQuery(const QString &query);
-    bool userSearchFailed() const { return m_userSearchFailed; }
-    const QList<JiraFixVersion> &availableVersions() const { return m_availableVersions; }
-    bool isLoadingVersions() const { return m_isLoadingVersions; }
+    bool userSearchFailed() const { return m_options->userSearchFailed(); }
+    const QList<JiraFixVersion> &availableVersions() const { return m_options->versions(); }
+    bool isLoadingVersions() const { return m_options->isLoadingVersions(); }
     // The chosen fix versions in the order the user chose them (the issue's
     // own order for those it already had); no id twice.
     const QStringList &selectedVersionIds() const { return m_selectedVersionIds; }
     void setSelectedVersionIds(const QStringList &ids);
-    const QList<JiraPriority> &availablePriorities() const { return m_availablePriorities; }
-    bool isLoadingPriorities() const { return m_isLoadingPriorities; }
+    const QList<JiraPriority> &availablePriorities() const { return m_options->priorities(); }
+    bool isLoadingPriorities() const { return m_options->isLoadingPriorities(); }
     const QList<JiraIssueType> &availableIssueTypes() const { return m_availableIssueTypes; }
-    bool isLoadingIssueTypes() const { return m_isLoadingIssueTypes; }
+    bool isLoadingIssueTypes() const { return m_options->isLoadingIssueTypes(); }
     const QList<JiraTransition> &availableTransitions() const { return m_availableTransitions; }
     bool isLoadingTransitions() const { return m_isLoadingTransitions; }
     const QList<PendingAttachment> &pendingAttachments() const { return m_pendingModel->attachments(); }
@@ -434,17 +435,7 @@ private:
     // read-only until the last one has ended, whichever ends first.
     void saveStarted();
     void saveEnded();
-    void setAssignableUsers(const QList<JiraUser> &users);
-    void setIsLoadingAssignableUsers(bool value);
-    void setAssignableUsersFailed(bool failed);
-    void setUserSearchResults(const QList<JiraUser> &users);
-    void setUserSearchFailed(bool failed);
-    void setAvailableVersions(const QList<JiraFixVersion> &versions);
-    void setIsLoadingVersions(bool value);
-    void setAvailablePriorities(const QList<JiraPriority> &priorities);
-    void setIsLoadingPriorities(bool value);
     void setAvailableIssueTypes(const QList<JiraIssueType> &types);
-    void setIsLoadingIssueTypes(bool value);
     void setAvailableTransitions(const QList<JiraTransition> &transitions);
     void setIsLoadingTransitions(bool value);
     void setIsUploadingAttachments(bool value);
@@ -475,9 +466,7 @@ private:
 
     AbstractIssueService *m_issueService;
     AbstractCommentService *m_commentService;
-    AbstractUserService *m_userService;
     AbstractAttachmentService *m_attachmentService;
-    AbstractProjectService *m_projectService;
     AnalyticsClient *m_analytics;
     Clock m_clock;
     BoardConfigurationSource m_boardConfigurationSource;
@@ -508,19 +497,11 @@ private:
     QString m_draftStoryPoints;
     QDate m_draftDueDate;
     bool m_draftHasDueDate = false;
-    QList<JiraUser> m_assignableUsers;
-    bool m_isLoadingAssignableUsers = false;
-    bool m_assignableUsersFailed = false;
-    QList<JiraUser> m_userSearchResults;
+    // The option lists of the open issue's project.
+    ProjectOptions *m_options = nullptr;
     QString m_userSearchQuery;
-    bool m_userSearchFailed = false;
-    QList<JiraFixVersion> m_availableVersions;
-    bool m_isLoadingVersions = false;
     QStringList m_selectedVersionIds;
-    QList<JiraPriority> m_availablePriorities;
-    bool m_isLoadingPriorities = false;
     QList<JiraIssueType> m_availableIssueTypes;
-    bool m_isLoadingIssueTypes = false;
     // Whose types m_availableIssueTypes holds: a project key and the sub-task kind.
     std::optional<std::pair<QString, bool>> m_issueTypesFor;
     QList<JiraTransition> m_availableTransitions;
@@ -540,6 +521,5 @@ private:
 
     QPointer<SessionDrafts> m_sessionDrafts;
 
-    quint64 m_userSearchGeneration = 0;
     quint64 m_commentsGeneration = 0;
 };

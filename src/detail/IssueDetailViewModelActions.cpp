@@ -7,9 +7,7 @@
 #include "model/JsonCodec.h"
 #include "services/AbstractAttachmentService.h"
 #include "services/AbstractIssueService.h"
-#include "services/AbstractUserService.h"
 #include "services/Attempt.h"
-#include "services/FetchOrLog.h"
 #include "services/UnconfirmedUploads.h"
 
 #include <QPointer>
@@ -508,23 +506,6 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
 
 QCoro::Task<void> IssueDetailViewModel::searchUsers(QString query)
 {
-    // Only the newest search may fill the results: an older reply that
-    // arrives late is dropped.
-    const quint64 generation = ++m_userSearchGeneration;
-    if (query.trimmed().isEmpty()) {
-        setUserSearchResults({});
-        setUserSearchFailed(false);
-        co_return;
-    }
-    QPointer<IssueDetailViewModel> self(this);
-    auto searching = fetchOrLog<QList<JiraUser>>(
-        this, [service = m_userService, query] { return service->searchUsers(query); }, lcIssueDetailViewModel,
-        QStringLiteral("User search failed"));
-    const std::optional<QList<JiraUser>> found = co_await searching;
-    if (!self || generation != m_userSearchGeneration)
-        co_return;
-    // A failed search is not an empty one: the picker says so.
-    setUserSearchFailed(!found.has_value());
-    if (found)
-        setUserSearchResults(*found);
+    auto searching = m_options->searchUsers(std::move(query));
+    co_await searching;
 }

@@ -7,10 +7,7 @@
 #include "detail/DetailLogging.h"
 #include "services/AbstractCommentService.h"
 #include "services/AbstractIssueService.h"
-#include "services/AbstractProjectService.h"
-#include "services/AbstractUserService.h"
 #include "services/Attempt.h"
-#include "services/FetchOrLog.h"
 
 #include <QPointer>
 
@@ -245,41 +242,14 @@ IssueDetailViewModel::findUnconfirmedComment(QString key, ADFDocument document, 
 
 QCoro::Task<void> IssueDetailViewModel::loadAssignableUsers()
 {
-    const std::optional<QString> project = projectKey();
-    if (!project)
-        co_return;
-    QPointer<IssueDetailViewModel> self(this);
-    setIsLoadingAssignableUsers(true);
-    setAssignableUsersFailed(false);
-    auto fetching = fetchOrLog<QList<JiraUser>>(
-        this, [service = m_userService, key = *project] { return service->fetchAssignableUsers(key); },
-        lcIssueDetailViewModel, QStringLiteral("Failed to load assignable users"));
-    const std::optional<QList<JiraUser>> users = co_await fetching;
-    if (!self)
-        co_return;
-    // A failed load is not an empty list: the picker says so.
-    setAssignableUsersFailed(!users.has_value());
-    if (users)
-        setAssignableUsers(*users);
-    setIsLoadingAssignableUsers(false);
+    auto loading = m_options->loadAssignableUsers();
+    co_await loading;
 }
 
 QCoro::Task<void> IssueDetailViewModel::loadVersions()
 {
-    const std::optional<QString> project = projectKey();
-    if (!project)
-        co_return;
-    QPointer<IssueDetailViewModel> self(this);
-    setIsLoadingVersions(true);
-    auto fetching = fetchOrLog<QList<JiraFixVersion>>(
-        this, [service = m_projectService, key = *project] { return service->fetchVersions(key); },
-        lcIssueDetailViewModel, QStringLiteral("Failed to load versions"));
-    const std::optional<QList<JiraFixVersion>> versions = co_await fetching;
-    if (!self)
-        co_return;
-    if (versions)
-        setAvailableVersions(*versions);
-    setIsLoadingVersions(false);
+    auto loading = m_options->loadVersions();
+    co_await loading;
 }
 
 QCoro::Task<void> IssueDetailViewModel::refreshVersions()
@@ -292,42 +262,26 @@ QCoro::Task<void> IssueDetailViewModel::refreshVersions()
 
 QCoro::Task<void> IssueDetailViewModel::loadPriorities()
 {
-    QPointer<IssueDetailViewModel> self(this);
-    setIsLoadingPriorities(true);
-    auto fetching = fetchOrLog<QList<JiraPriority>>(
-        this, [service = m_projectService] { return service->fetchPriorities(); }, lcIssueDetailViewModel,
-        QStringLiteral("Failed to load priorities"));
-    const std::optional<QList<JiraPriority>> priorities = co_await fetching;
-    if (!self)
-        co_return;
-    if (priorities)
-        setAvailablePriorities(*priorities);
-    setIsLoadingPriorities(false);
+    auto loading = m_options->loadPriorities();
+    co_await loading;
 }
 
 QCoro::Task<void> IssueDetailViewModel::loadIssueTypes()
 {
-    const std::optional<QString> project = projectKey();
-    if (!project)
-        co_return;
     QPointer<IssueDetailViewModel> self(this);
-    setIsLoadingIssueTypes(true);
-    auto fetching = fetchOrLog<JiraProject>(
-        this, [service = m_projectService, key = *project] { return service->fetchProject(key); },
-        lcIssueDetailViewModel, QStringLiteral("Failed to load issue types"));
-    const std::optional<JiraProject> fetched = co_await fetching;
-    if (!self)
+    auto loading = m_options->loadIssueTypes();
+    const bool loaded = co_await loading;
+    if (!self || !loaded)
         co_return;
     // Types of the same kind as the issue shown now, and only while it is of the project read.
     const std::optional<std::pair<QString, bool>> kind = issueTypeKind();
-    if (fetched && kind && kind->first == *project) {
+    if (kind && kind->first == m_options->projectKey()) {
         QList<JiraIssueType> kept;
-        for (const JiraIssueType &type : fetched->issueTypes.value_or(QList<JiraIssueType>())) {
+        for (const JiraIssueType &type : m_options->issueTypes()) {
             if (type.subtask == kind->second)
                 kept.append(type);
         }
         m_issueTypesFor = kind;
         setAvailableIssueTypes(kept);
     }
-    setIsLoadingIssueTypes(false);
 }

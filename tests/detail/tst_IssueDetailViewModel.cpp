@@ -102,6 +102,7 @@ private slots:
     void unconfirmedCommentIsLookedFor();
     void startEditingFillsDraftsAndCachesLists();
     void issueTypesFollowTheIssuesProjectAndKind();
+    void optionListsFollowTheIssuesProject();
     void saveSendsOneField_data();
     void saveSendsOneField();
     void unreadableDescriptionIsNeverSavedUntouched_data();
@@ -520,6 +521,56 @@ void tst_IssueDetailViewModel::issueTypesFollowTheIssuesProjectAndKind()
     QVERIFY(f.viewModel.availableIssueTypes().isEmpty());
     f.projects.issueTypes = {otherTask};
     QCOMPARE(typesFor(QStringLiteral("OTH-1")), QList<JiraIssueType>{otherTask});
+}
+
+// The assignee and fix-version pickers offer the lists of the open issue's
+// project: an issue of another project reads its own, and a reply for the
+// project left behind neither fills nor fails the lists shown.
+void tst_IssueDetailViewModel::optionListsFollowTheIssuesProject()
+{
+    Fixture f;
+    JiraIssue other = makeDetailIssue(QStringLiteral("OTH-1"));
+    other.mutableFields().project->key = QStringLiteral("OTH");
+    f.issues.issues.insert(QStringLiteral("OTH-1"), other);
+    const JiraUser ann{QStringLiteral("u1"), QStringLiteral("Ann")};
+    const JiraUser bob{QStringLiteral("u2"), QStringLiteral("Bob")};
+    JiraFixVersion first;
+    first.id = QStringLiteral("10");
+    JiraFixVersion second;
+    second.id = QStringLiteral("20");
+    const auto editLists = [&f] {
+        for (Field field : {Field::Assignee, Field::FixVersions})
+            f.viewModel.startEditing(field);
+        QTRY_VERIFY(!f.viewModel.isLoadingAssignableUsers() && !f.viewModel.isLoadingVersions());
+    };
+
+    f.users.assignable = {ann};
+    f.projects.versions = {first};
+    f.open(QStringLiteral("PRJ-1"));
+    editLists();
+    f.users.assignable = {bob};
+    f.projects.versions = {second};
+    f.open(QStringLiteral("OTH-1"));
+    QVERIFY(f.viewModel.assignableUsers().isEmpty());
+    QVERIFY(f.viewModel.availableVersions().isEmpty());
+    editLists();
+    QCOMPARE(f.viewModel.assignableUsers(), QList<JiraUser>{bob});
+    QCOMPARE(f.viewModel.availableVersions(), QList<JiraFixVersion>{second});
+    QCOMPARE(f.users.assignableCalls, (QStringList{QStringLiteral("PRJ"), QStringLiteral("OTH")}));
+    QCOMPARE(f.projects.versionCalls, 2);
+
+    // PRJ's users fail only after the panel moved on to OTH-1.
+    f.open(QStringLiteral("PRJ-1"));
+    const GatePtr gate = makeGate();
+    f.users.assignableHolds.append({gate, QStringLiteral("Forbidden")});
+    auto late = f.viewModel.loadAssignableUsers();
+    QVERIFY(f.viewModel.isLoadingAssignableUsers());
+    f.open(QStringLiteral("OTH-1"));
+    QVERIFY(!f.viewModel.isLoadingAssignableUsers());
+    gate->release();
+    await(std::move(late));
+    QVERIFY(!f.viewModel.assignableUsersFailed());
+    QVERIFY(!f.viewModel.isLoadingAssignableUsers());
 }
 
 void tst_IssueDetailViewModel::saveSendsOneField_data()
