@@ -85,6 +85,9 @@ private slots:
     // While the user works (a key every 250 ms, from the start until three
     // seconds after the board is in), no page is made ahead: starting the
     // web engine would hold the window for a moment. After a pause, one is.
+    // A loaded machine may stretch a wait between two keys past the pause
+    // the pool waits for: a page made then is made after a pause, so what
+    // is checked is the time since the last key when a page is made.
     void noPageIsMadeAheadWhileTheUserWorks()
     {
         QmlWarningRecorder qml;
@@ -94,16 +97,24 @@ private slots:
         QQuickWindow *window = app.mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         EditorPagePool *pages = app.appState()->editorPages();
+        QElapsedTimer sinceKey;
+        qint64 quietWhenMade = -1;
+        connect(pages, &EditorPagePool::idleChanged, this, [&] {
+            if (quietWhenMade < 0 && pages->createdCount() > 0)
+                quietWhenMade = sinceKey.isValid() ? sinceKey.elapsed() : EditorPagePool::quietInputMs;
+        });
         QElapsedTimer sinceLoaded;
         while (!sinceLoaded.isValid() || sinceLoaded.elapsed() < 3000) {
+            sinceKey.start();
             QTest::keyClick(window, Qt::Key_Shift);
             QTest::qWait(250);
             MainViewModel *hub = app.appState()->mainViewModel();
             if (!sinceLoaded.isValid() && hub && hub->board()->totalIssueCount() > 0 && !hub->board()->isLoading())
                 sinceLoaded.start();
         }
-        QCOMPARE(pages->createdCount(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(pages->readyCount(), 1, loadTimeoutMs);
+        QCOMPARE(pages->createdCount(), 1);
+        QVERIFY2(quietWhenMade >= EditorPagePool::quietInputMs, qPrintable(QString::number(quietWhenMade)));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

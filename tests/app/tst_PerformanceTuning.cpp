@@ -17,6 +17,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool heapReplaced = true;
+#else
+constexpr bool heapReplaced = false;
+#endif
+
 // Run as "<runner> tuning-probe" in a process of its own (the heap's
 // settings and loaded plugins can't be undone): applies the tuning as
 // main() does and prints one line "<piece> <0|1>" per piece, as found.
@@ -56,7 +62,10 @@ int probeTuning(int argc, char *argv[])
     }
 
     const auto say = [](const char *piece, bool on) { std::printf("%s %d\n", piece, on ? 1 : 0); };
-    say("heap", heap);
+    // AddressSanitizer brings a heap of its own, which the tuning can't
+    // reach: the heap is looked at in the builds without it.
+    if (!heapReplaced)
+        say("heap", heap);
     say("atlas", qgetenv("QSG_ATLAS_WIDTH") == "512" && qgetenv("QSG_ATLAS_HEIGHT") == "512");
     say("frameDelay", qgetenv("QT_QPA_UPDATE_IDLE_TIME") == "0");
     say("qmlPlugins", plugins);
@@ -115,8 +124,11 @@ private slots:
             pieces += QString::fromLatin1(fields[0]);
             QVERIFY2(fields[1] == (on ? "1" : "0"), line.constData());
         }
-        QCOMPARE(pieces, (QStringList{"heap", "atlas", "frameDelay", "qmlPlugins", "boardFetchedAhead",
-                                      "firstFrameWaits", "memoryGivenBack"}));
+        QStringList expected{"heap", "atlas", "frameDelay", "qmlPlugins", "boardFetchedAhead",
+                             "firstFrameWaits", "memoryGivenBack"};
+        if (heapReplaced)
+            expected.removeFirst();
+        QCOMPARE(pieces, expected);
     }
 
     // A size or a delay the user set is theirs, with the tuning on.
@@ -133,7 +145,8 @@ private slots:
         probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tuning-probe")});
         QVERIFY(probe.waitForFinished(60000));
         const QByteArray out = probe.readAllStandardOutput();
-        QVERIFY2(out.contains("atlas 0\n") && out.contains("frameDelay 0\n") && out.contains("heap 1\n"),
+        QVERIFY2(out.contains("atlas 0\n") && out.contains("frameDelay 0\n")
+                     && (heapReplaced || out.contains("heap 1\n")),
                  out.constData());
     }
 };
