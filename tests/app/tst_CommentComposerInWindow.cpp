@@ -4,6 +4,7 @@
 // another card lands on its own issue and leaves the card shown alone. And
 // comments that failed to load are read again when the issue is opened
 // again or the board is refreshed. Fails on any QML warning.
+#include "support/EditorPages.h"
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
@@ -86,11 +87,8 @@ TipTapCoordinator *focusedComposer(QQuickWindow *window)
     auto *coordinator = editor->property("coordinator").value<TipTapCoordinator *>();
     if (!coordinator
         || !QTest::qWaitFor([&] { return coordinator->isReady() && coordinator->navigationComplete(); }, loadTimeoutMs)
-        || !QTest::qWaitFor(
-            [&] { return window->activeFocusItem() && editor->isAncestorOf(window->activeFocusItem()); },
-            loadTimeoutMs))
+        || !QTest::qWaitFor([&] { return pageHasTheKeyboard(editor); }, loadTimeoutMs))
         return nullptr;
-    QTest::qWait(200); // the page places its caret after the keyboard arrives
     return coordinator;
 }
 

@@ -4,6 +4,7 @@
 // placeholder, an editor the user opens has the keyboard, and both stay so
 // after posts, cancels and pages handed from one editor to the next. Fails
 // on any QML warning.
+#include "support/EditorPages.h"
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
@@ -45,25 +46,6 @@ void doubleClickInside(QQuickItem *item, qreal fx, qreal fy)
     QTest::mouseDClick(item->window(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
-// What `script` gives, as text, in the page of the editor view `editor`.
-QString pageValue(QQuickItem *editor, const QString &script)
-{
-    auto *page = editor ? editor->property("page").value<QQuickItem *>() : nullptr;
-    QQmlEngine *engine = page ? qmlEngine(page) : nullptr;
-    if (!engine)
-        return QStringLiteral("<no page>");
-    QObject holder;
-    holder.setObjectName(QStringLiteral("<pending>"));
-    QQmlEngine::setObjectOwnership(&holder, QQmlEngine::CppOwnership);
-    QJSValue make = engine->evaluate(
-        QStringLiteral("(function (holder) { return function (result) { holder.objectName = String(result); }; })"));
-    const QJSValue callback = make.call({engine->newQObject(&holder)});
-    QMetaObject::invokeMethod(page, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
-    if (!QTest::qWaitFor([&] { return holder.objectName() != QLatin1String("<pending>"); }, 10000))
-        return QStringLiteral("<no answer>");
-    return holder.objectName();
-}
-
 // The placeholder the page draws over its empty text, or "" when none shows.
 QString shownPlaceholder(QQuickItem *editor)
 {
@@ -72,18 +54,6 @@ QString shownPlaceholder(QQuickItem *editor)
         " if (!e) return ''; var c = getComputedStyle(e, '::before').content;"
         " return c === 'none' ? '' : c.replace(/^\"|\"$/g, ''); })()"));
     return drawn;
-}
-
-// Whether the page of the editor view `editor` has the keyboard: the
-// window's keyboard is in the view (pointers only: the web view's own items
-// are not looked into) and the page's editable text is its focused element.
-bool pageHasTheKeyboard(QQuickItem *editor)
-{
-    QQuickItem *active = editor && editor->window() ? editor->window()->activeFocusItem() : nullptr;
-    if (!active || (active != editor && !editor->isAncestorOf(active)))
-        return false;
-    return pageValue(editor, QStringLiteral("!!document.activeElement && !!document.activeElement.closest('.ProseMirror')"))
-        == QLatin1String("true");
 }
 
 // The shown editor view called `objectName` in `window`, once its page shows

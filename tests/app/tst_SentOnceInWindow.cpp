@@ -3,6 +3,7 @@
 // its reply short. The app never sends the change a second time; it says in
 // one sentence that the server did not confirm it and shows what the site
 // holds (the comment list, the card's column, the board with the new issue).
+#include "support/EditorPages.h"
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
@@ -213,9 +214,7 @@ private slots:
         auto *coordinator = editor->property("coordinator").value<TipTapCoordinator *>();
         QVERIFY(coordinator);
         QTRY_VERIFY_WITH_TIMEOUT(coordinator->isReady() && coordinator->navigationComplete(), loadTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(window->activeFocusItem() && editor->isAncestorOf(window->activeFocusItem()),
-                                 loadTimeoutMs);
-        QTest::qWait(200); // the page places its caret after the keyboard arrives
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, text);
         QQuickItem *post = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
         QVERIFY(post);

@@ -478,10 +478,10 @@ private slots:
         auto *turning = qobject_cast<QQuickItem *>(icon->findChild<QObject *>(QStringLiteral("refreshTurning")));
         QVERIFY(turning);
         icon->setProperty("isRefreshing", true);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(!icon->property("isTurning").toBool());
         icon->setProperty("isRefreshing", false);
-        QTest::qWait(200);
+        QTest::qWait(300); // twice the delay: a turn still due would have started by now
         QVERIFY(!icon->property("isTurning").toBool());
         QCOMPARE(turning->rotation(), 0.0);
 

@@ -197,10 +197,10 @@ private slots:
 
         // A wait that ends before the delay never shows it.
         root->setProperty("active", true);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(hiddenAndStill());
         root->setProperty("active", false);
-        QTest::qWait(150);
+        QTest::qWait(300); // twice the delay: a spinner still due would have shown by now
         QVERIFY(hiddenAndStill());
 
         // One that lasts does, and only from the delay on.
