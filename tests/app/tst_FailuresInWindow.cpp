@@ -55,6 +55,22 @@ private:
         QCOMPARE(detail->draftSummary(), typed);
     }
 
+    // Opens `key` in the panel and clicks the panel's assignee button (the
+    // board's toolbar has an assignee filter of the same name).
+    static void openAssigneePicker(QQuickWindow *window, IssueDetailViewModel *detail, const QString &key)
+    {
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)));
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKeyText() == key && detail->hasIssue(), loadTimeoutMs);
+        QQuickItem *panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"));
+        QVERIFY(panel);
+        QQuickItem *assignee = nullptr;
+        QTRY_VERIFY((assignee = visibleItem(panel, QStringLiteral("assigneeButton"))));
+        scrollIntoView(assignee);
+        click(assignee);
+    }
+
 private slots:
     // The board list fails at start: the sidebar says so with Retry instead
     // of a made-up board; Retry brings the real list (and its one board).
@@ -95,19 +111,9 @@ private slots:
         QVERIFY(signedIn.startOnHarborBoard());
         QQuickWindow *window = signedIn.app->mainWindow();
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
-        QQuickItem *card = nullptr;
-        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-HBR-2"))));
-        click(card);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKeyText() == QLatin1String("HBR-2") && detail->hasIssue(), loadTimeoutMs);
-
-        // The panel's button (the board's toolbar has an assignee filter of
-        // the same name).
-        QQuickItem *panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"));
-        QVERIFY(panel);
-        QQuickItem *assignee = nullptr;
-        QTRY_VERIFY((assignee = visibleItem(panel, QStringLiteral("assigneeButton"))));
-        scrollIntoView(assignee);
-        click(assignee);
+        openAssigneePicker(window, detail, QStringLiteral("HBR-2"));
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem *search = nullptr;
         QTRY_VERIFY((search = visibleItem(window->contentItem(), QStringLiteral("assigneeSearch"))));
         QTRY_VERIFY(search->hasActiveFocus());
@@ -142,16 +148,9 @@ private slots:
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
         const QString fault = QStringLiteral("GET /ex/jira/*/rest/api/3/user/assignable/search=500");
         signedIn.addFault(fault);
-        QQuickItem *card = nullptr;
-        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-HBR-2"))));
-        click(card);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKeyText() == QLatin1String("HBR-2") && detail->hasIssue(), loadTimeoutMs);
-        QQuickItem *panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"));
-        QVERIFY(panel);
-        QQuickItem *assignee = nullptr;
-        QTRY_VERIFY((assignee = visibleItem(panel, QStringLiteral("assigneeButton"))));
-        scrollIntoView(assignee);
-        click(assignee);
+        openAssigneePicker(window, detail, QStringLiteral("HBR-2"));
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem *failure = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((failure = visibleItem(window->contentItem(), QStringLiteral("userListFailure"))),
                                  loadTimeoutMs);

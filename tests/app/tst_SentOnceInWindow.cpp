@@ -303,45 +303,22 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    void aDeleteWhoseAnswerIsLostRemovesTheIssue_data() { sentonce::lostAnswers(); }
-
-    // The site deleted the issue and the answer was lost: the app reads the
-    // issue, finds it gone, and the card and the panel go without a word.
-    void aDeleteWhoseAnswerIsLostRemovesTheIssue()
+    void aRemovalWhoseAnswerIsLostRemovesTheIssue_data()
     {
-        QFETCH(QString, fault);
-        QmlWarningRecorder qml;
-        SignedInApp signedIn;
-        QVERIFY(signedIn.startOnHarborBoard());
-        QQuickWindow *window = signedIn.app->mainWindow();
-        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
-        IssueDetailViewModel *detail = hub->detail();
-        const QString key = QStringLiteral("HBR-9");
-        sentonce::openIssue(window, detail, key);
-        if (QTest::currentTestFailed())
-            return;
-
-        signedIn.addFault(QStringLiteral("DELETE /ex/jira/*/rest/api/3/issue/%1=%2*1").arg(key, fault));
-        sentonce::deleteFromPanel(window);
-        if (QTest::currentTestFailed())
-            return;
-        QTRY_VERIFY_WITH_TIMEOUT(hub->board()->selectedIssueKey().isEmpty(), loadTimeoutMs);
-        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
-        QTRY_VERIFY(!sentonce::onBoard(hub->board(), key));
-        QCOMPARE(detail->saveErrorText(), QString());
-        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("mainNotice")));
-        QTest::qWait(1000); // a resent delete would have arrived by now
-        QCOMPARE(sentonce::requestsTo(signedIn, "DELETE", QRegularExpression(QStringLiteral("/issue/%1$").arg(key))), 1);
-        QVERIFY(sentonce::site(signedIn)->issueJson(key).isEmpty());
-        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+        QTest::addColumn<bool>("archive");
+        QTest::addColumn<QString>("fault");
+        for (const bool archive : {false, true}) {
+            for (const char *fault : {"act-then-drop", "act-then-cut"})
+                QTest::addRow("%s, %s", archive ? "archive" : "delete", fault) << archive << QString::fromLatin1(fault);
+        }
     }
 
-    void anArchiveWhoseAnswerIsLostRemovesTheIssue_data() { sentonce::lostAnswers(); }
-
-    // The site archived the issue and the answer was lost: the app reads the
-    // issue, finds it archived, and the card and the panel go without a word.
-    void anArchiveWhoseAnswerIsLostRemovesTheIssue()
+    // The site deleted (or archived) the issue and the answer was lost: the
+    // app reads the issue, finds it gone (or archived), and the card and the
+    // panel go without a word.
+    void aRemovalWhoseAnswerIsLostRemovesTheIssue()
     {
+        QFETCH(bool, archive);
         QFETCH(QString, fault);
         QmlWarningRecorder qml;
         SignedInApp signedIn;
@@ -354,8 +331,13 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/archive=%1*1").arg(fault));
-        sentonce::archiveFromPanel(window);
+        const QByteArray method = archive ? "PUT" : "DELETE";
+        const QString path = archive ? QStringLiteral("/issue/archive") : QStringLiteral("/issue/%1").arg(key);
+        signedIn.addFault(QStringLiteral("%1 /ex/jira/*/rest/api/3%2=%3*1").arg(QString::fromLatin1(method), path, fault));
+        if (archive)
+            sentonce::archiveFromPanel(window);
+        else
+            sentonce::deleteFromPanel(window);
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY_WITH_TIMEOUT(hub->board()->selectedIssueKey().isEmpty(), loadTimeoutMs);
@@ -364,9 +346,12 @@ private slots:
         QCOMPARE(detail->saveErrorText(), QString());
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("mainNotice")));
-        QTest::qWait(1000); // a resent archive would have arrived by now
-        QCOMPARE(sentonce::requestsTo(signedIn, "PUT", QRegularExpression(QStringLiteral("/issue/archive$"))), 1);
-        QVERIFY(sentonce::site(signedIn)->isArchived(key));
+        QTest::qWait(1000); // a request sent again would have arrived by now
+        QCOMPARE(sentonce::requestsTo(signedIn, method, QRegularExpression(QRegularExpression::escape(path) + u'$')), 1);
+        if (archive)
+            QVERIFY(sentonce::site(signedIn)->isArchived(key));
+        else
+            QVERIFY(sentonce::site(signedIn)->issueJson(key).isEmpty());
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
