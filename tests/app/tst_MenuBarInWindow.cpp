@@ -32,10 +32,26 @@ QQuickItem *helpEntry(QQuickWindow *window, const QString &text)
     QQuickItem *title = menuTitle(window, QStringLiteral("&Help"));
     if (!title)
         return nullptr;
+    auto *menu = title->property("menu").value<QObject *>();
+    if (!menu)
+        return nullptr;
     click(title);
     QQuickItem *entry = nullptr;
     // Null when the entry never shows: the caller's check fails on it.
-    if (!QTest::qWaitFor([&] { return (entry = visibleItemWithText(window->contentItem(), text, "QQuickMenuItem")); }))
+    // The entry is clicked once the menu has opened and laid its entries
+    // out: they are made at first all at the top of its list.
+    const auto laidOut = [](QQuickItem *entry) {
+        for (QQuickItem *sibling : entry->parentItem()->childItems()) {
+            if (sibling != entry && sibling->inherits("QQuickMenuItem") && sibling->isVisible()
+                && sibling->y() == entry->y())
+                return false;
+        }
+        return true;
+    };
+    if (!QTest::qWaitFor([&] {
+            return menu->property("opened").toBool()
+                && (entry = visibleItemWithText(window->contentItem(), text, "QQuickMenuItem")) && laidOut(entry);
+        }))
         return nullptr;
     return entry;
 }
