@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,12 +30,16 @@ constexpr bool heapReplaced = false;
 int probeTuning(int argc, char *argv[])
 {
     PerformanceTuning::applyBeforeApplication();
-    // An 8 MB block comes from the heap when it is tuned, from a mapping of
-    // its own (glibc's default for blocks of this size) when not.
-    const size_t mappedBefore = mallinfo2().hblkhd;
-    void *block = std::malloc(8 << 20);
-    const bool heap = mallinfo2().hblkhd == mappedBefore;
-    std::free(block);
+    // The heap grows by 16 MB at a time when it is tuned, by little more
+    // than the request when not: small blocks (always from the heap) are
+    // asked for until the heap grows, and the step is looked at.
+    const size_t arenaBefore = mallinfo2().arena;
+    std::vector<void *> blocks;
+    while (mallinfo2().arena == arenaBefore && blocks.size() < 4096)
+        blocks.push_back(std::malloc(64 << 10));
+    const bool heap = mallinfo2().arena - arenaBefore >= size_t(16 << 20);
+    for (void *block : blocks)
+        std::free(block);
 
     QGuiApplication app(argc, argv);
     PerformanceTuning::applyAsTheOneInstance();
