@@ -1,6 +1,5 @@
 #include "detail/CommentListModel.h"
 
-#include "detail/IssueDetailVariants.h"
 #include "richtext/ADFMediaContext.h"
 #include "richtext/ADFMediaMap.h"
 #include "richtext/ADFRenderDocument.h"
@@ -25,7 +24,7 @@ QVariant CommentListModel::data(const QModelIndex &index, int role) const
     case CommentIdRole:
         return row.comment.id;
     case CommentRole:
-        return row.plain;
+        return QVariant::fromValue(row.plain);
     case HasBodyRole:
         return row.comment.body.has_value();
     case DocumentRole:
@@ -60,7 +59,7 @@ CommentListModel::Row CommentListModel::makeRow(const JiraComment &comment)
 {
     Row row;
     row.comment = comment;
-    row.plain = IssueDetailVariants::comment(comment);
+    row.plain = DetailComment::from(comment);
     row.document = new ADFRenderDocument(comment.body, this);
     // Comment pictures draw compact, whatever the description does.
     row.media = ADFMediaContext::forComment(comment, m_attachments, m_client, true, this);
@@ -77,7 +76,7 @@ void CommentListModel::updateRow(Row &row, const JiraComment &comment)
     if (row.comment.body != comment.body || row.comment.renderedBody != comment.renderedBody)
         row.media->setMediaIdToAttachmentId(ADFMediaMap::mediaAttachmentMap(comment.body, comment.renderedBody));
     row.comment = comment;
-    row.plain = IssueDetailVariants::comment(comment);
+    row.plain = DetailComment::from(comment);
 }
 
 void CommentListModel::dropRow(Row &row)

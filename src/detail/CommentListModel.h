@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "detail/DetailComment.h"
 #include "model/JiraAttachment.h"
 #include "model/JiraComment.h"
 
@@ -30,7 +31,7 @@ class CommentListModel : public QAbstractListModel
 public:
     enum Role {
         CommentIdRole = Qt::UserRole + 1,
-        CommentRole,     // the plain map of IssueDetailVariants::comment
+        CommentRole,     // DetailComment
         HasBodyRole,     // the comment has a rich-text body
         DocumentRole,    // ADFRenderDocument *
         MediaContextRole // ADFMediaContext *
@@ -60,7 +61,7 @@ private:
     struct Row
     {
         JiraComment comment;
-        QVariantMap plain;
+        DetailComment plain;
         ADFRenderDocument *document = nullptr;
         ADFMediaContext *media = nullptr;
     };

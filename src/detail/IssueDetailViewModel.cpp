@@ -6,7 +6,6 @@
 
 #include "core/AnalyticsClient.h"
 #include "detail/DetailLogging.h"
-#include "detail/IssueDetailVariants.h"
 #include "detail/IssueFieldValues.h"
 #include "services/SprintField.h"
 #include "services/StoryPointsField.h"
@@ -28,6 +27,17 @@ bool assign(IssueDetailViewModel *self, T &member, const T &value, Signal signal
     member = value;
     emit(self->*signal)();
     return true;
+}
+
+// The records as the views read them.
+template<class Out, class In>
+QList<Out> detailList(const QList<In> &values)
+{
+    QList<Out> out;
+    out.reserve(values.size());
+    for (const In &value : values)
+        out.append(Out::from(value));
+    return out;
 }
 
 } // namespace
@@ -128,7 +138,7 @@ void IssueDetailViewModel::storyPointsSourcesChanged()
 {
     if (!m_issue)
         return;
-    QVariantMap data = IssueDetailVariants::issue(*m_issue, storyPoints(), sprint());
+    DetailIssue data = DetailIssue::from(*m_issue, storyPoints(), sprint());
     if (data == m_issueData)
         return;
     m_issueData = data;
@@ -152,7 +162,7 @@ void IssueDetailViewModel::setIssue(const std::optional<JiraIssue> &issue)
     if (m_issue == issue)
         return;
     m_issue = issue;
-    m_issueData = issue ? IssueDetailVariants::issue(*issue, storyPoints(), sprint()) : QVariantMap();
+    m_issueData = issue ? DetailIssue::from(*issue, storyPoints(), sprint()) : DetailIssue();
     emit issueChanged();
     // The pickers offer the options of the shown issue's project; between
     // issues those of the last project stay for the next of the same.
@@ -165,7 +175,7 @@ void IssueDetailViewModel::setComments(const QList<JiraComment> &comments)
     if (m_comments == comments)
         return;
     m_comments = comments;
-    m_commentsData = IssueDetailVariants::list(m_comments, &IssueDetailVariants::comment);
+    m_commentsData = detailList<DetailComment>(m_comments);
     emit commentsChanged();
 }
 
@@ -374,9 +384,9 @@ QList<JiraAttachment> IssueDetailViewModel::attachments() const
     return m_issue->fields().attachment.value_or(QList<JiraAttachment>());
 }
 
-QVariantList IssueDetailViewModel::attachmentsData() const
+QList<DetailAttachment> IssueDetailViewModel::attachmentsData() const
 {
-    return IssueDetailVariants::list(attachments(), &IssueDetailVariants::attachment);
+    return detailList<DetailAttachment>(attachments());
 }
 
 QString IssueDetailViewModel::editingFieldName() const
@@ -410,34 +420,34 @@ std::optional<IssueDetailViewModel::EditingField> IssueDetailViewModel::editingF
     return std::nullopt;
 }
 
-QVariantList IssueDetailViewModel::assignableUsersData() const
+QList<DetailUser> IssueDetailViewModel::assignableUsersData() const
 {
-    return IssueDetailVariants::list(assignableUsers(), &IssueDetailVariants::user);
+    return detailList<DetailUser>(assignableUsers());
 }
 
-QVariantList IssueDetailViewModel::userSearchResultsData() const
+QList<DetailUser> IssueDetailViewModel::userSearchResultsData() const
 {
-    return IssueDetailVariants::list(userSearchResults(), &IssueDetailVariants::user);
+    return detailList<DetailUser>(userSearchResults());
 }
 
-QVariantList IssueDetailViewModel::availableVersionsData() const
+QList<DetailVersion> IssueDetailViewModel::availableVersionsData() const
 {
-    return IssueDetailVariants::list(availableVersions(), &IssueDetailVariants::version);
+    return detailList<DetailVersion>(availableVersions());
 }
 
-QVariantList IssueDetailViewModel::availablePrioritiesData() const
+QList<DetailPriority> IssueDetailViewModel::availablePrioritiesData() const
 {
-    return IssueDetailVariants::list(availablePriorities(), &IssueDetailVariants::priority);
+    return detailList<DetailPriority>(availablePriorities());
 }
 
-QVariantList IssueDetailViewModel::availableIssueTypesData() const
+QList<DetailIssueType> IssueDetailViewModel::availableIssueTypesData() const
 {
-    return IssueDetailVariants::list(m_availableIssueTypes, &IssueDetailVariants::issueType);
+    return detailList<DetailIssueType>(m_availableIssueTypes);
 }
 
-QVariantList IssueDetailViewModel::availableTransitionsData() const
+QList<DetailTransition> IssueDetailViewModel::availableTransitionsData() const
 {
-    return IssueDetailVariants::list(m_availableTransitions, &IssueDetailVariants::transition);
+    return detailList<DetailTransition>(m_availableTransitions);
 }
 
 void IssueDetailViewModel::sendEvent(AnalyticsEvent event, const QVariantMap &properties)

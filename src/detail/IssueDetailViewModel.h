@@ -3,6 +3,14 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "core/AnalyticsEvent.h"
+#include "detail/DetailAttachment.h"
+#include "detail/DetailComment.h"
+#include "detail/DetailIssue.h"
+#include "detail/DetailIssueType.h"
+#include "detail/DetailPriority.h"
+#include "detail/DetailTransition.h"
+#include "detail/DetailUser.h"
+#include "detail/DetailVersion.h"
 #include "model/ADFDocument.h"
 #include "model/AgileBoardConfiguration.h"
 #include "model/JiraField.h"
@@ -72,9 +80,9 @@ class IssueDetailViewModel : public QObject
     QML_UNCREATABLE("Created by the main view model")
 
     Q_PROPERTY(bool hasIssue READ hasIssue NOTIFY issueChanged)
-    Q_PROPERTY(QVariantMap issue READ issueData NOTIFY issueChanged)
-    Q_PROPERTY(QVariantList attachments READ attachmentsData NOTIFY issueChanged)
-    Q_PROPERTY(QVariantList comments READ commentsData NOTIFY commentsChanged)
+    Q_PROPERTY(DetailIssue issue READ issueData NOTIFY issueChanged)
+    Q_PROPERTY(QList<DetailAttachment> attachments READ attachmentsData NOTIFY issueChanged)
+    Q_PROPERTY(QList<DetailComment> comments READ commentsData NOTIFY commentsChanged)
     Q_PROPERTY(int commentCount READ commentCount NOTIFY commentsChanged)
     Q_PROPERTY(bool isLoadingIssue READ isLoadingIssue NOTIFY isLoadingIssueChanged)
     Q_PROPERTY(bool isLoadingComments READ isLoadingComments NOTIFY isLoadingCommentsChanged)
@@ -97,22 +105,22 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(QDate draftDueDate READ draftDueDate WRITE setDraftDueDate NOTIFY draftDueDateChanged)
     Q_PROPERTY(QString draftDueDateText READ draftDueDateText WRITE setDraftDueDateText NOTIFY draftDueDateChanged)
     Q_PROPERTY(bool draftHasDueDate READ draftHasDueDate WRITE setDraftHasDueDate NOTIFY draftHasDueDateChanged)
-    Q_PROPERTY(QVariantList assignableUsers READ assignableUsersData NOTIFY assignableUsersChanged)
+    Q_PROPERTY(QList<DetailUser> assignableUsers READ assignableUsersData NOTIFY assignableUsersChanged)
     Q_PROPERTY(bool isLoadingAssignableUsers READ isLoadingAssignableUsers NOTIFY isLoadingAssignableUsersChanged)
     // The last load of the assignable users failed (the picker says so and offers Retry).
     Q_PROPERTY(bool assignableUsersFailed READ assignableUsersFailed NOTIFY assignableUsersFailedChanged)
-    Q_PROPERTY(QVariantList userSearchResults READ userSearchResultsData NOTIFY userSearchResultsChanged)
+    Q_PROPERTY(QList<DetailUser> userSearchResults READ userSearchResultsData NOTIFY userSearchResultsChanged)
     Q_PROPERTY(QString userSearchQuery READ userSearchQuery WRITE setUserSearchQuery NOTIFY userSearchQueryChanged)
     // The newest user search failed (the picker says so and offers Retry).
     Q_PROPERTY(bool userSearchFailed READ userSearchFailed NOTIFY userSearchFailedChanged)
-    Q_PROPERTY(QVariantList availableVersions READ availableVersionsData NOTIFY availableVersionsChanged)
+    Q_PROPERTY(QList<DetailVersion> availableVersions READ availableVersionsData NOTIFY availableVersionsChanged)
     Q_PROPERTY(bool isLoadingVersions READ isLoadingVersions NOTIFY isLoadingVersionsChanged)
     Q_PROPERTY(QStringList selectedVersionIds READ selectedVersionIds WRITE setSelectedVersionIds NOTIFY selectedVersionIdsChanged)
-    Q_PROPERTY(QVariantList availablePriorities READ availablePrioritiesData NOTIFY availablePrioritiesChanged)
+    Q_PROPERTY(QList<DetailPriority> availablePriorities READ availablePrioritiesData NOTIFY availablePrioritiesChanged)
     Q_PROPERTY(bool isLoadingPriorities READ isLoadingPriorities NOTIFY isLoadingPrioritiesChanged)
-    Q_PROPERTY(QVariantList availableIssueTypes READ availableIssueTypesData NOTIFY availableIssueTypesChanged)
+    Q_PROPERTY(QList<DetailIssueType> availableIssueTypes READ availableIssueTypesData NOTIFY availableIssueTypesChanged)
     Q_PROPERTY(bool isLoadingIssueTypes READ isLoadingIssueTypes NOTIFY isLoadingIssueTypesChanged)
-    Q_PROPERTY(QVariantList availableTransitions READ availableTransitionsData NOTIFY availableTransitionsChanged)
+    Q_PROPERTY(QList<DetailTransition> availableTransitions READ availableTransitionsData NOTIFY availableTransitionsChanged)
     Q_PROPERTY(bool isLoadingTransitions READ isLoadingTransitions NOTIFY isLoadingTransitionsChanged)
     // The open issue's files waiting for upload, as the attachment picker
     // edits them; each issue has a list of its own.
@@ -309,9 +317,9 @@ public:
 
     // --- QML forms ----------------------------------------------------------------
     bool hasIssue() const { return m_issue.has_value(); }
-    QVariantMap issueData() const { return m_issueData; }
-    QVariantList attachmentsData() const;
-    QVariantList commentsData() const { return m_commentsData; }
+    DetailIssue issueData() const { return m_issueData; }
+    QList<DetailAttachment> attachmentsData() const;
+    QList<DetailComment> commentsData() const { return m_commentsData; }
     int commentCount() const { return int(m_comments.size()); }
     QString errorText() const { return m_error.value_or(QString()); }
     QString issueKeyText() const { return m_issueKey.value_or(QString()); }
@@ -320,12 +328,12 @@ public:
     void setSaveErrorText(const QString &text);
     QString draftDescriptionText() const;
     void setDraftDescriptionText(const QString &plainText);
-    QVariantList assignableUsersData() const;
-    QVariantList userSearchResultsData() const;
-    QVariantList availableVersionsData() const;
-    QVariantList availablePrioritiesData() const;
-    QVariantList availableIssueTypesData() const;
-    QVariantList availableTransitionsData() const;
+    QList<DetailUser> assignableUsersData() const;
+    QList<DetailUser> userSearchResultsData() const;
+    QList<DetailVersion> availableVersionsData() const;
+    QList<DetailPriority> availablePrioritiesData() const;
+    QList<DetailIssueType> availableIssueTypesData() const;
+    QList<DetailTransition> availableTransitionsData() const;
     int pendingAttachmentCount() const { return m_pendingModel->count(); }
 
     static QString editingFieldName(EditingField field);
@@ -476,9 +484,9 @@ private:
     std::function<void(const QString &)> m_onIssueRemoved;
 
     std::optional<JiraIssue> m_issue;
-    QVariantMap m_issueData;
+    DetailIssue m_issueData;
     QList<JiraComment> m_comments;
-    QVariantList m_commentsData;
+    QList<DetailComment> m_commentsData;
     bool m_isLoadingIssue = false;
     bool m_isLoadingComments = false;
     // The open issue's last comment read failed.

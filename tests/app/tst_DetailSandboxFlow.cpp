@@ -199,7 +199,7 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     QTRY_COMPARE_WITH_TIMEOUT(siteIssue(key)[QStringLiteral("fields")][QStringLiteral("summary")].toString(), newSummary, 10000);
     QTRY_VERIFY(detail->editingFieldName().isEmpty() && !detail->isSaving());
     QVERIFY2(detail->saveErrorText().isEmpty(), qPrintable(detail->saveErrorText()));
-    QCOMPARE(detail->issueData().value(QStringLiteral("summary")).toString(), newSummary);
+    QCOMPARE(detail->issueData().summary, newSummary);
     QTRY_COMPARE(item(QStringLiteral("summaryText"))->property("text").toString(), newSummary);
     // The board's card follows.
     const auto cardSummary = [&] {

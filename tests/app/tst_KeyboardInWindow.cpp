@@ -98,6 +98,9 @@ bool startInSidebar(SignedInApp &signedIn, QQuickWindow **windowOut)
     if (!signedIn.startOnHarborBoard())
         return false;
     QQuickWindow *window = signedIn.app->mainWindow();
+    // The board's columns are made at the frame after its issues arrive.
+    if (!QTest::qWaitFor([window] { return !columnModels(window).isEmpty(); }, loadTimeoutMs))
+        return false;
     QQuickItem *picker = visibleItem(window->contentItem(), QStringLiteral("projectPicker"));
     if (!picker)
         return false;

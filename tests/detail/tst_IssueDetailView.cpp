@@ -11,6 +11,7 @@
 #include "DetailTestFakes.h"
 
 #include "detail/IssueDetailController.h"
+#include "detail/IssueDetailFormat.h"
 #include "detail/IssueDetailViewModel.h"
 #include "richtext/ADFDocumentBinding.h"
 #include "richtext/TipTapCoordinator.h"
@@ -160,6 +161,9 @@ private slots:
     void fieldEditorsShowTheirLabelOnce();
     void deleteAndArchiveDialogs();
     void cardSettingsHideRows();
+    void fieldsShowWhatTheIssueHolds_data();
+    void fieldsShowWhatTheIssueHolds();
+    void versionEditorOffersOpenVersions();
     void topBarStaysInViewAndTheComposerScrollsFullyIn();
     void headerAndPickersShowIcons();
     void popoverHidesTheTooltipItOpenedUnder();
@@ -560,6 +564,133 @@ void tst_IssueDetailView::cardSettingsHideRows()
         QVERIFY(panel.isShown(panel.find("assigneeButton")));
         QML_VERIFY_NO_WARNINGS(panel.loader);
     }
+}
+
+// The texts of every visible item under an item, popups' contents aside.
+static QStringList visibleTexts(QQuickItem *root)
+{
+    QStringList texts;
+    QList<QQuickItem *> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (!item->isVisible())
+            continue;
+        const QVariant text = item->property("text");
+        if (text.typeId() == QMetaType::QString && !text.toString().isEmpty())
+            texts.append(text.toString());
+        pending.append(item->childItems());
+    }
+    return texts;
+}
+
+void tst_IssueDetailView::fieldsShowWhatTheIssueHolds_data()
+{
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("notShown");
+
+    const QString created = QStringLiteral("2024-03-05T10:15:30.123+0100");
+    const QString updated = QStringLiteral("2024-03-07T16:00:00.000+0100");
+    QTest::newRow("every field set")
+        << true
+        << QStringList{QStringLiteral("PRJ-1"), QStringLiteral("First"), QStringLiteral("In Progress"),
+                       QStringLiteral("Ann Lee"), QStringLiteral("Reporter"), QStringLiteral("Bo Chen"),
+                       QStringLiteral("backend"), QStringLiteral("1.2"), QStringLiteral("Sprint"),
+                       QStringLiteral("ORB Sprint 15"), QStringLiteral("5"),
+                       IssueDetailFormat::dueDateText(QStringLiteral("2024-05-01")),
+                       IssueDetailFormat::formatDate(created), IssueDetailFormat::formatDate(updated),
+                       QStringLiteral("Attachments (2)"), QStringLiteral("notes.txt"),
+                       IssueDetailFormat::byteCount(2048), QStringLiteral("Unknown size"), QStringLiteral("Cy Dale")}
+        << QStringList{QStringLiteral("Unassigned"), QStringLiteral("None"), QStringLiteral("Unknown")};
+    QTest::newRow("fields left out")
+        << false
+        << QStringList{QStringLiteral("PRJ-1"), QStringLiteral("First"), QStringLiteral("Unassigned"),
+                       QStringLiteral("None"), QStringLiteral("Attachments (0)"), QStringLiteral("Unknown")}
+        << QStringList{QStringLiteral("Reporter"), QStringLiteral("Sprint"), QStringLiteral("Created"),
+                       QStringLiteral("Updated"), QStringLiteral("In Progress")};
+}
+
+// Each field of the issue reaches the panel as text, and a field the issue
+// leaves out shows as none or not at all.
+void tst_IssueDetailView::fieldsShowWhatTheIssueHolds()
+{
+    QFETCH(bool, filled);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, notShown);
+
+    Panel panel;
+    JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"), QStringLiteral("First"));
+    JiraComment comment;
+    comment.id = QStringLiteral("c1");
+    comment.body = richText(QStringLiteral("A comment"));
+    if (filled) {
+        JiraIssueFields &fields = issue.mutableFields();
+        fields.status->name = QStringLiteral("In Progress");
+        fields.assignee = JiraUser{QStringLiteral("u1"), QStringLiteral("Ann Lee")};
+        fields.reporter = JiraUser{QStringLiteral("u2"), QStringLiteral("Bo Chen")};
+        fields.labels = QList<QString>{QStringLiteral("backend")};
+        JiraFixVersion version;
+        version.id = QStringLiteral("v1");
+        version.name = QStringLiteral("1.2");
+        fields.fixVersions = QList<JiraFixVersion>{version};
+        JiraSprint sprint;
+        sprint.id = 15;
+        sprint.name = QStringLiteral("ORB Sprint 15");
+        sprint.state = QStringLiteral("active");
+        fields.sprint = sprint;
+        fields.storyPoints = 5.0;
+        fields.duedate = QStringLiteral("2024-05-01");
+        fields.created = QStringLiteral("2024-03-05T10:15:30.123+0100");
+        fields.updated = QStringLiteral("2024-03-07T16:00:00.000+0100");
+        JiraAttachment notes = makeDetailAttachment(QStringLiteral("a1"), QStringLiteral("notes.txt"),
+                                                    QStringLiteral("text/plain"));
+        notes.size = 2048;
+        JiraAttachment sizeless = makeDetailAttachment(QStringLiteral("a2"), QStringLiteral("log.txt"),
+                                                       QStringLiteral("text/plain"));
+        fields.attachment = QList<JiraAttachment>{notes, sizeless};
+        comment.author = JiraUser{QStringLiteral("u3"), QStringLiteral("Cy Dale")};
+    } else {
+        issue.mutableFields().status.reset();
+        issue.mutableFields().issuetype.reset();
+    }
+    panel.issues.issues.insert(issue.key(), issue);
+    panel.comments.comments.insert(issue.key(), {comment});
+    QVERIFY(panel.load(QStringLiteral("PRJ-1"), true));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    QTRY_VERIFY(!panel.viewModel.isLoadingComments());
+
+    const QStringList texts = visibleTexts(panel.item());
+    for (const QString &text : shown)
+        QVERIFY2(texts.contains(text), qPrintable(text + QStringLiteral(" not in ") + texts.join(u'|')));
+    for (const QString &text : notShown)
+        QVERIFY2(!texts.contains(text), qPrintable(text + QStringLiteral(" in ") + texts.join(u'|')));
+    QML_VERIFY_NO_WARNINGS(panel.loader);
+}
+
+// The fix-version editor offers the project's versions that are neither
+// archived nor released.
+void tst_IssueDetailView::versionEditorOffersOpenVersions()
+{
+    Panel panel;
+    const auto version = [](const char *id, const char *name, std::optional<bool> archived, std::optional<bool> released) {
+        JiraFixVersion out;
+        out.id = QString::fromLatin1(id);
+        out.name = QString::fromLatin1(name);
+        out.archived = archived;
+        out.released = released;
+        return out;
+    };
+    panel.projects.versions = {version("1", "0.9", true, false), version("2", "1.0", false, true),
+                               version("3", "1.1", false, false), version("4", "1.2", std::nullopt, std::nullopt)};
+    QVERIFY(panel.load(QStringLiteral("PRJ-1"), true));
+    QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
+    panel.controller()->beginEditing(QStringLiteral("fixVersions"));
+    QTRY_VERIFY(visibleTexts(panel.item()).contains(QStringLiteral("1.2")));
+    const QStringList texts = visibleTexts(panel.item());
+    QVERIFY(texts.contains(QStringLiteral("1.1")));
+    QVERIFY(!texts.contains(QStringLiteral("0.9")));
+    QVERIFY(!texts.contains(QStringLiteral("1.0")));
+    QML_VERIFY_NO_WARNINGS(panel.loader);
 }
 
 // Scrolled to the end, the actions and close buttons are still at the top

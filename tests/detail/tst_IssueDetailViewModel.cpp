@@ -697,8 +697,8 @@ void tst_IssueDetailViewModel::unreadableDescriptionIsNeverSavedUntouched()
     f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().unreadableDescription = found;
     f.open(QStringLiteral("PRJ-1"));
     IssueDetailViewModel &vm = f.viewModel;
-    QCOMPARE(vm.issueData().value(QStringLiteral("descriptionUnreadable")), QVariant(true));
-    QCOMPARE(vm.issueData().value(QStringLiteral("descriptionText")), QVariant(found));
+    QVERIFY(vm.issueData().descriptionUnreadable);
+    QCOMPARE(vm.issueData().descriptionText, found);
 
     // Editing starts from the text found, never from nothing.
     vm.startEditing(Field::Description);
@@ -803,7 +803,8 @@ void tst_IssueDetailViewModel::storyPointsReadBackFromTheSiteField()
     f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().additionalFields.insert(
         QStringLiteral("customfield_10016"), AnyCodableValue(5.0));
     f.open(QStringLiteral("PRJ-1"));
-    QCOMPARE(f.viewModel.issueData().value(QStringLiteral("storyPoints")).toDouble(), 5.0);
+    QVERIFY(f.viewModel.issueData().hasStoryPoints);
+    QCOMPARE(f.viewModel.issueData().storyPoints, 5.0);
     f.viewModel.startEditing(Field::StoryPoints);
     QCOMPARE(f.viewModel.draftStoryPoints(), QStringLiteral("5"));
 }
@@ -845,26 +846,26 @@ void tst_IssueDetailViewModel::sprintFromTheSiteFieldOrTheBoard()
         AnyCodableValue::array({sprintRecord(14, "ORB Sprint 14", "closed"), sprintRecord(15, "ORB Sprint 15", "active")}));
     f.open(QStringLiteral("PRJ-1"));
     // The sprint field is not known yet: the board's copy tells.
-    QCOMPARE(f.viewModel.issueData().value(QStringLiteral("sprintName")).toString(), QStringLiteral("Board's sprint"));
+    QCOMPARE(f.viewModel.issueData().sprintName, QStringLiteral("Board's sprint"));
 
     // Once the field definitions are known, the issue's own field does.
     definitions.append(sprintField);
     QSignalSpy changed(&f.viewModel, &IssueDetailViewModel::issueChanged);
     f.viewModel.storyPointsSourcesChanged();
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(f.viewModel.issueData().value(QStringLiteral("sprintName")).toString(), QStringLiteral("ORB Sprint 15"));
+    QCOMPARE(f.viewModel.issueData().sprintName, QStringLiteral("ORB Sprint 15"));
 
     // Taken out of its sprint on the site: no sprint row, whatever the board's
     // older copy says.
     f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().additionalFields.remove(QStringLiteral("customfield_10020"));
     await(f.viewModel.reload());
-    QVERIFY(!f.viewModel.issueData().contains(QStringLiteral("sprintName")));
+    QVERIFY(!f.viewModel.issueData().hasSprint);
 
     // Only closed sprints: none open.
     f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().additionalFields.insert(
         QStringLiteral("customfield_10020"), AnyCodableValue::array({sprintRecord(14, "ORB Sprint 14", "closed")}));
     await(f.viewModel.reload());
-    QVERIFY(!f.viewModel.issueData().contains(QStringLiteral("sprintName")));
+    QVERIFY(!f.viewModel.issueData().hasSprint);
 }
 
 void tst_IssueDetailViewModel::failedSaveKeepsEditModeAndReportsRefetchedIssue()

@@ -8,18 +8,18 @@ import Tavolin
 // the name and the size. A click opens it.
 Item {
     id: root
-    required property var attachment
+    required property detailAttachment attachment
     required property JiraAPIClient apiClient
     signal openRequested(string attachmentId)
 
-    readonly property string mime: attachment.mimeType ?? ""
+    readonly property string mime: attachment.mimeType
     readonly property bool isImage: mime.startsWith("image/")
 
     implicitWidth: 108
     implicitHeight: column.implicitHeight
     HoverHandler { id: hover }
     PlainToolTip {
-        text: root.attachment.filename ?? ""
+        text: root.attachment.filename
         visible: hover.hovered
     }
     TapHandler { onTapped: root.openRequested(root.attachment.id) }
@@ -45,7 +45,7 @@ Item {
                 visible: root.isImage
                 fill: true
                 apiClient: root.apiClient
-                source: root.isImage ? (root.attachment.thumbnail ?? "") : ""
+                source: root.isImage ? root.attachment.thumbnail : ""
             }
             BusyIndicator {
                 anchors.centerIn: parent

@@ -7,12 +7,12 @@ import Tavolin
 // One comment card: author, when, Reply, and the body.
 Rectangle {
     id: root
-    required property var comment
+    required property detailComment comment
     // The body as rich text and the media of its pictures (compact tiles).
     required property bool hasBody
     required property ADFRenderDocument document
     required property ADFMediaContext mediaContext
-    readonly property bool unreadable: root.comment.bodyUnreadable === true
+    readonly property bool unreadable: root.comment.bodyUnreadable
     signal replyRequested(string commentId)
 
     implicitHeight: column.implicitHeight + 24
@@ -28,14 +28,14 @@ Rectangle {
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
-            DetailAvatarView { user: root.comment.author; size: 28 }
+            DetailAvatarView { user: root.comment.author; hasUser: root.comment.hasAuthor; size: 28 }
             // A long name elides; the Reply button stays in the card.
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
                 PlainLabel {
                     objectName: "commentAuthor"
-                    text: root.comment.author ? root.comment.author.displayName : qsTr("Unknown")
+                    text: root.comment.hasAuthor ? root.comment.author.displayName : qsTr("Unknown")
                     font.weight: Font.Medium
                     color: Theme.text
                     elide: Text.ElideRight
@@ -43,7 +43,7 @@ Rectangle {
                 }
                 Label {
                     objectName: "commentTime"
-                    text: DetailText.relativeDate(root.comment.created ?? "", RelativeTimeClock.now)
+                    text: DetailText.relativeDate(root.comment.created, RelativeTimeClock.now)
                     textFormat: Text.PlainText
                     font.pixelSize: 11
                     color: Theme.secondaryText
@@ -87,7 +87,7 @@ Rectangle {
         TextEdit {
             objectName: "commentUnreadableText"
             visible: !root.hasBody && root.unreadable && text !== ""
-            text: root.unreadable ? (root.comment.text ?? "") : ""
+            text: root.unreadable ? root.comment.text : ""
             textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true

@@ -28,7 +28,7 @@ ColumnLayout {
         Repeater {
             model: root.viewModel.attachments
             delegate: AttachmentTileView {
-                required property var modelData
+                required property detailAttachment modelData
                 objectName: "attachmentTile_" + modelData.id
                 attachment: modelData
                 apiClient: root.apiClient

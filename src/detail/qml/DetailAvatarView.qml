@@ -6,10 +6,11 @@ import Tavolin
 // gray circle, else a person symbol.
 Rectangle {
     id: root
-    property var user: undefined
+    required property detailUser user
+    // Without a user: the person symbol.
+    required property bool hasUser
     property int size: 24
-    readonly property bool hasUser: user !== undefined && user !== null
-    readonly property string avatarUrl: hasUser && user.avatarUrl ? user.avatarUrl : ""
+    readonly property string avatarUrl: hasUser ? user.avatarUrl : ""
 
     implicitWidth: size
     implicitHeight: size
@@ -23,7 +24,7 @@ Rectangle {
         text: {
             if (!root.hasUser)
                 return ""
-            const parts = String(root.user.displayName).split(" ").filter(p => p.length > 0)
+            const parts = root.user.displayName.split(" ").filter(p => p.length > 0)
             return parts.slice(0, 2).map(p => p[0].toUpperCase()).join("")
         }
         textFormat: Text.PlainText

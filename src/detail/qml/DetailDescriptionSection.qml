@@ -14,7 +14,7 @@ Item {
     // Where the editor gets a loaded page from (null: it loads its own).
     required property EditorPagePool editorPages
     readonly property bool editing: viewModel.editingField === "description"
-    readonly property bool unreadable: viewModel.issue.descriptionUnreadable === true
+    readonly property bool unreadable: viewModel.issue.descriptionUnreadable
 
     implicitHeight: column.implicitHeight
 
@@ -93,7 +93,7 @@ Item {
             TextEdit {
                 objectName: "descriptionUnreadableText"
                 visible: text !== ""
-                text: root.unreadable ? (root.viewModel.issue.descriptionText ?? "") : ""
+                text: root.unreadable ? root.viewModel.issue.descriptionText : ""
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true

@@ -16,7 +16,7 @@ ColumnLayout {
     required property bool showFixVersion
     required property bool showStoryPoints
     required property bool showDueDate
-    readonly property var issue: viewModel.issue
+    readonly property detailIssue issue: viewModel.issue
 
     spacing: 12
 
@@ -59,16 +59,17 @@ ColumnLayout {
     component PersonField: ColumnLayout {
         id: person
         required property string label
-        property var user: undefined
+        required property detailUser user
+        required property bool hasUser
         spacing: 4
         Caption { text: person.label }
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
-            DetailAvatarView { user: person.user; size: 24 }
+            DetailAvatarView { user: person.user; hasUser: person.hasUser; size: 24 }
             PlainLabel {
-                text: person.user ? person.user.displayName : qsTr("Unassigned")
-                color: person.user ? Theme.text : Theme.secondaryText
+                text: person.hasUser ? person.user.displayName : qsTr("Unassigned")
+                color: person.hasUser ? Theme.text : Theme.secondaryText
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
@@ -108,11 +109,11 @@ ColumnLayout {
                 }
                 contentItem: RowLayout {
                     spacing: 8
-                    DetailAvatarView { user: root.issue.assignee; size: 24 }
+                    DetailAvatarView { user: root.issue.assignee; hasUser: root.issue.hasAssignee; size: 24 }
                     PlainLabel {
                         objectName: "assigneeName"
-                        text: root.issue.assignee ? root.issue.assignee.displayName : qsTr("Unassigned")
-                        color: root.issue.assignee ? Theme.text : Theme.secondaryText
+                        text: root.issue.hasAssignee ? root.issue.assignee.displayName : qsTr("Unassigned")
+                        color: root.issue.hasAssignee ? Theme.text : Theme.secondaryText
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
@@ -145,7 +146,7 @@ ColumnLayout {
                         searchResults: root.viewModel.userSearchResults
                         isLoading: root.viewModel.isLoadingAssignableUsers
                         searchQuery: root.viewModel.userSearchQuery
-                        currentAccountId: root.issue.assignee ? root.issue.assignee.accountId : ""
+                        currentAccountId: root.issue.assignee.accountId
                         searchFailed: root.viewModel.userSearchFailed
                         usersFailed: root.viewModel.assignableUsersFailed
                         onReloadRequested: root.controller.retryAssignableUsers()
@@ -158,9 +159,10 @@ ColumnLayout {
             }
         }
         PersonField {
-            visible: root.issue.reporter !== undefined
+            visible: root.issue.hasReporter
             label: qsTr("Reporter")
             user: root.issue.reporter
+            hasUser: root.issue.hasReporter
             Layout.fillWidth: true
             Layout.maximumWidth: implicitWidth
         }
@@ -179,20 +181,20 @@ ColumnLayout {
         onSaveRequested: root.controller.save("labels")
         onCancelRequested: root.controller.cancelEditing()
         readContent: Item {
-            implicitHeight: (root.issue.labels ?? []).length > 0 ? labelFlow.implicitHeight : noLabels.implicitHeight
+            implicitHeight: root.issue.labels.length > 0 ? labelFlow.implicitHeight : noLabels.implicitHeight
             Flow {
                 id: labelFlow
                 width: parent.width
                 spacing: 4
                 Repeater {
-                    model: root.issue.labels ?? []
+                    model: root.issue.labels
                     delegate: Chip {
                         required property string modelData
                         text: modelData
                     }
                 }
             }
-            NoneText { id: noLabels; visible: (root.issue.labels ?? []).length === 0 }
+            NoneText { id: noLabels; visible: root.issue.labels.length === 0 }
         }
         editContent: ColumnLayout {
             spacing: 6
@@ -239,15 +241,15 @@ ColumnLayout {
                 width: parent.width
                 spacing: 4
                 Repeater {
-                    model: root.issue.fixVersions ?? []
+                    model: root.issue.fixVersions
                     delegate: Chip {
-                        required property var modelData
+                        required property detailVersion modelData
                         text: modelData.name
                         tint: DetailPalette.color("green")
                     }
                 }
             }
-            NoneText { id: noVersions; visible: (root.issue.fixVersions ?? []).length === 0 }
+            NoneText { id: noVersions; visible: root.issue.fixVersions.length === 0 }
         }
         editContent: ColumnLayout {
             spacing: 6
@@ -262,7 +264,7 @@ ColumnLayout {
                 model: root.viewModel.isLoadingVersions ? []
                     : root.viewModel.availableVersions.filter(v => !v.archived && !v.released)
                 delegate: PlainCheckBox {
-                    required property var modelData
+                    required property detailVersion modelData
                     text: modelData.name
                     checked: root.viewModel.selectedVersionIds.indexOf(modelData.id) >= 0
                     onToggled: root.controller.setVersionSelected(modelData.id, checked)
@@ -274,9 +276,9 @@ ColumnLayout {
     ReadOnlyField {
         objectName: "sprintField"
         Layout.fillWidth: true
-        visible: root.issue.sprintName !== undefined
+        visible: root.issue.hasSprint
         label: qsTr("Sprint")
-        value: root.issue.sprintName ?? ""
+        value: root.issue.sprintName
     }
 
     // Story points.
@@ -292,7 +294,7 @@ ColumnLayout {
         onSaveRequested: root.controller.save("storyPoints")
         onCancelRequested: root.controller.cancelEditing()
         readContent: Label {
-            readonly property bool hasValue: root.issue.storyPoints !== undefined
+            readonly property bool hasValue: root.issue.hasStoryPoints
             text: hasValue ? DetailText.storyPointsText(root.issue.storyPoints) : qsTr("None")
             font.italic: !hasValue
             color: hasValue ? Theme.text : Theme.tertiaryText
@@ -322,7 +324,7 @@ ColumnLayout {
         onSaveRequested: root.controller.save("dueDate")
         onCancelRequested: root.controller.cancelEditing()
         readContent: Label {
-            readonly property bool hasValue: root.issue.duedate !== undefined
+            readonly property bool hasValue: root.issue.duedate !== ""
             text: hasValue ? DetailText.dueDateText(root.issue.duedate) : qsTr("None")
             font.italic: !hasValue
             color: hasValue ? Theme.text : Theme.tertiaryText
@@ -354,14 +356,14 @@ ColumnLayout {
     RowLayout {
         spacing: 24
         ReadOnlyField {
-            visible: root.issue.created !== undefined
+            visible: root.issue.created !== ""
             label: qsTr("Created")
-            value: DetailText.formatDate(root.issue.created ?? "")
+            value: DetailText.formatDate(root.issue.created)
         }
         ReadOnlyField {
-            visible: root.issue.updated !== undefined
+            visible: root.issue.updated !== ""
             label: qsTr("Updated")
-            value: DetailText.formatDate(root.issue.updated ?? "")
+            value: DetailText.formatDate(root.issue.updated)
         }
     }
 }

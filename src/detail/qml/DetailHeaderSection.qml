@@ -11,7 +11,7 @@ ColumnLayout {
     id: root
     required property IssueDetailViewModel viewModel
     required property IssueDetailController controller
-    readonly property var issue: viewModel.issue
+    readonly property detailIssue issue: viewModel.issue
 
     spacing: 8
 
@@ -30,9 +30,9 @@ ColumnLayout {
             onClicked: root.controller.openIssueTypePicker()
             contentItem: IssueTypeIconView {
                 objectName: "issueTypeIcon"
-                hasType: root.issue.issueType !== undefined
-                typeName: root.issue.issueType ? root.issue.issueType.name : ""
-                iconUrl: root.issue.issueType ? (root.issue.issueType.iconUrl ?? "") : ""
+                hasType: root.issue.hasIssueType
+                typeName: root.issue.issueType.name
+                iconUrl: root.issue.issueType.iconUrl
                 size: 20
             }
             DetailPickerPopover {
@@ -43,8 +43,8 @@ ColumnLayout {
                 title: qsTr("Issue Type")
                 emptyText: qsTr("No issue types available")
                 isLoading: root.viewModel.isLoadingIssueTypes
-                items: root.viewModel.availableIssueTypes.map(t => ({ id: t.id, text: t.name, picture: "issueType", iconUrl: t.iconUrl ?? "" }))
-                currentId: root.issue.issueType ? root.issue.issueType.id : ""
+                items: root.viewModel.availableIssueTypes.map(t => ({ id: t.id, text: t.name, dot: "", picture: "issueType", iconUrl: t.iconUrl, checkId: t.id }))
+                currentId: root.issue.issueType.id
                 shown: root.controller.showIssueTypePopover
                 onClosed: root.controller.showIssueTypePopover = false
                 onChosen: id => root.controller.chooseIssueType(id)
@@ -52,7 +52,7 @@ ColumnLayout {
         }
         PlainLabel {
             objectName: "issueKeyLabel"
-            text: root.issue.key ?? ""
+            text: root.issue.key
             font.bold: true
             color: Theme.secondaryText
         }
@@ -97,9 +97,9 @@ ColumnLayout {
             onClicked: root.controller.openPriorityPicker()
             contentItem: PriorityIconView {
                 objectName: "priorityIcon"
-                hasPriority: root.issue.priority !== undefined
-                priorityName: root.issue.priority ? root.issue.priority.name : ""
-                iconUrl: root.issue.priority ? (root.issue.priority.iconUrl ?? "") : ""
+                hasPriority: root.issue.hasPriority
+                priorityName: root.issue.priority.name
+                iconUrl: root.issue.priority.iconUrl
                 size: 16
             }
             DetailPickerPopover {
@@ -110,8 +110,8 @@ ColumnLayout {
                 maximumHeight: 250
                 title: qsTr("Priority")
                 isLoading: root.viewModel.isLoadingPriorities
-                items: root.viewModel.availablePriorities.map(p => ({ id: p.id, text: p.name, picture: "priority", iconUrl: p.iconUrl ?? "" }))
-                currentId: root.issue.priority ? root.issue.priority.id : ""
+                items: root.viewModel.availablePriorities.map(p => ({ id: p.id, text: p.name, dot: "", picture: "priority", iconUrl: p.iconUrl, checkId: p.id }))
+                currentId: root.issue.priority.id
                 shown: root.controller.showPriorityPopover
                 onClosed: root.controller.showPriorityPopover = false
                 onChosen: id => root.controller.choosePriority(id)
@@ -131,7 +131,7 @@ ColumnLayout {
         onCancelRequested: root.controller.cancelEditing()
         readContent: PlainLabel {
             objectName: "summaryText"
-            text: root.issue.summary ?? ""
+            text: root.issue.summary
             font.pixelSize: 18
             font.weight: Font.DemiBold
             color: Theme.text
@@ -157,9 +157,9 @@ ColumnLayout {
         id: badge
         objectName: "statusBadge"
         Layout.maximumWidth: root.width
-        visible: root.issue.status !== undefined
-        name: root.issue.status ? root.issue.status.name : ""
-        category: root.issue.status ? root.issue.status.category : ""
+        visible: root.issue.hasStatus
+        name: root.issue.status.name
+        category: root.issue.status.category
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         TapHandler { onDoubleTapped: root.controller.openStatusPicker() }
         // From the keyboard: Tab reaches it, Return, Space or F2 opens the
@@ -188,8 +188,8 @@ ColumnLayout {
             emptyText: qsTr("No available transitions")
             isLoading: root.viewModel.isLoadingTransitions
             // Rows are transitions; every one leading to the current status is ticked.
-            items: root.viewModel.availableTransitions.map(t => ({ id: t.id, text: t.to.name, dot: DetailText.statusColor(t.to.category), checkId: t.to.id }))
-            currentId: root.issue.status ? root.issue.status.id : ""
+            items: root.viewModel.availableTransitions.map(t => ({ id: t.id, text: t.to.name, dot: DetailText.statusColor(t.to.category), picture: "", iconUrl: "", checkId: t.to.id }))
+            currentId: root.issue.status.id
             shown: root.controller.showStatusPopover
             onClosed: root.controller.showStatusPopover = false
             onChosen: id => root.controller.chooseTransition(id)

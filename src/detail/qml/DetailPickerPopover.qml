@@ -10,9 +10,9 @@ import Tavolin
 Popup {
     id: root
     required property string title
-    // [{id, text, dot (colour name, optional), picture ("issueType" or
-    // "priority", optional), iconUrl (optional), checkId (optional: the id
-    // compared with currentId instead of id)}]
+    // [{id, text, dot (colour name, or "" for none), picture ("issueType",
+    // "priority" or ""), iconUrl (or ""), checkId (the id compared with
+    // currentId)}]
     required property var items
     required property string currentId
     required property bool isLoading
@@ -99,18 +99,18 @@ Popup {
                 contentItem: RowLayout {
                     spacing: 8
                     Rectangle {
-                        visible: row.modelData.dot !== undefined
+                        visible: row.modelData.dot !== ""
                         implicitWidth: 8
                         implicitHeight: 8
                         radius: 4
-                        color: DetailPalette.color(row.modelData.dot ?? "")
+                        color: DetailPalette.color(row.modelData.dot)
                     }
                     IssueTypeIconView {
                         objectName: "pickerIcon"
                         visible: row.modelData.picture === "issueType"
                         hasType: true
                         typeName: row.modelData.text
-                        iconUrl: visible ? (row.modelData.iconUrl ?? "") : ""
+                        iconUrl: visible ? row.modelData.iconUrl : ""
                         size: 16
                     }
                     PriorityIconView {
@@ -118,7 +118,7 @@ Popup {
                         visible: row.modelData.picture === "priority"
                         hasPriority: true
                         priorityName: row.modelData.text
-                        iconUrl: visible ? (row.modelData.iconUrl ?? "") : ""
+                        iconUrl: visible ? row.modelData.iconUrl : ""
                         size: 16
                     }
                     PlainLabel {
@@ -129,7 +129,7 @@ Popup {
                     }
                     SvgIcon {
                         objectName: "pickerCheckmark"
-                        visible: root.currentId !== "" && (row.modelData.checkId ?? row.modelData.id) === root.currentId
+                        visible: root.currentId !== "" && row.modelData.checkId === root.currentId
                         name: "checkmark"
                         color: Theme.accent
                     }
