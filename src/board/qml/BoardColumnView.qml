@@ -314,7 +314,7 @@ Rectangle {
                 // A click counts on the card that took the press, released on it.
                 onClicked: (event) => {
                     const row = pressedRow
-                    if (!row)
+                    if (!row || row.isHeader)
                         return
                     const p = row.mapFromItem(cardPointer, event.x, event.y)
                     if (!row.contains(p))
