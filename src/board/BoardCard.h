@@ -2,6 +2,8 @@
 
 #include "board/BoardCardField.h"
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -16,6 +18,7 @@ struct BoardCardContext;
 struct BoardCard
 {
     Q_GADGET
+    QML_VALUE_TYPE(boardCard)
     Q_PROPERTY(QString key MEMBER key CONSTANT)
     Q_PROPERTY(QString id MEMBER id CONSTANT)
     Q_PROPERTY(QString summary MEMBER summary CONSTANT)

@@ -2,6 +2,8 @@
 
 #include "model/CardFieldDescriptions.h"
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QMetaType>
 #include <QObject>
 #include <QStringList>
@@ -10,6 +12,7 @@
 struct BoardCardDisplay
 {
     Q_GADGET
+    QML_VALUE_TYPE(boardCardDisplay)
     Q_PROPERTY(QStringList extraFieldIds MEMBER extraFieldIds CONSTANT)
     Q_PROPERTY(double fontScale MEMBER fontScale CONSTANT)
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -9,6 +11,7 @@
 struct BoardCardField
 {
     Q_GADGET
+    QML_VALUE_TYPE(boardCardField)
     Q_PROPERTY(QString id MEMBER id CONSTANT)
     Q_PROPERTY(QString name MEMBER name CONSTANT)
     Q_PROPERTY(Kind kind MEMBER kind CONSTANT)

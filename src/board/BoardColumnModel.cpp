@@ -83,7 +83,7 @@ QVariant BoardColumnModel::data(const QModelIndex &index, int role) const
         break;
     }
     if (!card)
-        return QVariant();
+        return role == CardRole ? QVariant::fromValue(BoardCard()) : QVariant();
     const JiraIssueFields &fields = row.issue.fields();
     switch (role) {
     case IssueKeyRole:

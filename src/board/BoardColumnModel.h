@@ -44,7 +44,7 @@ public:
         AssigneeNameRole,
         AssigneeAvatarUrlRole,
         IssueRole, // the whole JiraIssue as a QVariant, for C++ helpers
-        CardRole,  // BoardCard: everything the card draws
+        CardRole,  // BoardCard: everything the card draws (empty on a header)
     };
     Q_ENUM(Role)
 

@@ -1,6 +1,5 @@
 #include "board/BoardPresentation.h"
 
-#include "board/BoardCard.h"
 #include "board/IssueTransferItem.h"
 #include "core/PictureSymbols.h"
 #include "services/StoryPointsField.h"
@@ -148,9 +147,4 @@ void BoardPresentation::copyText(const QString &text) const
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(text);
-}
-
-QVariant BoardPresentation::emptyCard()
-{
-    return QVariant::fromValue(BoardCard());
 }

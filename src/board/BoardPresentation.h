@@ -22,8 +22,6 @@ class BoardPresentation : public QObject
     QML_SINGLETON
     // The drag key of a card (the application's own issue drag type).
     Q_PROPERTY(QString issueDragKey READ issueDragKey CONSTANT)
-    // A BoardCard with nothing in it, for a card view while its row has no card.
-    Q_PROPERTY(QVariant emptyCard READ emptyCard CONSTANT)
 
 public:
     enum class LimitState { Normal, Under, Over };
@@ -68,7 +66,6 @@ public:
     static QString storyPointsText(double points);
 
     static QString issueDragKey();
-    static QVariant emptyCard();
 
     // QML face.
     Q_INVOKABLE LimitState limitStateOf(int count, const QVariant &minLimit, const QVariant &maxLimit) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -9,6 +11,7 @@
 struct BoardStatusOption
 {
     Q_GADGET
+    QML_VALUE_TYPE(boardStatusOption)
     Q_PROPERTY(QString id MEMBER id CONSTANT)
     Q_PROPERTY(QString columnName MEMBER columnName CONSTANT)
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -8,6 +10,7 @@
 struct BoardTransitionOption
 {
     Q_GADGET
+    QML_VALUE_TYPE(boardTransitionOption)
     Q_PROPERTY(QString id MEMBER id CONSTANT)
     Q_PROPERTY(QString name MEMBER name CONSTANT)
     Q_PROPERTY(QString toStatusId MEMBER toStatusId CONSTANT)

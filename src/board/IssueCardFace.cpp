@@ -91,11 +91,6 @@ void IssueCardFace::setCard(const BoardCard &card)
     emit cardChanged();
 }
 
-void IssueCardFace::setCardValue(const QVariant &card)
-{
-    setCard(card.metaType() == QMetaType::fromType<BoardCard>() ? card.value<BoardCard>() : BoardCard());
-}
-
 void IssueCardFace::setDisplay(const BoardCardDisplay &display)
 {
     if (m_display == display)

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
-#include <QVariant>
 
 // An issue card drawn by one item: the background with its border and
 // selection tint, and every row IssueCardLayout places. A board builds a
@@ -29,9 +28,7 @@ class IssueCardFace : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
-    // A BoardCard; anything else (a delegate's null while its row goes) is
-    // an empty card.
-    Q_PROPERTY(QVariant card READ cardValue WRITE setCardValue NOTIFY cardChanged)
+    Q_PROPERTY(BoardCard card READ card WRITE setCard NOTIFY cardChanged)
     Q_PROPERTY(BoardCardDisplay display READ display WRITE setDisplay NOTIFY displayChanged)
     Q_PROPERTY(bool isSelected READ isSelected WRITE setSelected NOTIFY isSelectedChanged)
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY themeChanged)
@@ -46,8 +43,6 @@ public:
 
     BoardCard card() const { return m_card; }
     void setCard(const BoardCard &card);
-    QVariant cardValue() const { return QVariant::fromValue(m_card); }
-    void setCardValue(const QVariant &card);
     BoardCardDisplay display() const { return m_display; }
     void setDisplay(const BoardCardDisplay &display);
     bool isSelected() const { return m_selected; }

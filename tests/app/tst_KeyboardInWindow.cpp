@@ -11,6 +11,7 @@
 
 #include "app/AppState.h"
 #include "board/BoardColumnModel.h"
+#include "board/BoardColumnsModel.h"
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainPreferences.h"
@@ -98,8 +99,9 @@ bool startInSidebar(SignedInApp &signedIn, QQuickWindow **windowOut)
     if (!signedIn.startOnHarborBoard())
         return false;
     QQuickWindow *window = signedIn.app->mainWindow();
-    // The board's columns are made at the frame after its issues arrive.
-    if (!QTest::qWaitFor([window] { return !columnModels(window).isEmpty(); }, loadTimeoutMs))
+    // The board's columns are built a frame or more after its issues arrive.
+    const BoardColumnsModel *columns = signedIn.app->appState()->mainViewModel()->board()->columnsModel();
+    if (!QTest::qWaitFor([&] { return columnModels(window).size() == columns->rowCount(); }, loadTimeoutMs))
         return false;
     QQuickItem *picker = visibleItem(window->contentItem(), QStringLiteral("projectPicker"));
     if (!picker)

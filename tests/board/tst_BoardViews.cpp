@@ -625,6 +625,16 @@ private slots:
             inProgress = inProgress->parentItem();
         QVERIFY(inProgress);
         dragAndHold(&shown.window, centerOf(cardA), centerOf(cardD));
+        // The chip under the pointer shows the dragged card: its key and summary.
+        QQuickItem *preview = itemNamed(shown.root.get(), "dragPreview");
+        QVERIFY(preview && preview->isVisible());
+        QCOMPARE(centerOf(preview), centerOf(cardD));
+        QStringList previewTexts;
+        for (QQuickItem *item : allItems(preview)) {
+            if (item->isVisible() && !item->property("text").toString().isEmpty())
+                previewTexts.append(item->property("text").toString());
+        }
+        QCOMPARE(previewTexts, (QStringList{"A", "Summary of A"}));
         QVERIFY(!inProgress->property("isTargeted").toBool());
         QCOMPARE(itemsNamed(shown.root.get(), "insertionLine").size(), 1);
         const QPoint target = cardD->mapToScene(QPointF(cardD->width() / 2, cardD->height() + 60)).toPoint();

@@ -25,7 +25,7 @@ Rectangle {
     required property int issueCount
     required property BoardColumnModel cards
 
-    readonly property var display: board.cardDisplay
+    readonly property boardCardDisplay display: board.cardDisplay
     readonly property real s: display.fontScale
     function px(n) { return Math.max(1, Math.round(n * root.s)) }
 
@@ -37,7 +37,7 @@ Rectangle {
         if (!rows.visible || x < 0 || y < 0 || x >= rows.width || y >= rows.height)
             return null
         const row = rows.itemAt(x + rows.contentX, y + rows.contentY)
-        return row && !row.isHeader && row.card ? row : null
+        return row && !row.isHeader ? row : null
     }
 
     // The one insertion line of this column's list: the card row it goes
@@ -220,7 +220,7 @@ Rectangle {
                     required property bool laneHasColor
                     required property int laneIssueCount
                     required property bool laneCollapsed
-                    required property var card
+                    required property boardCard card
 
                     readonly property bool isHeader: rowType === "header"
                     readonly property bool hasKeyboard: root.hasKeyboard && ListView.isCurrentItem
@@ -252,9 +252,7 @@ Rectangle {
                         enabled: visible
                         width: parent.width
                         height: parent.height
-                        // A row's roles arrive one by one: a header row may
-                        // hand over its (absent) card before its type.
-                        card: rowItem.isHeader || !rowItem.card ? root.placeholderCard : rowItem.card
+                        card: rowItem.card
                         display: root.display
                         board: root.board
                         hasKeyboard: rowItem.hasKeyboard && !rowItem.isHeader
@@ -276,7 +274,7 @@ Rectangle {
                 // It lies exactly over the list: its points are the list's.
                 cursorShape: containsMouse && root.cardRowAt(mouseX, mouseY) ? Qt.PointingHandCursor : Qt.ArrowCursor
                 property Item pressedRow: null
-                property var pressedCard: null  // its BoardCard, as it was at the press
+                property boardCard pressedCard  // as it was at the press
                 property point pressPoint
                 property bool dragging: false
 
@@ -291,7 +289,7 @@ Rectangle {
                     dragging = false
                 }
                 onPositionChanged: (event) => {
-                    if (!pressed || !pressedCard || !(event.buttons & Qt.LeftButton))
+                    if (!pressed || !(event.buttons & Qt.LeftButton))
                         return
                     const scene = mapToItem(null, event.x, event.y)
                     if (!dragging && Math.abs(event.x - pressPoint.x) + Math.abs(event.y - pressPoint.y) > 6) {
@@ -316,7 +314,7 @@ Rectangle {
                 // A click counts on the card that took the press, released on it.
                 onClicked: (event) => {
                     const row = pressedRow
-                    if (!row || !row.card)
+                    if (!row || row.isHeader)
                         return
                     const p = row.mapFromItem(cardPointer, event.x, event.y)
                     if (!row.contains(p))
@@ -355,6 +353,4 @@ Rectangle {
                 root.updateInsertion(columnDrop.drag.x, columnDrop.drag.y)
         }
     }
-
-    readonly property var placeholderCard: BoardPresentation.emptyCard
 }

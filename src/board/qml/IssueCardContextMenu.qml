@@ -119,7 +119,7 @@ Menu {
         Instantiator {
             model: root.isLoadingTransitions ? [] : root.transitions
             delegate: PlainMenuItem {
-                required property var modelData
+                required property boardTransitionOption modelData
                 text: modelData.toStatusName
                 onTriggered: root.board.changeStatusTo(root.issueKey, modelData.id)
             }

@@ -6,7 +6,7 @@ import Tavolin
 Rectangle {
     id: root
 
-    property var card: null // BoardCard
+    property boardCard card
 
     implicitWidth: Math.min(row.implicitWidth + 20, 320)
     implicitHeight: row.implicitHeight + 16
@@ -41,14 +41,14 @@ Rectangle {
         spacing: 6
         IssueTypeIconView {
             anchors.verticalCenter: parent.verticalCenter
-            hasType: root.card ? root.card.hasIssueType : false
-            typeName: root.card ? root.card.issueTypeName : ""
-            iconUrl: root.card ? root.card.issueTypeIconUrl : ""
+            hasType: root.card.hasIssueType
+            typeName: root.card.issueTypeName
+            iconUrl: root.card.issueTypeIconUrl
             size: 14
         }
         PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
-            text: root.card ? root.card.key : ""
+            text: root.card.key
             font.pixelSize: 11
             font.weight: Font.Medium
             color: Theme.text
@@ -56,7 +56,7 @@ Rectangle {
         PlainLabel {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, 220)
-            text: root.card ? root.card.summary : ""
+            text: root.card.summary
             font.pixelSize: 11
             color: Theme.secondaryText
             elide: Text.ElideRight

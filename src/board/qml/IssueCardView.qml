@@ -7,8 +7,7 @@ import Tavolin
 // A board builds a card for every row in view, so the whole card is drawn
 // by one item (IssueCardFace) with the theme's colours.
 IssueCardFace {
-    // card (BoardCard), display (BoardCardDisplay) and isSelected are the
-    // face's own properties.
+    // card, display and isSelected are the face's own properties.
     property bool isDragging: false
 
     objectName: "cardFace"

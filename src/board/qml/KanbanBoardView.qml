@@ -161,7 +161,7 @@ Rectangle {
             return
         if (row.isHeader)
             board.toggleSwimlane(row.laneId)
-        else if (row.card && row.card.key !== "")
+        else if (row.card.key !== "")
             board.selectedIssueKey = row.card.key
     }
 

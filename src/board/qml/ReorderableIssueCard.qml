@@ -8,11 +8,11 @@ import Tavolin
 Item {
     id: root
 
-    required property var card     // BoardCard
-    required property var display  // BoardCardDisplay
+    required property boardCard card
+    required property boardCardDisplay display
     required property BoardViewModel board
 
-    readonly property string issueKey: card ? card.key : ""
+    readonly property string issueKey: card.key
     // The board's keyboard is on this card.
     property bool hasKeyboard: false
 

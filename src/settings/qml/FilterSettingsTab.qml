@@ -57,14 +57,14 @@ SettingsForm {
             model: tab.sortedIssueTypes
             delegate: RowLayout {
                 id: typeRow
-                required property var modelData
+                required property boardIssueTypeOption modelData
                 Layout.fillWidth: true
                 spacing: 8
                 IssueTypeIconView {
                     objectName: "issueTypeIcon_" + typeRow.modelData.id
                     hasType: true
-                    typeName: typeRow.modelData.name ?? ""
-                    iconUrl: typeRow.modelData.iconUrl ?? ""
+                    typeName: typeRow.modelData.name
+                    iconUrl: typeRow.modelData.iconUrl
                     size: 16
                 }
                 Label {
@@ -100,7 +100,7 @@ SettingsForm {
         Repeater {
             model: tab.statuses
             delegate: SettingsSwitchRow {
-                required property var modelData
+                required property boardStatusOption modelData
                 objectName: "statusSwitch_" + modelData.id
                 text: modelData.columnName
                 checked: !tab.settings.hiddenStatusIds.includes(modelData.id)
