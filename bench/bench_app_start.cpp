@@ -115,11 +115,11 @@ struct AppRun
     std::vector<double> toolDelays;
 };
 
-// The board picker and the two entries of its list (opened below it), in the
-// default window under the menu bar.
-constexpr Point boardPicker{209, 116};
-constexpr Point noBoardEntry{209, 142};
-constexpr Point boardEntry{209, 168};
+// The board picker and the two entries of its list, which opens below it,
+// in the default window.
+constexpr Point boardPicker{209, 95};
+constexpr Point noBoardEntry{209, 121};
+constexpr Point boardEntry{209, 147};
 
 constexpr int rawFetchesPerRound = 3;
 // How long the processes of one run are given to end before the next starts.
