@@ -156,7 +156,7 @@ void IssueDetailController::setShowStatusPopover(bool show)
     if (m_showStatusPopover == show)
         return;
     setFlag(m_showStatusPopover, show);
-    if (!show && m_viewModel && m_viewModel->editingField() == Field::Status)
+    if (!show && m_viewModel && m_viewModel->fieldEdits()->editingField() == Field::Status)
         cancelEditing();
 }
 
@@ -207,25 +207,25 @@ void IssueDetailController::retry()
 void IssueDetailController::retryComments()
 {
     if (m_viewModel)
-        runDetached(m_viewModel->reloadFailedComments(), lcDetailUi);
+        runDetached(m_viewModel->commentThread()->reloadFailedComments(), lcDetailUi);
 }
 
 void IssueDetailController::dismissError()
 {
     if (m_viewModel)
-        m_viewModel->setSaveError(std::nullopt);
+        m_viewModel->fieldEdits()->setSaveError(std::nullopt);
     setOpenError(QString());
 }
 
 void IssueDetailController::beginEditing(const QString &field)
 {
     using Field = IssueDetailViewModel::EditingField;
-    const auto parsed = IssueDetailViewModel::editingFieldFromName(field);
+    const auto parsed = IssueFieldEdits::editingFieldFromName(field);
     if (!m_viewModel || !parsed)
         return;
     const std::optional<JiraIssue> &issue = m_viewModel->issue();
     if (*parsed == Field::Description && issue && issue->fields().unreadableDescription
-        && m_viewModel->editingField() != Field::Description) {
+        && m_viewModel->fieldEdits()->editingField() != Field::Description) {
         setShowPlainTextEditConfirmation(true);
         return;
     }
@@ -243,28 +243,28 @@ void IssueDetailController::cancelEditing()
 {
     if (!m_viewModel)
         return;
-    m_viewModel->setEditingField(std::nullopt);
-    m_viewModel->setSaveError(std::nullopt);
+    m_viewModel->fieldEdits()->setEditingField(std::nullopt);
+    m_viewModel->fieldEdits()->setSaveError(std::nullopt);
 }
 
 void IssueDetailController::save(const QString &field)
 {
     // Return in an editor stands for its Save button, which waits while a
     // save runs (the editors are read-only until it ends).
-    if (!m_viewModel || m_viewModel->isSaving())
+    if (!m_viewModel || m_viewModel->fieldEdits()->isSaving())
         return;
     if (field == QLatin1String("summary"))
-        runDetached(m_viewModel->saveSummary(), lcDetailUi);
+        runDetached(m_viewModel->fieldEdits()->saveSummary(), lcDetailUi);
     else if (field == QLatin1String("description"))
-        runDetached(m_viewModel->saveDescription(), lcDetailUi);
+        runDetached(m_viewModel->fieldEdits()->saveDescription(), lcDetailUi);
     else if (field == QLatin1String("labels"))
-        runDetached(m_viewModel->saveLabels(), lcDetailUi);
+        runDetached(m_viewModel->fieldEdits()->saveLabels(), lcDetailUi);
     else if (field == QLatin1String("fixVersions"))
-        runDetached(m_viewModel->saveFixVersions(), lcDetailUi);
+        runDetached(m_viewModel->fieldEdits()->saveFixVersions(), lcDetailUi);
     else if (field == QLatin1String("storyPoints"))
-        runDetached(m_viewModel->saveStoryPoints(), lcDetailUi);
+        runDetached(m_viewModel->fieldEdits()->saveStoryPoints(), lcDetailUi);
     else if (field == QLatin1String("dueDate"))
-        runDetached(m_viewModel->saveDueDate(), lcDetailUi);
+        runDetached(m_viewModel->fieldEdits()->saveDueDate(), lcDetailUi);
 }
 
 void IssueDetailController::openIssueTypePicker()
@@ -281,7 +281,7 @@ void IssueDetailController::chooseIssueType(const QString &id)
         return;
     for (const JiraIssueType &type : m_viewModel->availableIssueTypes()) {
         if (type.id == id) {
-            runDetached(m_viewModel->changeIssueType(type), lcDetailUi);
+            runDetached(m_viewModel->fieldEdits()->changeIssueType(type), lcDetailUi);
             return;
         }
     }
@@ -298,7 +298,7 @@ void IssueDetailController::choosePriority(const QString &id)
 {
     setShowPriorityPopover(false);
     if (m_viewModel)
-        runDetached(m_viewModel->saveField(QStringLiteral("priority"),
+        runDetached(m_viewModel->fieldEdits()->saveField(QStringLiteral("priority"),
                                            AnyCodableValue::object({{QStringLiteral("id"), AnyCodableValue(id)}})),
                     lcDetailUi);
 }
@@ -323,7 +323,7 @@ void IssueDetailController::chooseTransition(const QString &id)
     // change runs.
     setShowStatusPopover(false);
     if (m_viewModel && chosen)
-        runDetached(m_viewModel->changeStatus(*chosen), lcDetailUi);
+        runDetached(m_viewModel->fieldEdits()->changeStatus(*chosen), lcDetailUi);
 }
 
 void IssueDetailController::openAssigneePicker()
@@ -337,7 +337,7 @@ void IssueDetailController::chooseAssignee(const QString &accountId)
 {
     setShowAssigneePopover(false);
     if (m_viewModel)
-        runDetached(m_viewModel->saveField(
+        runDetached(m_viewModel->fieldEdits()->saveField(
                         QStringLiteral("assignee"),
                         AnyCodableValue::object({{QStringLiteral("accountId"), AnyCodableValue(accountId)}})),
                     lcDetailUi);
@@ -347,7 +347,7 @@ void IssueDetailController::unassign()
 {
     setShowAssigneePopover(false);
     if (m_viewModel)
-        runDetached(m_viewModel->saveField(QStringLiteral("assignee"), AnyCodableValue(nullptr)), lcDetailUi);
+        runDetached(m_viewModel->fieldEdits()->saveField(QStringLiteral("assignee"), AnyCodableValue(nullptr)), lcDetailUi);
 }
 
 void IssueDetailController::searchUsers(const QString &query)
@@ -368,48 +368,48 @@ void IssueDetailController::addLabel()
 {
     if (!m_viewModel)
         return;
-    const QString label = m_viewModel->draftLabelInput().trimmed();
-    if (label.isEmpty() || m_viewModel->draftLabels().contains(label))
+    const QString label = m_viewModel->fieldEdits()->draftLabelInput().trimmed();
+    if (label.isEmpty() || m_viewModel->fieldEdits()->draftLabels().contains(label))
         return;
-    QStringList labels = m_viewModel->draftLabels();
+    QStringList labels = m_viewModel->fieldEdits()->draftLabels();
     labels.append(label);
-    m_viewModel->setDraftLabels(labels);
-    m_viewModel->setDraftLabelInput(QString());
+    m_viewModel->fieldEdits()->setDraftLabels(labels);
+    m_viewModel->fieldEdits()->setDraftLabelInput(QString());
 }
 
 void IssueDetailController::removeLabel(const QString &label)
 {
     if (!m_viewModel)
         return;
-    QStringList labels = m_viewModel->draftLabels();
+    QStringList labels = m_viewModel->fieldEdits()->draftLabels();
     labels.removeAll(label);
-    m_viewModel->setDraftLabels(labels);
+    m_viewModel->fieldEdits()->setDraftLabels(labels);
 }
 
 void IssueDetailController::setVersionSelected(const QString &id, bool selected)
 {
     if (!m_viewModel)
         return;
-    QStringList ids = m_viewModel->selectedVersionIds();
+    QStringList ids = m_viewModel->fieldEdits()->selectedVersionIds();
     if (selected && !ids.contains(id))
         ids.append(id);
     else if (!selected)
         ids.removeAll(id);
-    m_viewModel->setSelectedVersionIds(ids);
+    m_viewModel->fieldEdits()->setSelectedVersionIds(ids);
 }
 
 void IssueDetailController::setDueDate()
 {
     if (!m_viewModel)
         return;
-    m_viewModel->setDraftHasDueDate(true);
-    m_viewModel->setDraftDueDate(QDate::currentDate());
+    m_viewModel->fieldEdits()->setDraftHasDueDate(true);
+    m_viewModel->fieldEdits()->setDraftDueDate(QDate::currentDate());
 }
 
 void IssueDetailController::clearDueDate()
 {
     if (m_viewModel)
-        m_viewModel->setDraftHasDueDate(false);
+        m_viewModel->fieldEdits()->setDraftHasDueDate(false);
 }
 
 QString IssueDetailController::browseAddress() const

@@ -124,7 +124,7 @@ std::optional<JiraComment> IssueDetailController::commentById(const QString &id)
 {
     if (!m_viewModel)
         return std::nullopt;
-    for (const JiraComment &comment : m_viewModel->comments()) {
+    for (const JiraComment &comment : m_viewModel->commentThread()->comments()) {
         if (comment.id == id)
             return comment;
     }
@@ -169,8 +169,8 @@ QCoro::Task<void> IssueDetailController::submitComment()
     m_isSubmittingComment = true;
     m_commentError.clear();
     emit composerChanged();
-    auto post = viewModel->postComment(key, *document);
-    const IssueDetailViewModel::CommentPost posted = co_await post;
+    auto post = viewModel->commentThread()->postComment(key, *document);
+    const IssueCommentThread::CommentPost posted = co_await post;
     if (!self)
         co_return;
     finishSubmit(key, posted.added, posted.message);

@@ -26,12 +26,15 @@ void IssueDetailDocuments::setViewModel(IssueDetailViewModel *viewModel)
 {
     if (m_viewModel == viewModel)
         return;
-    if (m_viewModel)
+    if (m_viewModel) {
         disconnect(m_viewModel, nullptr, this, nullptr);
+        disconnect(m_viewModel->commentThread(), nullptr, this, nullptr);
+    }
     m_viewModel = viewModel;
     if (viewModel) {
         connect(viewModel, &IssueDetailViewModel::issueChanged, this, &IssueDetailDocuments::readIssue);
-        connect(viewModel, &IssueDetailViewModel::commentsChanged, this, &IssueDetailDocuments::readComments);
+        connect(viewModel->commentThread(), &IssueCommentThread::commentsChanged, this,
+                &IssueDetailDocuments::readComments);
     }
     readIssue();
     readComments();
@@ -76,7 +79,7 @@ void IssueDetailDocuments::readIssue()
 
 void IssueDetailDocuments::readComments()
 {
-    m_comments->setComments(m_viewModel ? m_viewModel->comments() : QList<JiraComment>());
+    m_comments->setComments(m_viewModel ? m_viewModel->commentThread()->comments() : QList<JiraComment>());
 }
 
 std::optional<JiraAttachment> IssueDetailDocuments::attachment(const QString &id) const

@@ -4,8 +4,9 @@
 
 #include "core/AnalyticsEvent.h"
 #include "detail/DetailAttachment.h"
-#include "detail/DetailComment.h"
 #include "detail/DetailIssue.h"
+#include "detail/IssueCommentThread.h"
+#include "detail/IssueFieldEdits.h"
 #include "detail/DetailIssueType.h"
 #include "detail/DetailPriority.h"
 #include "detail/DetailTransition.h"
@@ -15,7 +16,6 @@
 #include "model/AgileBoardConfiguration.h"
 #include "model/JiraField.h"
 #include "model/AnyCodableValue.h"
-#include "model/JiraComment.h"
 #include "model/JiraFixVersion.h"
 #include "model/JiraIssue.h"
 #include "model/JiraIssueType.h"
@@ -46,8 +46,6 @@
 #include <functional>
 #include <optional>
 
-class ADFDocumentBinding;
-Q_MOC_INCLUDE("richtext/ADFDocumentBinding.h")
 class AbstractAttachmentService;
 class AbstractCommentService;
 class AbstractIssueService;
@@ -55,24 +53,22 @@ class AbstractProjectService;
 class AbstractUserService;
 class AnalyticsClient;
 
-// The state of the issue detail panel: the one issue shown, its comments, the
-// field in edit mode with its drafts, the option lists the editors offer
-// (kept while the issues opened are of the same project), the files waiting for upload, and the
-// flags and messages the panel displays. One instance serves every issue the
-// user opens.
+// The state of the issue detail panel: the one issue shown, the option lists
+// its editors offer (kept while the issues opened are of the same project),
+// its transitions, the files waiting for upload, removal, and the flags and
+// messages the panel displays. One instance serves every issue the user
+// opens. Two parts have objects of their own, which it owns and tells when
+// another issue opens: the comments (`commentThread`) and the field in edit
+// mode with its drafts and saves (`fieldEdits`).
 //
-// Work in progress belongs to its issue: a changed draft that the user leaves
-// without saving or cancelling (by editing another field or opening another
-// issue) is kept for that issue and field and comes back when they edit it
-// again; the field being edited when the user left an issue with a kept
-// draft or a save error opens again when they come back. Save errors and
-// files waiting for upload are likewise kept with their issue.
+// Files waiting for upload belong to their issue: each issue has a list of
+// its own, kept when the user opens another.
 //
 // Operations never throw: outcomes land in the properties (`error` for the
-// issue fetch and comment posts, `saveError` for edits). Replies that arrive
-// after another issue was opened are dropped instead of landing in the new
-// one. Every property follows the change rule: an equal assignment notifies
-// nothing.
+// issue fetch and comment posts, the edits' `saveError` for changes).
+// Replies that arrive after another issue was opened are dropped instead of
+// landing in the new one. Every property follows the change rule: an equal
+// assignment notifies nothing.
 class IssueDetailViewModel : public QObject
 {
     Q_OBJECT
@@ -82,29 +78,13 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(bool hasIssue READ hasIssue NOTIFY issueChanged)
     Q_PROPERTY(DetailIssue issue READ issueData NOTIFY issueChanged)
     Q_PROPERTY(QList<DetailAttachment> attachments READ attachmentsData NOTIFY issueChanged)
-    Q_PROPERTY(QList<DetailComment> comments READ commentsData NOTIFY commentsChanged)
-    Q_PROPERTY(int commentCount READ commentCount NOTIFY commentsChanged)
+    // The open issue's comments.
+    Q_PROPERTY(IssueCommentThread *commentThread READ commentThread CONSTANT)
     Q_PROPERTY(bool isLoadingIssue READ isLoadingIssue NOTIFY isLoadingIssueChanged)
-    Q_PROPERTY(bool isLoadingComments READ isLoadingComments NOTIFY isLoadingCommentsChanged)
-    // The last read of the open issue's comments failed: what the list shows
-    // is not what the site holds.
-    Q_PROPERTY(bool commentsFailedToLoad READ commentsFailedToLoad NOTIFY commentsFailedToLoadChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
     Q_PROPERTY(QString issueKey READ issueKeyText NOTIFY issueKeyChanged)
-    Q_PROPERTY(QString editingField READ editingFieldName NOTIFY editingFieldChanged)
-    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
-    Q_PROPERTY(QString saveError READ saveErrorText WRITE setSaveErrorText NOTIFY saveErrorChanged)
-    Q_PROPERTY(QString draftSummary READ draftSummary WRITE setDraftSummary NOTIFY draftSummaryChanged)
-    Q_PROPERTY(QString draftDescriptionText READ draftDescriptionText WRITE setDraftDescriptionText NOTIFY draftDescriptionChanged)
-    // The description draft as the rich-text editor edits it: the whole
-    // document, so saving keeps its formatting.
-    Q_PROPERTY(ADFDocumentBinding *descriptionDraft READ descriptionDraft CONSTANT)
-    Q_PROPERTY(QStringList draftLabels READ draftLabels WRITE setDraftLabels NOTIFY draftLabelsChanged)
-    Q_PROPERTY(QString draftLabelInput READ draftLabelInput WRITE setDraftLabelInput NOTIFY draftLabelInputChanged)
-    Q_PROPERTY(QString draftStoryPoints READ draftStoryPoints WRITE setDraftStoryPoints NOTIFY draftStoryPointsChanged)
-    Q_PROPERTY(QDate draftDueDate READ draftDueDate WRITE setDraftDueDate NOTIFY draftDueDateChanged)
-    Q_PROPERTY(QString draftDueDateText READ draftDueDateText WRITE setDraftDueDateText NOTIFY draftDueDateChanged)
-    Q_PROPERTY(bool draftHasDueDate READ draftHasDueDate WRITE setDraftHasDueDate NOTIFY draftHasDueDateChanged)
+    // The field in edit mode, its drafts and the saves.
+    Q_PROPERTY(IssueFieldEdits *fieldEdits READ fieldEdits CONSTANT)
     Q_PROPERTY(QList<DetailUser> assignableUsers READ assignableUsersData NOTIFY assignableUsersChanged)
     Q_PROPERTY(bool isLoadingAssignableUsers READ isLoadingAssignableUsers NOTIFY isLoadingAssignableUsersChanged)
     // The last load of the assignable users failed (the picker says so and offers Retry).
@@ -115,7 +95,6 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(bool userSearchFailed READ userSearchFailed NOTIFY userSearchFailedChanged)
     Q_PROPERTY(QList<DetailVersion> availableVersions READ availableVersionsData NOTIFY availableVersionsChanged)
     Q_PROPERTY(bool isLoadingVersions READ isLoadingVersions NOTIFY isLoadingVersionsChanged)
-    Q_PROPERTY(QStringList selectedVersionIds READ selectedVersionIds WRITE setSelectedVersionIds NOTIFY selectedVersionIdsChanged)
     Q_PROPERTY(QList<DetailPriority> availablePriorities READ availablePrioritiesData NOTIFY availablePrioritiesChanged)
     Q_PROPERTY(bool isLoadingPriorities READ isLoadingPriorities NOTIFY isLoadingPrioritiesChanged)
     Q_PROPERTY(QList<DetailIssueType> availableIssueTypes READ availableIssueTypesData NOTIFY availableIssueTypesChanged)
@@ -127,23 +106,10 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(PendingAttachmentListModel *pendingAttachmentsModel READ pendingAttachmentsModel NOTIFY pendingAttachmentsModelChanged)
     Q_PROPERTY(int pendingAttachmentCount READ pendingAttachmentCount NOTIFY pendingAttachmentsChanged)
     Q_PROPERTY(bool isUploadingAttachments READ isUploadingAttachments NOTIFY isUploadingAttachmentsChanged)
-    Q_PROPERTY(QStringList keptDraftFields READ keptDraftFields NOTIFY keptDraftsChanged)
     Q_PROPERTY(bool isPerformingDestructiveAction READ isPerformingDestructiveAction NOTIFY isPerformingDestructiveActionChanged)
 
 public:
-    enum class EditingField {
-        Summary,
-        Description,
-        Assignee,
-        Labels,
-        FixVersions,
-        StoryPoints,
-        DueDate,
-        Priority,
-        IssueType,
-        Status,
-    };
-    Q_ENUM(EditingField)
+    using EditingField = IssueFieldEdits::EditingField;
 
     using Clock = std::function<QDateTime()>;
     // What the story-points key is found from: the loaded board's
@@ -180,36 +146,12 @@ public:
 
     // --- Observable state ---------------------------------------------------
     const std::optional<JiraIssue> &issue() const { return m_issue; }
-    const QList<JiraComment> &comments() const { return m_comments; }
+    IssueCommentThread *commentThread() const { return m_commentThread; }
     QList<JiraAttachment> attachments() const;
     bool isLoadingIssue() const { return m_isLoadingIssue; }
-    bool isLoadingComments() const { return m_isLoadingComments; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &issueKey() const { return m_issueKey; }
-    const std::optional<EditingField> &editingField() const { return m_editingField; }
-    void setEditingField(const std::optional<EditingField> &field);
-    bool isSaving() const { return m_isSaving; }
-    const std::optional<QString> &saveError() const { return m_saveError; }
-    void setSaveError(const std::optional<QString> &message);
-
-    const QString &draftSummary() const { return m_draftSummary; }
-    void setDraftSummary(const QString &text);
-    const std::optional<ADFDocument> &draftDescription() const { return m_draftDescription; }
-    void setDraftDescription(const std::optional<ADFDocument> &document);
-    ADFDocumentBinding *descriptionDraft() const { return m_descriptionDraft; }
-    const QStringList &draftLabels() const { return m_draftLabels; }
-    void setDraftLabels(const QStringList &labels);
-    const QString &draftLabelInput() const { return m_draftLabelInput; }
-    void setDraftLabelInput(const QString &text);
-    const QString &draftStoryPoints() const { return m_draftStoryPoints; }
-    void setDraftStoryPoints(const QString &text);
-    QDate draftDueDate() const { return m_draftDueDate; }
-    void setDraftDueDate(const QDate &date);
-    // The draft due date as "yyyy-MM-dd" (what the date picker edits).
-    QString draftDueDateText() const;
-    void setDraftDueDateText(const QString &text);
-    bool draftHasDueDate() const { return m_draftHasDueDate; }
-    void setDraftHasDueDate(bool value);
+    IssueFieldEdits *fieldEdits() const { return m_fieldEdits; }
 
     const QList<JiraUser> &assignableUsers() const { return m_options->assignableUsers(); }
     bool isLoadingAssignableUsers() const { return m_options->isLoadingAssignableUsers(); }
@@ -220,10 +162,6 @@ public:
     bool userSearchFailed() const { return m_options->userSearchFailed(); }
     const QList<JiraFixVersion> &availableVersions() const { return m_options->versions(); }
     bool isLoadingVersions() const { return m_options->isLoadingVersions(); }
-    // The chosen fix versions in the order the user chose them (the issue's
-    // own order for those it already had); no id twice.
-    const QStringList &selectedVersionIds() const { return m_selectedVersionIds; }
-    void setSelectedVersionIds(const QStringList &ids);
     const QList<JiraPriority> &availablePriorities() const { return m_options->priorities(); }
     bool isLoadingPriorities() const { return m_options->isLoadingPriorities(); }
     const QList<JiraIssueType> &availableIssueTypes() const { return m_availableIssueTypes; }
@@ -237,24 +175,13 @@ public:
     // create sheet, say) join that issue's pending list, with the message
     // for its banner, so that Upload can be pressed again there.
     void keepFailedUploads(const QString &key, const QList<PendingAttachment> &files, const QString &message);
-    // Fields of the open issue (by editingField name) holding a draft kept
-    // from an earlier edit.
-    QStringList keptDraftFields() const;
 
     // --- Work that outlives the session ------------------------------------------
     // Where the panel's unsent work is kept when the session ends (none: it
-    // goes with this object). The comment composer keeps its draft there too.
+    // goes with this object): the field drafts (fieldEdits) and the comment
+    // composer's draft.
     void setSessionDrafts(SessionDrafts *drafts) { m_sessionDrafts = drafts; }
     SessionDrafts *sessionDrafts() const { return m_sessionDrafts; }
-    // The session ends: the unsaved field drafts of every issue, the edit in
-    // progress included, and the open issue go to the session's drafts.
-    void keepWorkForNextSession();
-    // Field drafts not saved: the edit in progress when it differs from the
-    // issue, and the drafts kept for any issue.
-    bool hasUnsavedWork() const;
-    // Takes up the field drafts an earlier session left; they come back as
-    // their issues are opened. Gives the issue that was open ("" for none).
-    QString takeUpWorkOfEarlierSession();
     bool isUploadingAttachments() const { return m_isUploadingAttachments; }
     bool isPerformingDestructiveAction() const { return m_isPerformingDestructiveAction; }
 
@@ -267,29 +194,10 @@ public:
     // Fetches the issue; stores it only while the key is still the open one.
     // Returns what was fetched (nothing on failure).
     QCoro::Task<std::optional<JiraIssue>> refreshIssue(QString key);
-    QCoro::Task<void> loadComments(QString key);
-    // The open issue's comments failed to load (or to be read again after
-    // an unconfirmed post): they count as not loaded, and this reads them
-    // again. Does nothing otherwise.
-    QCoro::Task<void> reloadFailedComments();
-    bool commentsFailedToLoad() const { return m_commentsFailed; }
-    // How a comment post ended: whether the comment is on the site, and
-    // what to tell the user about it (empty when there is nothing to say).
-    struct CommentPost
-    {
-        bool added = false;
-        QString message;
-    };
-    // Posts a comment on the issue with this key, whichever issue is open
-    // by the time it ends. When the server does not confirm the post, the
-    // comments are read again: added when the comment is among them. The
-    // open issue's `error` and comments follow only while `key` is open.
-    QCoro::Task<CommentPost> postComment(QString key, ADFDocument document);
-    // Posts a comment on the open issue; true when it was added; `error`
-    // says what happened.
-    QCoro::Task<bool> addComment(ADFDocument document);
 
     // --- Editing and option lists -----------------------------------------------
+    // Puts a field in edit mode (fieldEdits) and loads the options its
+    // editor offers.
     void startEditing(EditingField field);
     QCoro::Task<void> loadAssignableUsers();
     QCoro::Task<void> loadVersions();
@@ -297,19 +205,8 @@ public:
     QCoro::Task<void> loadPriorities();
     QCoro::Task<void> loadIssueTypes();
 
-    // --- Saves ----------------------------------------------------------------
-    QCoro::Task<void> saveField(QString fieldKey, AnyCodableValue value);
-    QCoro::Task<void> saveSummary();
-    QCoro::Task<void> saveDescription();
-    QCoro::Task<void> saveLabels();
-    QCoro::Task<void> saveStoryPoints();
-    QCoro::Task<void> saveDueDate();
-    QCoro::Task<void> saveFixVersions();
-
-    // --- Status, type, removal, uploads, user search ------------------------------
+    // --- Transitions, removal, uploads, user search ---------------------------------
     QCoro::Task<void> loadTransitions();
-    QCoro::Task<void> changeStatus(JiraTransition transition);
-    QCoro::Task<void> changeIssueType(JiraIssueType issueType);
     QCoro::Task<bool> deleteIssue();
     QCoro::Task<bool> archiveIssue();
     QCoro::Task<void> uploadPendingAttachments();
@@ -319,15 +216,8 @@ public:
     bool hasIssue() const { return m_issue.has_value(); }
     DetailIssue issueData() const { return m_issueData; }
     QList<DetailAttachment> attachmentsData() const;
-    QList<DetailComment> commentsData() const { return m_commentsData; }
-    int commentCount() const { return int(m_comments.size()); }
     QString errorText() const { return m_error.value_or(QString()); }
     QString issueKeyText() const { return m_issueKey.value_or(QString()); }
-    QString editingFieldName() const;
-    QString saveErrorText() const { return m_saveError.value_or(QString()); }
-    void setSaveErrorText(const QString &text);
-    QString draftDescriptionText() const;
-    void setDraftDescriptionText(const QString &plainText);
     QList<DetailUser> assignableUsersData() const;
     QList<DetailUser> userSearchResultsData() const;
     QList<DetailVersion> availableVersionsData() const;
@@ -336,27 +226,11 @@ public:
     QList<DetailTransition> availableTransitionsData() const;
     int pendingAttachmentCount() const { return m_pendingModel->count(); }
 
-    static QString editingFieldName(EditingField field);
-    static std::optional<EditingField> editingFieldFromName(const QString &name);
-
 signals:
     void issueChanged();
-    void commentsChanged();
     void isLoadingIssueChanged();
-    void isLoadingCommentsChanged();
-    void commentsFailedToLoadChanged();
     void errorChanged();
     void issueKeyChanged();
-    void editingFieldChanged();
-    void isSavingChanged();
-    void saveErrorChanged();
-    void draftSummaryChanged();
-    void draftDescriptionChanged();
-    void draftLabelsChanged();
-    void draftLabelInputChanged();
-    void draftStoryPointsChanged();
-    void draftDueDateChanged();
-    void draftHasDueDateChanged();
     void assignableUsersChanged();
     void isLoadingAssignableUsersChanged();
     void assignableUsersFailedChanged();
@@ -365,7 +239,6 @@ signals:
     void userSearchFailedChanged();
     void availableVersionsChanged();
     void isLoadingVersionsChanged();
-    void selectedVersionIdsChanged();
     void availablePrioritiesChanged();
     void isLoadingPrioritiesChanged();
     void availableIssueTypesChanged();
@@ -376,73 +249,24 @@ signals:
     void pendingAttachmentsModelChanged();
     void isUploadingAttachmentsChanged();
     void isPerformingDestructiveActionChanged();
-    void keptDraftsChanged();
     // The issue with this key was gone from the site before the user's
     // delete reached it; `message` says so, for the owner to show once the
     // panel has closed.
     void removalNotice(const QString &message);
 
 private:
-    // After a post whose outcome is unknown: reads the comments again and
-    // says whether one not in `knownIds` carries the posted text.
-    QCoro::Task<CommentPost> findUnconfirmedComment(QString key, ADFDocument document, QSet<QString> knownIds);
+    // The parts of the panel read the issue shown through it.
+    friend class IssueFieldEdits;
 
-    // The values one field's editor works on; only the members of that
-    // field are filled.
-    struct FieldDraft
-    {
-        QString summary;
-        std::optional<ADFDocument> description;
-        QStringList labels;
-        QString labelInput;
-        QStringList versionIds;
-        QString storyPoints;
-        QDate dueDate;
-        bool hasDueDate = false;
-        friend bool operator==(const FieldDraft &, const FieldDraft &) = default;
-    };
-    // The field drafts a session leaves behind.
-    struct SessionWork
-    {
-        QString openIssueKey;
-        QHash<QString, QMap<EditingField, FieldDraft>> drafts;
-        QHash<QString, EditingField> resumeFields;
-    };
-    static bool hasDraft(EditingField field);
-    FieldDraft draftFromIssue(EditingField field) const;
-    FieldDraft currentDraft(EditingField field) const;
-    void applyDraft(EditingField field, const FieldDraft &draft);
-    // Keeps the draft of the field in edit mode when it differs from the
-    // issue (forgets a kept one that does not).
-    void keepEditedDraft();
     // The list of files waiting for upload to the issue with this key, made
     // when first asked for.
     PendingAttachmentListModel *pendingListOf(const QString &key);
     // Shows the pending list of the issue with this key (none: an empty one).
     void showPendingListOf(const std::optional<QString> &key);
-    // Leaves the open issue: keeps its edit and error (its pending files
-    // stay in its own list).
-    void keepOpenIssueWork();
-    // Takes up what was kept for the issue just opened.
-    void restoreKeptWork(const QString &key);
-    // Enters edit mode again for the field left with a kept draft or error.
-    void resumeEditing(const QString &key);
-    // A failure on the issue with this key: the banner when it is open,
-    // otherwise kept until it is.
-    void reportSaveError(const QString &key, const QString &message);
-    static std::optional<EditingField> fieldOfKey(const QString &fieldKey, const std::optional<QString> &storyPointsKey);
-
     void setIssue(const std::optional<JiraIssue> &issue);
-    void setComments(const QList<JiraComment> &comments);
     void setIsLoadingIssue(bool value);
-    void setIsLoadingComments(bool value);
-    void setCommentsFailed(bool value);
     void setError(const std::optional<QString> &value);
     void setIssueKey(const std::optional<QString> &value);
-    // isSaving holds while any save or status change runs: the editors stay
-    // read-only until the last one has ended, whichever ends first.
-    void saveStarted();
-    void saveEnded();
     void setAvailableIssueTypes(const QList<JiraIssueType> &types);
     void setAvailableTransitions(const QList<JiraTransition> &transitions);
     void setIsLoadingTransitions(bool value);
@@ -455,14 +279,6 @@ private:
     std::optional<std::pair<QString, bool>> issueTypeKind() const;
     void sendEvent(AnalyticsEvent event, const QVariantMap &properties = {});
     QCoro::Task<void> fetchIssueAndComments(QString key);
-    // The one-field update of the issue with this key.
-    // `field` is the editor the value came from, when known.
-    QCoro::Task<void> saveFieldOn(QString key, QString fieldKey, AnyCodableValue value,
-                                  std::optional<EditingField> field);
-    // After a save or status change on `key`: ends the editing of `field`
-    // (of any field when not known) and forgets its kept draft, fetches the
-    // issue again, tells the owner of the saved issue and clears isSaving.
-    QCoro::Task<void> finishSave(QString key, std::optional<EditingField> field);
     QCoro::Task<bool> runRemoval(bool archive);
     // A delete of `key` that failed with `error`: an issue the site no longer
     // has was deleted (already, or by the delete whose reply was lost), and
@@ -473,7 +289,6 @@ private:
     QCoro::Task<bool> settleUnconfirmedRemoval(QString key, bool archive, QString failure);
 
     AbstractIssueService *m_issueService;
-    AbstractCommentService *m_commentService;
     AbstractAttachmentService *m_attachmentService;
     AnalyticsClient *m_analytics;
     Clock m_clock;
@@ -485,30 +300,14 @@ private:
 
     std::optional<JiraIssue> m_issue;
     DetailIssue m_issueData;
-    QList<JiraComment> m_comments;
-    QList<DetailComment> m_commentsData;
     bool m_isLoadingIssue = false;
-    bool m_isLoadingComments = false;
-    // The open issue's last comment read failed.
-    bool m_commentsFailed = false;
+    IssueCommentThread *m_commentThread = nullptr;
     std::optional<QString> m_error;
     std::optional<QString> m_issueKey;
-    std::optional<EditingField> m_editingField;
-    bool m_isSaving = false;
-    int m_runningSaves = 0;
-    std::optional<QString> m_saveError;
-    QString m_draftSummary;
-    std::optional<ADFDocument> m_draftDescription;
-    ADFDocumentBinding *m_descriptionDraft = nullptr;
-    QStringList m_draftLabels;
-    QString m_draftLabelInput;
-    QString m_draftStoryPoints;
-    QDate m_draftDueDate;
-    bool m_draftHasDueDate = false;
+    IssueFieldEdits *m_fieldEdits = nullptr;
     // The option lists of the open issue's project.
     ProjectOptions *m_options = nullptr;
     QString m_userSearchQuery;
-    QStringList m_selectedVersionIds;
     QList<JiraIssueType> m_availableIssueTypes;
     // Whose types m_availableIssueTypes holds: a project key and the sub-task kind.
     std::optional<std::pair<QString, bool>> m_issueTypesFor;
@@ -520,14 +319,8 @@ private:
     bool m_isUploadingAttachments = false;
     bool m_isPerformingDestructiveAction = false;
 
-    // Per issue key: drafts left unsaved, the field to resume editing, the
-    // save error and the files waiting for upload.
-    QHash<QString, QMap<EditingField, FieldDraft>> m_keptDrafts;
-    QHash<QString, EditingField> m_resumeField;
-    QHash<QString, QString> m_keptSaveErrors;
+    // Per issue key: the files waiting for upload.
     QHash<QString, PendingAttachmentListModel *> m_pendingLists;
 
     QPointer<SessionDrafts> m_sessionDrafts;
-
-    quint64 m_commentsGeneration = 0;
 };

@@ -299,7 +299,7 @@ void MainViewModel::takeUpEarlierSessionWork()
 {
     if (m_retired)
         return;
-    QString key = m_detail->takeUpWorkOfEarlierSession();
+    QString key = m_detail->fieldEdits()->takeUpWorkOfEarlierSession();
     if (key.isEmpty())
         key = IssueDetailController::issueWithComposerDraft(m_dependencies.sessionDrafts);
     if (key.isEmpty())
@@ -321,7 +321,7 @@ void MainViewModel::reopenKeptIssue()
 void MainViewModel::retire()
 {
     if (!m_retired) {
-        m_detail->keepWorkForNextSession();
+        m_detail->fieldEdits()->keepWorkForNextSession();
         if (m_createIssue)
             m_createIssue->keepFormForNextSession(m_dependencies.sessionDrafts);
     }
@@ -333,7 +333,7 @@ void MainViewModel::retire()
 
 bool MainViewModel::hasUnsentWork() const
 {
-    return m_detail->hasUnsavedWork() || (m_createIssue && m_createIssue->hasTypedForm());
+    return m_detail->fieldEdits()->hasUnsavedWork() || (m_createIssue && m_createIssue->hasTypedForm());
 }
 
 void MainViewModel::chooseProject(const QString &projectKey)
@@ -385,7 +385,7 @@ void MainViewModel::refreshBoard()
         lcMainWindow);
     // The open issue's comments that failed to load are read again too.
     if (!m_board->selectedIssueKey().isEmpty())
-        runDetached(m_detail->reloadFailedComments(), lcMainWindow);
+        runDetached(m_detail->commentThread()->reloadFailedComments(), lcMainWindow);
 }
 
 void MainViewModel::selectIssue(const QString &key)

@@ -99,11 +99,11 @@ void FrameMarker::watchBoard()
     IssueDetailViewModel *detail = hub ? hub->detail() : nullptr;
     if (detail != m_detail) {
         if (m_detail)
-            disconnect(m_detail, nullptr, this, nullptr);
+            disconnect(m_detail->fieldEdits(), nullptr, this, nullptr);
         m_detail = detail;
         if (detail)
-            connect(detail, &IssueDetailViewModel::editingFieldChanged, this,
-                    [this] { markState("editing", m_detail->editingFieldName()); });
+            connect(detail->fieldEdits(), &IssueFieldEdits::editingFieldChanged, this,
+                    [this] { markState("editing", m_detail->fieldEdits()->editingFieldName()); });
     }
     BoardViewModel *board = hub ? hub->board() : nullptr;
     if (board == m_board)

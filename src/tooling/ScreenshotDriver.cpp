@@ -65,7 +65,7 @@ bool issueOpen(ScreenshotDriver::Context &context, const QString &key)
         return false;
     }
     IssueDetailViewModel *detail = main->detail();
-    return detail && detail->hasIssue() && !detail->isLoadingIssue() && !detail->isLoadingComments();
+    return detail && detail->hasIssue() && !detail->isLoadingIssue() && !detail->commentThread()->isLoadingComments();
 }
 
 QQuickWindow *windowNamed(const QString &objectName)
@@ -282,7 +282,7 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
              if (!issueOpen(context, QStringLiteral("HBR-4")))
                  return false;
              IssueDetailViewModel *detail = context.appState->mainViewModel()->detail();
-             if (detail->editingFieldName() == QLatin1String("description"))
+             if (detail->fieldEdits()->editingFieldName() == QLatin1String("description"))
                  return true;
              if (IssueDetailController *controller = detailController())
                  controller->beginEditing(QStringLiteral("description"));
@@ -295,7 +295,7 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
              if (!issueOpen(context, QStringLiteral("HBR-4")))
                  return false;
              IssueDetailViewModel *detail = context.appState->mainViewModel()->detail();
-             const bool posted = std::any_of(detail->comments().cbegin(), detail->comments().cend(),
+             const bool posted = std::any_of(detail->commentThread()->comments().cbegin(), detail->commentThread()->comments().cend(),
                                              [](const JiraComment &comment) {
                                                  return comment.body
                                                      && comment.body->plainText().startsWith(formattedCommentText);
@@ -320,10 +320,10 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
                  return false;
              IssueDetailViewModel *detail = context.appState->mainViewModel()->detail();
              IssueDetailController *controller = detailController();
-             if (!controller || detail->comments().isEmpty())
+             if (!controller || detail->commentThread()->comments().isEmpty())
                  return false;
              if (!controller->isReplying()) {
-                 controller->startReply(detail->comments().first().id);
+                 controller->startReply(detail->commentThread()->comments().first().id);
                  std::optional<ADFDocument> draft = controller->commentDocument();
                  if (draft && !draft->content.isEmpty()) {
                      draft->content.last() = ADFNode::paragraph(

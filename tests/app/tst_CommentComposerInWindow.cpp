@@ -62,7 +62,7 @@ void openCard(SignedInApp &signedIn, const QString &key)
     scrollIntoView(card);
     click(card);
     QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->isLoadingIssue()
-                                 && !detail->isLoadingComments(),
+                                 && !detail->commentThread()->isLoadingComments(),
                              loadTimeoutMs);
 }
 
@@ -264,7 +264,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(composerPageText(window), QString(), loadTimeoutMs);
         QVERIFY(!controller->isSubmittingComment());
         QCOMPARE(controller->commentError(), QString());
-        QVERIFY(std::any_of(detail->comments().cbegin(), detail->comments().cend(), [&](const JiraComment &comment) {
+        QVERIFY(std::any_of(detail->commentThread()->comments().cbegin(), detail->commentThread()->comments().cend(), [&](const JiraComment &comment) {
             return comment.body && comment.body->plainText().contains(sent);
         }));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
@@ -287,20 +287,20 @@ private slots:
 
         signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/issue/HBR-26/comment=403*1"));
         openCard(signedIn, QStringLiteral("HBR-26"));
-        QCOMPARE(detail->commentCount(), 0);
+        QCOMPARE(detail->commentThread()->commentCount(), 0);
         QQuickItem *close = visibleItem(window->contentItem(), QStringLiteral("closeButton"));
         QVERIFY(close);
         click(close);
         QTRY_COMPARE(signedIn.app->appState()->mainViewModel()->board()->selectedIssueKey(), QString());
         openCard(signedIn, QStringLiteral("HBR-26"));
-        QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), 1, loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), 1, loadTimeoutMs);
         QTRY_COMPARE(shownTitle(), QStringLiteral("Comments (1)"));
 
         signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/issue/HBR-31/comment=403*1"));
         openCard(signedIn, QStringLiteral("HBR-31"));
-        QCOMPARE(detail->commentCount(), 0);
+        QCOMPARE(detail->commentThread()->commentCount(), 0);
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), 3, loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), 3, loadTimeoutMs);
         QTRY_COMPARE(shownTitle(), QStringLiteral("Comments (3)"));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

@@ -129,7 +129,7 @@ private slots:
         QTRY_VERIFY((cancel = visibleItem(window->contentItem(), QStringLiteral("cancelPlainTextEditButton"))));
         click(cancel);
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("cancelPlainTextEditButton")));
-        QCOMPARE(detail->editingFieldName(), QString());
+        QCOMPARE(detail->fieldEdits()->editingFieldName(), QString());
 
         // Agreed to: the editor starts from the text; "Save" with nothing
         // typed sends nothing and leaves the site's description as it was.
@@ -137,8 +137,8 @@ private slots:
         QQuickItem *confirm = nullptr;
         QTRY_VERIFY((confirm = visibleItem(window->contentItem(), QStringLiteral("confirmPlainTextEditButton"))));
         click(confirm);
-        QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("description"));
-        QVERIFY(detail->draftDescriptionText().contains(QStringLiteral("needs a migration test")));
+        QTRY_COMPARE(detail->fieldEdits()->editingFieldName(), QStringLiteral("description"));
+        QVERIFY(detail->fieldEdits()->draftDescriptionText().contains(QStringLiteral("needs a migration test")));
         QQuickItem *editor = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((editor = visibleItem(window->contentItem(), QStringLiteral("descriptionEditor"))),
                                  loadTimeoutMs);
@@ -147,7 +147,7 @@ private slots:
         QQuickItem *save = visibleItem(window->contentItem(), QStringLiteral("saveDescriptionButton"));
         QVERIFY(save);
         click(save);
-        QTRY_COMPARE(detail->editingFieldName(), QString());
+        QTRY_COMPARE(detail->fieldEdits()->editingFieldName(), QString());
         QTest::qWait(500); // a write the save sent would have reached the site by now
         QCOMPARE(descriptionwindow::writesTo(signedIn, QStringLiteral("HBR-2")), 0);
         QCOMPARE(site->issueJson(QStringLiteral("HBR-2")), deepOnSite);
@@ -193,7 +193,7 @@ private slots:
                           descriptionwindow::pointInText(text, QStringLiteral("the runbook"), 4));
         QTRY_COMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/runbook"))});
         QTest::qWait(500); // longer than a double click
-        QCOMPARE(detail->editingFieldName(), QString());
+        QCOMPARE(detail->fieldEdits()->editingFieldName(), QString());
 
         // A drag selects the text, and the keyboard copies it.
         const QPoint from = descriptionwindow::pointInText(text, QStringLiteral("See "), 0);
@@ -206,30 +206,30 @@ private slots:
         QCOMPARE(recorder.opened.size(), 1); // the drag ended on no link
         QTest::keySequence(window, QKeySequence::Copy);
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("See the runbook"));
-        QCOMPARE(detail->editingFieldName(), QString());
+        QCOMPARE(detail->fieldEdits()->editingFieldName(), QString());
 
         // A double click on the link opens it again and edits nothing.
         QTest::qWait(500); // longer than a double click: the drag's release starts none
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
                            descriptionwindow::pointInText(text, QStringLiteral("the runbook"), 4));
         QTest::qWait(500); // an editor the double click opened would have come by now
-        QCOMPARE(detail->editingFieldName(), QString());
+        QCOMPARE(detail->fieldEdits()->editingFieldName(), QString());
 
         // A double click on the text, away from the link, edits.
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
                            descriptionwindow::pointInText(text, QStringLiteral("details"), 2));
-        QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("description"));
+        QTRY_COMPARE(detail->fieldEdits()->editingFieldName(), QStringLiteral("description"));
         QQuickItem *cancel = nullptr;
         QTRY_VERIFY((cancel = visibleItemWithText(window->contentItem(), QStringLiteral("Cancel"), "QQuickButton")));
         click(cancel);
-        QTRY_COMPARE(detail->editingFieldName(), QString());
+        QTRY_COMPARE(detail->fieldEdits()->editingFieldName(), QString());
 
         // So does one on the section's title.
         QQuickItem *title = visibleItemWithText(window->contentItem(), QStringLiteral("Description"), "QQuickLabel");
         QVERIFY(title);
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
                            title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
-        QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("description"));
+        QTRY_COMPARE(detail->fieldEdits()->editingFieldName(), QStringLiteral("description"));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

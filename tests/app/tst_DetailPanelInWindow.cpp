@@ -167,7 +167,7 @@ private slots:
                                  loadTimeoutMs);
         scrollIntoView(card);
         click(card);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->isLoadingComments(),
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->commentThread()->isLoadingComments(),
                                  loadTimeoutMs);
         QQuickItem *failure = nullptr;
         QTRY_VERIFY((failure = visibleItem(window->contentItem(), QStringLiteral("commentsFailureText"))));
@@ -180,7 +180,7 @@ private slots:
         QVERIFY(retry);
         scrollIntoView(retry);
         click(retry);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->commentCount() == 3 && !detail->isLoadingComments(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->commentThread()->commentCount() == 3 && !detail->commentThread()->isLoadingComments(), loadTimeoutMs);
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentsFailure")));
         QVERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("No comments yet")));
         QCOMPARE(visibleItem(window->contentItem(), QStringLiteral("commentsTitle"))->property("text").toString(),
@@ -313,7 +313,7 @@ private slots:
         QVERIFY(pencil);
         scrollIntoView(pencil);
         click(pencil);
-        QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("description"));
+        QTRY_COMPARE(detail->fieldEdits()->editingFieldName(), QStringLiteral("description"));
         QQuickItem *frame = nullptr;
         QTRY_VERIFY((frame = visibleItem(window->contentItem(), QStringLiteral("descriptionEditorFrame"))));
         QQuickItem *editor = nullptr;

@@ -176,7 +176,7 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     QTRY_COMPARE(hub->board()->selectedIssueKey(), key);
     IssueDetailViewModel *detail = hub->detail();
     QVERIFY(detail);
-    QTRY_VERIFY_WITH_TIMEOUT(detail->hasIssue() && !detail->isLoadingIssue() && !detail->isLoadingComments(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(detail->hasIssue() && !detail->isLoadingIssue() && !detail->commentThread()->isLoadingComments(), 20000);
     QCOMPARE(detail->issueKeyText(), key);
     auto *controller = m_window->findChild<IssueDetailController *>();
     QVERIFY(controller);
@@ -187,18 +187,18 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
 
     // --- Summary: double-click, type, Enter --------------------------------
     QVERIFY(click(item(QStringLiteral("summaryField")), true));
-    QTRY_COMPARE(detail->editingFieldName(), QStringLiteral("summary"));
+    QTRY_COMPARE(detail->fieldEdits()->editingFieldName(), QStringLiteral("summary"));
     QQuickItem *editor = nullptr;
     QTRY_VERIFY((editor = item(QStringLiteral("summaryEditor"))) != nullptr && editor->isVisible());
     QTRY_VERIFY(editor->hasActiveFocus());
     const QString newSummary = QStringLiteral("Keyboard shortcuts survive a resize");
     QTest::keySequence(m_window, QKeySequence::SelectAll);
     typeText(newSummary);
-    QCOMPARE(detail->draftSummary(), newSummary);
+    QCOMPARE(detail->fieldEdits()->draftSummary(), newSummary);
     QTest::keyClick(m_window, Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(siteIssue(key)[QStringLiteral("fields")][QStringLiteral("summary")].toString(), newSummary, 10000);
-    QTRY_VERIFY(detail->editingFieldName().isEmpty() && !detail->isSaving());
-    QVERIFY2(detail->saveErrorText().isEmpty(), qPrintable(detail->saveErrorText()));
+    QTRY_VERIFY(detail->fieldEdits()->editingFieldName().isEmpty() && !detail->fieldEdits()->isSaving());
+    QVERIFY2(detail->fieldEdits()->saveErrorText().isEmpty(), qPrintable(detail->fieldEdits()->saveErrorText()));
     QCOMPARE(detail->issueData().summary, newSummary);
     QTRY_COMPARE(item(QStringLiteral("summaryText"))->property("text").toString(), newSummary);
     // The board's card follows.
@@ -235,7 +235,7 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     QTRY_COMPARE_WITH_TIMEOUT(detail->issue()->fields().status->name, QStringLiteral("In Progress"), 10000);
     QTRY_COMPARE(item(QStringLiteral("statusBadge"))->property("name").toString(), QStringLiteral("In Progress"));
     QVERIFY(!controller->showStatusPopover());
-    QVERIFY2(detail->saveErrorText().isEmpty(), qPrintable(detail->saveErrorText()));
+    QVERIFY2(detail->fieldEdits()->saveErrorText().isEmpty(), qPrintable(detail->fieldEdits()->saveErrorText()));
 
     // --- Comment: the composer's document, "Add Comment" ---------------------
     // Opening issues builds no editor page in the panel: the composer shows
@@ -249,16 +249,16 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     written.content = {ADFNode::paragraph({ADFNode::text(QStringLiteral("Checked on a small window: ")),
                                            ADFNode::text(QStringLiteral("fixed."), {ADFMark::strong()})})};
     controller->commentContent()->setDocument(written); // what the editor writes
-    const int commentsBefore = detail->commentCount();
+    const int commentsBefore = detail->commentThread()->commentCount();
     QVERIFY(click(item(QStringLiteral("addCommentButton"))));
-    QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), commentsBefore + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), commentsBefore + 1, 10000);
     QVERIFY2(controller->commentError().isEmpty(), qPrintable(controller->commentError()));
     QCOMPARE(controller->commentDocument(), std::nullopt);
     const QJsonArray onSite = siteIssue(key)[QStringLiteral("fields")][QStringLiteral("comment")][QStringLiteral("comments")].toArray();
     QCOMPARE(onSite.size(), commentsBefore + 1);
     QCOMPARE(plainTextOf(onSite.last()[QStringLiteral("body")]), commentText);
-    QVERIFY(detail->comments().last().body);
-    QCOMPARE(detail->comments().last().body, std::optional(written));
+    QVERIFY(detail->commentThread()->comments().last().body);
+    QCOMPARE(detail->commentThread()->comments().last().body, std::optional(written));
     QTRY_VERIFY(item(QStringLiteral("commentsTitle"))->property("text").toString().contains(QString::number(commentsBefore + 1)));
 
     // --- Upload: a picture chosen for upload, "Upload 1 file(s)" ----------------

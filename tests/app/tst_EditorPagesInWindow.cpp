@@ -53,7 +53,7 @@ class EditorPagesInWindowTest : public QObject
         QQuickItem *editor = nullptr;
         if (!QTest::qWaitFor([&] { return (editor = visibleItem(window->contentItem(), QStringLiteral("descriptionEditor"))); }))
             return nullptr;
-        if (hub->detail()->editingFieldName() != QLatin1String("description"))
+        if (hub->detail()->fieldEdits()->editingFieldName() != QLatin1String("description"))
             return nullptr;
         if (!QTest::qWaitFor([&] { return editor->property("documentShown").toBool(); }, loadTimeoutMs))
             return nullptr;
@@ -141,7 +141,7 @@ private slots:
         // The first editor opens on the page made ahead, showing the description.
         const QPointer<QQuickItem> page = openDescriptionEditor(window, hub);
         QVERIFY(page);
-        const std::optional<ADFDocument> first = hub->detail()->descriptionDraft()->document();
+        const std::optional<ADFDocument> first = hub->detail()->fieldEdits()->descriptionDraft()->document();
         QVERIFY(first);
         QCOMPARE(pages->createdCount(), 1);
         QCOMPARE(pages->idleCount(), 0);
@@ -158,7 +158,7 @@ private slots:
                                  loadTimeoutMs);
         QQuickItem *reopened = openDescriptionEditor(window, hub);
         QVERIFY(reopened);
-        const std::optional<ADFDocument> second = hub->detail()->descriptionDraft()->document();
+        const std::optional<ADFDocument> second = hub->detail()->fieldEdits()->descriptionDraft()->document();
         QVERIFY(second != first);
         QCOMPARE(reopened, page.data());
         QCOMPARE(pages->createdCount(), 1);
@@ -170,7 +170,7 @@ private slots:
         // It takes typing as a page of its own would.
         click(reopened);
         typeText(window, QStringLiteral("zq"));
-        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->descriptionDraft()->document() != second, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->fieldEdits()->descriptionDraft()->document() != second, 10000);
         read = readEditor(window);
         QVERIFY(read && read->document);
         QVERIFY(QString::fromUtf8(encodeJson(*read->document)).contains(QLatin1String("zq")));

@@ -122,7 +122,7 @@ class EditorsByInputTest : public QObject
         MainViewModel *hub = signedIn.app->appState()->mainViewModel();
         hub->selectIssue(key);
         QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && !hub->detail()->isLoadingIssue()
-                                     && !hub->detail()->isLoadingComments(),
+                                     && !hub->detail()->commentThread()->isLoadingComments(),
                                  loadTimeoutMs);
     }
 
@@ -187,9 +187,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("first"));
         QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("first"), loadTimeoutMs);
-        int comments = detail->commentCount();
+        int comments = detail->commentThread()->commentCount();
         QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), comments + 1, loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), comments + 1, loadTimeoutMs);
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
 
         // After the post: a click low in the box, away from the first line.
@@ -205,9 +205,9 @@ private slots:
         // The window is 800 high: the button under the box is scrolled in.
         settleIntoView(add);
         QVERIFY(add->mapToScene(QPointF(0, add->height())).y() <= window->height());
-        comments = detail->commentCount();
+        comments = detail->commentThread()->commentCount();
         click(add);
-        QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), comments + 1, loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), comments + 1, loadTimeoutMs);
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
         settleIntoView(editor);
         clickInside(editor, 0.3, 0.6);
@@ -269,7 +269,7 @@ private slots:
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Enter description..."));
         // Keys typed at once, without a click into the page.
         typeText(window, QStringLiteral("at once"));
-        QTRY_COMPARE_WITH_TIMEOUT(plainText(detail->descriptionDraft()->document()), QStringLiteral("at once"),
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(detail->fieldEdits()->descriptionDraft()->document()), QStringLiteral("at once"),
                                   loadTimeoutMs);
         QQuickItem *cancel = visibleItemWithText(window->contentItem(), QStringLiteral("Cancel"));
         QVERIFY(cancel);
@@ -286,24 +286,24 @@ private slots:
         QVERIFY(editor);
         QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("later"));
-        QTRY_VERIFY_WITH_TIMEOUT(plainText(detail->descriptionDraft()->document()).endsWith(QLatin1String("later")),
+        QTRY_VERIFY_WITH_TIMEOUT(plainText(detail->fieldEdits()->descriptionDraft()->document()).endsWith(QLatin1String("later")),
                                  loadTimeoutMs);
 
         // Ctrl+K on the selected text changes nothing.
-        const std::optional<ADFDocument> before = detail->descriptionDraft()->document();
+        const std::optional<ADFDocument> before = detail->fieldEdits()->descriptionDraft()->document();
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
         QTest::qWait(500); // no change comes: a link dialog or an edit would have shown by now
-        QCOMPARE(detail->descriptionDraft()->document(), before);
+        QCOMPARE(detail->fieldEdits()->descriptionDraft()->document(), before);
         // A click low in the box puts the caret back into the text.
         clickInside(editor, 0.5, 0.9);
         QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral(" too"));
-        QTRY_VERIFY_WITH_TIMEOUT(plainText(detail->descriptionDraft()->document()).endsWith(QLatin1String("later too")),
+        QTRY_VERIFY_WITH_TIMEOUT(plainText(detail->fieldEdits()->descriptionDraft()->document()).endsWith(QLatin1String("later too")),
                                  loadTimeoutMs);
 
         QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->editingFieldName().isEmpty() && !detail->isSaving(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->fieldEdits()->editingFieldName().isEmpty() && !detail->fieldEdits()->isSaving(), loadTimeoutMs);
         const QList<QJsonObject> sent = sentBodies(signedIn, "PUT", QStringLiteral("/rest/api/3/issue/HBR-7"));
         QCOMPARE(sent.size(), 1);
         const QByteArray description = QJsonDocument(sent.first()[QLatin1String("fields")][QLatin1String("description")]
@@ -341,7 +341,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         typeText(window, QStringLiteral("2.5"));
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->editingFieldName().isEmpty() && !detail->isSaving(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->fieldEdits()->editingFieldName().isEmpty() && !detail->fieldEdits()->isSaving(), loadTimeoutMs);
         const QList<QJsonObject> sent = sentBodies(signedIn, "PUT", QStringLiteral("/rest/api/3/issue/HBR-4"));
         QCOMPARE(sent.size(), 1);
         const QJsonObject fields = sent.first().value(QLatin1String("fields")).toObject();

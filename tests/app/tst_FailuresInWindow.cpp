@@ -52,7 +52,7 @@ private:
         QTRY_VERIFY(editor->hasActiveFocus());
         QTest::keySequence(window, QKeySequence::SelectAll);
         typeText(window, typed);
-        QCOMPARE(detail->draftSummary(), typed);
+        QCOMPARE(detail->fieldEdits()->draftSummary(), typed);
     }
 
     // Opens `key` in the panel and clicks the panel's assignee button (the
@@ -297,8 +297,8 @@ private slots:
         click(visibleItem(dialog->contentItem(), QStringLiteral("cancelQuitButton")));
         QTRY_VERIFY(!visibleWindowTitled(question));
         QCOMPARE(quits.size(), 1);
-        QCOMPARE(detail->editingFieldName(), QStringLiteral("summary"));
-        QCOMPARE(detail->draftSummary(), typed);
+        QCOMPARE(detail->fieldEdits()->editingFieldName(), QStringLiteral("summary"));
+        QCOMPARE(detail->fieldEdits()->draftSummary(), typed);
 
         // Closing the window asks the same; the window stays until Quit.
         window->close();
@@ -313,7 +313,7 @@ private slots:
         QQuickItem *panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"));
         QVERIFY(panel);
         click(visibleItem(panel, QStringLiteral("cancelButton")));
-        QTRY_COMPARE(detail->editingFieldName(), QString());
+        QTRY_COMPARE(detail->fieldEdits()->editingFieldName(), QString());
 
         // A filled create form, from the sheet itself.
         window->requestActivate();

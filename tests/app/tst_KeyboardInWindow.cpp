@@ -226,7 +226,7 @@ private slots:
         }));
         QVERIFY(ringShown(window->activeFocusItem()));
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(hub->detail()->editingFieldName(), QStringLiteral("summary"));
+        QTRY_COMPARE(hub->detail()->fieldEdits()->editingFieldName(), QStringLiteral("summary"));
         QQuickItem *editor = nullptr;
         QTRY_VERIFY((editor = visibleItem(panel, QStringLiteral("summaryEditor"))));
         QTRY_VERIFY(editor->hasActiveFocus());
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(cancel);
         QVERIFY(tabUntil(window, [&] { return cancel->hasActiveFocus(); }, 4));
         QTest::keyClick(window, Qt::Key_Space);
-        QTRY_COMPARE(hub->detail()->editingFieldName(), QString());
+        QTRY_COMPARE(hub->detail()->fieldEdits()->editingFieldName(), QString());
         QTRY_VERIFY(window->activeFocusItem() && window->activeFocusItem()->objectName() == QLatin1String("readArea")
                     && isInside(window->activeFocusItem(), summary));
 
@@ -247,7 +247,7 @@ private slots:
         QVERIFY(tabUntil(window, [&] { return badge->hasActiveFocus(); }, 4));
         QVERIFY(ringShown(badge));
         QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE(hub->detail()->editingFieldName(), QStringLiteral("status"));
+        QTRY_COMPARE(hub->detail()->fieldEdits()->editingFieldName(), QStringLiteral("status"));
         QObject *popover = badge->findChild<QObject *>(QStringLiteral("statusPopover"));
         QVERIFY(popover);
         QTRY_VERIFY(popover->property("opened").toBool());

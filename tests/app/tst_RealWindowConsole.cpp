@@ -118,7 +118,7 @@ private slots:
 
         // From a card whose comments (code, lists) are all shown to one with
         // a code block: the comment rows and their documents go together.
-        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoadingComments() && detail->commentCount() > 0, loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->commentThread()->isLoadingComments() && detail->commentThread()->commentCount() > 0, loadTimeoutMs);
         settle();
         clickCard(window, QStringLiteral("HBR-2"));
         QTRY_VERIFY_WITH_TIMEOUT(opened(QStringLiteral("HBR-2")), loadTimeoutMs);

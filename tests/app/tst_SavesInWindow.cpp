@@ -92,7 +92,7 @@ private slots:
         QQuickItem *save = visibleItem(field, QStringLiteral("saveButton"));
         QVERIFY(save);
         click(save);
-        QTRY_VERIFY(detail->isSaving());
+        QTRY_VERIFY(detail->fieldEdits()->isSaving());
         QTRY_COMPARE(onSite(), first); // the site has it; its answer is late
 
         // The user goes on: clicks into the field, types and saves again.
@@ -103,12 +103,12 @@ private slots:
         click(save);
         QVERIFY2(editor, "the first save ended before the second was asked for");
         const QString shown = editor->property("text").toString();
-        QVERIFY(detail->isSaving()); // all of it happened during the first save
+        QVERIFY(detail->fieldEdits()->isSaving()); // all of it happened during the first save
 
-        QTRY_VERIFY_WITH_TIMEOUT(!detail->isSaving(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->fieldEdits()->isSaving(), 30000);
         QTest::qWait(300);
-        QTRY_VERIFY(!detail->isSaving());
-        const bool stillEditing = detail->editingFieldName() != QString();
+        QTRY_VERIFY(!detail->fieldEdits()->isSaving());
+        const bool stillEditing = detail->fieldEdits()->editingFieldName() != QString();
         if (stillEditing) {
             QQuickItem *open = visibleItem(window->contentItem(), editorName);
             QVERIFY(open);
@@ -116,7 +116,7 @@ private slots:
         } else {
             QCOMPARE(onSite(), shown);
         }
-        QVERIFY2(detail->saveErrorText().isEmpty(), qPrintable(detail->saveErrorText()));
+        QVERIFY2(detail->fieldEdits()->saveErrorText().isEmpty(), qPrintable(detail->fieldEdits()->saveErrorText()));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

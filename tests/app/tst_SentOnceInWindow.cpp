@@ -200,9 +200,9 @@ private slots:
         QTRY_VERIFY((card = sentonce::cardOf(window, key)));
         scrollIntoView(card);
         click(card);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && !detail->isLoadingIssue() && !detail->isLoadingComments(),
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && !detail->isLoadingIssue() && !detail->commentThread()->isLoadingComments(),
                                  loadTimeoutMs);
-        const int shownBefore = detail->commentCount();
+        const int shownBefore = detail->commentThread()->commentCount();
 
         QQuickItem *placeholder = nullptr;
         QTRY_VERIFY((placeholder = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"))));
@@ -232,7 +232,7 @@ private slots:
 
         QCOMPARE(sentonce::requestsTo(signedIn, "POST", QRegularExpression(QStringLiteral("/issue/%1/comment$").arg(key))), 1);
         QCOMPARE(sentonce::commentsOnSiteWith(signedIn, key, text), 1);
-        QCOMPARE(detail->commentCount(), shownBefore + 1);
+        QCOMPARE(detail->commentThread()->commentCount(), shownBefore + 1);
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
@@ -343,7 +343,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hub->board()->selectedIssueKey().isEmpty(), loadTimeoutMs);
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
         QTRY_VERIFY(!sentonce::onBoard(hub->board(), key));
-        QCOMPARE(detail->saveErrorText(), QString());
+        QCOMPARE(detail->fieldEdits()->saveErrorText(), QString());
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("mainNotice")));
         QTest::qWait(1000); // a request sent again would have arrived by now
@@ -382,7 +382,7 @@ private slots:
         QTRY_VERIFY(hub->board()->selectedIssueKey().isEmpty());
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
         QTRY_VERIFY(!sentonce::onBoard(hub->board(), key));
-        QCOMPARE(detail->saveErrorText(), QString());
+        QCOMPARE(detail->fieldEdits()->saveErrorText(), QString());
         QQuickItem *close = visibleItem(window->contentItem(), QStringLiteral("mainNoticeDismiss"));
         QVERIFY(close);
         click(close);

@@ -245,7 +245,7 @@ private slots:
         // (HBR-26 has a comment).
         hub->selectIssue(QStringLiteral("HBR-26"));
         QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == QLatin1String("HBR-26")
-                                     && !hub->detail()->isLoadingComments() && hub->detail()->commentCount() > 0,
+                                     && !hub->detail()->commentThread()->isLoadingComments() && hub->detail()->commentThread()->commentCount() > 0,
                                  loadTimeoutMs);
         QTRY_VERIFY(visibleItem(panel, QStringLiteral("replyButton")));
         for (QObject *object : allObjects(panel)) {

@@ -102,7 +102,7 @@ private slots:
         click(card);
         IssueDetailViewModel *detail = app.appState()->mainViewModel()->detail();
         QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == QLatin1String("HBR-4") && detail->hasIssue()
-                                     && !detail->isLoadingComments(),
+                                     && !detail->commentThread()->isLoadingComments(),
                                  loadTimeoutMs);
         QQuickItem *placeholder = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"));
         settleIntoView(placeholder);

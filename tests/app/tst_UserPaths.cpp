@@ -229,7 +229,7 @@ private slots:
         QQuickItem *pencil = nullptr;
         QTRY_VERIFY((pencil = visibleItem(window->contentItem(), QStringLiteral("editDescriptionButton"))));
         click(pencil);
-        QTRY_COMPARE(hub->detail()->editingFieldName(), QStringLiteral("description"));
+        QTRY_COMPARE(hub->detail()->fieldEdits()->editingFieldName(), QStringLiteral("description"));
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("descriptionEditor")));
         QTest::keyClick(window, Qt::Key_Escape);
 
@@ -561,7 +561,7 @@ private slots:
             return;
         QQuickWindow *window = signedIn.app->mainWindow();
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
-        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoadingComments(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->commentThread()->isLoadingComments(), loadTimeoutMs);
         IssueDetailController *controller = detailController(window);
         QVERIFY(controller);
 
@@ -623,9 +623,9 @@ private slots:
                                  loadTimeoutMs);
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
 
-        const int commentsBefore = detail->commentCount();
+        const int commentsBefore = detail->commentThread()->commentCount();
         QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
-        QTRY_COMPARE_WITH_TIMEOUT(detail->commentCount(), commentsBefore + 1, loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), commentsBefore + 1, loadTimeoutMs);
         const QList<QJsonObject> posted = postedCommentBodies(signedIn, QStringLiteral("HBR-4"));
         QCOMPARE(posted.size(), 1);
         QList<QJsonObject> nodes;
@@ -662,7 +662,7 @@ private slots:
             return;
         QQuickWindow *window = signedIn.app->mainWindow();
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
-        QTRY_VERIFY_WITH_TIMEOUT(!detail->isLoadingComments() && detail->commentCount() > 0, loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->commentThread()->isLoadingComments() && detail->commentThread()->commentCount() > 0, loadTimeoutMs);
         IssueDetailController *controller = detailController(window);
         QVERIFY(controller);
 

@@ -295,16 +295,16 @@ void tst_IssueDetailController::labels()
     QFETCH(QStringList, after);
     QFETCH(QString, inputAfter);
     ControllerFixture f;
-    f.viewModel.setDraftLabels(draft);
-    f.viewModel.setDraftLabelInput(input);
+    f.viewModel.fieldEdits()->setDraftLabels(draft);
+    f.viewModel.fieldEdits()->setDraftLabelInput(input);
     f.controller.addLabel();
-    QCOMPARE(f.viewModel.draftLabels(), after);
-    QCOMPARE(f.viewModel.draftLabelInput(), inputAfter);
+    QCOMPARE(f.viewModel.fieldEdits()->draftLabels(), after);
+    QCOMPARE(f.viewModel.fieldEdits()->draftLabelInput(), inputAfter);
 
     // Removing one chip removes every equal entry.
-    f.viewModel.setDraftLabels({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("x")});
+    f.viewModel.fieldEdits()->setDraftLabels({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("x")});
     f.controller.removeLabel(QStringLiteral("x"));
-    QCOMPARE(f.viewModel.draftLabels(), QStringList{QStringLiteral("y")});
+    QCOMPARE(f.viewModel.fieldEdits()->draftLabels(), QStringList{QStringLiteral("y")});
 }
 
 void tst_IssueDetailController::composer()
@@ -391,7 +391,7 @@ void tst_IssueDetailController::eachIssueHasItsOwnComposer()
     const auto show = [&f](const QString &key) {
         f.controller.setIssueKey(key);
         if (!key.isEmpty())
-            QTRY_VERIFY(f.viewModel.issueKey() == key && f.viewModel.issue() && !f.viewModel.isLoadingComments());
+            QTRY_VERIFY(f.viewModel.issueKey() == key && f.viewModel.issue() && !f.viewModel.commentThread()->isLoadingComments());
     };
 
     // A reply being written on PRJ-1.
@@ -438,7 +438,7 @@ void tst_IssueDetailController::eachIssueHasItsOwnComposer()
     fresh.setIssueKey(QStringLiteral("PRJ-2"));
     QCOMPARE(fresh.commentContent()->plainText(), QStringLiteral("Second thoughts"));
     QVERIFY(!fresh.isReplying());
-    QTRY_VERIFY(!f.viewModel.isLoadingIssue() && !f.viewModel.isLoadingComments());
+    QTRY_VERIFY(!f.viewModel.isLoadingIssue() && !f.viewModel.commentThread()->isLoadingComments());
 }
 
 void tst_IssueDetailController::postEndsOnTheIssueItWasWrittenOn_data()
@@ -478,7 +478,7 @@ void tst_IssueDetailController::postEndsOnTheIssueItWasWrittenOn()
     QVERIFY(f.controller.isSubmittingComment());
 
     f.controller.setIssueKey(QStringLiteral("PRJ-2"));
-    QTRY_VERIFY(f.viewModel.issueKey() == QLatin1String("PRJ-2") && f.viewModel.issue() && !f.viewModel.isLoadingComments());
+    QTRY_VERIFY(f.viewModel.issueKey() == QLatin1String("PRJ-2") && f.viewModel.issue() && !f.viewModel.commentThread()->isLoadingComments());
     QVERIFY(!f.controller.isSubmittingComment());
     QVERIFY(!f.controller.canSubmitComment());
     const ADFDocument other = ADFDocument::fromPlainText(QStringLiteral("Typed on two"));
@@ -493,10 +493,10 @@ void tst_IssueDetailController::postEndsOnTheIssueItWasWrittenOn()
     QCOMPARE(f.controller.commentError(), QString());
     QVERIFY(!f.controller.isSubmittingComment());
     QCOMPARE(f.viewModel.error(), std::nullopt);
-    QCOMPARE(f.viewModel.comments().size(), 0);
+    QCOMPARE(f.viewModel.commentThread()->comments().size(), 0);
 
     f.controller.setIssueKey(QStringLiteral("PRJ-1"));
-    QTRY_VERIFY(f.viewModel.issueKey() == QLatin1String("PRJ-1") && f.viewModel.issue() && !f.viewModel.isLoadingComments());
+    QTRY_VERIFY(f.viewModel.issueKey() == QLatin1String("PRJ-1") && f.viewModel.issue() && !f.viewModel.commentThread()->isLoadingComments());
     QVERIFY(!f.controller.isSubmittingComment());
     QCOMPARE(f.controller.commentDocument(), draftStays ? std::optional(written) : std::nullopt);
     QCOMPARE(f.controller.commentError(), message);
@@ -527,24 +527,24 @@ void tst_IssueDetailController::pickersCloseBeforeTheySave()
     f.issues.updateHolds.append({gate, {}});
     f.controller.choosePriority(QStringLiteral("2"));
     QVERIFY(!f.controller.showPriorityPopover()); // closed while the save runs
-    QVERIFY(f.viewModel.isSaving());
+    QVERIFY(f.viewModel.fieldEdits()->isSaving());
     gate->release();
-    QTRY_VERIFY(!f.viewModel.isSaving());
+    QTRY_VERIFY(!f.viewModel.fieldEdits()->isSaving());
     QCOMPARE(f.issues.updateBodies.last(), QStringLiteral(R"(PRJ-1 {"fields":{"priority":{"id":"2"}}})"));
 
     // Closing the status picker without a choice leaves edit mode and the banner.
     f.controller.openStatusPicker();
-    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Status));
-    f.viewModel.setSaveError(QStringLiteral("old"));
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Status));
+    f.viewModel.fieldEdits()->setSaveError(QStringLiteral("old"));
     f.controller.setShowStatusPopover(false);
-    QCOMPARE(f.viewModel.editingField(), std::nullopt);
-    QCOMPARE(f.viewModel.saveError(), std::nullopt);
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::nullopt);
     // Closing the priority picker that way changes nothing else.
     f.controller.openPriorityPicker();
-    f.viewModel.setSaveError(QStringLiteral("kept"));
+    f.viewModel.fieldEdits()->setSaveError(QStringLiteral("kept"));
     f.controller.setShowPriorityPopover(false);
-    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Priority));
-    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("kept")));
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Priority));
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(QStringLiteral("kept")));
 
     // Delete and archive open their dialogs only; Cancel sends nothing.
     f.controller.setShowDeleteConfirmation(true);

@@ -207,21 +207,21 @@ void tst_IssueDetailView::doubleClickStartsEditing()
     QTRY_VERIFY(summary->height() > 0);
     panel.click(summary);
     QTest::qWait(400);
-    QCOMPARE(panel.viewModel.editingField(), std::nullopt);
+    QCOMPARE(panel.viewModel.fieldEdits()->editingField(), std::nullopt);
     panel.click(summary, 2);
-    QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QTRY_COMPARE(panel.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
     QVERIFY(panel.find("summaryEditor"));
 
     // A double click on the description's rendered text opens the rich-text
     // editor over the whole document.
-    panel.viewModel.setEditingField(std::nullopt);
+    panel.viewModel.fieldEdits()->setEditingField(std::nullopt);
     QQuickItem *description = panel.find("descriptionRead");
     QVERIFY(description);
     QTRY_VERIFY(description->isVisible() && description->height() > 0);
     auto *text = qobject_cast<QQuickItem *>(findByName(description, QStringLiteral("adfText")));
     QVERIFY(text);
     panel.click(text, 2);
-    QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Description));
+    QTRY_COMPARE(panel.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Description));
     QTRY_VERIFY(panel.find("descriptionEditor"));
     QVERIFY(!description->isVisible());
     QML_VERIFY_NO_WARNINGS(panel.loader);
@@ -232,7 +232,7 @@ void tst_IssueDetailView::richTextDescriptionAndComments()
     Panel panel;
     QVERIFY(panel.load(QStringLiteral("PRJ-1")));
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
-    QTRY_COMPARE(panel.viewModel.commentCount(), 2);
+    QTRY_COMPARE(panel.viewModel.commentThread()->commentCount(), 2);
     QTRY_COMPARE(renderedText(panel.find("descriptionRead")), QStringLiteral("Steps to reproduce now"));
 
     QQuickItem *rows = panel.find("commentRows");
@@ -275,7 +275,7 @@ void tst_IssueDetailView::commentTimesFollowTheClock()
     fresh.created = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+0000"));
     panel.comments.comments.insert(QStringLiteral("PRJ-1"), {fresh});
     QVERIFY(panel.load(QStringLiteral("PRJ-1")));
-    QTRY_COMPARE(panel.viewModel.commentCount(), 1);
+    QTRY_COMPARE(panel.viewModel.commentThread()->commentCount(), 1);
     QQuickItem *time = nullptr;
     QTRY_VERIFY((time = qobject_cast<QQuickItem *>(findByName(panel.root.get(), QStringLiteral("commentTime"))))
                 && time->isVisible());
@@ -292,7 +292,7 @@ void tst_IssueDetailView::saveAndCancelWaitForTheSave()
     QVERIFY(panel.load(QStringLiteral("PRJ-1")));
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
     panel.viewModel.startEditing(Field::Summary);
-    panel.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    panel.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     const GatePtr gate = makeGate();
     panel.issues.updateHolds.append({gate, {}});
     QQuickItem *field = panel.find("summaryField");
@@ -309,11 +309,11 @@ void tst_IssueDetailView::saveAndCancelWaitForTheSave()
     QTRY_VERIFY(save->isVisible());
     QVERIFY(save->isEnabled() && cancel->isEnabled());
     panel.click(save);
-    QTRY_VERIFY(panel.viewModel.isSaving());
+    QTRY_VERIFY(panel.viewModel.fieldEdits()->isSaving());
     QVERIFY(!save->isEnabled());
     QVERIFY(!cancel->isEnabled());
     gate->release();
-    QTRY_VERIFY(!panel.viewModel.isSaving());
+    QTRY_VERIFY(!panel.viewModel.fieldEdits()->isSaving());
     QCOMPARE(panel.issues.updateBodies, QStringList{QStringLiteral(R"(PRJ-1 {"fields":{"summary":"Renamed"}})")});
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
@@ -330,11 +330,11 @@ void tst_IssueDetailView::leftEditsWaitWithTheirIssue()
     panel.controller()->beginEditing(QStringLiteral("description"));
     QTRY_VERIFY(panel.find("descriptionEditor"));
     const ADFDocument changed = richText(QStringLiteral("Changed steps"));
-    panel.viewModel.descriptionDraft()->setDocument(changed); // as the editor writes its edits
+    panel.viewModel.fieldEdits()->descriptionDraft()->setDocument(changed); // as the editor writes its edits
     QQuickItem *summary = panel.find("summaryText");
     QTRY_VERIFY(panel.isShown(summary) && summary->height() > 0);
     panel.click(summary, 2);
-    QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QTRY_COMPARE(panel.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
     QTRY_VERIFY(!panel.find("descriptionEditor"));
     QTRY_VERIFY(panel.isShown(panel.find("descriptionDraftNote")));
     QCOMPARE(renderedText(panel.find("descriptionRead")), QStringLiteral("Steps to reproduce now"));
@@ -342,7 +342,7 @@ void tst_IssueDetailView::leftEditsWaitWithTheirIssue()
     // A summary save fails; another card is chosen: its panel shows no
     // banner and no editor. Back on the first issue, both return.
     QVERIFY(panel.find("summaryEditor"));
-    panel.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    panel.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     panel.issues.updateHolds.append({{}, QStringLiteral("Field 'summary' cannot be set.")});
     panel.controller()->save(QStringLiteral("summary"));
     QTRY_VERIFY(panel.isShown(panel.find("saveErrorBanner")));
@@ -363,9 +363,9 @@ void tst_IssueDetailView::leftEditsWaitWithTheirIssue()
     // The description's editor opens with the change.
     QVERIFY(panel.isShown(panel.find("editDescriptionButton")));
     panel.controller()->beginEditing(QStringLiteral("description"));
-    QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Description));
+    QTRY_COMPARE(panel.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Description));
     QTRY_VERIFY(panel.find("descriptionEditor"));
-    QCOMPARE(panel.viewModel.draftDescription(), std::optional<ADFDocument>(changed));
+    QCOMPARE(panel.viewModel.fieldEdits()->draftDescription(), std::optional<ADFDocument>(changed));
     QVERIFY(panel.isShown(panel.find("summaryField")->findChild<QQuickItem *>(QStringLiteral("draftNote"))));
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
@@ -379,7 +379,7 @@ void tst_IssueDetailView::pencilOpensTheDescriptionEditor()
     QVERIFY(pencil);
     QTRY_VERIFY(pencil->isVisible() && pencil->width() > 0);
     panel.click(pencil);
-    QTRY_COMPARE(panel.viewModel.editingField(), std::optional<Field>(Field::Description));
+    QTRY_COMPARE(panel.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Description));
     QTRY_VERIFY(panel.find("descriptionEditor"));
     QML_VERIFY_NO_WARNINGS(panel.loader);
 }
@@ -657,7 +657,7 @@ void tst_IssueDetailView::fieldsShowWhatTheIssueHolds()
     panel.comments.comments.insert(issue.key(), {comment});
     QVERIFY(panel.load(QStringLiteral("PRJ-1"), true));
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
-    QTRY_VERIFY(!panel.viewModel.isLoadingComments());
+    QTRY_VERIFY(!panel.viewModel.commentThread()->isLoadingComments());
 
     const QStringList texts = visibleTexts(panel.item());
     for (const QString &text : shown)
@@ -701,7 +701,7 @@ void tst_IssueDetailView::topBarStaysInViewAndTheComposerScrollsFullyIn()
     panel.window.resize(520, 500);
     QVERIFY(panel.load(QStringLiteral("PRJ-1")));
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
-    QTRY_COMPARE(panel.viewModel.commentCount(), 2);
+    QTRY_COMPARE(panel.viewModel.commentThread()->commentCount(), 2);
     auto *content = panel.find("issueContent");
     QVERIFY(content);
     auto *flickable = content->property("contentItem").value<QQuickItem *>();
@@ -833,7 +833,7 @@ void tst_IssueDetailView::replyBringsTheComposerIntoView()
     }
     panel.comments.comments.insert(QStringLiteral("PRJ-1"), many);
     QVERIFY(panel.load(QStringLiteral("PRJ-1")));
-    QTRY_COMPARE(panel.viewModel.commentCount(), 8);
+    QTRY_COMPARE(panel.viewModel.commentThread()->commentCount(), 8);
     auto *flickable = panel.find("issueContent")->property("contentItem").value<QQuickItem *>();
     QQuickItem *composer = panel.find("commentComposer");
     QVERIFY(flickable && composer);
@@ -922,8 +922,8 @@ void tst_IssueDetailView::mentionsInTheDescriptionEditor()
     panel.click(second);
     QTRY_VERIFY(!mentionPanel->property("visible").toBool());
     const QJsonObject mention{{QStringLiteral("id"), QStringLiteral("acc-2")}, {QStringLiteral("text"), QStringLiteral("@Priya 2")}};
-    QTRY_VERIFY_WITH_TIMEOUT(panel.viewModel.draftDescription()
-                                 && mentionAttrs(QJsonDocument::fromJson(encodeJson(*panel.viewModel.draftDescription())).object())
+    QTRY_VERIFY_WITH_TIMEOUT(panel.viewModel.fieldEdits()->draftDescription()
+                                 && mentionAttrs(QJsonDocument::fromJson(encodeJson(*panel.viewModel.fieldEdits()->draftDescription())).object())
                                         == QList<QJsonObject>{mention},
                              10000);
 

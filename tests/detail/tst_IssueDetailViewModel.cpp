@@ -134,12 +134,12 @@ void tst_IssueDetailViewModel::loadIssueFetchesIssueAndCommentsAtOnce()
     QCOMPARE(f.comments.fetchCalls, QStringList{QStringLiteral("PRJ-1")});
     QVERIFY(f.viewModel.isLoadingIssue());
     QVERIFY(!f.viewModel.issue());
-    QCOMPARE(f.viewModel.comments().size(), 1);
+    QCOMPARE(f.viewModel.commentThread()->comments().size(), 1);
     issueGate->release();
     await(std::move(task));
     QCOMPARE(f.viewModel.issue()->fields().summary, QStringLiteral("First"));
     QVERIFY(!f.viewModel.isLoadingIssue());
-    QVERIFY(!f.viewModel.isLoadingComments());
+    QVERIFY(!f.viewModel.commentThread()->isLoadingComments());
     QCOMPARE(eventNames(f.analytics), QStringList{QStringLiteral("issue_opened")});
 }
 
@@ -148,8 +148,8 @@ void tst_IssueDetailViewModel::loadIssueSkipsTheLoadedKeyAndResets()
     Fixture f;
     f.open(QStringLiteral("PRJ-1"));
     f.viewModel.startEditing(Field::Summary);
-    f.viewModel.setSaveError(QStringLiteral("Earlier failure"));
-    f.viewModel.setDraftSummary(QStringLiteral("typed"));
+    f.viewModel.fieldEdits()->setSaveError(QStringLiteral("Earlier failure"));
+    f.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("typed"));
 
     // The same key again: nothing is fetched, sent or reset.
     QSignalSpy issueSpy(&f.viewModel, &IssueDetailViewModel::issueChanged);
@@ -157,22 +157,22 @@ void tst_IssueDetailViewModel::loadIssueSkipsTheLoadedKeyAndResets()
     QCOMPARE(f.issues.fetchCalls.size(), 1);
     QCOMPARE(f.analytics.events.size(), 1);
     QCOMPARE(issueSpy.count(), 0);
-    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
-    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("typed"));
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("typed"));
 
     // Another key: the per-issue state resets; the save error stays with
     // the issue it happened on.
-    f.viewModel.setEditingField(Field::Status);
+    f.viewModel.fieldEdits()->setEditingField(Field::Status);
     f.issues.transitionReplies.append({{makeTransition(QStringLiteral("11"), QStringLiteral("4"))}, {}, {}});
     f.viewModel.startEditing(Field::Status);
     QTRY_COMPARE(f.viewModel.availableTransitions().size(), 1);
-    f.viewModel.setSaveError(QStringLiteral("Earlier failure"));
+    f.viewModel.fieldEdits()->setSaveError(QStringLiteral("Earlier failure"));
     f.open(QStringLiteral("PRJ-2"));
     QCOMPARE(f.viewModel.issue()->key(), QStringLiteral("PRJ-2"));
-    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
     QVERIFY(f.viewModel.availableTransitions().isEmpty());
-    QCOMPARE(f.viewModel.comments().first().id, QStringLiteral("2"));
-    QCOMPARE(f.viewModel.saveError(), std::nullopt);
+    QCOMPARE(f.viewModel.commentThread()->comments().first().id, QStringLiteral("2"));
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::nullopt);
     QCOMPARE(eventNames(f.analytics), (QStringList{QStringLiteral("issue_opened"), QStringLiteral("issue_opened")}));
 
     // A key whose load failed loads again in full, event included.
@@ -182,7 +182,7 @@ void tst_IssueDetailViewModel::loadIssueSkipsTheLoadedKeyAndResets()
     f.open(QStringLiteral("PRJ-1"));
     QVERIFY(f.viewModel.issue());
     QCOMPARE(f.analytics.events.size(), 4);
-    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Earlier failure")));
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(QStringLiteral("Earlier failure")));
 }
 
 void tst_IssueDetailViewModel::loadFailuresKeepTheirOwnSide()
@@ -193,7 +193,7 @@ void tst_IssueDetailViewModel::loadFailuresKeepTheirOwnSide()
     QVERIFY(!f.viewModel.issue());
     QCOMPARE(f.viewModel.error(), std::optional<QString>(QStringLiteral("Issue does not exist")));
     QVERIFY(!f.viewModel.isLoadingIssue());
-    QCOMPARE(f.viewModel.comments().size(), 1);
+    QCOMPARE(f.viewModel.commentThread()->comments().size(), 1);
 
     // Retry keeps the old message while it runs and leaves it after a success.
     await(f.viewModel.reload());
@@ -205,9 +205,9 @@ void tst_IssueDetailViewModel::loadFailuresKeepTheirOwnSide()
     g.comments.fetchHolds.append({{}, QStringLiteral("Comments unavailable")});
     g.open(QStringLiteral("PRJ-1"));
     QVERIFY(g.viewModel.issue());
-    QVERIFY(g.viewModel.comments().isEmpty());
+    QVERIFY(g.viewModel.commentThread()->comments().isEmpty());
     QCOMPARE(g.viewModel.error(), std::nullopt);
-    QVERIFY(!g.viewModel.isLoadingComments());
+    QVERIFY(!g.viewModel.commentThread()->isLoadingComments());
 
     Fixture h;
     await(h.viewModel.reload()); // no key: nothing
@@ -240,28 +240,28 @@ void tst_IssueDetailViewModel::failedCommentsCountAsNotLoaded()
     if (afterPost) {
         f.comments.nextPost = DetailCommentService::Unconfirmed::Stored;
         f.comments.fetchHolds.append({{}, QStringLiteral("Offline")});
-        QVERIFY(!await(f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))));
+        QVERIFY(!await(f.viewModel.commentThread()->addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))));
     }
-    QVERIFY(f.viewModel.commentsFailedToLoad());
+    QVERIFY(f.viewModel.commentThread()->commentsFailedToLoad());
     f.viewModel.startEditing(Field::Summary);
-    f.viewModel.setDraftSummary(QStringLiteral("typed"));
+    f.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("typed"));
     const qsizetype fetchesBefore = f.comments.fetchCalls.size();
 
     if (byRefresh)
-        await(f.viewModel.reloadFailedComments());
+        await(f.viewModel.commentThread()->reloadFailedComments());
     else
         f.open(QStringLiteral("PRJ-1"));
     QCOMPARE(f.comments.fetchCalls.size(), fetchesBefore + 1);
-    QCOMPARE(f.viewModel.comments().size(), shown);
-    QVERIFY(!f.viewModel.commentsFailedToLoad());
-    QVERIFY(!f.viewModel.isLoadingComments());
+    QCOMPARE(f.viewModel.commentThread()->comments().size(), shown);
+    QVERIFY(!f.viewModel.commentThread()->commentsFailedToLoad());
+    QVERIFY(!f.viewModel.commentThread()->isLoadingComments());
     QCOMPARE(f.issues.fetchCalls.size(), 1);
-    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("typed"));
+    QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("typed"));
     QCOMPARE(eventNames(f.analytics).count(QStringLiteral("issue_opened")), 1);
 
     // Loaded now: neither reads them again.
     f.open(QStringLiteral("PRJ-1"));
-    await(f.viewModel.reloadFailedComments());
+    await(f.viewModel.commentThread()->reloadFailedComments());
     QCOMPARE(f.comments.fetchCalls.size(), fetchesBefore + 1);
 }
 
@@ -279,8 +279,8 @@ void tst_IssueDetailViewModel::repliesForALeftIssueAreDropped()
     oldComments->release();
     await(std::move(first));
     QCOMPARE(f.viewModel.issue()->key(), QStringLiteral("PRJ-2"));
-    QCOMPARE(f.viewModel.comments().size(), 1);
-    QCOMPARE(f.viewModel.comments().first().id, QStringLiteral("2"));
+    QCOMPARE(f.viewModel.commentThread()->comments().size(), 1);
+    QCOMPARE(f.viewModel.commentThread()->comments().first().id, QStringLiteral("2"));
     QVERIFY(!f.viewModel.isLoadingIssue());
 
     // A late failure of the old issue does not mark the new one failed.
@@ -304,10 +304,10 @@ void tst_IssueDetailViewModel::repliesForALeftIssueAreDropped()
     Fixture h;
     h.open(QStringLiteral("PRJ-1"));
     h.viewModel.startEditing(Field::Summary);
-    h.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    h.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     const GatePtr update = makeGate();
     h.issues.updateHolds.append({update, {}});
-    auto save = h.viewModel.saveSummary();
+    auto save = h.viewModel.fieldEdits()->saveSummary();
     h.open(QStringLiteral("PRJ-2"));
     h.issues.issues[QStringLiteral("PRJ-1")].mutableFields().summary = QStringLiteral("Renamed");
     update->release();
@@ -321,31 +321,31 @@ void tst_IssueDetailViewModel::repliesForALeftIssueAreDropped()
 void tst_IssueDetailViewModel::addComment()
 {
     Fixture f;
-    QVERIFY(!await(f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("x")))));
+    QVERIFY(!await(f.viewModel.commentThread()->addComment(ADFDocument::fromPlainText(QStringLiteral("x")))));
     QVERIFY(f.comments.addCalls.isEmpty());
 
     f.open(QStringLiteral("PRJ-1"));
     f.comments.addHolds.append({{}, QStringLiteral("Offline")});
-    QVERIFY(!await(f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))));
+    QVERIFY(!await(f.viewModel.commentThread()->addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))));
     QCOMPARE(f.viewModel.error(), std::optional<QString>(QStringLiteral("Failed to add comment: Offline")));
-    QCOMPARE(f.viewModel.comments().size(), 1);
+    QCOMPARE(f.viewModel.commentThread()->comments().size(), 1);
 
-    QVERIFY(await(f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))));
+    QVERIFY(await(f.viewModel.commentThread()->addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))));
     QCOMPARE(f.viewModel.error(), std::nullopt);
-    QCOMPARE(f.viewModel.comments().size(), 2);
-    QCOMPARE(f.viewModel.comments().last().body->plainText(), QStringLiteral("Hello"));
+    QCOMPARE(f.viewModel.commentThread()->comments().size(), 2);
+    QCOMPARE(f.viewModel.commentThread()->comments().last().body->plainText(), QStringLiteral("Hello"));
     QCOMPARE(eventNames(f.analytics), (QStringList{QStringLiteral("issue_opened"), QStringLiteral("comment_added")}));
 
     // A post that ends after the user moved on is not added to the new issue.
     const GatePtr gate = makeGate();
     f.comments.addHolds.append({gate, {}});
-    auto post = f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("Late")));
+    auto post = f.viewModel.commentThread()->addComment(ADFDocument::fromPlainText(QStringLiteral("Late")));
     f.open(QStringLiteral("PRJ-2"));
     gate->release();
     QVERIFY(await(std::move(post)));
     QCOMPARE(f.comments.addCalls.last(), QStringLiteral("PRJ-1 Late"));
-    QCOMPARE(f.viewModel.comments().size(), 1);
-    QCOMPARE(f.viewModel.comments().first().id, QStringLiteral("2"));
+    QCOMPARE(f.viewModel.commentThread()->comments().size(), 1);
+    QCOMPARE(f.viewModel.commentThread()->comments().first().id, QStringLiteral("2"));
 }
 
 void tst_IssueDetailViewModel::unconfirmedCommentIsLookedFor_data()
@@ -374,16 +374,16 @@ void tst_IssueDetailViewModel::unconfirmedCommentIsLookedFor()
     QFETCH(QString, message);
     Fixture f;
     f.open(QStringLiteral("PRJ-1"));
-    QCOMPARE(f.viewModel.comments().size(), 1);
+    QCOMPARE(f.viewModel.commentThread()->comments().size(), 1);
     f.comments.nextPost = situation == 1 ? DetailCommentService::Unconfirmed::Lost : DetailCommentService::Unconfirmed::Stored;
     if (situation == 2)
         f.comments.fetchHolds.append({{}, QStringLiteral("Offline")});
     const int fetchesBefore = int(f.comments.fetchCalls.size());
 
-    QCOMPARE(await(f.viewModel.addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))), added);
+    QCOMPARE(await(f.viewModel.commentThread()->addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))), added);
     QCOMPARE(f.comments.addCalls.size(), 1);
     QCOMPARE(f.comments.fetchCalls.size(), fetchesBefore + 1);
-    QCOMPARE(f.viewModel.comments().size(), shown);
+    QCOMPARE(f.viewModel.commentThread()->comments().size(), shown);
     QCOMPARE(f.viewModel.error(), std::optional<QString>(message));
     QCOMPARE(eventNames(f.analytics).contains(QStringLiteral("comment_added")), added);
 }
@@ -392,7 +392,7 @@ void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()
 {
     Fixture f;
     f.viewModel.startEditing(Field::Summary); // no issue: nothing
-    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
 
     JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"), QStringLiteral("First"));
     issue.mutableFields().labels = QList<QString>{QStringLiteral("b"), QStringLiteral("a")};
@@ -405,17 +405,17 @@ void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()
     f.issues.issues.insert(issue.key(), issue);
     f.open(QStringLiteral("PRJ-1"));
 
-    f.viewModel.setSaveError(QStringLiteral("old"));
-    f.viewModel.setDraftLabelInput(QStringLiteral("half typed"));
+    f.viewModel.fieldEdits()->setSaveError(QStringLiteral("old"));
+    f.viewModel.fieldEdits()->setDraftLabelInput(QStringLiteral("half typed"));
     f.viewModel.startEditing(Field::Labels);
-    QCOMPARE(f.viewModel.saveError(), std::nullopt);
-    QCOMPARE(f.viewModel.draftLabels(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
-    QCOMPARE(f.viewModel.draftLabelInput(), QString());
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::nullopt);
+    QCOMPARE(f.viewModel.fieldEdits()->draftLabels(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    QCOMPARE(f.viewModel.fieldEdits()->draftLabelInput(), QString());
     f.viewModel.startEditing(Field::StoryPoints);
-    QCOMPARE(f.viewModel.draftStoryPoints(), QStringLiteral("8"));
+    QCOMPARE(f.viewModel.fieldEdits()->draftStoryPoints(), QStringLiteral("8"));
     f.viewModel.startEditing(Field::DueDate);
-    QCOMPARE(f.viewModel.draftDueDate(), QDate(2024, 3, 5));
-    QVERIFY(f.viewModel.draftHasDueDate());
+    QCOMPARE(f.viewModel.fieldEdits()->draftDueDate(), QDate(2024, 3, 5));
+    QVERIFY(f.viewModel.fieldEdits()->draftHasDueDate());
 
     // Option lists load once and stay cached, also for later issues.
     f.users.assignable = {JiraUser{QStringLiteral("u1"), QStringLiteral("Ann")}};
@@ -431,7 +431,7 @@ void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()
         f.viewModel.startEditing(field);
     QTRY_VERIFY(!f.viewModel.isLoadingIssueTypes() && !f.viewModel.isLoadingPriorities()
                 && !f.viewModel.isLoadingVersions() && !f.viewModel.isLoadingAssignableUsers());
-    QCOMPARE(f.viewModel.selectedVersionIds(), (QStringList{QStringLiteral("20"), QStringLiteral("10")}));
+    QCOMPARE(f.viewModel.fieldEdits()->selectedVersionIds(), (QStringList{QStringLiteral("20"), QStringLiteral("10")}));
     QCOMPARE(f.viewModel.assignableUsers().size(), 1);
     QCOMPARE(f.viewModel.availableIssueTypes(), QList<JiraIssueType>{task});
     f.open(QStringLiteral("PRJ-2"));
@@ -465,7 +465,7 @@ void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()
     QVERIFY(g.viewModel.isLoadingTransitions());
     gate->release();
     QTRY_VERIFY(!g.viewModel.isLoadingTransitions());
-    QCOMPARE(g.viewModel.saveError(), std::nullopt);
+    QCOMPARE(g.viewModel.fieldEdits()->saveError(), std::nullopt);
 }
 
 // The type picker offers what the open issue may change to: its project's
@@ -613,64 +613,64 @@ void tst_IssueDetailViewModel::saveSendsOneField()
     QCoro::Task<void> task;
     if (field == QLatin1String("summary")) {
         vm.startEditing(Field::Summary);
-        vm.setDraftSummary(QStringLiteral("  New title "));
-        task = vm.saveSummary();
+        vm.fieldEdits()->setDraftSummary(QStringLiteral("  New title "));
+        task = vm.fieldEdits()->saveSummary();
     } else if (field == QLatin1String("description")) {
         vm.startEditing(Field::Description);
-        vm.setDraftDescription(ADFDocument::fromPlainText(QStringLiteral("Body")));
-        task = vm.saveDescription();
+        vm.fieldEdits()->setDraftDescription(ADFDocument::fromPlainText(QStringLiteral("Body")));
+        task = vm.fieldEdits()->saveDescription();
     } else if (field == QLatin1String("description-null")) {
         vm.startEditing(Field::Description);
-        task = vm.saveDescription();
+        task = vm.fieldEdits()->saveDescription();
     } else if (field == QLatin1String("labels")) {
         vm.startEditing(Field::Labels);
-        vm.setDraftLabels({QStringLiteral("b"), QStringLiteral("a")});
-        task = vm.saveLabels();
+        vm.fieldEdits()->setDraftLabels({QStringLiteral("b"), QStringLiteral("a")});
+        task = vm.fieldEdits()->saveLabels();
     } else if (field == QLatin1String("labels-empty")) {
         vm.startEditing(Field::Labels);
-        task = vm.saveLabels();
+        task = vm.fieldEdits()->saveLabels();
     } else if (field == QLatin1String("duedate")) {
         vm.startEditing(Field::DueDate);
-        vm.setDraftHasDueDate(true);
-        vm.setDraftDueDate(QDate(2024, 7, 1));
-        task = vm.saveDueDate();
+        vm.fieldEdits()->setDraftHasDueDate(true);
+        vm.fieldEdits()->setDraftDueDate(QDate(2024, 7, 1));
+        task = vm.fieldEdits()->saveDueDate();
     } else if (field == QLatin1String("duedate-null")) {
         vm.startEditing(Field::DueDate);
-        vm.setDraftDueDate(QDate(2024, 7, 1));
-        vm.setDraftHasDueDate(false);
-        task = vm.saveDueDate();
+        vm.fieldEdits()->setDraftDueDate(QDate(2024, 7, 1));
+        vm.fieldEdits()->setDraftHasDueDate(false);
+        task = vm.fieldEdits()->saveDueDate();
     } else if (field == QLatin1String("assignee")) {
-        task = vm.saveField(QStringLiteral("assignee"),
+        task = vm.fieldEdits()->saveField(QStringLiteral("assignee"),
                             AnyCodableValue::object({{QStringLiteral("accountId"), "acc-1"}}));
     } else if (field == QLatin1String("assignee-null")) {
-        task = vm.saveField(QStringLiteral("assignee"), AnyCodableValue(nullptr));
+        task = vm.fieldEdits()->saveField(QStringLiteral("assignee"), AnyCodableValue(nullptr));
     } else if (field == QLatin1String("priority")) {
-        task = vm.saveField(QStringLiteral("priority"), AnyCodableValue::object({{QStringLiteral("id"), "2"}}));
+        task = vm.fieldEdits()->saveField(QStringLiteral("priority"), AnyCodableValue::object({{QStringLiteral("id"), "2"}}));
     } else if (field == QLatin1String("issuetype")) {
-        task = vm.changeIssueType(JiraIssueType{QStringLiteral("10004"), QStringLiteral("Bug")});
+        task = vm.fieldEdits()->changeIssueType(JiraIssueType{QStringLiteral("10004"), QStringLiteral("Bug")});
     } else if (field == QLatin1String("fixVersions")) {
         vm.startEditing(Field::FixVersions);
-        vm.setSelectedVersionIds({QStringLiteral("30"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("10")});
-        task = vm.saveFixVersions();
+        vm.fieldEdits()->setSelectedVersionIds({QStringLiteral("30"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("10")});
+        task = vm.fieldEdits()->saveFixVersions();
     } else if (field == QLatin1String("fixVersions-empty")) {
         vm.startEditing(Field::FixVersions);
-        task = vm.saveFixVersions();
+        task = vm.fieldEdits()->saveFixVersions();
     } else if (field == QLatin1String("storyPoints")) {
         vm.startEditing(Field::StoryPoints);
-        vm.setDraftStoryPoints(QStringLiteral("3.5"));
-        task = vm.saveStoryPoints();
+        vm.fieldEdits()->setDraftStoryPoints(QStringLiteral("3.5"));
+        task = vm.fieldEdits()->saveStoryPoints();
     } else if (field == QLatin1String("storyPoints-blank")) {
         vm.startEditing(Field::StoryPoints);
-        vm.setDraftStoryPoints(QStringLiteral("   "));
-        task = vm.saveStoryPoints();
+        vm.fieldEdits()->setDraftStoryPoints(QStringLiteral("   "));
+        task = vm.fieldEdits()->saveStoryPoints();
     }
     await(std::move(task));
 
     QCOMPARE(f.issues.updateBodies, QStringList{QStringLiteral("PRJ-1 ") + body});
     QCOMPARE(eventNames(f.analytics).last(), QStringLiteral("field_edited field=") + event);
-    QCOMPARE(vm.editingField(), std::nullopt);
-    QCOMPARE(vm.saveError(), std::nullopt);
-    QVERIFY(!vm.isSaving());
+    QCOMPARE(vm.fieldEdits()->editingField(), std::nullopt);
+    QCOMPARE(vm.fieldEdits()->saveError(), std::nullopt);
+    QVERIFY(!vm.fieldEdits()->isSaving());
     QCOMPARE(f.issues.fetchCalls.size(), 2); // fetched again after the save
     QCOMPARE(f.updated.size(), 1);
 }
@@ -702,15 +702,15 @@ void tst_IssueDetailViewModel::unreadableDescriptionIsNeverSavedUntouched()
 
     // Editing starts from the text found, never from nothing.
     vm.startEditing(Field::Description);
-    QCOMPARE(vm.draftDescriptionText(), found);
+    QCOMPARE(vm.fieldEdits()->draftDescriptionText(), found);
     if (!draft.isNull())
-        vm.setDraftDescriptionText(draft);
-    await(vm.saveDescription());
+        vm.fieldEdits()->setDraftDescriptionText(draft);
+    await(vm.fieldEdits()->saveDescription());
 
     QCOMPARE(f.issues.updateBodies, body.isNull() ? QStringList() : QStringList{QStringLiteral("PRJ-1 ") + body});
-    QCOMPARE(vm.editingField(), std::nullopt);
-    QCOMPARE(vm.saveError(), std::nullopt);
-    QVERIFY(!vm.isSaving());
+    QCOMPARE(vm.fieldEdits()->editingField(), std::nullopt);
+    QCOMPARE(vm.fieldEdits()->saveError(), std::nullopt);
+    QVERIFY(!vm.fieldEdits()->isSaving());
 }
 
 void tst_IssueDetailViewModel::validationMessages_data()
@@ -729,27 +729,27 @@ void tst_IssueDetailViewModel::validationMessages()
     QFETCH(QString, message);
     Fixture f;
     f.open(QStringLiteral("PRJ-1"));
-    QSignalSpy savingSpy(&f.viewModel, &IssueDetailViewModel::isSavingChanged);
+    QSignalSpy savingSpy(f.viewModel.fieldEdits(), &IssueFieldEdits::isSavingChanged);
     if (field == QLatin1String("summary")) {
         f.viewModel.startEditing(Field::Summary);
-        f.viewModel.setDraftSummary(draft);
-        await(f.viewModel.saveSummary());
+        f.viewModel.fieldEdits()->setDraftSummary(draft);
+        await(f.viewModel.fieldEdits()->saveSummary());
     } else {
         f.viewModel.startEditing(Field::StoryPoints);
-        f.viewModel.setDraftStoryPoints(draft);
-        await(f.viewModel.saveStoryPoints());
+        f.viewModel.fieldEdits()->setDraftStoryPoints(draft);
+        await(f.viewModel.fieldEdits()->saveStoryPoints());
     }
-    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(message));
-    QVERIFY(f.viewModel.editingField().has_value());
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(message));
+    QVERIFY(f.viewModel.fieldEdits()->editingField().has_value());
     QVERIFY(f.issues.updateBodies.isEmpty());
     QCOMPARE(savingSpy.count(), 0);
 
     // Without an open issue a valid save sends nothing and says nothing.
     Fixture g;
-    await(g.viewModel.saveField(QStringLiteral("summary"), AnyCodableValue("x")));
-    await(g.viewModel.saveLabels());
+    await(g.viewModel.fieldEdits()->saveField(QStringLiteral("summary"), AnyCodableValue("x")));
+    await(g.viewModel.fieldEdits()->saveLabels());
     QVERIFY(g.issues.updateBodies.isEmpty());
-    QCOMPARE(g.viewModel.saveError(), std::nullopt);
+    QCOMPARE(g.viewModel.fieldEdits()->saveError(), std::nullopt);
 }
 
 void tst_IssueDetailViewModel::storyPoints_data()
@@ -778,10 +778,10 @@ void tst_IssueDetailViewModel::storyPoints()
     Fixture f;
     f.open(QStringLiteral("PRJ-1"));
     f.viewModel.startEditing(Field::StoryPoints);
-    f.viewModel.setDraftStoryPoints(draft);
-    await(f.viewModel.saveStoryPoints());
+    f.viewModel.fieldEdits()->setDraftStoryPoints(draft);
+    await(f.viewModel.fieldEdits()->saveStoryPoints());
     if (sent.isEmpty()) {
-        QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Invalid number")));
+        QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(QStringLiteral("Invalid number")));
         QVERIFY(f.issues.updateBodies.isEmpty());
     } else {
         QCOMPARE(f.issues.updateBodies,
@@ -806,7 +806,7 @@ void tst_IssueDetailViewModel::storyPointsReadBackFromTheSiteField()
     QVERIFY(f.viewModel.issueData().hasStoryPoints);
     QCOMPARE(f.viewModel.issueData().storyPoints, 5.0);
     f.viewModel.startEditing(Field::StoryPoints);
-    QCOMPARE(f.viewModel.draftStoryPoints(), QStringLiteral("5"));
+    QCOMPARE(f.viewModel.fieldEdits()->draftStoryPoints(), QStringLiteral("5"));
 }
 
 void tst_IssueDetailViewModel::sprintFromTheSiteFieldOrTheBoard()
@@ -873,21 +873,21 @@ void tst_IssueDetailViewModel::failedSaveKeepsEditModeAndReportsRefetchedIssue()
     Fixture f;
     f.open(QStringLiteral("PRJ-1"));
     f.viewModel.startEditing(Field::Summary);
-    f.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    f.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     f.issues.updateHolds.append({{}, QStringLiteral("Field 'summary' cannot be set.")});
-    await(f.viewModel.saveSummary());
-    QCOMPARE(f.viewModel.saveError(),
+    await(f.viewModel.fieldEdits()->saveSummary());
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(),
              std::optional<QString>(QStringLiteral("Failed to save: Field 'summary' cannot be set.")));
-    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
-    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Renamed"));
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed"));
     QCOMPARE(f.issues.fetchCalls.size(), 1);
     QVERIFY(f.updated.isEmpty());
     QCOMPARE(f.analytics.events.size(), 1);
 
     // The save succeeds but the re-fetch fails: the owner gets the issue as shown.
     f.issues.fetchHolds.append({{}, QStringLiteral("Gone")});
-    await(f.viewModel.saveSummary());
-    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    await(f.viewModel.fieldEdits()->saveSummary());
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
     QCOMPARE(f.updated.size(), 1);
     QCOMPARE(f.updated.first().fields().summary, QStringLiteral("First"));
     QCOMPARE(f.viewModel.error(), std::optional<QString>(QStringLiteral("Gone")));
@@ -897,10 +897,10 @@ void tst_IssueDetailViewModel::failedSaveKeepsEditModeAndReportsRefetchedIssue()
     g.viewModel.setStoryPointsSources({}, [] { return QList<JiraField>(); });
     g.open(QStringLiteral("PRJ-1"));
     g.viewModel.startEditing(Field::StoryPoints);
-    g.viewModel.setDraftStoryPoints(QStringLiteral("5"));
-    await(g.viewModel.saveStoryPoints());
+    g.viewModel.fieldEdits()->setDraftStoryPoints(QStringLiteral("5"));
+    await(g.viewModel.fieldEdits()->saveStoryPoints());
     QVERIFY(g.issues.updateBodies.isEmpty());
-    QVERIFY(g.viewModel.saveError().has_value());
+    QVERIFY(g.viewModel.fieldEdits()->saveError().has_value());
 }
 
 void tst_IssueDetailViewModel::draftsStayWithTheirIssueAndField()
@@ -908,17 +908,17 @@ void tst_IssueDetailViewModel::draftsStayWithTheirIssueAndField()
     Fixture f;
     f.open(QStringLiteral("PRJ-1"));
     f.viewModel.startEditing(Field::Description);
-    f.viewModel.setDraftDescriptionText(QStringLiteral("Steps to reproduce"));
+    f.viewModel.fieldEdits()->setDraftDescriptionText(QStringLiteral("Steps to reproduce"));
     // A double click on the summary while the description is changed.
     f.viewModel.startEditing(Field::Summary);
-    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
-    QCOMPARE(f.viewModel.keptDraftFields(), QStringList{QStringLiteral("description")});
-    f.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFields(), QStringList{QStringLiteral("description")});
+    f.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     f.viewModel.startEditing(Field::Description);
-    QCOMPARE(f.viewModel.draftDescriptionText(), QStringLiteral("Steps to reproduce"));
-    QCOMPARE(f.viewModel.keptDraftFields(), QStringList{QStringLiteral("summary")});
+    QCOMPARE(f.viewModel.fieldEdits()->draftDescriptionText(), QStringLiteral("Steps to reproduce"));
+    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFields(), QStringList{QStringLiteral("summary")});
     f.viewModel.startEditing(Field::Summary);
-    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Renamed"));
+    QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed"));
 
     // Every field with a draft keeps it; an unchanged one keeps nothing.
     struct Case
@@ -930,36 +930,36 @@ void tst_IssueDetailViewModel::draftsStayWithTheirIssueAndField()
     const QList<Case> cases{
         {Field::Labels,
          [&] {
-             f.viewModel.setDraftLabels({QStringLiteral("ui")});
-             f.viewModel.setDraftLabelInput(QStringLiteral("half"));
+             f.viewModel.fieldEdits()->setDraftLabels({QStringLiteral("ui")});
+             f.viewModel.fieldEdits()->setDraftLabelInput(QStringLiteral("half"));
          },
-         [&] { return f.viewModel.draftLabels() == QStringList{QStringLiteral("ui")}
-                      && f.viewModel.draftLabelInput() == QStringLiteral("half"); }},
-        {Field::FixVersions, [&] { f.viewModel.setSelectedVersionIds({QStringLiteral("10")}); },
-         [&] { return f.viewModel.selectedVersionIds() == QStringList{QStringLiteral("10")}; }},
-        {Field::StoryPoints, [&] { f.viewModel.setDraftStoryPoints(QStringLiteral("5")); },
-         [&] { return f.viewModel.draftStoryPoints() == QStringLiteral("5"); }},
+         [&] { return f.viewModel.fieldEdits()->draftLabels() == QStringList{QStringLiteral("ui")}
+                      && f.viewModel.fieldEdits()->draftLabelInput() == QStringLiteral("half"); }},
+        {Field::FixVersions, [&] { f.viewModel.fieldEdits()->setSelectedVersionIds({QStringLiteral("10")}); },
+         [&] { return f.viewModel.fieldEdits()->selectedVersionIds() == QStringList{QStringLiteral("10")}; }},
+        {Field::StoryPoints, [&] { f.viewModel.fieldEdits()->setDraftStoryPoints(QStringLiteral("5")); },
+         [&] { return f.viewModel.fieldEdits()->draftStoryPoints() == QStringLiteral("5"); }},
         {Field::DueDate,
          [&] {
-             f.viewModel.setDraftHasDueDate(true);
-             f.viewModel.setDraftDueDate(QDate(2024, 7, 1));
+             f.viewModel.fieldEdits()->setDraftHasDueDate(true);
+             f.viewModel.fieldEdits()->setDraftDueDate(QDate(2024, 7, 1));
          },
-         [&] { return f.viewModel.draftHasDueDate() && f.viewModel.draftDueDate() == QDate(2024, 7, 1); }},
+         [&] { return f.viewModel.fieldEdits()->draftHasDueDate() && f.viewModel.fieldEdits()->draftDueDate() == QDate(2024, 7, 1); }},
     };
     for (const Case &c : cases) {
-        const QString name = IssueDetailViewModel::editingFieldName(c.field);
+        const QString name = IssueFieldEdits::editingFieldName(c.field);
         f.viewModel.startEditing(c.field);
         QVERIFY2(!c.changed(), qPrintable(name));
         f.viewModel.startEditing(Field::Priority); // unchanged: nothing kept
-        QVERIFY2(!f.viewModel.keptDraftFields().contains(name), qPrintable(name));
+        QVERIFY2(!f.viewModel.fieldEdits()->keptDraftFields().contains(name), qPrintable(name));
         f.viewModel.startEditing(c.field);
         c.change();
         f.viewModel.startEditing(Field::Priority);
-        QVERIFY2(f.viewModel.keptDraftFields().contains(name), qPrintable(name));
+        QVERIFY2(f.viewModel.fieldEdits()->keptDraftFields().contains(name), qPrintable(name));
         f.viewModel.startEditing(c.field);
         QVERIFY2(c.changed(), qPrintable(name));
         // Cancel throws the draft away.
-        f.viewModel.setEditingField(std::nullopt);
+        f.viewModel.fieldEdits()->setEditingField(std::nullopt);
         f.viewModel.startEditing(c.field);
         QVERIFY2(!c.changed(), qPrintable(name));
     }
@@ -968,33 +968,33 @@ void tst_IssueDetailViewModel::draftsStayWithTheirIssueAndField()
     // mode when the user left) opens again with its draft, and the
     // description's draft waits for its editor.
     f.viewModel.startEditing(Field::Description);
-    QCOMPARE(f.viewModel.draftDescriptionText(), QStringLiteral("Steps to reproduce"));
+    QCOMPARE(f.viewModel.fieldEdits()->draftDescriptionText(), QStringLiteral("Steps to reproduce"));
     f.viewModel.startEditing(Field::Summary);
-    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Renamed"));
+    QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed"));
     f.open(QStringLiteral("PRJ-2"));
-    QCOMPARE(f.viewModel.editingField(), std::nullopt);
-    QVERIFY(f.viewModel.keptDraftFields().isEmpty());
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
+    QVERIFY(f.viewModel.fieldEdits()->keptDraftFields().isEmpty());
     f.viewModel.startEditing(Field::Summary);
-    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Second"));
-    f.viewModel.setEditingField(std::nullopt);
+    QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Second"));
+    f.viewModel.fieldEdits()->setEditingField(std::nullopt);
     f.open(QStringLiteral("PRJ-1"));
-    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
-    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Renamed"));
-    QCOMPARE(f.viewModel.keptDraftFields(), QStringList{QStringLiteral("description")});
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed"));
+    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFields(), QStringList{QStringLiteral("description")});
 
     // Saving the summary leaves the description editor the user went on to
     // open while the save ran, and forgets the saved draft.
     const GatePtr update = makeGate();
     f.issues.updateHolds.append({update, {}});
-    auto save = f.viewModel.saveSummary();
+    auto save = f.viewModel.fieldEdits()->saveSummary();
     f.viewModel.startEditing(Field::Description);
-    QCOMPARE(f.viewModel.keptDraftFields(), QStringList{QStringLiteral("summary")});
+    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFields(), QStringList{QStringLiteral("summary")});
     f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().summary = QStringLiteral("Renamed");
     update->release();
     await(std::move(save));
-    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Description));
-    QCOMPARE(f.viewModel.draftDescriptionText(), QStringLiteral("Steps to reproduce"));
-    QVERIFY(f.viewModel.keptDraftFields().isEmpty());
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Description));
+    QCOMPARE(f.viewModel.fieldEdits()->draftDescriptionText(), QStringLiteral("Steps to reproduce"));
+    QVERIFY(f.viewModel.fieldEdits()->keptDraftFields().isEmpty());
 }
 
 void tst_IssueDetailViewModel::saveErrorsAndPendingFilesStayWithTheirIssue()
@@ -1004,35 +1004,35 @@ void tst_IssueDetailViewModel::saveErrorsAndPendingFilesStayWithTheirIssue()
     Fixture f;
     f.open(QStringLiteral("PRJ-1"));
     f.viewModel.startEditing(Field::Summary);
-    f.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    f.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     f.issues.updateHolds.append({{}, QStringLiteral("Field 'summary' cannot be set.")});
-    await(f.viewModel.saveSummary());
-    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(refused));
+    await(f.viewModel.fieldEdits()->saveSummary());
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(refused));
     f.open(QStringLiteral("PRJ-2"));
-    QCOMPARE(f.viewModel.saveError(), std::nullopt);
-    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::nullopt);
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
     f.open(QStringLiteral("PRJ-1"));
-    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(refused));
-    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
-    QCOMPARE(f.viewModel.draftSummary(), QStringLiteral("Renamed"));
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(refused));
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed"));
 
     // A save that fails after the user chose another card.
     Fixture g;
     g.open(QStringLiteral("PRJ-1"));
     g.viewModel.startEditing(Field::Summary);
-    g.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    g.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     const GatePtr update = makeGate();
     g.issues.updateHolds.append({update, QStringLiteral("Field 'summary' cannot be set.")});
-    auto save = g.viewModel.saveSummary();
+    auto save = g.viewModel.fieldEdits()->saveSummary();
     g.open(QStringLiteral("PRJ-2"));
     update->release();
     await(std::move(save));
-    QCOMPARE(g.viewModel.saveError(), std::nullopt);
-    QVERIFY(!g.viewModel.isSaving());
+    QCOMPARE(g.viewModel.fieldEdits()->saveError(), std::nullopt);
+    QVERIFY(!g.viewModel.fieldEdits()->isSaving());
     g.open(QStringLiteral("PRJ-1"));
-    QCOMPARE(g.viewModel.saveError(), std::optional<QString>(refused));
-    QCOMPARE(g.viewModel.editingField(), std::optional<Field>(Field::Summary));
-    QCOMPARE(g.viewModel.draftSummary(), QStringLiteral("Renamed"));
+    QCOMPARE(g.viewModel.fieldEdits()->saveError(), std::optional<QString>(refused));
+    QCOMPARE(g.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(g.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed"));
 
     // Files chosen for one issue wait there; files another part of the app
     // could not upload join their issue's list with the banner.
@@ -1044,7 +1044,7 @@ void tst_IssueDetailViewModel::saveErrorsAndPendingFilesStayWithTheirIssue()
     g.open(QStringLiteral("PRJ-2"));
     QCOMPARE(g.viewModel.pendingAttachments().size(), 1);
     QCOMPARE(g.viewModel.pendingAttachments().first().filename, QStringLiteral("b.pdf"));
-    QCOMPARE(g.viewModel.saveError(), std::optional<QString>(QStringLiteral("Failed to upload b.pdf: Upload refused")));
+    QCOMPARE(g.viewModel.fieldEdits()->saveError(), std::optional<QString>(QStringLiteral("Failed to upload b.pdf: Upload refused")));
     await(g.viewModel.uploadPendingAttachments());
     QCOMPARE(g.attachments.calls, QStringList{QStringLiteral("PRJ-2 b.pdf")});
     QVERIFY(g.viewModel.pendingAttachments().isEmpty());
@@ -1081,24 +1081,24 @@ void tst_IssueDetailViewModel::statusAndTypeChanges()
     const JiraTransition done = makeTransition(QStringLiteral("31"), QStringLiteral("4"));
     f.viewModel.startEditing(Field::Status);
     f.issues.performHolds.append({{}, QStringLiteral("Workflow refused")});
-    await(f.viewModel.changeStatus(done));
-    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Failed to change status: Workflow refused")));
-    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Status));
+    await(f.viewModel.fieldEdits()->changeStatus(done));
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(QStringLiteral("Failed to change status: Workflow refused")));
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Status));
     QVERIFY(f.updated.isEmpty());
 
     f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().status->id = QStringLiteral("4");
-    await(f.viewModel.changeStatus(done));
+    await(f.viewModel.fieldEdits()->changeStatus(done));
     QCOMPARE(f.issues.performCalls.last(), (std::pair<QString, QString>(QStringLiteral("PRJ-1"), QStringLiteral("31"))));
     QCOMPARE(eventNames(f.analytics).last(), QStringLiteral("status_changed source=detail_panel"));
-    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
     QCOMPARE(f.viewModel.issue()->fields().status->id, QStringLiteral("4"));
     QCOMPARE(f.updated.size(), 1);
-    QVERIFY(!f.viewModel.isSaving());
+    QVERIFY(!f.viewModel.fieldEdits()->isSaving());
 
     // The current type again: edit mode ends, nothing is sent.
     f.viewModel.startEditing(Field::IssueType);
-    await(f.viewModel.changeIssueType(JiraIssueType{QStringLiteral("10001"), QStringLiteral("Task")}));
-    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    await(f.viewModel.fieldEdits()->changeIssueType(JiraIssueType{QStringLiteral("10001"), QStringLiteral("Task")}));
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
     QVERIFY(f.issues.updateBodies.isEmpty());
 }
 
@@ -1109,23 +1109,23 @@ void tst_IssueDetailViewModel::savingLastsUntilTheLastSaveEnds()
     Fixture f;
     f.open(QStringLiteral("PRJ-1"));
     f.viewModel.startEditing(Field::Summary);
-    f.viewModel.setDraftSummary(QStringLiteral("Renamed"));
+    f.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     const GatePtr summaryGate = makeGate();
     const GatePtr priorityGate = makeGate();
     f.issues.updateHolds.append({summaryGate, {}});
     f.issues.updateHolds.append({priorityGate, {}});
-    auto summary = f.viewModel.saveSummary();
-    auto priority = f.viewModel.saveField(QStringLiteral("priority"),
+    auto summary = f.viewModel.fieldEdits()->saveSummary();
+    auto priority = f.viewModel.fieldEdits()->saveField(QStringLiteral("priority"),
                                           AnyCodableValue::object({{QStringLiteral("id"), AnyCodableValue(QStringLiteral("2"))}}));
-    QVERIFY(f.viewModel.isSaving());
+    QVERIFY(f.viewModel.fieldEdits()->isSaving());
     priorityGate->release();
     await(std::move(priority));
-    QVERIFY(f.viewModel.isSaving());
-    QCOMPARE(f.viewModel.editingField(), std::optional<Field>(Field::Summary));
+    QVERIFY(f.viewModel.fieldEdits()->isSaving());
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
     summaryGate->release();
     await(std::move(summary));
-    QVERIFY(!f.viewModel.isSaving());
-    QCOMPARE(f.viewModel.editingField(), std::nullopt);
+    QVERIFY(!f.viewModel.fieldEdits()->isSaving());
+    QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
 }
 
 void tst_IssueDetailViewModel::deleteAndArchiveCallBackBeforeTheFlagDrops()
@@ -1144,10 +1144,10 @@ void tst_IssueDetailViewModel::deleteAndArchiveCallBackBeforeTheFlagDrops()
 
     f.issues.removalHolds.append({{}, QStringLiteral("Forbidden")});
     QVERIFY(!await(f.viewModel.deleteIssue()));
-    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Failed to delete issue: Forbidden")));
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(QStringLiteral("Failed to delete issue: Forbidden")));
     f.issues.removalHolds.append({{}, QStringLiteral("Invalid request: the issue could not be archived")});
     QVERIFY(!await(f.viewModel.archiveIssue()));
-    QCOMPARE(f.viewModel.saveError(),
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(),
              std::optional<QString>(QStringLiteral("Failed to archive issue: Invalid request: the issue could not be archived")));
     QCOMPARE(f.removed.size(), 2);
     QVERIFY(!f.viewModel.isPerformingDestructiveAction());
@@ -1167,7 +1167,7 @@ void tst_IssueDetailViewModel::uploadsGoOnAfterAFailure()
     f.attachments.failing.insert(QStringLiteral("b.pdf"));
     await(f.viewModel.uploadPendingAttachments());
     QCOMPARE(f.attachments.calls, (QStringList{QStringLiteral("PRJ-1 a.png"), QStringLiteral("PRJ-1 b.pdf"), QStringLiteral("PRJ-1 c.txt")}));
-    QCOMPARE(f.viewModel.saveError(), std::optional<QString>(QStringLiteral("Failed to upload b.pdf: Upload refused")));
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(QStringLiteral("Failed to upload b.pdf: Upload refused")));
     QCOMPARE(eventNames(f.analytics).last(), QStringLiteral("attachments_uploaded count=2"));
     // The file that failed stays pending, so Upload can be pressed again.
     QCOMPARE(f.viewModel.pendingAttachments().size(), 1);
@@ -1243,14 +1243,14 @@ void tst_IssueDetailViewModel::fieldDraftsOutliveTheSessionForItsAccount()
         f.viewModel.setSessionDrafts(&drafts);
         f.open(QStringLiteral("PRJ-2"));
         f.viewModel.startEditing(Field::Description);
-        f.viewModel.setDraftDescriptionText(QStringLiteral("Steps to reproduce"));
+        f.viewModel.fieldEdits()->setDraftDescriptionText(QStringLiteral("Steps to reproduce"));
         f.open(QStringLiteral("PRJ-1"));
         f.viewModel.startEditing(Field::Summary);
-        f.viewModel.setDraftSummary(QStringLiteral("Renamed while signed in"));
-        f.viewModel.keepWorkForNextSession();
+        f.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed while signed in"));
+        f.viewModel.fieldEdits()->keepWorkForNextSession();
         drafts.endSession();
         // The view's teardown writes nothing over it.
-        f.viewModel.keepWorkForNextSession();
+        f.viewModel.fieldEdits()->keepWorkForNextSession();
     }
     QVERIFY(!drafts.hasDrafts());
 
@@ -1266,16 +1266,16 @@ void tst_IssueDetailViewModel::fieldDraftsOutliveTheSessionForItsAccount()
     QSignalSpy restored(&drafts, &SessionDrafts::restored);
     drafts.identify(QStringLiteral("account-a"));
     QCOMPARE(restored.count(), 1);
-    QCOMPARE(g.viewModel.takeUpWorkOfEarlierSession(), QStringLiteral("PRJ-1"));
+    QCOMPARE(g.viewModel.fieldEdits()->takeUpWorkOfEarlierSession(), QStringLiteral("PRJ-1"));
     g.open(QStringLiteral("PRJ-1"));
-    QCOMPARE(g.viewModel.editingField(), std::optional<Field>(Field::Summary));
-    QCOMPARE(g.viewModel.draftSummary(), QStringLiteral("Renamed while signed in"));
+    QCOMPARE(g.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
+    QCOMPARE(g.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed while signed in"));
     g.open(QStringLiteral("PRJ-2"));
-    QCOMPARE(g.viewModel.editingField(), std::optional<Field>(Field::Description));
-    QCOMPARE(g.viewModel.draftDescriptionText(), QStringLiteral("Steps to reproduce"));
+    QCOMPARE(g.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Description));
+    QCOMPARE(g.viewModel.fieldEdits()->draftDescriptionText(), QStringLiteral("Steps to reproduce"));
 
     // An explicit sign-out drops them.
-    g.viewModel.keepWorkForNextSession();
+    g.viewModel.fieldEdits()->keepWorkForNextSession();
     QVERIFY(drafts.hasDrafts());
     drafts.discard();
     drafts.endSession();

@@ -228,7 +228,7 @@ private slots:
         await(hub.detail()->loadIssue(QStringLiteral("WEB-1")));
         JiraIssue saved = makeIssue(IssueSpec{"WEB-1", "2", QStringLiteral("New summary")});
         issues.issues.insert(QStringLiteral("WEB-1"), saved);
-        await(hub.detail()->saveField(QStringLiteral("summary"), AnyCodableValue(QStringLiteral("New summary"))));
+        await(hub.detail()->fieldEdits()->saveField(QStringLiteral("summary"), AnyCodableValue(QStringLiteral("New summary"))));
 
         const QList<BoardColumn> columns = hub.board()->columns();
         QVERIFY(columns.at(0).issues.isEmpty());

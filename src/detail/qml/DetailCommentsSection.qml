@@ -6,7 +6,7 @@ import Tavolin
 // The comments and the composer with its reply banner.
 ColumnLayout {
     id: root
-    required property IssueDetailViewModel viewModel
+    required property IssueCommentThread thread
     required property IssueDetailController controller
     required property IssueDetailDocuments documents
     // The user search behind mentions in the composer.
@@ -23,13 +23,13 @@ ColumnLayout {
         Label {
             objectName: "commentsTitle"
             // Comments that did not load have no count to give.
-            text: root.viewModel.commentsFailedToLoad && root.viewModel.commentCount === 0
-                  ? qsTr("Comments") : qsTr("Comments (%1)").arg(root.viewModel.commentCount)
+            text: root.thread.commentsFailedToLoad && root.thread.commentCount === 0
+                  ? qsTr("Comments") : qsTr("Comments (%1)").arg(root.thread.commentCount)
             font.bold: true
             color: Theme.text
         }
         DelayedBusyIndicator {
-            visible: root.viewModel.isLoadingComments
+            visible: root.thread.isLoadingComments
             active: visible
             implicitWidth: 18
             implicitHeight: 18
@@ -37,7 +37,7 @@ ColumnLayout {
     }
     RowLayout {
         objectName: "commentsFailure"
-        visible: root.viewModel.commentsFailedToLoad && !root.viewModel.isLoadingComments
+        visible: root.thread.commentsFailedToLoad && !root.thread.isLoadingComments
         Layout.fillWidth: true
         PlainLabel {
             objectName: "commentsFailureText"
@@ -54,8 +54,8 @@ ColumnLayout {
     }
     Label {
         objectName: "noComments"
-        visible: root.viewModel.commentCount === 0 && !root.viewModel.isLoadingComments
-                 && !root.viewModel.commentsFailedToLoad
+        visible: root.thread.commentCount === 0 && !root.thread.isLoadingComments
+                 && !root.thread.commentsFailedToLoad
         text: qsTr("No comments yet")
         font.italic: true
         color: Theme.tertiaryText

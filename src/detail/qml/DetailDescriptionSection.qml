@@ -8,12 +8,14 @@ import Tavolin
 Item {
     id: root
     required property IssueDetailViewModel viewModel
+    // The field in edit mode, its drafts and the saves.
+    readonly property IssueFieldEdits edits: viewModel.fieldEdits
     required property IssueDetailController controller
     required property IssueDetailDocuments documents
     required property AbstractUserService userService
     // Where the editor gets a loaded page from (null: it loads its own).
     required property EditorPagePool editorPages
-    readonly property bool editing: viewModel.editingField === "description"
+    readonly property bool editing: root.edits.editingField === "description"
     readonly property bool unreadable: viewModel.issue.descriptionUnreadable
 
     implicitHeight: column.implicitHeight
@@ -28,7 +30,7 @@ Item {
             Label { text: qsTr("Description"); font.bold: true; color: Theme.text }
             Label {
                 objectName: "descriptionDraftNote"
-                visible: !root.editing && root.viewModel.keptDraftFields.indexOf("description") >= 0
+                visible: !root.editing && root.edits.keptDraftFields.indexOf("description") >= 0
                 text: qsTr("Unsaved changes")
                 font.pixelSize: 11
                 font.italic: true
@@ -51,15 +53,15 @@ Item {
             Button {
                 objectName: "saveDescriptionButton"
                 visible: root.editing
-                text: root.viewModel.isSaving ? "" : qsTr("Save")
+                text: root.edits.isSaving ? "" : qsTr("Save")
                 highlighted: true
-                enabled: !root.viewModel.isSaving
+                enabled: !root.edits.isSaving
                 onClicked: root.controller.save("description")
                 BusyIndicator {
                     anchors.centerIn: parent
                     width: 16
                     height: 16
-                    visible: root.viewModel.isSaving
+                    visible: root.edits.isSaving
                     running: visible
                 }
             }
@@ -126,8 +128,8 @@ Item {
                 active: root.editing
                 sourceComponent: TipTapEditorView {
                     objectName: "descriptionEditor"
-                    adfContent: root.viewModel.descriptionDraft
-                    isEditable: !root.viewModel.isSaving
+                    adfContent: root.edits.descriptionDraft
+                    isEditable: !root.edits.isSaving
                     placeholder: qsTr("Enter description...")
                     userService: root.userService
                     pagePool: root.editorPages

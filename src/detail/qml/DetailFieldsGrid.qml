@@ -10,6 +10,8 @@ import Tavolin
 ColumnLayout {
     id: root
     required property IssueDetailViewModel viewModel
+    // The field in edit mode, its drafts and the saves.
+    readonly property IssueFieldEdits edits: viewModel.fieldEdits
     required property IssueDetailController controller
     required property bool showAssignee
     required property bool showLabels
@@ -174,9 +176,9 @@ ColumnLayout {
         visible: root.showLabels
         Layout.fillWidth: true
         label: qsTr("Labels")
-        isEditing: root.viewModel.editingField === "labels"
-        hasDraft: root.viewModel.keptDraftFields.indexOf("labels") >= 0
-        isSaving: root.viewModel.isSaving
+        isEditing: root.edits.editingField === "labels"
+        hasDraft: root.edits.keptDraftFields.indexOf("labels") >= 0
+        isSaving: root.edits.isSaving
         onBeginEditRequested: root.controller.beginEditing("labels")
         onSaveRequested: root.controller.save("labels")
         onCancelRequested: root.controller.cancelEditing()
@@ -202,7 +204,7 @@ ColumnLayout {
                 spacing: 4
                 Layout.fillWidth: true
                 Repeater {
-                    model: root.viewModel.draftLabels
+                    model: root.edits.draftLabels
                     delegate: Chip {
                         required property string modelData
                         text: modelData
@@ -214,9 +216,9 @@ ColumnLayout {
             TextField {
                 objectName: "labelInput"
                 placeholderText: qsTr("Add label...")
-                text: root.viewModel.draftLabelInput
+                text: root.edits.draftLabelInput
                 Layout.fillWidth: true
-                onTextEdited: root.viewModel.draftLabelInput = text
+                onTextEdited: root.edits.draftLabelInput = text
                 onAccepted: root.controller.addLabel()
             }
         }
@@ -228,9 +230,9 @@ ColumnLayout {
         visible: root.showFixVersion
         Layout.fillWidth: true
         label: qsTr("Fix Versions")
-        isEditing: root.viewModel.editingField === "fixVersions"
-        hasDraft: root.viewModel.keptDraftFields.indexOf("fixVersions") >= 0
-        isSaving: root.viewModel.isSaving
+        isEditing: root.edits.editingField === "fixVersions"
+        hasDraft: root.edits.keptDraftFields.indexOf("fixVersions") >= 0
+        isSaving: root.edits.isSaving
         onBeginEditRequested: root.controller.beginEditing("fixVersions")
         onSaveRequested: root.controller.save("fixVersions")
         onCancelRequested: root.controller.cancelEditing()
@@ -266,7 +268,7 @@ ColumnLayout {
                 delegate: PlainCheckBox {
                     required property detailVersion modelData
                     text: modelData.name
-                    checked: root.viewModel.selectedVersionIds.indexOf(modelData.id) >= 0
+                    checked: root.edits.selectedVersionIds.indexOf(modelData.id) >= 0
                     onToggled: root.controller.setVersionSelected(modelData.id, checked)
                 }
             }
@@ -287,9 +289,9 @@ ColumnLayout {
         visible: root.showStoryPoints
         Layout.fillWidth: true
         label: qsTr("Story Points")
-        isEditing: root.viewModel.editingField === "storyPoints"
-        hasDraft: root.viewModel.keptDraftFields.indexOf("storyPoints") >= 0
-        isSaving: root.viewModel.isSaving
+        isEditing: root.edits.editingField === "storyPoints"
+        hasDraft: root.edits.keptDraftFields.indexOf("storyPoints") >= 0
+        isSaving: root.edits.isSaving
         onBeginEditRequested: root.controller.beginEditing("storyPoints")
         onSaveRequested: root.controller.save("storyPoints")
         onCancelRequested: root.controller.cancelEditing()
@@ -304,8 +306,8 @@ ColumnLayout {
                 objectName: "storyPointsEditor"
                 placeholderText: qsTr("Points")
                 implicitWidth: 80
-                text: root.viewModel.draftStoryPoints
-                onTextEdited: root.viewModel.draftStoryPoints = text
+                text: root.edits.draftStoryPoints
+                onTextEdited: root.edits.draftStoryPoints = text
                 onAccepted: root.controller.save("storyPoints")
             }
         }
@@ -317,9 +319,9 @@ ColumnLayout {
         visible: root.showDueDate
         Layout.fillWidth: true
         label: qsTr("Due Date")
-        isEditing: root.viewModel.editingField === "dueDate"
-        hasDraft: root.viewModel.keptDraftFields.indexOf("dueDate") >= 0
-        isSaving: root.viewModel.isSaving
+        isEditing: root.edits.editingField === "dueDate"
+        hasDraft: root.edits.keptDraftFields.indexOf("dueDate") >= 0
+        isSaving: root.edits.isSaving
         onBeginEditRequested: root.controller.beginEditing("dueDate")
         onSaveRequested: root.controller.save("dueDate")
         onCancelRequested: root.controller.cancelEditing()
@@ -331,19 +333,19 @@ ColumnLayout {
         }
         editContent: RowLayout {
             DueDatePicker {
-                visible: root.viewModel.draftHasDueDate
-                dateText: root.viewModel.draftDueDateText
-                onDatePicked: text => root.viewModel.draftDueDateText = text
+                visible: root.edits.draftHasDueDate
+                dateText: root.edits.draftDueDateText
+                onDatePicked: text => root.edits.draftDueDateText = text
             }
             ToolButton {
-                visible: root.viewModel.draftHasDueDate
+                visible: root.edits.draftHasDueDate
                 ToolTip.text: qsTr("Clear date")
                 ToolTip.visible: hovered
                 onClicked: root.controller.clearDueDate()
                 contentItem: SvgIcon { name: "xmark.circle"; color: Theme.secondaryText }
             }
             Button {
-                visible: !root.viewModel.draftHasDueDate
+                visible: !root.edits.draftHasDueDate
                 text: qsTr("Set Date")
                 onClicked: root.controller.setDueDate()
             }

@@ -10,6 +10,8 @@ import Tavolin
 ColumnLayout {
     id: root
     required property IssueDetailViewModel viewModel
+    // The field in edit mode, its drafts and the saves.
+    readonly property IssueFieldEdits edits: viewModel.fieldEdits
     required property IssueDetailController controller
     readonly property detailIssue issue: viewModel.issue
 
@@ -123,9 +125,9 @@ ColumnLayout {
         objectName: "summaryField"
         Layout.fillWidth: true
         label: qsTr("Summary")
-        isEditing: root.viewModel.editingField === "summary"
-        hasDraft: root.viewModel.keptDraftFields.indexOf("summary") >= 0
-        isSaving: root.viewModel.isSaving
+        isEditing: root.edits.editingField === "summary"
+        hasDraft: root.edits.keptDraftFields.indexOf("summary") >= 0
+        isSaving: root.edits.isSaving
         onBeginEditRequested: root.controller.beginEditing("summary")
         onSaveRequested: root.controller.save("summary")
         onCancelRequested: root.controller.cancelEditing()
@@ -144,10 +146,10 @@ ColumnLayout {
             background: null
             leftPadding: 0
             rightPadding: 0
-            text: root.viewModel.draftSummary
+            text: root.edits.draftSummary
             font.pixelSize: 18
             font.weight: Font.DemiBold
-            onTextEdited: root.viewModel.draftSummary = text
+            onTextEdited: root.edits.draftSummary = text
             onAccepted: root.controller.save("summary")
             Component.onCompleted: forceActiveFocus()
         }

@@ -160,7 +160,7 @@ Rectangle {
             // Save-error banner.
             Rectangle {
                 objectName: "saveErrorBanner"
-                visible: root.viewModel.saveError !== ""
+                visible: root.viewModel.fieldEdits.saveError !== ""
                 Layout.fillWidth: true
                 implicitHeight: bannerRow.implicitHeight + 16
                 radius: 6
@@ -174,7 +174,7 @@ Rectangle {
                     SvgIcon { name: "exclamationmark.triangle"; color: Theme.danger }
                     PlainLabel {
                         objectName: "saveErrorText"
-                        text: root.viewModel.saveError
+                        text: root.viewModel.fieldEdits.saveError
                         font.pixelSize: 11
                         color: Theme.danger
                         wrapMode: Text.Wrap
@@ -233,7 +233,7 @@ Rectangle {
                 Layout.fillWidth: true
                 onRevealRequested: item => root.reveal(item)
                 documents: documents
-                viewModel: root.viewModel
+                thread: root.viewModel.commentThread
                 controller: controller
                 userService: root.userService
                 editorPages: root.editorPages

@@ -115,7 +115,7 @@ Item {
         return false
     }
     function editorHasKeyboard() {
-        if (root.mainViewModel.detail.editingField !== "")
+        if (root.mainViewModel.detail.fieldEdits.editingField !== "")
             return true
         for (let item = root.Window.activeFocusItem; item; item = item.parent) {
             if (("cursorPosition" in item && !item.readOnly) || "runJavaScript" in item)

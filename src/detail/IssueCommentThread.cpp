@@ -1,0 +1,215 @@
+#include "detail/IssueCommentThread.h"
+
+#include "api/APIError.h"
+#include "detail/DetailLogging.h"
+#include "services/AbstractCommentService.h"
+#include "services/Attempt.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+IssueCommentThread::IssueCommentThread(AbstractCommentService *service, OpenKeySource openKey,
+                                       ShownSource issueShown, QObject *parent)
+    : QObject(parent), m_service(service), m_openKey(std::move(openKey)), m_issueShown(std::move(issueShown))
+{
+}
+
+bool IssueCommentThread::isOpen(const QString &key) const
+{
+    const std::optional<QString> open = m_openKey ? m_openKey() : std::nullopt;
+    return open && *open == key;
+}
+
+void IssueCommentThread::setComments(const QList<JiraComment> &comments)
+{
+    if (m_comments == comments)
+        return;
+    m_comments = comments;
+    QList<DetailComment> data;
+    data.reserve(m_comments.size());
+    for (const JiraComment &comment : std::as_const(m_comments))
+        data.append(DetailComment::from(comment));
+    m_commentsData = data;
+    emit commentsChanged();
+}
+
+void IssueCommentThread::setIsLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    emit isLoadingCommentsChanged();
+}
+
+void IssueCommentThread::setFailed(bool value)
+{
+    if (m_failed == value)
+        return;
+    m_failed = value;
+    emit commentsFailedToLoadChanged();
+}
+
+void IssueCommentThread::say(const std::optional<QString> &message)
+{
+    if (m_messageSink)
+        m_messageSink(message);
+}
+
+void IssueCommentThread::sendEvent(AnalyticsEvent event)
+{
+    if (m_eventSink)
+        m_eventSink(event);
+}
+
+void IssueCommentThread::clear()
+{
+    setComments({});
+    setFailed(false);
+}
+
+QCoro::Task<void> IssueCommentThread::loadComments(QString key)
+{
+    QPointer<IssueCommentThread> self(this);
+    AbstractCommentService *service = m_service;
+    if (!service)
+        co_return;
+    const quint64 generation = ++m_generation;
+    setIsLoading(true);
+    auto fetching = attempt<QList<JiraComment>>([service, key] { return service->fetchComments(key); });
+    const Attempt<QList<JiraComment>> fetched = co_await fetching;
+    if (!self)
+        co_return;
+    // A later comment load owns the flag; a reply for another issue is dropped.
+    const bool latest = generation == m_generation;
+    if (isOpen(key)) {
+        setFailed(!fetched.succeeded());
+        if (fetched.succeeded()) {
+            setComments(*fetched.value);
+            qCInfo(lcIssueDetailViewModel, "Loaded %lld comments for %s", qint64(fetched.value->size()),
+                   qUtf8Printable(key));
+        } else {
+            qCCritical(lcIssueDetailViewModel, "Failed to load comments for %s: %s", qUtf8Printable(key),
+                       qUtf8Printable(fetched.failure));
+        }
+    }
+    if (latest)
+        setIsLoading(false);
+}
+
+QCoro::Task<void> IssueCommentThread::reloadFailedComments()
+{
+    const std::optional<QString> key = m_openKey ? m_openKey() : std::nullopt;
+    if (!key || !(m_issueShown && m_issueShown()) || !m_failed || m_isLoading)
+        co_return;
+    qCInfo(lcIssueDetailViewModel, "The comments of %s did not load: reading them again", qUtf8Printable(*key));
+    auto loading = loadComments(*key);
+    co_await loading;
+}
+
+QCoro::Task<bool> IssueCommentThread::addComment(ADFDocument document)
+{
+    const std::optional<QString> key = m_openKey ? m_openKey() : std::nullopt;
+    if (!key) {
+        qCCritical(lcIssueDetailViewModel, "Cannot add comment: no issue loaded");
+        co_return false;
+    }
+    auto post = postComment(*key, std::move(document));
+    const CommentPost posted = co_await post;
+    co_return posted.added;
+}
+
+QCoro::Task<IssueCommentThread::CommentPost> IssueCommentThread::postComment(QString key, ADFDocument document)
+{
+    QPointer<IssueCommentThread> self(this);
+    AbstractCommentService *service = m_service;
+    // The comments shown are the issue's only while it is open; the check
+    // after an unconfirmed post then knows which ones were there before.
+    QSet<QString> knownIds;
+    if (isOpen(key)) {
+        for (const JiraComment &comment : std::as_const(m_comments))
+            knownIds.insert(comment.id);
+        say(std::nullopt);
+    }
+    auto adding = attempt<JiraComment>([service, key, document] { return service->addComment(key, document); });
+    const Attempt<JiraComment> result = co_await adding;
+    const std::optional<JiraComment> &added = result.value;
+    const QString &failure = result.failure;
+    if (!self)
+        co_return CommentPost{added.has_value(), QString()};
+    if (added) {
+        qCInfo(lcIssueDetailViewModel, "Added comment %s to %s", qUtf8Printable(added->id), qUtf8Printable(key));
+        sendEvent(AnalyticsEvent::CommentAdded);
+        // The comment belongs to the issue it was posted on; another open
+        // issue's list does not get it. Left and opened again while the post
+        // ran, the issue's list read since may hold it already.
+        const auto sameId = [&added](const JiraComment &comment) { return comment.id == added->id; };
+        if (isOpen(key) && std::none_of(m_comments.cbegin(), m_comments.cend(), sameId)) {
+            QList<JiraComment> comments = m_comments;
+            comments.append(*added);
+            setComments(comments);
+        }
+        co_return CommentPost{true, QString()};
+    }
+    qCCritical(lcIssueDetailViewModel, "Failed to add comment to %s: %s", qUtf8Printable(key),
+               qUtf8Printable(failure));
+    if (APIError::isOutcomeUnknown(result.error)) {
+        // The comment may be there: never post it twice on a guess. What the
+        // site shows decides whether the draft goes or stays.
+        auto looking = findUnconfirmedComment(key, document, knownIds);
+        const CommentPost found = co_await looking;
+        if (!self)
+            co_return found;
+        if (found.added)
+            sendEvent(AnalyticsEvent::CommentAdded);
+        co_return found;
+    }
+    const QString message = tr("Failed to add comment: %1").arg(failure);
+    if (isOpen(key))
+        say(message);
+    co_return CommentPost{false, message};
+}
+
+QCoro::Task<IssueCommentThread::CommentPost>
+IssueCommentThread::findUnconfirmedComment(QString key, ADFDocument document, QSet<QString> knownIds)
+{
+    QPointer<IssueCommentThread> self(this);
+    AbstractCommentService *service = m_service;
+    auto fetching = attempt<QList<JiraComment>>([service, key] { return service->fetchComments(key); });
+    const Attempt<QList<JiraComment>> fetched = co_await fetching;
+    if (!self)
+        co_return CommentPost{};
+    if (!fetched.succeeded()) {
+        qCCritical(lcIssueDetailViewModel, "Failed to re-read the comments of %s: %s", qUtf8Printable(key),
+                   qUtf8Printable(fetched.failure));
+        const QString message = tr("The server did not confirm the comment and Tavolin could not re-read the "
+                                   "comments, so check them before you send it again.");
+        if (isOpen(key)) {
+            // What the list shows may lack the comment: it counts as not loaded.
+            setFailed(true);
+            say(message);
+        }
+        co_return CommentPost{false, message};
+    }
+    // The site may store the document a little differently; its text is what counts.
+    const QString text = document.plainText().trimmed();
+    const bool found = std::any_of(fetched.value->cbegin(), fetched.value->cend(), [&](const JiraComment &comment) {
+        if (knownIds.contains(comment.id))
+            return false;
+        if (comment.body)
+            return *comment.body == document || comment.body->plainText().trimmed() == text;
+        return comment.bodyPlain && comment.bodyPlain->trimmed() == text;
+    });
+    qCInfo(lcIssueDetailViewModel, "Re-read the comments of %s after an unconfirmed post: %s", qUtf8Printable(key),
+           found ? "it is there" : "it is not there");
+    const QString message = found ? tr("The server did not confirm the comment, so Tavolin re-read the comments "
+                                       "and found it posted.")
+                                  : tr("The server did not confirm the comment and it is not among the comments "
+                                       "Tavolin re-read, so it is still here to send again.");
+    if (isOpen(key)) {
+        setFailed(false);
+        setComments(*fetched.value);
+        say(message);
+    }
+    co_return CommentPost{found, message};
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "core/AnalyticsEvent.h"
+#include "detail/DetailComment.h"
+#include "model/ADFDocument.h"
+#include "model/JiraComment.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class AbstractCommentService;
+
+// The comments of the issue the detail panel shows: their list, whether it
+// is loading or failed to load, and posting a comment. The panel's view
+// model owns one and tells it which issue is open; a reply for an issue no
+// longer open is dropped, and a post lands on the issue it was written on.
+// Every property follows the change rule: an equal assignment notifies
+// nothing.
+class IssueCommentThread : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the issue detail view model")
+
+    Q_PROPERTY(QList<DetailComment> comments READ commentsData NOTIFY commentsChanged)
+    Q_PROPERTY(int commentCount READ commentCount NOTIFY commentsChanged)
+    Q_PROPERTY(bool isLoadingComments READ isLoadingComments NOTIFY isLoadingCommentsChanged)
+    // The last read of the open issue's comments failed: what the list shows
+    // is not what the site holds.
+    Q_PROPERTY(bool commentsFailedToLoad READ commentsFailedToLoad NOTIFY commentsFailedToLoadChanged)
+
+public:
+    // The key of the issue open in the panel (nothing when none is).
+    using OpenKeySource = std::function<std::optional<QString>()>;
+    // Whether the open issue itself has loaded.
+    using ShownSource = std::function<bool()>;
+    // Where what a post on the open issue came to is said (nothing: clear it).
+    using MessageSink = std::function<void(const std::optional<QString> &)>;
+    using EventSink = std::function<void(AnalyticsEvent)>;
+
+    IssueCommentThread(AbstractCommentService *service, OpenKeySource openKey, ShownSource issueShown,
+                       QObject *parent = nullptr);
+
+    void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+    void setEventSink(EventSink sink) { m_eventSink = std::move(sink); }
+
+    const QList<JiraComment> &comments() const { return m_comments; }
+    QList<DetailComment> commentsData() const { return m_commentsData; }
+    int commentCount() const { return int(m_comments.size()); }
+    bool isLoadingComments() const { return m_isLoading; }
+    bool commentsFailedToLoad() const { return m_failed; }
+
+    // Another issue opens: its comments are not known yet.
+    void clear();
+    QCoro::Task<void> loadComments(QString key);
+    // The open issue's comments failed to load (or to be read again after
+    // an unconfirmed post): they count as not loaded, and this reads them
+    // again. Does nothing otherwise, nor while the issue itself is not shown.
+    QCoro::Task<void> reloadFailedComments();
+
+    // How a comment post ended: whether the comment is on the site, and
+    // what to tell the user about it (empty when there is nothing to say).
+    struct CommentPost
+    {
+        bool added = false;
+        QString message;
+    };
+    // Posts a comment on the issue with this key, whichever issue is open
+    // by the time it ends. When the server does not confirm the post, the
+    // comments are read again: added when the comment is among them. The
+    // message sink and the list follow only while `key` is open.
+    QCoro::Task<CommentPost> postComment(QString key, ADFDocument document);
+    // Posts a comment on the open issue; true when it was added.
+    QCoro::Task<bool> addComment(ADFDocument document);
+
+signals:
+    void commentsChanged();
+    void isLoadingCommentsChanged();
+    void commentsFailedToLoadChanged();
+
+private:
+    // After a post whose outcome is unknown: reads the comments again and
+    // says whether one not in `knownIds` carries the posted text.
+    QCoro::Task<CommentPost> findUnconfirmedComment(QString key, ADFDocument document, QSet<QString> knownIds);
+
+    bool isOpen(const QString &key) const;
+    void setComments(const QList<JiraComment> &comments);
+    void setIsLoading(bool value);
+    void setFailed(bool value);
+    void say(const std::optional<QString> &message);
+    void sendEvent(AnalyticsEvent event);
+
+    AbstractCommentService *m_service;
+    OpenKeySource m_openKey;
+    ShownSource m_issueShown;
+    MessageSink m_messageSink;
+    EventSink m_eventSink;
+    QList<JiraComment> m_comments;
+    QList<DetailComment> m_commentsData;
+    bool m_isLoading = false;
+    bool m_failed = false;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,436 @@
+#include "detail/IssueFieldEdits.h"
+
+#include "detail/DetailLogging.h"
+#include "detail/IssueDetailViewModel.h"
+#include "detail/IssueFieldValues.h"
+#include "richtext/ADFDocumentBinding.h"
+#include "services/SessionDrafts.h"
+
+// The edit mode and the drafts of IssueFieldEdits, kept per issue and
+// across sessions; the saves are in IssueFieldEditsSaves.cpp.
+
+namespace {
+
+template<class T, class Signal>
+void change(IssueFieldEdits *self, T &member, const T &value, Signal signal)
+{
+    if (member == value)
+        return;
+    member = value;
+    emit(self->*signal)();
+}
+
+const QString fieldDraftsSlot = QStringLiteral("detail.fields");
+
+} // namespace
+
+IssueFieldEdits::IssueFieldEdits(IssueDetailViewModel *panel, AbstractIssueService *issueService, QObject *parent)
+    : QObject(parent), m_panel(panel), m_issueService(issueService)
+{
+    m_draftDueDate = m_panel->m_clock().date();
+    m_descriptionDraft = new ADFDocumentBinding(this);
+    // The editor writes its edits into the binding; the draft follows.
+    connect(m_descriptionDraft, &ADFDocumentBinding::documentChanged, this,
+            [this] { setDraftDescription(m_descriptionDraft->document()); });
+}
+
+void IssueFieldEdits::setEditingField(const std::optional<EditingField> &field)
+{
+    change(this, m_editingField, field, &IssueFieldEdits::editingFieldChanged);
+}
+
+void IssueFieldEdits::saveStarted()
+{
+    ++m_runningSaves;
+    change(this, m_isSaving, true, &IssueFieldEdits::isSavingChanged);
+}
+
+void IssueFieldEdits::saveEnded()
+{
+    if (m_runningSaves > 0)
+        --m_runningSaves;
+    change(this, m_isSaving, m_runningSaves > 0, &IssueFieldEdits::isSavingChanged);
+}
+
+void IssueFieldEdits::setSaveError(const std::optional<QString> &message)
+{
+    change(this, m_saveError, message, &IssueFieldEdits::saveErrorChanged);
+}
+
+void IssueFieldEdits::setSaveErrorText(const QString &text)
+{
+    setSaveError(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+}
+
+void IssueFieldEdits::setDraftSummary(const QString &text)
+{
+    change(this, m_draftSummary, text, &IssueFieldEdits::draftSummaryChanged);
+}
+
+void IssueFieldEdits::setDraftDescription(const std::optional<ADFDocument> &document)
+{
+    change(this, m_draftDescription, document, &IssueFieldEdits::draftDescriptionChanged);
+    m_descriptionDraft->setDocument(m_draftDescription);
+}
+
+QString IssueFieldEdits::draftDescriptionText() const
+{
+    return m_draftDescription ? m_draftDescription->plainText() : QString();
+}
+
+void IssueFieldEdits::setDraftDescriptionText(const QString &plainText)
+{
+    if (plainText == draftDescriptionText())
+        return;
+    setDraftDescription(plainText.isEmpty() ? std::nullopt
+                                            : std::optional<ADFDocument>(ADFDocument::fromPlainText(plainText)));
+}
+
+void IssueFieldEdits::setDraftLabels(const QStringList &labels)
+{
+    change(this, m_draftLabels, labels, &IssueFieldEdits::draftLabelsChanged);
+}
+
+void IssueFieldEdits::setDraftLabelInput(const QString &text)
+{
+    change(this, m_draftLabelInput, text, &IssueFieldEdits::draftLabelInputChanged);
+}
+
+void IssueFieldEdits::setDraftStoryPoints(const QString &text)
+{
+    change(this, m_draftStoryPoints, text, &IssueFieldEdits::draftStoryPointsChanged);
+}
+
+void IssueFieldEdits::setDraftDueDate(const QDate &date)
+{
+    change(this, m_draftDueDate, date, &IssueFieldEdits::draftDueDateChanged);
+}
+
+QString IssueFieldEdits::draftDueDateText() const
+{
+    return IssueFieldValues::formatDueDate(m_draftDueDate);
+}
+
+void IssueFieldEdits::setDraftDueDateText(const QString &text)
+{
+    if (const std::optional<QDate> date = IssueFieldValues::parseDueDate(text))
+        setDraftDueDate(*date);
+}
+
+void IssueFieldEdits::setDraftHasDueDate(bool value)
+{
+    change(this, m_draftHasDueDate, value, &IssueFieldEdits::draftHasDueDateChanged);
+}
+
+void IssueFieldEdits::setSelectedVersionIds(const QStringList &ids)
+{
+    QStringList unique;
+    unique.reserve(ids.size());
+    for (const QString &id : ids) {
+        if (!unique.contains(id))
+            unique.append(id);
+    }
+    change(this, m_selectedVersionIds, unique, &IssueFieldEdits::selectedVersionIdsChanged);
+}
+
+QString IssueFieldEdits::editingFieldName() const
+{
+    return m_editingField ? editingFieldName(*m_editingField) : QString();
+}
+
+QString IssueFieldEdits::editingFieldName(EditingField field)
+{
+    switch (field) {
+    case EditingField::Summary: return QStringLiteral("summary");
+    case EditingField::Description: return QStringLiteral("description");
+    case EditingField::Assignee: return QStringLiteral("assignee");
+    case EditingField::Labels: return QStringLiteral("labels");
+    case EditingField::FixVersions: return QStringLiteral("fixVersions");
+    case EditingField::StoryPoints: return QStringLiteral("storyPoints");
+    case EditingField::DueDate: return QStringLiteral("dueDate");
+    case EditingField::Priority: return QStringLiteral("priority");
+    case EditingField::IssueType: return QStringLiteral("issueType");
+    case EditingField::Status: return QStringLiteral("status");
+    }
+    return QString();
+}
+
+std::optional<IssueFieldEdits::EditingField> IssueFieldEdits::editingFieldFromName(const QString &name)
+{
+    for (int i = int(EditingField::Summary); i <= int(EditingField::Status); ++i) {
+        if (editingFieldName(EditingField(i)) == name)
+            return EditingField(i);
+    }
+    return std::nullopt;
+}
+
+void IssueFieldEdits::startEditing(EditingField field)
+{
+    if (!m_panel->issue())
+        return;
+    // The draft of the field being left stays with this issue.
+    keepEditedDraft();
+    setEditingField(field);
+    setSaveError(std::nullopt);
+    if (hasDraft(field)) {
+        std::optional<FieldDraft> kept;
+        if (m_panel->issueKey()) {
+            auto drafts = m_keptDrafts.find(*m_panel->issueKey());
+            if (drafts != m_keptDrafts.end() && drafts->contains(field)) {
+                kept = drafts->take(field);
+                emit keptDraftsChanged();
+            }
+        }
+        applyDraft(field, kept ? *kept : draftFromIssue(field));
+    }
+}
+
+bool IssueFieldEdits::hasDraft(EditingField field)
+{
+    switch (field) {
+    case EditingField::Summary:
+    case EditingField::Description:
+    case EditingField::Labels:
+    case EditingField::FixVersions:
+    case EditingField::StoryPoints:
+    case EditingField::DueDate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+IssueFieldEdits::FieldDraft IssueFieldEdits::draftFromIssue(EditingField field) const
+{
+    FieldDraft draft;
+    if (!m_panel->issue())
+        return draft;
+    const JiraIssueFields &fields = m_panel->issue()->fields();
+    switch (field) {
+    case EditingField::Summary:
+        draft.summary = fields.summary;
+        break;
+    case EditingField::Description:
+        draft.description = fields.description;
+        // A description that cannot be read starts from the text found in it
+        // (the panel asks first).
+        if (!fields.description && fields.unreadableDescription && !fields.unreadableDescription->isEmpty())
+            draft.description = ADFDocument::fromPlainText(*fields.unreadableDescription);
+        break;
+    case EditingField::Labels:
+        draft.labels = fields.labels.value_or(QList<QString>());
+        break;
+    case EditingField::FixVersions:
+        for (const JiraFixVersion &version : fields.fixVersions.value_or(QList<JiraFixVersion>()))
+            draft.versionIds.append(version.id);
+        break;
+    case EditingField::StoryPoints:
+        draft.storyPoints = IssueFieldValues::storyPointsDraft(m_panel->storyPoints());
+        break;
+    case EditingField::DueDate: {
+        const std::optional<QDate> date =
+            fields.duedate ? IssueFieldValues::parseDueDate(*fields.duedate) : std::nullopt;
+        draft.dueDate = date.value_or(m_panel->m_clock().date());
+        draft.hasDueDate = fields.duedate.has_value();
+        break;
+    }
+    default:
+        break;
+    }
+    return draft;
+}
+
+IssueFieldEdits::FieldDraft IssueFieldEdits::currentDraft(EditingField field) const
+{
+    FieldDraft draft;
+    switch (field) {
+    case EditingField::Summary:
+        draft.summary = m_draftSummary;
+        break;
+    case EditingField::Description:
+        draft.description = m_draftDescription;
+        break;
+    case EditingField::Labels:
+        draft.labels = m_draftLabels;
+        draft.labelInput = m_draftLabelInput;
+        break;
+    case EditingField::FixVersions:
+        draft.versionIds = m_selectedVersionIds;
+        break;
+    case EditingField::StoryPoints:
+        draft.storyPoints = m_draftStoryPoints;
+        break;
+    case EditingField::DueDate:
+        draft.dueDate = m_draftDueDate;
+        draft.hasDueDate = m_draftHasDueDate;
+        break;
+    default:
+        break;
+    }
+    return draft;
+}
+
+void IssueFieldEdits::applyDraft(EditingField field, const FieldDraft &draft)
+{
+    switch (field) {
+    case EditingField::Summary:
+        setDraftSummary(draft.summary);
+        break;
+    case EditingField::Description:
+        setDraftDescription(draft.description);
+        break;
+    case EditingField::Labels:
+        setDraftLabels(draft.labels);
+        setDraftLabelInput(draft.labelInput);
+        break;
+    case EditingField::FixVersions:
+        setSelectedVersionIds(draft.versionIds);
+        break;
+    case EditingField::StoryPoints:
+        setDraftStoryPoints(draft.storyPoints);
+        break;
+    case EditingField::DueDate:
+        setDraftDueDate(draft.dueDate);
+        setDraftHasDueDate(draft.hasDueDate);
+        break;
+    default:
+        break;
+    }
+}
+
+void IssueFieldEdits::keepEditedDraft()
+{
+    if (!m_panel->issueKey() || !m_panel->issue() || !m_editingField || !hasDraft(*m_editingField))
+        return;
+    const EditingField field = *m_editingField;
+    const FieldDraft draft = currentDraft(field);
+    QMap<EditingField, FieldDraft> &drafts = m_keptDrafts[*m_panel->issueKey()];
+    if (draft != draftFromIssue(field))
+        drafts.insert(field, draft);
+    else
+        drafts.remove(field);
+    if (drafts.isEmpty())
+        m_keptDrafts.remove(*m_panel->issueKey());
+    emit keptDraftsChanged();
+}
+
+void IssueFieldEdits::keepOpenIssueWork()
+{
+    if (!m_panel->issueKey())
+        return;
+    const QString key = *m_panel->issueKey();
+    keepEditedDraft();
+    const bool draftKept = m_editingField && m_keptDrafts.value(key).contains(*m_editingField);
+    // Left before a resumed edit was taken up (the issue was still loading):
+    // the resume stays.
+    if (m_editingField && hasDraft(*m_editingField) && (draftKept || m_saveError))
+        m_resumeField.insert(key, *m_editingField);
+    else if (m_panel->issue())
+        m_resumeField.remove(key);
+    if (m_saveError)
+        m_keptSaveErrors.insert(key, *m_saveError);
+    else
+        m_keptSaveErrors.remove(key);
+}
+
+void IssueFieldEdits::restoreKeptWork(const QString &key)
+{
+    const QString error = m_keptSaveErrors.take(key);
+    setSaveError(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+    emit keptDraftsChanged();
+}
+
+void IssueFieldEdits::resumeEditing(const QString &key)
+{
+    if (!m_panel->isOpen(key) || !m_panel->issue() || m_editingField || !m_resumeField.contains(key))
+        return;
+    const EditingField field = m_resumeField.take(key);
+    setEditingField(field);
+    auto drafts = m_keptDrafts.find(key);
+    if (drafts != m_keptDrafts.end() && drafts->contains(field)) {
+        applyDraft(field, drafts->take(field));
+        emit keptDraftsChanged();
+    } else {
+        applyDraft(field, draftFromIssue(field));
+    }
+    // The versions editor offers the project's versions.
+    if (field == EditingField::FixVersions && m_panel->availableVersions().isEmpty())
+        m_panel->loadVersions();
+}
+
+void IssueFieldEdits::reportSaveError(const QString &key, const QString &message)
+{
+    if (m_panel->isOpen(key))
+        setSaveError(message);
+    else
+        m_keptSaveErrors.insert(key, message);
+}
+
+bool IssueFieldEdits::hasUnsavedWork() const
+{
+    if (!m_keptDrafts.isEmpty())
+        return true;
+    return m_panel->issue() && m_editingField && hasDraft(*m_editingField)
+           && currentDraft(*m_editingField) != draftFromIssue(*m_editingField);
+}
+
+void IssueFieldEdits::keepWorkForNextSession()
+{
+    if (!m_panel->sessionDrafts())
+        return;
+    keepOpenIssueWork();
+    SessionWork work{m_panel->issueKey().value_or(QString()), m_keptDrafts, m_resumeField};
+    // Only what differs from the issue is work; a resume without a draft
+    // (a save error) has nothing to bring back.
+    for (auto it = work.resumeFields.begin(); it != work.resumeFields.end();) {
+        if (work.drafts.value(it.key()).contains(it.value()))
+            ++it;
+        else
+            it = work.resumeFields.erase(it);
+    }
+    if (work.drafts.isEmpty()) {
+        m_panel->sessionDrafts()->setValue(fieldDraftsSlot, QVariant());
+        return;
+    }
+    qCInfo(lcIssueDetailViewModel, "Keeping unsaved field drafts of %lld issue(s) for the next session",
+           qlonglong(work.drafts.size()));
+    m_panel->sessionDrafts()->setValue(fieldDraftsSlot, QVariant::fromValue(work));
+}
+
+QString IssueFieldEdits::takeUpWorkOfEarlierSession()
+{
+    if (!m_panel->sessionDrafts())
+        return QString();
+    const QVariant value = m_panel->sessionDrafts()->value(fieldDraftsSlot);
+    if (value.metaType() != QMetaType::fromType<SessionWork>())
+        return QString();
+    m_panel->sessionDrafts()->setValue(fieldDraftsSlot, QVariant());
+    const SessionWork work = value.value<SessionWork>();
+    for (auto it = work.drafts.cbegin(); it != work.drafts.cend(); ++it) {
+        QMap<EditingField, FieldDraft> &drafts = m_keptDrafts[it.key()];
+        for (auto field = it->cbegin(); field != it->cend(); ++field) {
+            if (!drafts.contains(field.key()))
+                drafts.insert(field.key(), field.value());
+        }
+    }
+    for (auto it = work.resumeFields.cbegin(); it != work.resumeFields.cend(); ++it) {
+        if (!m_resumeField.contains(it.key()))
+            m_resumeField.insert(it.key(), it.value());
+    }
+    emit keptDraftsChanged();
+    // The issue on screen already: its edit opens again at once.
+    if (m_panel->issueKey() && m_panel->issue())
+        resumeEditing(*m_panel->issueKey());
+    return work.openIssueKey;
+}
+
+QStringList IssueFieldEdits::keptDraftFields() const
+{
+    QStringList names;
+    if (!m_panel->issueKey())
+        return names;
+    const QMap<EditingField, FieldDraft> drafts = m_keptDrafts.value(*m_panel->issueKey());
+    for (auto it = drafts.cbegin(); it != drafts.cend(); ++it)
+        names.append(editingFieldName(it.key()));
+    return names;
+}

@@ -1,0 +1,240 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "core/AnalyticsEvent.h"
+#include "model/ADFDocument.h"
+#include "model/AnyCodableValue.h"
+#include "model/JiraIssueType.h"
+#include "model/JiraTransition.h"
+
+#include <QDate>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class ADFDocumentBinding;
+Q_MOC_INCLUDE("richtext/ADFDocumentBinding.h")
+class AbstractIssueService;
+class IssueDetailViewModel;
+
+// The field of the shown issue in edit mode, the drafts its editor works on,
+// and the saves: the edits part of the detail panel. Its view model owns one
+// and gives it the issue shown.
+//
+// Work in progress belongs to its issue: a changed draft that the user leaves
+// without saving or cancelling (by editing another field or opening another
+// issue) is kept for that issue and field and comes back when they edit it
+// again; the field being edited when the user left an issue with a kept
+// draft or a save error opens again when they come back. Save errors are
+// likewise kept with their issue. Outcomes of saves land in `saveError`;
+// every property follows the change rule: an equal assignment notifies
+// nothing.
+class IssueFieldEdits : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the issue detail view model")
+
+    Q_PROPERTY(QString editingField READ editingFieldName NOTIFY editingFieldChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
+    Q_PROPERTY(QString saveError READ saveErrorText WRITE setSaveErrorText NOTIFY saveErrorChanged)
+    Q_PROPERTY(QString draftSummary READ draftSummary WRITE setDraftSummary NOTIFY draftSummaryChanged)
+    Q_PROPERTY(QString draftDescriptionText READ draftDescriptionText WRITE setDraftDescriptionText NOTIFY draftDescriptionChanged)
+    // The description draft as the rich-text editor edits it: the whole
+    // document, so saving keeps its formatting.
+    Q_PROPERTY(ADFDocumentBinding *descriptionDraft READ descriptionDraft CONSTANT)
+    Q_PROPERTY(QStringList draftLabels READ draftLabels WRITE setDraftLabels NOTIFY draftLabelsChanged)
+    Q_PROPERTY(QString draftLabelInput READ draftLabelInput WRITE setDraftLabelInput NOTIFY draftLabelInputChanged)
+    Q_PROPERTY(QString draftStoryPoints READ draftStoryPoints WRITE setDraftStoryPoints NOTIFY draftStoryPointsChanged)
+    Q_PROPERTY(QDate draftDueDate READ draftDueDate WRITE setDraftDueDate NOTIFY draftDueDateChanged)
+    Q_PROPERTY(QString draftDueDateText READ draftDueDateText WRITE setDraftDueDateText NOTIFY draftDueDateChanged)
+    Q_PROPERTY(bool draftHasDueDate READ draftHasDueDate WRITE setDraftHasDueDate NOTIFY draftHasDueDateChanged)
+    Q_PROPERTY(QStringList selectedVersionIds READ selectedVersionIds WRITE setSelectedVersionIds NOTIFY selectedVersionIdsChanged)
+    Q_PROPERTY(QStringList keptDraftFields READ keptDraftFields NOTIFY keptDraftsChanged)
+
+public:
+    enum class EditingField {
+        Summary,
+        Description,
+        Assignee,
+        Labels,
+        FixVersions,
+        StoryPoints,
+        DueDate,
+        Priority,
+        IssueType,
+        Status,
+    };
+    Q_ENUM(EditingField)
+
+    IssueFieldEdits(IssueDetailViewModel *panel, AbstractIssueService *issueService, QObject *parent = nullptr);
+
+    const std::optional<EditingField> &editingField() const { return m_editingField; }
+    void setEditingField(const std::optional<EditingField> &field);
+    bool isSaving() const { return m_isSaving; }
+    const std::optional<QString> &saveError() const { return m_saveError; }
+    void setSaveError(const std::optional<QString> &message);
+
+    const QString &draftSummary() const { return m_draftSummary; }
+    void setDraftSummary(const QString &text);
+    const std::optional<ADFDocument> &draftDescription() const { return m_draftDescription; }
+    void setDraftDescription(const std::optional<ADFDocument> &document);
+    ADFDocumentBinding *descriptionDraft() const { return m_descriptionDraft; }
+    const QStringList &draftLabels() const { return m_draftLabels; }
+    void setDraftLabels(const QStringList &labels);
+    const QString &draftLabelInput() const { return m_draftLabelInput; }
+    void setDraftLabelInput(const QString &text);
+    const QString &draftStoryPoints() const { return m_draftStoryPoints; }
+    void setDraftStoryPoints(const QString &text);
+    QDate draftDueDate() const { return m_draftDueDate; }
+    void setDraftDueDate(const QDate &date);
+    // The draft due date as "yyyy-MM-dd" (what the date picker edits).
+    QString draftDueDateText() const;
+    void setDraftDueDateText(const QString &text);
+    bool draftHasDueDate() const { return m_draftHasDueDate; }
+    void setDraftHasDueDate(bool value);
+    // The chosen fix versions in the order the user chose them (the issue's
+    // own order for those it already had); no id twice.
+    const QStringList &selectedVersionIds() const { return m_selectedVersionIds; }
+    void setSelectedVersionIds(const QStringList &ids);
+    // Fields of the open issue (by editingField name) holding a draft kept
+    // from an earlier edit.
+    QStringList keptDraftFields() const;
+
+    // Puts `field` of the shown issue in edit mode: the field left keeps its
+    // draft, the new one starts from its kept draft or from the issue.
+    void startEditing(EditingField field);
+
+    // --- The issue shown changes ----------------------------------------------------
+    // Leaves the open issue: keeps its edit and error.
+    void keepOpenIssueWork();
+    // Takes up what was kept for the issue just opened (its save error).
+    void restoreKeptWork(const QString &key);
+    // Enters edit mode again for the field left with a kept draft or error,
+    // once the issue with this key is shown.
+    void resumeEditing(const QString &key);
+    // A failure on the issue with this key: the banner when it is open,
+    // otherwise kept until it is.
+    void reportSaveError(const QString &key, const QString &message);
+
+    // --- Work that outlives the session (in the panel's session drafts) ----------
+    // The session ends: the unsaved field drafts of every issue, the edit in
+    // progress included, and the open issue go to the session's drafts.
+    void keepWorkForNextSession();
+    // Field drafts not saved: the edit in progress when it differs from the
+    // issue, and the drafts kept for any issue.
+    bool hasUnsavedWork() const;
+    // Takes up the field drafts an earlier session left; they come back as
+    // their issues are opened. Gives the issue that was open ("" for none).
+    QString takeUpWorkOfEarlierSession();
+
+    // --- Saves ----------------------------------------------------------------
+    QCoro::Task<void> saveField(QString fieldKey, AnyCodableValue value);
+    QCoro::Task<void> saveSummary();
+    QCoro::Task<void> saveDescription();
+    QCoro::Task<void> saveLabels();
+    QCoro::Task<void> saveStoryPoints();
+    QCoro::Task<void> saveDueDate();
+    QCoro::Task<void> saveFixVersions();
+    QCoro::Task<void> changeStatus(JiraTransition transition);
+    QCoro::Task<void> changeIssueType(JiraIssueType issueType);
+
+    // --- QML forms ----------------------------------------------------------------
+    QString editingFieldName() const;
+    QString saveErrorText() const { return m_saveError.value_or(QString()); }
+    void setSaveErrorText(const QString &text);
+    QString draftDescriptionText() const;
+    void setDraftDescriptionText(const QString &plainText);
+
+    static QString editingFieldName(EditingField field);
+    static std::optional<EditingField> editingFieldFromName(const QString &name);
+
+signals:
+    void editingFieldChanged();
+    void isSavingChanged();
+    void saveErrorChanged();
+    void draftSummaryChanged();
+    void draftDescriptionChanged();
+    void draftLabelsChanged();
+    void draftLabelInputChanged();
+    void draftStoryPointsChanged();
+    void draftDueDateChanged();
+    void draftHasDueDateChanged();
+    void selectedVersionIdsChanged();
+    void keptDraftsChanged();
+
+private:
+    // The values one field's editor works on; only the members of that
+    // field are filled.
+    struct FieldDraft
+    {
+        QString summary;
+        std::optional<ADFDocument> description;
+        QStringList labels;
+        QString labelInput;
+        QStringList versionIds;
+        QString storyPoints;
+        QDate dueDate;
+        bool hasDueDate = false;
+        friend bool operator==(const FieldDraft &, const FieldDraft &) = default;
+    };
+    // The field drafts a session leaves behind.
+    struct SessionWork
+    {
+        QString openIssueKey;
+        QHash<QString, QMap<EditingField, FieldDraft>> drafts;
+        QHash<QString, EditingField> resumeFields;
+    };
+    static bool hasDraft(EditingField field);
+    FieldDraft draftFromIssue(EditingField field) const;
+    FieldDraft currentDraft(EditingField field) const;
+    void applyDraft(EditingField field, const FieldDraft &draft);
+    // Keeps the draft of the field in edit mode when it differs from the
+    // issue (forgets a kept one that does not).
+    void keepEditedDraft();
+    static std::optional<EditingField> fieldOfKey(const QString &fieldKey, const std::optional<QString> &storyPointsKey);
+
+    // isSaving holds while any save or status change runs: the editors stay
+    // read-only until the last one has ended, whichever ends first.
+    void saveStarted();
+    void saveEnded();
+    // The one-field update of the issue with this key.
+    // `field` is the editor the value came from, when known.
+    QCoro::Task<void> saveFieldOn(QString key, QString fieldKey, AnyCodableValue value,
+                                  std::optional<EditingField> field);
+    // After a save or status change on `key`: ends the editing of `field`
+    // (of any field when not known) and forgets its kept draft, fetches the
+    // issue again, tells the panel's owner of the saved issue and clears
+    // isSaving.
+    QCoro::Task<void> finishSave(QString key, std::optional<EditingField> field);
+
+    IssueDetailViewModel *m_panel;
+    AbstractIssueService *m_issueService;
+
+    std::optional<EditingField> m_editingField;
+    bool m_isSaving = false;
+    int m_runningSaves = 0;
+    std::optional<QString> m_saveError;
+    QString m_draftSummary;
+    std::optional<ADFDocument> m_draftDescription;
+    ADFDocumentBinding *m_descriptionDraft = nullptr;
+    QStringList m_draftLabels;
+    QString m_draftLabelInput;
+    QString m_draftStoryPoints;
+    QDate m_draftDueDate;
+    bool m_draftHasDueDate = false;
+    QStringList m_selectedVersionIds;
+
+    // Per issue key: drafts left unsaved, the field to resume editing and
+    // the save error.
+    QHash<QString, QMap<EditingField, FieldDraft>> m_keptDrafts;
+    QHash<QString, EditingField> m_resumeField;
+    QHash<QString, QString> m_keptSaveErrors;
+};

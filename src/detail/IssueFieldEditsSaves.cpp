@@ -1,0 +1,232 @@
+#include "detail/IssueFieldEdits.h"
+
+#include "detail/DetailLogging.h"
+#include "detail/IssueDetailViewModel.h"
+#include "detail/IssueFieldValues.h"
+#include "model/JsonCodec.h"
+#include "services/AbstractIssueService.h"
+#include "services/Attempt.h"
+
+#include <QPointer>
+
+// The saves of IssueFieldEdits: one field at a time, the status and the type.
+
+namespace {
+
+AnyCodableValue objectWithId(const QString &id)
+{
+    return AnyCodableValue::object({{QStringLiteral("id"), AnyCodableValue(id)}});
+}
+
+} // namespace
+
+QCoro::Task<void> IssueFieldEdits::saveField(QString fieldKey, AnyCodableValue value)
+{
+    if (!m_panel->issueKey())
+        co_return;
+    auto task = saveFieldOn(*m_panel->issueKey(), fieldKey, value, fieldOfKey(fieldKey, m_panel->storyPointsKey()));
+    co_await task;
+}
+
+std::optional<IssueFieldEdits::EditingField>
+IssueFieldEdits::fieldOfKey(const QString &fieldKey, const std::optional<QString> &storyPointsKey)
+{
+    static const QHash<QString, EditingField> fields{
+        {QStringLiteral("summary"), EditingField::Summary},
+        {QStringLiteral("description"), EditingField::Description},
+        {QStringLiteral("assignee"), EditingField::Assignee},
+        {QStringLiteral("labels"), EditingField::Labels},
+        {QStringLiteral("fixVersions"), EditingField::FixVersions},
+        {QStringLiteral("duedate"), EditingField::DueDate},
+        {QStringLiteral("priority"), EditingField::Priority},
+        {QStringLiteral("issuetype"), EditingField::IssueType},
+    };
+    if (const auto it = fields.constFind(fieldKey); it != fields.cend())
+        return *it;
+    if (storyPointsKey && *storyPointsKey == fieldKey)
+        return EditingField::StoryPoints;
+    return std::nullopt;
+}
+
+QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, AnyCodableValue value,
+                                                    std::optional<EditingField> field)
+{
+    QPointer<IssueFieldEdits> self(this);
+    AbstractIssueService *service = m_issueService;
+    saveStarted();
+    setSaveError(std::nullopt);
+
+    auto saving = attempt<void>([service, key, fieldKey, value] {
+        return service->updateIssue(key, QMap<QString, AnyCodableValue>{{fieldKey, value}});
+    });
+    const Attempt<void> saved = co_await saving;
+    if (!self)
+        co_return;
+
+    if (!saved.succeeded()) {
+        qCCritical(lcIssueDetailViewModel, "Failed to save field %s on %s: %s", qUtf8Printable(fieldKey),
+                   qUtf8Printable(key), qUtf8Printable(saved.failure));
+        reportSaveError(key, tr("Failed to save: %1").arg(saved.failure));
+        saveEnded();
+        co_return;
+    }
+
+    m_panel->sendEvent(AnalyticsEvent::FieldEdited, {{QStringLiteral("field"), fieldKey}});
+    auto finishing = finishSave(key, field);
+    co_await finishing;
+}
+
+QCoro::Task<void> IssueFieldEdits::finishSave(QString key, std::optional<EditingField> field)
+{
+    QPointer<IssueFieldEdits> self(this);
+    // The saved value is the issue's now: a draft of it kept meanwhile (the
+    // user went on to another field or issue during the save) is done with.
+    // Another field the user went on to edit stays in edit mode.
+    if (field) {
+        auto kept = m_keptDrafts.find(key);
+        if (kept != m_keptDrafts.end() && kept->remove(*field) > 0)
+            emit keptDraftsChanged();
+        if (const auto resume = m_resumeField.constFind(key); resume != m_resumeField.cend() && *resume == *field)
+            m_resumeField.erase(resume);
+    }
+    if (m_panel->isOpen(key) && (!field || m_editingField == field))
+        setEditingField(std::nullopt);
+    auto refetch = m_panel->refreshIssue(key);
+    const std::optional<JiraIssue> fetched = co_await refetch;
+    if (!self)
+        co_return;
+    // The owner hears of the saved issue: as fetched again, or as shown when
+    // that fetch failed and it is still the open one.
+    std::optional<JiraIssue> updated = fetched;
+    if (!updated && m_panel->isOpen(key))
+        updated = m_panel->issue();
+    if (updated && m_panel->m_onIssueUpdated)
+        m_panel->m_onIssueUpdated(*updated);
+    saveEnded();
+}
+
+QCoro::Task<void> IssueFieldEdits::saveSummary()
+{
+    if (m_draftSummary.trimmed().isEmpty()) {
+        setSaveError(tr("Summary cannot be empty"));
+        co_return;
+    }
+    auto task = saveField(QStringLiteral("summary"), AnyCodableValue(m_draftSummary));
+    co_await task;
+}
+
+QCoro::Task<void> IssueFieldEdits::saveDescription()
+{
+    // Jira's description could not be read here: what the draft started from
+    // is only the text found in it, and saving that untouched would replace
+    // the description (or erase it) with nothing the user wrote.
+    if (m_panel->issue() && m_panel->issue()->fields().unreadableDescription
+        && m_draftDescription == draftFromIssue(EditingField::Description).description) {
+        qCInfo(lcIssueDetailViewModel, "Description of %s left as it is on Jira: nothing was changed",
+               qUtf8Printable(m_panel->issue()->key()));
+        if (m_editingField == EditingField::Description)
+            setEditingField(std::nullopt);
+        co_return;
+    }
+    if (!m_draftDescription) {
+        auto task = saveField(QStringLiteral("description"), AnyCodableValue(nullptr));
+        co_await task;
+        co_return;
+    }
+    std::optional<AnyCodableValue> value;
+    try {
+        value = AnyCodableValue::fromJsonValue(
+            JsonDocumentIO::parse(encodeJson(*m_draftDescription)));
+    } catch (const std::exception &) {
+    }
+    if (!value) {
+        setSaveError(tr("Failed to encode description"));
+        co_return;
+    }
+    auto task = saveField(QStringLiteral("description"), *value);
+    co_await task;
+}
+
+QCoro::Task<void> IssueFieldEdits::saveLabels()
+{
+    QList<AnyCodableValue> labels;
+    for (const QString &label : std::as_const(m_draftLabels))
+        labels.append(AnyCodableValue(label));
+    auto task = saveField(QStringLiteral("labels"), AnyCodableValue(labels));
+    co_await task;
+}
+
+QCoro::Task<void> IssueFieldEdits::saveStoryPoints()
+{
+    std::optional<double> number;
+    const bool blank = m_draftStoryPoints.trimmed().isEmpty();
+    if (!blank) {
+        number = IssueFieldValues::parseStoryPoints(m_draftStoryPoints);
+        if (!number) {
+            setSaveError(tr("Invalid number"));
+            co_return;
+        }
+    }
+    if (!m_panel->issueKey())
+        co_return;
+    const std::optional<QString> fieldKey = m_panel->storyPointsKey();
+    if (!fieldKey) {
+        qCCritical(lcIssueDetailViewModel, "No story points field is known for this site");
+        setSaveError(tr("Failed to save: this site has no story points field."));
+        co_return;
+    }
+    auto task = saveField(*fieldKey, number ? AnyCodableValue(*number) : AnyCodableValue(nullptr));
+    co_await task;
+}
+
+QCoro::Task<void> IssueFieldEdits::saveDueDate()
+{
+    const AnyCodableValue value = m_draftHasDueDate
+        ? AnyCodableValue(IssueFieldValues::formatDueDate(m_draftDueDate))
+        : AnyCodableValue(nullptr);
+    auto task = saveField(QStringLiteral("duedate"), value);
+    co_await task;
+}
+
+QCoro::Task<void> IssueFieldEdits::saveFixVersions()
+{
+    auto task = saveField(QStringLiteral("fixVersions"), IssueFieldValues::fixVersionsPayload(m_selectedVersionIds));
+    co_await task;
+}
+
+QCoro::Task<void> IssueFieldEdits::changeStatus(JiraTransition transition)
+{
+    if (!m_panel->issueKey())
+        co_return;
+    QPointer<IssueFieldEdits> self(this);
+    AbstractIssueService *service = m_issueService;
+    const QString key = *m_panel->issueKey();
+    saveStarted();
+    setSaveError(std::nullopt);
+    auto changing = attempt<void>([service, key, id = transition.id] { return service->performTransition(key, id); });
+    const Attempt<void> changed = co_await changing;
+    if (!self)
+        co_return;
+    if (!changed.succeeded()) {
+        qCCritical(lcIssueDetailViewModel, "Failed to change status of %s: %s", qUtf8Printable(key),
+                   qUtf8Printable(changed.failure));
+        reportSaveError(key, tr("Failed to change status: %1").arg(changed.failure));
+        saveEnded();
+        co_return;
+    }
+    qCInfo(lcIssueDetailViewModel, "Changed status of %s to '%s'", qUtf8Printable(key),
+           qUtf8Printable(transition.to.name));
+    m_panel->sendEvent(AnalyticsEvent::StatusChanged, {{QStringLiteral("source"), QStringLiteral("detail_panel")}});
+    auto finishing = finishSave(key, EditingField::Status);
+    co_await finishing;
+}
+
+QCoro::Task<void> IssueFieldEdits::changeIssueType(JiraIssueType issueType)
+{
+    if (m_panel->issue() && m_panel->issue()->fields().issuetype && m_panel->issue()->fields().issuetype->id == issueType.id) {
+        setEditingField(std::nullopt);
+        co_return;
+    }
+    auto task = saveField(QStringLiteral("issuetype"), objectWithId(issueType.id));
+    co_await task;
+}
