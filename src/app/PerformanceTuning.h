@@ -5,10 +5,12 @@
 
 // The start and memory tuning of the app, in one place with one switch.
 // None of it changes what the app does; each piece only makes it quicker or
-// leaner, and each is easy to break by a change that looks unrelated. With
-// TAVOLIN_TUNING=off in the environment every piece below is left out: the
-// app then runs as Qt and glibc run it by default (to tell whether a fault or
-// a figure comes from the tuning). Otherwise every piece is on.
+// leaner, and each is easy to break by a change that looks unrelated. The
+// switch is TAVOLIN_TUNING in the environment: unset or "on", every piece
+// below is on; "off" (in any case) leaves every one out, and the app then
+// runs as Qt and glibc run it by default (to tell whether a fault or a figure
+// comes from the tuning); a comma list such as "-heap,-atlas" leaves out the
+// pieces named (by the names below; an unknown name is logged and ignored).
 //
 // What each piece buys, as measured by the benches on the development
 // machine (8 cores, Xvfb, OpenGL through llvmpipe; 2,000-issue board unless
@@ -49,13 +51,25 @@ class PerformanceTuning : public QObject
 public:
     static constexpr char switchVariable[] = "TAVOLIN_TUNING";
 
+    // The pieces, each with the name the switch knows it by.
+    enum class Piece {
+        Heap,       // "heap"
+        Atlas,      // "atlas"
+        FrameDelay, // "framedelay"
+        Plugins,    // "plugins"
+        Prefetch,   // "prefetch"
+        FirstFrame, // "firstframe"
+        MemoryBack, // "memoryback"
+    };
+
     explicit PerformanceTuning(QObject *parent = nullptr);
 
-    // False when TAVOLIN_TUNING is "off" (in any case), true otherwise.
-    static bool isOn();
+    // Whether the switch leaves `piece` on.
+    static bool has(Piece piece);
 
     // First thing in main(), before the application object: the heap, the
-    // texture atlas and the frame delay.
+    // texture atlas and the frame delay. Logs the names the switch does not
+    // know.
     static void applyBeforeApplication();
     // As the one instance, before the GL driver starts loading on its thread:
     // the first window's QML plugins.
