@@ -1,9 +1,6 @@
 #include "app/PerformanceTuning.h"
 
 #include "app/AppLogging.h"
-#include "app/QmlPluginsAhead.h"
-#include "app/TextureAtlasSize.h"
-#include "app/UpdateRequestDelay.h"
 #include "core/HeapTuning.h"
 
 #include <QString>
@@ -15,13 +12,9 @@ namespace {
 
 using Piece = PerformanceTuning::Piece;
 
-constexpr std::array<std::pair<Piece, QLatin1String>, 7> tuningPieceNames{{
+constexpr std::array<std::pair<Piece, QLatin1String>, 3> tuningPieceNames{{
     {Piece::Heap, QLatin1String("heap")},
-    {Piece::Atlas, QLatin1String("atlas")},
-    {Piece::FrameDelay, QLatin1String("framedelay")},
-    {Piece::Plugins, QLatin1String("plugins")},
     {Piece::Prefetch, QLatin1String("prefetch")},
-    {Piece::FirstFrame, QLatin1String("firstframe")},
     {Piece::MemoryBack, QLatin1String("memoryback")},
 }};
 
@@ -70,26 +63,11 @@ void PerformanceTuning::applyBeforeApplication()
 {
     if (tuningSwitchLeavesOn(Piece::Heap, true))
         HeapTuning::keepReplySizedBlocks();
-    if (has(Piece::Atlas))
-        TextureAtlasSize::keepSmall();
-    if (has(Piece::FrameDelay))
-        UpdateRequestDelay::removeIdleWait();
-}
-
-void PerformanceTuning::applyAsTheOneInstance()
-{
-    if (has(Piece::Plugins))
-        QmlPluginsAhead::load();
 }
 
 bool PerformanceTuning::fetchesStoredBoardAhead()
 {
     return has(Piece::Prefetch);
-}
-
-bool PerformanceTuning::waitsForStartingBoard()
-{
-    return has(Piece::FirstFrame);
 }
 
 bool PerformanceTuning::givesMemoryBack()
