@@ -15,7 +15,8 @@
 //     the timed rounds use the site in its own process instead (the server's
 //     work then runs beside the client's, on other cores when there are any),
 //     again for both sides alike.
-// The process allocates as the app does (HeapTuning).
+// The process allocates as the app does (HeapTuning, unless TAVOLIN_TUNING
+// leaves the heap out).
 //
 // For several rounds it times
 //   service  BoardService::fetchBoardConfiguration + fetchBoardIssues (40 agile
@@ -54,6 +55,7 @@
 
 #include "SandboxServer.h"
 #include "api/JiraAPIClient.h"
+#include "app/PerformanceTuning.h"
 #include "core/HeapTuning.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
@@ -926,7 +928,9 @@ int run(int rounds, bool siteInOwnProcess)
 
 int main(int argc, char **argv)
 {
-    HeapTuning::keepReplySizedBlocks(); // as the app does
+    // As the app does, and left out as the app leaves it out (TAVOLIN_TUNING).
+    if (PerformanceTuning::has(PerformanceTuning::Piece::Heap))
+        HeapTuning::keepReplySizedBlocks();
     QCoreApplication app(argc, argv);
     // The services' per-load info lines would only clutter the figures.
     QLoggingCategory::setFilterRules(QStringLiteral("io.tavolin.Tavolin.*.info=false"));

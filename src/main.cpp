@@ -20,7 +20,7 @@ Q_IMPORT_QML_PLUGIN(TavolinPlugin)
 int main(int argc, char *argv[])
 {
     // The start and memory tuning (PerformanceTuning says what each piece
-    // buys; TAVOLIN_TUNING=off leaves all of it out).
+    // buys; TAVOLIN_TUNING leaves it out): the heap, before anything else.
     PerformanceTuning::applyBeforeApplication();
     // Qt WebEngine (the rich-text editor) must be set up before the app object.
     // Nothing here changes the environment after it, so the GL context the
@@ -72,9 +72,8 @@ int main(int argc, char *argv[])
     // instance has open (a playing video, a file handed to another app).
     PrivateTempFolder::instance().claim();
 
-    // The window's QML plugins first, then the GL driver on its thread while
-    // the app's objects are made and the window's content is made.
-    PerformanceTuning::applyAsTheOneInstance();
+    // The GL driver on its thread while the app's objects are made and the
+    // window's content is made.
     WebEngineSetup::startMakingSharedContext();
 
     TavolinApp tavolin;

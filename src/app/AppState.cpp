@@ -32,8 +32,6 @@
 #include "settings/CardConfigurationViewModel.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QTimer>
 
 #include <exception>
@@ -270,25 +268,6 @@ void AppState::prefetchStoredBoard()
     m_boardPrefetch->start();
     // What the board's load did not take by then is let go of.
     QTimer::singleShot(PrefetchedReplies::defaultLifetime, this, [this] { endPrefetch(); });
-}
-
-void AppState::letStartingBoardArrive(std::chrono::milliseconds limit)
-{
-    const auto loading = [this] {
-        BoardViewModel *board = m_mainViewModel ? m_mainViewModel->board() : nullptr;
-        return board && board->isLoading();
-    };
-    if (!m_boardPrefetch || !loading())
-        return;
-    // The load goes on through queued calls alone (its pages arriving, their
-    // decoding done): those are delivered here, the window's expose is not.
-    const QDeadlineTimer deadline(limit);
-    for (;;) {
-        QCoreApplication::sendPostedEvents();
-        if (!loading() || deadline.hasExpired())
-            return;
-        QThread::msleep(1);
-    }
 }
 
 void AppState::endPrefetch()

@@ -131,13 +131,6 @@ public:
     void configureAPIClient();
     void prefetchStoredBoard();
     void endPrefetch();
-    // Called once the main window is made, before its first frame: when the
-    // stored board is loading from the pages fetched ahead, lets that load
-    // run to its end first (at most `limit`; the window system's events wait
-    // meanwhile). The first frame then shows the board's cards instead of
-    // an empty board drawn just before them, which would hold the cards
-    // back by a whole frame of a board's size. Returns at once otherwise.
-    void letStartingBoardArrive(std::chrono::milliseconds limit);
     // A sign-in completed (from the router).
     void onAuthenticated();
     // Signed in → signed out (from the router): the client forgets the

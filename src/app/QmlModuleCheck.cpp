@@ -6,27 +6,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QQmlEngine>
 
 #include <optional>
 
 namespace {
 
-// The plugin files the qmldir in `folder` names; nothing when it can't be
-// read.
-std::optional<QStringList> readPluginFiles(const QString &folder, bool withOptional)
+// The plugin files the qmldir in `folder` names, its optional ones (which
+// may be built in) left out; nothing when it can't be read.
+std::optional<QStringList> readPluginFiles(const QString &folder)
 {
     QFile qmldir(folder + QLatin1String("/qmldir"));
     if (!qmldir.open(QIODevice::ReadOnly))
         return std::nullopt;
     QStringList files;
     while (!qmldir.atEnd()) {
-        QStringList words = QString::fromUtf8(qmldir.readLine()).simplified().split(QLatin1Char(' '));
-        // "[optional] plugin <name> [<path>]"; an optional plugin may be
-        // built in.
-        if (withOptional && words.value(0) == QLatin1String("optional"))
-            words.removeFirst();
+        const QStringList words = QString::fromUtf8(qmldir.readLine()).simplified().split(QLatin1Char(' '));
+        // "plugin <name> [<path>]"
         if (words.value(0) != QLatin1String("plugin") || words.size() < 2)
             continue;
         const QString path = words.size() > 2 ? QDir(folder).filePath(words.at(2)) : folder;
@@ -39,7 +35,7 @@ std::optional<QStringList> readPluginFiles(const QString &folder, bool withOptio
 // it needs is not there. Empty when nothing is missing.
 QString missingPlugin(const QString &folder)
 {
-    const std::optional<QStringList> files = readPluginFiles(folder, false);
+    const std::optional<QStringList> files = readPluginFiles(folder);
     if (!files)
         return QStringLiteral("its qmldir can't be read");
     for (const QString &file : *files)
@@ -53,12 +49,6 @@ QString missingPlugin(const QString &folder)
 QString QmlModuleCheck::moduleFolder(const QString &importPath, const QString &module)
 {
     return importPath + QLatin1Char('/') + QString(module).replace(QLatin1Char('.'), QLatin1Char('/'));
-}
-
-QStringList QmlModuleCheck::pluginFiles(const QString &module)
-{
-    return readPluginFiles(moduleFolder(QLibraryInfo::path(QLibraryInfo::QmlImportsPath), module), true)
-        .value_or(QStringList());
 }
 
 const QStringList &QmlModuleCheck::requiredModules()

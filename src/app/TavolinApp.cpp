@@ -7,7 +7,6 @@
 #include "app/AppState.h"
 #include "app/ContentRouter.h"
 #include "app/HttpAnalyticsClient.h"
-#include "app/PerformanceTuning.h"
 #include "app/AppLogging.h"
 #include "app/PreferencesStore.h"
 #include "app/QmlModuleCheck.h"
@@ -165,8 +164,6 @@ bool TavolinApp::start()
     // The window put the content in its scene; it goes with the window.
     content.release()->setParent(m_mainWindow);
     emit mainWindowMade(m_mainWindow);
-    if (PerformanceTuning::waitsForStartingBoard())
-        m_appState->letStartingBoardArrive(m_options.startingBoardWait);
     qCInfo(lcUi, "Showing the %s screen", qPrintable(m_router->route()));
 
     if (m_mainWindow->isVisible())

@@ -8,7 +8,6 @@
 #include <QQuickWindow>
 #include <QString>
 
-#include <chrono>
 #include <memory>
 
 class AppCommands;
@@ -45,10 +44,6 @@ public:
         int frameRestoreDelayMs = 500;
         // The QML modules looked for before the window loads.
         QStringList requiredQmlModules = QmlModuleCheck::requiredModules();
-        // How long the window's first frame may wait for the stored board's
-        // cards: the time a board's first frame takes to draw, or less, is
-        // worth waiting for.
-        std::chrono::milliseconds startingBoardWait{100};
     };
 
     explicit TavolinApp(QObject *parent = nullptr);

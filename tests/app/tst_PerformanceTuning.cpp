@@ -1,9 +1,5 @@
 #include "app/PerformanceTuning.h"
-#include "app/QmlModuleCheck.h"
-#include "app/QmlPluginsAhead.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlComponent>
@@ -25,8 +21,9 @@ constexpr bool heapReplaced = false;
 #endif
 
 // Run as "<runner> tuning-probe" in a process of its own (the heap's
-// settings and loaded plugins can't be undone): applies the tuning as
-// main() does and prints one line "<piece> <0|1>" per piece, as found.
+// settings can't be undone): applies the tuning as main() does and prints
+// one line "<piece> <0|1>" per piece, as found, by the name the switch knows
+// it by.
 int probeTuning(int argc, char *argv[])
 {
     PerformanceTuning::applyBeforeApplication();
@@ -42,16 +39,6 @@ int probeTuning(int argc, char *argv[])
         std::free(block);
 
     QGuiApplication app(argc, argv);
-    PerformanceTuning::applyAsTheOneInstance();
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return 1;
-    const QByteArray mapped = maps.readAll();
-    bool plugins = false;
-    for (const QString &module : QmlPluginsAhead::firstWindowModules()) {
-        for (const QString &file : QmlModuleCheck::pluginFiles(module))
-            plugins = plugins || mapped.contains(QFileInfo(file).canonicalFilePath().toUtf8());
-    }
 
     // What the main view is given, as the main screen reads it.
     QQmlEngine engine;
@@ -71,88 +58,98 @@ int probeTuning(int argc, char *argv[])
     // reach: the heap is looked at in the builds without it.
     if (!heapReplaced)
         say("heap", heap);
-    say("atlas", qgetenv("QSG_ATLAS_WIDTH") == "512" && qgetenv("QSG_ATLAS_HEIGHT") == "512");
-    say("frameDelay", qgetenv("QT_QPA_UPDATE_IDLE_TIME") == "0");
-    say("qmlPlugins", plugins);
-    say("boardFetchedAhead", PerformanceTuning::fetchesStoredBoardAhead());
-    say("firstFrameWaits", PerformanceTuning::waitsForStartingBoard());
-    say("memoryGivenBack", reader->property("gives").toBool());
+    say("prefetch", PerformanceTuning::fetchesStoredBoardAhead());
+    say("memoryback", reader->property("gives").toBool());
     return 0;
 }
 
 [[maybe_unused]] const bool probeRegistered = TestRegistry::add("tuning-probe", &probeTuning);
 
+const QStringList tuningPieces{"heap", "prefetch", "memoryback"};
+
+struct ProbeRun
+{
+    QByteArray output;
+    QByteArray errors;
+};
+
+// Runs the probe with the switch at `value` (unset when null), with the
+// heap's own settings as glibc has them and every warning logged.
+ProbeRun runTuningProbe(const QString &value)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"MALLOC_MMAP_THRESHOLD_", "GLIBC_TUNABLES", "QT_LOGGING_RULES",
+                             PerformanceTuning::switchVariable})
+        environment.remove(QString::fromLatin1(name));
+    if (!value.isNull())
+        environment.insert(QString::fromLatin1(PerformanceTuning::switchVariable), value);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tuning-probe")});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return {QByteArray(), "the probe failed: " + probe.readAllStandardError()};
+    return {probe.readAllStandardOutput(), probe.readAllStandardError()};
+}
+
 } // namespace
 
-// Every piece of the start and memory tuning is on by default, and the one
-// switch (TAVOLIN_TUNING=off) leaves out every one of them. Each piece is
-// looked at where it shows: the heap's behaviour, the environment Qt reads,
-// the plugins mapped, what the app and the main view are told.
+// Every piece of the start and memory tuning is on by default; the one
+// switch (TAVOLIN_TUNING) leaves out every one of them, or the ones it
+// names. Each piece is looked at where it shows: the heap's behaviour, what
+// the app and the main view are told.
 class PerformanceTuningTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void theSwitchTurnsEveryPieceOnOrOff_data()
+    void theSwitchLeavesOutThePiecesItSays_data()
     {
         QTest::addColumn<QString>("value");
-        QTest::addColumn<bool>("on");
-        QTest::newRow("not set") << QString() << true;
-        QTest::newRow("off") << QStringLiteral("off") << false;
-        QTest::newRow("OFF") << QStringLiteral("OFF") << false;
-        QTest::newRow("on") << QStringLiteral("on") << true;
+        QTest::addColumn<QStringList>("off");
+        QTest::addColumn<QStringList>("logged");
+        QTest::newRow("not set") << QString() << QStringList() << QStringList();
+        QTest::newRow("on") << QStringLiteral("on") << QStringList() << QStringList();
+        QTest::newRow("off") << QStringLiteral("off") << tuningPieces << QStringList();
+        QTest::newRow("OFF") << QStringLiteral("OFF") << tuningPieces << QStringList();
+        for (const QString &piece : tuningPieces) {
+            const QString value = u'-' + piece;
+            QTest::newRow(qPrintable(value)) << value << QStringList{piece} << QStringList();
+        }
+        QTest::newRow("two, with spaces and capitals")
+            << QStringLiteral(" -Heap , -MEMORYBACK,") << QStringList{"heap", "memoryback"} << QStringList();
+        QTest::newRow("unknown names") << QStringLiteral("-heap,-texture,prefetch") << QStringList{"heap"}
+                                       << QStringList{"-texture", "prefetch"};
     }
 
-    void theSwitchTurnsEveryPieceOnOrOff()
+    void theSwitchLeavesOutThePiecesItSays()
     {
         QFETCH(QString, value);
-        QFETCH(bool, on);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT", "QT_QPA_UPDATE_IDLE_TIME", "MALLOC_MMAP_THRESHOLD_",
-                                 "GLIBC_TUNABLES", PerformanceTuning::switchVariable})
-            environment.remove(QString::fromLatin1(name));
-        if (!value.isNull())
-            environment.insert(QString::fromLatin1(PerformanceTuning::switchVariable), value);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        QProcess probe;
-        probe.setProcessEnvironment(environment);
-        probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tuning-probe")});
-        QVERIFY(probe.waitForFinished(60000));
-        const QByteArray errors = probe.readAllStandardError();
-        QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, errors.constData());
+        QFETCH(QStringList, off);
+        QFETCH(QStringList, logged);
+        const ProbeRun run = runTuningProbe(value);
+        QVERIFY2(!run.output.isEmpty(), run.errors.constData());
 
         QStringList pieces;
-        for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        QStringList found;
+        for (const QByteArray &line : run.output.split('\n')) {
             const QList<QByteArray> fields = line.trimmed().split(' ');
             if (fields.size() != 2)
                 continue;
             pieces += QString::fromLatin1(fields[0]);
-            QVERIFY2(fields[1] == (on ? "1" : "0"), line.constData());
+            if (fields[1] == "0")
+                found += QString::fromLatin1(fields[0]);
         }
-        QStringList expected{"heap", "atlas", "frameDelay", "qmlPlugins", "boardFetchedAhead",
-                             "firstFrameWaits", "memoryGivenBack"};
-        if (heapReplaced)
+        QStringList expected = tuningPieces;
+        if (heapReplaced) {
             expected.removeFirst();
+            off.removeAll(QStringLiteral("heap"));
+        }
         QCOMPARE(pieces, expected);
-    }
-
-    // A size or a delay the user set is theirs, with the tuning on.
-    void valuesTheUserSetAreKept()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QString::fromLatin1(PerformanceTuning::switchVariable));
-        environment.insert(QStringLiteral("QSG_ATLAS_WIDTH"), QStringLiteral("1024"));
-        environment.insert(QStringLiteral("QSG_ATLAS_HEIGHT"), QStringLiteral("1024"));
-        environment.insert(QStringLiteral("QT_QPA_UPDATE_IDLE_TIME"), QStringLiteral("5"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        QProcess probe;
-        probe.setProcessEnvironment(environment);
-        probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("tuning-probe")});
-        QVERIFY(probe.waitForFinished(60000));
-        const QByteArray out = probe.readAllStandardOutput();
-        QVERIFY2(out.contains("atlas 0\n") && out.contains("frameDelay 0\n")
-                     && (heapReplaced || out.contains("heap 1\n")),
-                 out.constData());
+        QCOMPARE(found, off);
+        QCOMPARE(run.errors.count("is not a tuning piece"), logged.size());
+        for (const QString &name : logged)
+            QVERIFY2(run.errors.contains('"' + name.toUtf8() + "\" is not a tuning piece"), run.errors.constData());
     }
 };
 
