@@ -72,8 +72,9 @@ int main(int argc, char *argv[])
     // instance has open (a playing video, a file handed to another app).
     PrivateTempFolder::instance().claim();
 
-    // The GL driver on its thread while the app's objects are made and the
-    // window's content is made.
+    // The window's QML plugins first, then the GL driver on its thread while
+    // the app's objects are made and the window's content is made.
+    PerformanceTuning::applyAsTheOneInstance();
     WebEngineSetup::startMakingSharedContext();
 
     TavolinApp tavolin;

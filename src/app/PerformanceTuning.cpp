@@ -1,6 +1,8 @@
 #include "app/PerformanceTuning.h"
 
 #include "app/AppLogging.h"
+#include "app/QmlPluginsAhead.h"
+#include "app/TextureAtlasSize.h"
 #include "core/HeapTuning.h"
 
 #include <QString>
@@ -12,8 +14,10 @@ namespace {
 
 using Piece = PerformanceTuning::Piece;
 
-constexpr std::array<std::pair<Piece, QLatin1String>, 3> tuningPieceNames{{
+constexpr std::array<std::pair<Piece, QLatin1String>, 5> tuningPieceNames{{
     {Piece::Heap, QLatin1String("heap")},
+    {Piece::Atlas, QLatin1String("atlas")},
+    {Piece::Plugins, QLatin1String("plugins")},
     {Piece::Prefetch, QLatin1String("prefetch")},
     {Piece::MemoryBack, QLatin1String("memoryback")},
 }};
@@ -63,6 +67,14 @@ void PerformanceTuning::applyBeforeApplication()
 {
     if (tuningSwitchLeavesOn(Piece::Heap, true))
         HeapTuning::keepReplySizedBlocks();
+    if (has(Piece::Atlas))
+        TextureAtlasSize::keepSmall();
+}
+
+void PerformanceTuning::applyAsTheOneInstance()
+{
+    if (has(Piece::Plugins))
+        QmlPluginsAhead::load();
 }
 
 bool PerformanceTuning::fetchesStoredBoardAhead()

@@ -23,6 +23,16 @@
 //   50 [48-56] ms against 207 [176-232] ms; bench_app_start, Ctrl+R to the
 //   refreshed cards: 64 [58-81] ms against 89 [85-124] ms, launch to the
 //   first frame with cards: 666 [606-940] ms against 794 [684-935] ms.
+// - A 512-pixel texture atlas (TextureAtlasSize) instead of one sized after
+//   the window (8 MB, which the software GL driver keeps in the render
+//   thread's heap): bench_app_memory (40 refreshes, idle machine), RSS after
+//   the last refresh 328.2 MB against 336.1 MB left out, the render thread's
+//   heap 42.2-43.4 MB against 47.2-48.1 MB; the start is the same either
+//   way (launch to cards 519 and 531 ms left out, against 505 and 541 ms).
+// - The first window's QML plugins loaded ahead (QmlPluginsAhead), before
+//   the GL driver starts loading on its thread: bench_app_start (3 rounds,
+//   two passes on an idle machine, interleaved), launch to the first frame
+//   with cards: 505 and 541 ms against 583 and 674 ms left out.
 // - The stored board fetched ahead (BoardPrefetch, services; the replies
 //   kept for the client in PrefetchedReplies, api): bench_app_start, launch
 //   to the first frame with cards: 666 [606-940] ms against 884 [846-996] ms;
@@ -46,6 +56,8 @@ public:
     // The pieces, each with the name the switch knows it by.
     enum class Piece {
         Heap,       // "heap"
+        Atlas,      // "atlas"
+        Plugins,    // "plugins"
         Prefetch,   // "prefetch"
         MemoryBack, // "memoryback"
     };
@@ -55,9 +67,12 @@ public:
     // Whether the switch leaves `piece` on.
     static bool has(Piece piece);
 
-    // First thing in main(), before the application object: the heap. Logs
-    // the names the switch does not know.
+    // First thing in main(), before the application object: the heap and the
+    // texture atlas. Logs the names the switch does not know.
     static void applyBeforeApplication();
+    // As the one instance, before the GL driver starts loading on its thread:
+    // the first window's QML plugins.
+    static void applyAsTheOneInstance();
 
     // Whether the start fetches the stored board ahead.
     static bool fetchesStoredBoardAhead();

@@ -6,23 +6,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QQmlEngine>
 
 #include <optional>
 
 namespace {
 
-// The plugin files the qmldir in `folder` names, its optional ones (which
-// may be built in) left out; nothing when it can't be read.
-std::optional<QStringList> readPluginFiles(const QString &folder)
+// The plugin files the qmldir in `folder` names; nothing when it can't be
+// read.
+std::optional<QStringList> readPluginFiles(const QString &folder, bool withOptional)
 {
     QFile qmldir(folder + QLatin1String("/qmldir"));
     if (!qmldir.open(QIODevice::ReadOnly))
         return std::nullopt;
     QStringList files;
     while (!qmldir.atEnd()) {
-        const QStringList words = QString::fromUtf8(qmldir.readLine()).simplified().split(QLatin1Char(' '));
-        // "plugin <name> [<path>]"
+        QStringList words = QString::fromUtf8(qmldir.readLine()).simplified().split(QLatin1Char(' '));
+        // "[optional] plugin <name> [<path>]"; an optional plugin may be
+        // built in.
+        if (withOptional && words.value(0) == QLatin1String("optional"))
+            words.removeFirst();
         if (words.value(0) != QLatin1String("plugin") || words.size() < 2)
             continue;
         const QString path = words.size() > 2 ? QDir(folder).filePath(words.at(2)) : folder;
@@ -35,7 +39,7 @@ std::optional<QStringList> readPluginFiles(const QString &folder)
 // it needs is not there. Empty when nothing is missing.
 QString missingPlugin(const QString &folder)
 {
-    const std::optional<QStringList> files = readPluginFiles(folder);
+    const std::optional<QStringList> files = readPluginFiles(folder, false);
     if (!files)
         return QStringLiteral("its qmldir can't be read");
     for (const QString &file : *files)
@@ -49,6 +53,12 @@ QString missingPlugin(const QString &folder)
 QString QmlModuleCheck::moduleFolder(const QString &importPath, const QString &module)
 {
     return importPath + QLatin1Char('/') + QString(module).replace(QLatin1Char('.'), QLatin1Char('/'));
+}
+
+QStringList QmlModuleCheck::pluginFiles(const QString &module)
+{
+    return readPluginFiles(moduleFolder(QLibraryInfo::path(QLibraryInfo::QmlImportsPath), module), true)
+        .value_or(QStringList());
 }
 
 const QStringList &QmlModuleCheck::requiredModules()

@@ -22,6 +22,10 @@ public:
     // The folder of `module` ("QtQuick.Controls") under an import path.
     static QString moduleFolder(const QString &importPath, const QString &module);
 
+    // The plugin files that the qmldir of `module` in Qt's QML folder names,
+    // its optional plugins with them (none when it can't be read).
+    static QStringList pluginFiles(const QString &module);
+
     // One sentence for the user naming what is missing and what to do.
     static QString problemText(const QStringList &missing);
 };

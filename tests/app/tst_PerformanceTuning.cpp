@@ -1,5 +1,9 @@
 #include "app/PerformanceTuning.h"
+#include "app/QmlModuleCheck.h"
+#include "app/QmlPluginsAhead.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlComponent>
@@ -10,6 +14,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,9 +26,9 @@ constexpr bool heapReplaced = false;
 #endif
 
 // Run as "<runner> tuning-probe" in a process of its own (the heap's
-// settings can't be undone): applies the tuning as main() does and prints
-// one line "<piece> <0|1>" per piece, as found, by the name the switch knows
-// it by.
+// settings and loaded plugins can't be undone): applies the tuning as
+// main() does and prints one line "<piece> <0|1>" per piece, as found, by the
+// name the switch knows it by.
 int probeTuning(int argc, char *argv[])
 {
     PerformanceTuning::applyBeforeApplication();
@@ -39,6 +44,16 @@ int probeTuning(int argc, char *argv[])
         std::free(block);
 
     QGuiApplication app(argc, argv);
+    PerformanceTuning::applyAsTheOneInstance();
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 1;
+    const QByteArray mapped = maps.readAll();
+    bool plugins = false;
+    for (const QString &module : QmlPluginsAhead::firstWindowModules()) {
+        for (const QString &file : QmlModuleCheck::pluginFiles(module))
+            plugins = plugins || mapped.contains(QFileInfo(file).canonicalFilePath().toUtf8());
+    }
 
     // What the main view is given, as the main screen reads it.
     QQmlEngine engine;
@@ -58,6 +73,8 @@ int probeTuning(int argc, char *argv[])
     // reach: the heap is looked at in the builds without it.
     if (!heapReplaced)
         say("heap", heap);
+    say("atlas", qgetenv("QSG_ATLAS_WIDTH") == "512" && qgetenv("QSG_ATLAS_HEIGHT") == "512");
+    say("plugins", plugins);
     say("prefetch", PerformanceTuning::fetchesStoredBoardAhead());
     say("memoryback", reader->property("gives").toBool());
     return 0;
@@ -65,7 +82,7 @@ int probeTuning(int argc, char *argv[])
 
 [[maybe_unused]] const bool probeRegistered = TestRegistry::add("tuning-probe", &probeTuning);
 
-const QStringList tuningPieces{"heap", "prefetch", "memoryback"};
+const QStringList tuningPieces{"heap", "atlas", "plugins", "prefetch", "memoryback"};
 
 struct ProbeRun
 {
@@ -74,15 +91,18 @@ struct ProbeRun
 };
 
 // Runs the probe with the switch at `value` (unset when null), with the
-// heap's own settings as glibc has them and every warning logged.
-ProbeRun runTuningProbe(const QString &value)
+// heap's own settings as glibc has them and every warning logged, and of
+// what the tuning sets in the environment, only `set`.
+ProbeRun runTuningProbe(const QString &value, const QList<std::pair<QString, QString>> &set = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"MALLOC_MMAP_THRESHOLD_", "GLIBC_TUNABLES", "QT_LOGGING_RULES",
-                             PerformanceTuning::switchVariable})
+    for (const char *name : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT", "MALLOC_MMAP_THRESHOLD_", "GLIBC_TUNABLES",
+                             "QT_LOGGING_RULES", PerformanceTuning::switchVariable})
         environment.remove(QString::fromLatin1(name));
     if (!value.isNull())
         environment.insert(QString::fromLatin1(PerformanceTuning::switchVariable), value);
+    for (const auto &[name, setValue] : set)
+        environment.insert(name, setValue);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess probe;
     probe.setProcessEnvironment(environment);
@@ -96,8 +116,9 @@ ProbeRun runTuningProbe(const QString &value)
 
 // Every piece of the start and memory tuning is on by default; the one
 // switch (TAVOLIN_TUNING) leaves out every one of them, or the ones it
-// names. Each piece is looked at where it shows: the heap's behaviour, what
-// the app and the main view are told.
+// names. Each piece is looked at where it shows: the heap's behaviour, the
+// environment Qt reads, the plugins mapped, what the app and the main view
+// are told.
 class PerformanceTuningTest : public QObject
 {
     Q_OBJECT
@@ -117,9 +138,9 @@ private slots:
             QTest::newRow(qPrintable(value)) << value << QStringList{piece} << QStringList();
         }
         QTest::newRow("two, with spaces and capitals")
-            << QStringLiteral(" -Heap , -MEMORYBACK,") << QStringList{"heap", "memoryback"} << QStringList();
-        QTest::newRow("unknown names") << QStringLiteral("-heap,-texture,prefetch") << QStringList{"heap"}
-                                       << QStringList{"-texture", "prefetch"};
+            << QStringLiteral(" -Atlas , -MEMORYBACK,") << QStringList{"atlas", "memoryback"} << QStringList();
+        QTest::newRow("unknown names") << QStringLiteral("-heap,-texture,plugins") << QStringList{"heap"}
+                                       << QStringList{"-texture", "plugins"};
     }
 
     void theSwitchLeavesOutThePiecesItSays()
@@ -150,6 +171,15 @@ private slots:
         QCOMPARE(run.errors.count("is not a tuning piece"), logged.size());
         for (const QString &name : logged)
             QVERIFY2(run.errors.contains('"' + name.toUtf8() + "\" is not a tuning piece"), run.errors.constData());
+    }
+
+    // An atlas size the user set is theirs, with the tuning on.
+    void valuesTheUserSetAreKept()
+    {
+        const ProbeRun run = runTuningProbe(QString(), {{QStringLiteral("QSG_ATLAS_WIDTH"), QStringLiteral("1024")},
+                                                        {QStringLiteral("QSG_ATLAS_HEIGHT"), QStringLiteral("1024")}});
+        QVERIFY2(run.output.contains("atlas 0\n") && (heapReplaced || run.output.contains("heap 1\n")),
+                 (run.output + run.errors).constData());
     }
 };
 
