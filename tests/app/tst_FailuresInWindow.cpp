@@ -257,7 +257,10 @@ private slots:
                                  loadTimeoutMs);
         QVERIFY(!board->isLoading());
 
+        // The site answers again; the load gets its usual time, as the short
+        // limit was only there for the hang (a loaded machine can take longer).
         signedIn.sandbox.clearFaults();
+        board->setLoadTimeLimit(BoardViewModel::defaultLoadTimeLimit);
         click(visibleItem(failure, QStringLiteral("retryButton")));
         QTRY_VERIFY_WITH_TIMEOUT(board->totalIssueCount() > 0, loadTimeoutMs);
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("boardState")));
