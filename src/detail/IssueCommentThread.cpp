@@ -1,6 +1,8 @@
 #include "detail/IssueCommentThread.h"
 
 #include "api/APIError.h"
+#include "core/ChangeRule.h"
+#include "detail/DetailList.h"
 #include "detail/DetailLogging.h"
 #include "services/AbstractCommentService.h"
 #include "services/Attempt.h"
@@ -26,28 +28,18 @@ void IssueCommentThread::setComments(const QList<JiraComment> &comments)
     if (m_comments == comments)
         return;
     m_comments = comments;
-    QList<DetailComment> data;
-    data.reserve(m_comments.size());
-    for (const JiraComment &comment : std::as_const(m_comments))
-        data.append(DetailComment::from(comment));
-    m_commentsData = data;
+    m_commentsData = detailList<DetailComment>(m_comments);
     emit commentsChanged();
 }
 
 void IssueCommentThread::setIsLoading(bool value)
 {
-    if (m_isLoading == value)
-        return;
-    m_isLoading = value;
-    emit isLoadingCommentsChanged();
+    assignChanged(this, m_isLoading, value, &IssueCommentThread::isLoadingCommentsChanged);
 }
 
 void IssueCommentThread::setFailed(bool value)
 {
-    if (m_failed == value)
-        return;
-    m_failed = value;
-    emit commentsFailedToLoadChanged();
+    assignChanged(this, m_failed, value, &IssueCommentThread::commentsFailedToLoadChanged);
 }
 
 void IssueCommentThread::say(const std::optional<QString> &message)

@@ -3,6 +3,8 @@
 #include "services/SessionDrafts.h"
 
 #include "core/AnalyticsClient.h"
+#include "core/ChangeRule.h"
+#include "detail/DetailList.h"
 #include "detail/DetailLogging.h"
 #include "detail/IssueFieldValues.h"
 #include "services/SprintField.h"
@@ -13,31 +15,6 @@
 // The state and editing start of the detail panel; the loads of the issue
 // and the option lists are in IssueDetailViewModelLoading.cpp; removal,
 // uploads and the user search in IssueDetailViewModelActions.cpp.
-
-namespace {
-
-template<class T, class Signal>
-bool assign(IssueDetailViewModel *self, T &member, const T &value, Signal signal)
-{
-    if (member == value)
-        return false;
-    member = value;
-    emit(self->*signal)();
-    return true;
-}
-
-// The records as the views read them.
-template<class Out, class In>
-QList<Out> detailList(const QList<In> &values)
-{
-    QList<Out> out;
-    out.reserve(values.size());
-    for (const In &value : values)
-        out.append(Out::from(value));
-    return out;
-}
-
-} // namespace
 
 IssueDetailViewModel::IssueDetailViewModel(AbstractIssueService *issueService,
                                            AbstractCommentService *commentService,
@@ -169,37 +146,37 @@ void IssueDetailViewModel::setIssue(const std::optional<JiraIssue> &issue)
 
 void IssueDetailViewModel::setIsLoadingIssue(bool value)
 {
-    assign(this, m_isLoadingIssue, value, &IssueDetailViewModel::isLoadingIssueChanged);
+    assignChanged(this, m_isLoadingIssue, value, &IssueDetailViewModel::isLoadingIssueChanged);
 }
 
 void IssueDetailViewModel::setError(const std::optional<QString> &value)
 {
-    assign(this, m_error, value, &IssueDetailViewModel::errorChanged);
+    assignChanged(this, m_error, value, &IssueDetailViewModel::errorChanged);
 }
 
 void IssueDetailViewModel::setIssueKey(const std::optional<QString> &value)
 {
-    assign(this, m_issueKey, value, &IssueDetailViewModel::issueKeyChanged);
+    assignChanged(this, m_issueKey, value, &IssueDetailViewModel::issueKeyChanged);
 }
 
 void IssueDetailViewModel::setUserSearchQuery(const QString &query)
 {
-    assign(this, m_userSearchQuery, query, &IssueDetailViewModel::userSearchQueryChanged);
+    assignChanged(this, m_userSearchQuery, query, &IssueDetailViewModel::userSearchQueryChanged);
 }
 
 void IssueDetailViewModel::setAvailableIssueTypes(const QList<JiraIssueType> &types)
 {
-    assign(this, m_availableIssueTypes, types, &IssueDetailViewModel::availableIssueTypesChanged);
+    assignChanged(this, m_availableIssueTypes, types, &IssueDetailViewModel::availableIssueTypesChanged);
 }
 
 void IssueDetailViewModel::setAvailableTransitions(const QList<JiraTransition> &transitions)
 {
-    assign(this, m_availableTransitions, transitions, &IssueDetailViewModel::availableTransitionsChanged);
+    assignChanged(this, m_availableTransitions, transitions, &IssueDetailViewModel::availableTransitionsChanged);
 }
 
 void IssueDetailViewModel::setIsLoadingTransitions(bool value)
 {
-    assign(this, m_isLoadingTransitions, value, &IssueDetailViewModel::isLoadingTransitionsChanged);
+    assignChanged(this, m_isLoadingTransitions, value, &IssueDetailViewModel::isLoadingTransitionsChanged);
 }
 
 void IssueDetailViewModel::setPendingAttachments(const QList<PendingAttachment> &files)
@@ -245,12 +222,12 @@ void IssueDetailViewModel::showPendingListOf(const std::optional<QString> &key)
 
 void IssueDetailViewModel::setIsUploadingAttachments(bool value)
 {
-    assign(this, m_isUploadingAttachments, value, &IssueDetailViewModel::isUploadingAttachmentsChanged);
+    assignChanged(this, m_isUploadingAttachments, value, &IssueDetailViewModel::isUploadingAttachmentsChanged);
 }
 
 void IssueDetailViewModel::setIsPerformingDestructiveAction(bool value)
 {
-    assign(this, m_isPerformingDestructiveAction, value,
+    assignChanged(this, m_isPerformingDestructiveAction, value,
            &IssueDetailViewModel::isPerformingDestructiveActionChanged);
 }
 

@@ -1,5 +1,6 @@
 #include "detail/IssueFieldEdits.h"
 
+#include "core/ChangeRule.h"
 #include "detail/DetailLogging.h"
 #include "detail/IssueDetailViewModel.h"
 #include "detail/IssueFieldValues.h"
@@ -10,15 +11,6 @@
 // across sessions; the saves are in IssueFieldEditsSaves.cpp.
 
 namespace {
-
-template<class T, class Signal>
-void change(IssueFieldEdits *self, T &member, const T &value, Signal signal)
-{
-    if (member == value)
-        return;
-    member = value;
-    emit(self->*signal)();
-}
 
 const QString fieldDraftsSlot = QStringLiteral("detail.fields");
 
@@ -36,25 +28,25 @@ IssueFieldEdits::IssueFieldEdits(IssueDetailViewModel *panel, AbstractIssueServi
 
 void IssueFieldEdits::setEditingField(const std::optional<EditingField> &field)
 {
-    change(this, m_editingField, field, &IssueFieldEdits::editingFieldChanged);
+    assignChanged(this, m_editingField, field, &IssueFieldEdits::editingFieldChanged);
 }
 
 void IssueFieldEdits::saveStarted()
 {
     ++m_runningSaves;
-    change(this, m_isSaving, true, &IssueFieldEdits::isSavingChanged);
+    assignChanged(this, m_isSaving, true, &IssueFieldEdits::isSavingChanged);
 }
 
 void IssueFieldEdits::saveEnded()
 {
     if (m_runningSaves > 0)
         --m_runningSaves;
-    change(this, m_isSaving, m_runningSaves > 0, &IssueFieldEdits::isSavingChanged);
+    assignChanged(this, m_isSaving, m_runningSaves > 0, &IssueFieldEdits::isSavingChanged);
 }
 
 void IssueFieldEdits::setSaveError(const std::optional<QString> &message)
 {
-    change(this, m_saveError, message, &IssueFieldEdits::saveErrorChanged);
+    assignChanged(this, m_saveError, message, &IssueFieldEdits::saveErrorChanged);
 }
 
 void IssueFieldEdits::setSaveErrorText(const QString &text)
@@ -64,12 +56,12 @@ void IssueFieldEdits::setSaveErrorText(const QString &text)
 
 void IssueFieldEdits::setDraftSummary(const QString &text)
 {
-    change(this, m_draftSummary, text, &IssueFieldEdits::draftSummaryChanged);
+    assignChanged(this, m_draftSummary, text, &IssueFieldEdits::draftSummaryChanged);
 }
 
 void IssueFieldEdits::setDraftDescription(const std::optional<ADFDocument> &document)
 {
-    change(this, m_draftDescription, document, &IssueFieldEdits::draftDescriptionChanged);
+    assignChanged(this, m_draftDescription, document, &IssueFieldEdits::draftDescriptionChanged);
     m_descriptionDraft->setDocument(m_draftDescription);
 }
 
@@ -88,22 +80,22 @@ void IssueFieldEdits::setDraftDescriptionText(const QString &plainText)
 
 void IssueFieldEdits::setDraftLabels(const QStringList &labels)
 {
-    change(this, m_draftLabels, labels, &IssueFieldEdits::draftLabelsChanged);
+    assignChanged(this, m_draftLabels, labels, &IssueFieldEdits::draftLabelsChanged);
 }
 
 void IssueFieldEdits::setDraftLabelInput(const QString &text)
 {
-    change(this, m_draftLabelInput, text, &IssueFieldEdits::draftLabelInputChanged);
+    assignChanged(this, m_draftLabelInput, text, &IssueFieldEdits::draftLabelInputChanged);
 }
 
 void IssueFieldEdits::setDraftStoryPoints(const QString &text)
 {
-    change(this, m_draftStoryPoints, text, &IssueFieldEdits::draftStoryPointsChanged);
+    assignChanged(this, m_draftStoryPoints, text, &IssueFieldEdits::draftStoryPointsChanged);
 }
 
 void IssueFieldEdits::setDraftDueDate(const QDate &date)
 {
-    change(this, m_draftDueDate, date, &IssueFieldEdits::draftDueDateChanged);
+    assignChanged(this, m_draftDueDate, date, &IssueFieldEdits::draftDueDateChanged);
 }
 
 QString IssueFieldEdits::draftDueDateText() const
@@ -119,7 +111,7 @@ void IssueFieldEdits::setDraftDueDateText(const QString &text)
 
 void IssueFieldEdits::setDraftHasDueDate(bool value)
 {
-    change(this, m_draftHasDueDate, value, &IssueFieldEdits::draftHasDueDateChanged);
+    assignChanged(this, m_draftHasDueDate, value, &IssueFieldEdits::draftHasDueDateChanged);
 }
 
 void IssueFieldEdits::setSelectedVersionIds(const QStringList &ids)
@@ -130,7 +122,7 @@ void IssueFieldEdits::setSelectedVersionIds(const QStringList &ids)
         if (!unique.contains(id))
             unique.append(id);
     }
-    change(this, m_selectedVersionIds, unique, &IssueFieldEdits::selectedVersionIdsChanged);
+    assignChanged(this, m_selectedVersionIds, unique, &IssueFieldEdits::selectedVersionIdsChanged);
 }
 
 QString IssueFieldEdits::editingFieldName() const
