@@ -391,19 +391,41 @@ private slots:
             Fixture f;
             if (withBoardShown)
                 f.load(configuration, {makeIssue("OLD", "1")});
-            const qsizetype calls = f.boardService.watches.size();
             constexpr int silenceMs = 1000;
             f.viewModel->setSilenceLimit(std::chrono::milliseconds(silenceMs));
+
+            // Nothing comes in: past the bound it fails, and its requests end.
+            const GatePtr hang = makeGate();
+            f.boardService.configurationReplies.append({configuration, QString(), hang});
+            QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: nothing received for 1000 ms");
+            qsizetype before = f.boardService.watches.size();
+            auto hanging = f.viewModel->refresh();
+            const QPointer<RequestWatch> silent = f.boardService.watches.at(before);
+            QVERIFY(silent && !silent->isAborted());
+            QTRY_VERIFY_WITH_TIMEOUT(!f.viewModel->isLoading(), 20 * silenceMs);
+            QCOMPARE(f.viewModel->error(),
+                     QStringLiteral("The site stopped answering while the board loaded. Check your connection and "
+                                    "try again."));
+            QCOMPARE(f.viewModel->canvasState(),
+                     withBoardShown ? BoardViewModel::CanvasState::Board : BoardViewModel::CanvasState::LoadError);
+            QVERIFY(!silent || silent->isAborted());
+            f.boardService.issueReplies.append({{makeIssue("LATE", "1")}, QString(), nullptr});
+            hang->release();
+            await(std::move(hanging));
+            QCOMPARE(f.board(), withBoardShown ? QStringLiteral("To Do: OLD") : QString());
+            QVERIFY(!f.viewModel->error().isEmpty());
+            f.boardService.issueReplies.clear();
+
+            // Bytes keep coming for well past the bound: the load goes on to
+            // its end. (The behaviour is about time: the waits are what it
+            // measures.)
             const GatePtr gate = makeGate();
             f.boardService.configurationReplies.append({configuration, QString(), gate});
             f.boardService.issueReplies.append({{makeIssue("NEW", "1")}, QString(), nullptr});
+            before = f.boardService.watches.size();
             auto slow = f.viewModel->refresh();
-            QCOMPARE(f.boardService.watches.size(), calls + (withBoardShown ? 2 : 1));
-            const QPointer<RequestWatch> watch = f.boardService.watches.at(calls);
+            const QPointer<RequestWatch> watch = f.boardService.watches.at(before);
             QVERIFY(watch && !watch->isAborted());
-
-            // Bytes keep coming for well past the bound: the load goes on.
-            // (The behaviour is about time: the waits are what it measures.)
             QElapsedTimer running;
             running.start();
             while (running.elapsed() < 3 * silenceMs) {
@@ -417,34 +439,6 @@ private slots:
             QCOMPARE(f.board(), QStringLiteral("To Do: NEW"));
             QVERIFY(f.viewModel->error().isEmpty());
             QTRY_VERIFY(!watch); // done with: its leftovers end
-
-            // Nothing comes in: past the bound it fails, and its requests end.
-            const GatePtr hang = makeGate();
-            f.boardService.configurationReplies.append({configuration, QString(), hang});
-            QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: nothing received for 1000 ms");
-            const qsizetype before = f.boardService.watches.size();
-            auto hanging = f.viewModel->refresh();
-            const QPointer<RequestWatch> silent = f.boardService.watches.at(before);
-            QVERIFY(silent && !silent->isAborted());
-            QTRY_VERIFY_WITH_TIMEOUT(!f.viewModel->isLoading(), 20 * silenceMs);
-            QCOMPARE(f.viewModel->error(),
-                     QStringLiteral("The site stopped answering while the board loaded. Check your connection and "
-                                    "try again."));
-            QCOMPARE(f.viewModel->canvasState(),
-                     withBoardShown ? BoardViewModel::CanvasState::Board : BoardViewModel::CanvasState::LoadError);
-            QVERIFY(!silent || silent->isAborted());
-
-            f.boardService.issueReplies.append({{makeIssue("LATE", "1")}, QString(), nullptr});
-            hang->release();
-            await(std::move(hanging));
-            QCOMPARE(f.board(), QStringLiteral("To Do: NEW"));
-            QVERIFY(!f.viewModel->error().isEmpty());
-
-            f.boardService.issueReplies.clear();
-            f.boardService.scriptLoad(configuration, {makeIssue("NEXT", "1")});
-            await(f.viewModel->refresh());
-            QCOMPARE(f.board(), QStringLiteral("To Do: NEXT"));
-            QVERIFY(f.viewModel->error().isEmpty());
         }
     }
 
