@@ -47,8 +47,10 @@ Q_MOC_INCLUDE("richtext/EditorPagePool.h")
 // definitions, and the window's child view models — the board and the
 // release section — wired so that a change made in one reaches the others.
 //
-// Loads fail quietly: a failed load leaves its list empty (the services log
-// their own requests). Every assignment of an equal value notifies nothing.
+// A failed load of the projects or the field definitions leaves its list
+// empty (the services log their own requests); the board list and the
+// project's people say that they failed, with Retry. Every assignment of an
+// equal value notifies nothing.
 class MainViewModel : public QObject
 {
     Q_OBJECT
