@@ -44,6 +44,8 @@ void makeFolder(const QString &path)
 
 } // namespace
 
+TokenStore::TokenStore(const QString &directory) : TokenStore(directory, nullptr) {}
+
 TokenStore::TokenStore(const QString &directory, std::unique_ptr<SecretKeyring> keyring)
     : m_now(systemNow), m_keyring(std::move(keyring)), m_keyringReadLimit(defaultKeyringReadLimit),
       m_keyringFinishLimit(defaultKeyringFinishLimit)

@@ -64,7 +64,8 @@ public:
     // With an empty folder the store uses defaultDirectory(). Creates the
     // folder (errors ignored) but reads nothing. With a keyring the record
     // is kept there, as long as it answers.
-    explicit TokenStore(const QString &directory = QString(), std::unique_ptr<SecretKeyring> keyring = nullptr);
+    explicit TokenStore(const QString &directory = QString());
+    TokenStore(const QString &directory, std::unique_ptr<SecretKeyring> keyring);
     // Waits a little for keyring writes still running; one that does not end
     // in time leaves the record in the file instead, so the session survives.
     ~TokenStore();

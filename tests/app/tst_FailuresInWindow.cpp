@@ -108,12 +108,24 @@ private slots:
     // session: the board comes from the fallback (the project's issues in
     // columns by status), the agile API is marked unavailable, the user
     // stays signed in, and a refresh keeps it so.
+    void aSiteRefusingTheAgileApiShowsTheFallbackBoard_data()
+    {
+        QTest::addColumn<QStringList>("refused"); // agile paths answered 401
+        QTest::addColumn<bool>("boardListFallsBack");
+        QTest::newRow("every agile call")
+            << QStringList{"board", "board/*/configuration", "board/*/issue"} << true;
+        QTest::newRow("the board's configuration and issues")
+            << QStringList{"board/*/configuration", "board/*/issue"} << false;
+    }
+
     void aSiteRefusingTheAgileApiShowsTheFallbackBoard()
     {
+        QFETCH(QStringList, refused);
+        QFETCH(bool, boardListFallsBack);
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        for (const char *path : {"board", "board/*/configuration", "board/*/issue"})
-            signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/%1=401").arg(QLatin1String(path)));
+        for (const QString &path : refused)
+            signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/%1=401").arg(path));
         // The token endpoint renews the session once, as Jira's would.
         signedIn.sandbox.scriptReply(
             "POST", QStringLiteral("/oauth/token"),
@@ -129,18 +141,27 @@ private slots:
         MainViewModel *hub = signedIn.app->appState()->mainViewModel();
         QVERIFY(hub);
 
-        QQuickItem *fallback = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((fallback = visibleItem(window->contentItem(), QStringLiteral("fallbackBoard"))),
-                                 loadTimeoutMs);
-        QVERIFY(visibleItemWithText(fallback, QStringLiteral("HBR Board")));
         QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("card-HBR-1")), loadTimeoutMs);
+        if (boardListFallsBack) {
+            QQuickItem *fallback = visibleItem(window->contentItem(), QStringLiteral("fallbackBoard"));
+            QVERIFY(fallback);
+            QVERIFY(visibleItemWithText(fallback, QStringLiteral("HBR Board")));
+        } else {
+            QVERIFY(visibleItem(window->contentItem(), QStringLiteral("boardPicker")));
+        }
+        // The columns are the project's statuses, "To Do" first and "Done" last.
+        const QList<BoardColumn> &columns = hub->board()->columns();
+        QVERIFY(columns.size() >= 2);
+        QCOMPARE(columns.constFirst().name, QStringLiteral("To Do"));
+        QCOMPARE(columns.constLast().name, QStringLiteral("Done"));
         QVERIFY(hub->board()->error().isEmpty());
         QVERIFY(!signedIn.app->appState()->boardService()->agileAPIAvailable());
         QCOMPARE(auth->authState(), AuthState::authenticated());
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("loginView")));
         QCOMPARE(signedIn.app->appState()->startupErrorText(), QString());
 
-        // Ctrl+R loads the fallback board again; no agile call, no sign-out.
+        // Ctrl+R loads the fallback board again: no agile call, no refresh,
+        // no sign-out.
         signedIn.sandbox.clearRequestLog();
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!signedIn.sandbox.requestLog().isEmpty() && !hub->board()->isLoading(),

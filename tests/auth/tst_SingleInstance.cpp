@@ -176,11 +176,15 @@ private slots:
                 start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("SingleInstanceRaceStart"), socket});
                 QVERIFY2(start.waitForStarted(10000), qPrintable(start.errorString()));
             }
-            for (QProcess &start : starts)
-                QTRY_VERIFY_WITH_TIMEOUT(start.canReadLine() && start.readLine().trimmed() == "ready", 30000);
+            for (QProcess &start : starts) {
+                QTRY_VERIFY_WITH_TIMEOUT(start.canReadLine(), 30000);
+                QCOMPARE(start.readLine().trimmed(), QByteArray("ready"));
+            }
             const QByteArray startAt = QByteArray::number(QDateTime::currentMSecsSinceEpoch() + 100) + '\n';
-            for (QProcess &start : starts)
+            for (QProcess &start : starts) {
                 start.write(startAt);
+                QVERIFY(start.waitForBytesWritten(10000));
+            }
             QStringList said;
             for (QProcess &start : starts) {
                 QVERIFY(start.waitForFinished(30000));
@@ -188,8 +192,9 @@ private slots:
                 said += QString::fromUtf8(start.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             }
             said.sort();
-            QCOMPARE(said, (QStringList{QStringLiteral("primary"), QStringLiteral("received"),
-                                        QStringLiteral("secondary handed-over")}));
+            QVERIFY2(said == (QStringList{QStringLiteral("primary"), QStringLiteral("received"),
+                                          QStringLiteral("secondary handed-over")}),
+                     qPrintable(QStringLiteral("round %1: ").arg(round) + said.join(QStringLiteral(", "))));
         }
     }
 
