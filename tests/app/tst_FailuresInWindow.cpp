@@ -14,6 +14,7 @@
 #include "detail/IssueDetailViewModel.h"
 #include "main/AutoRefreshController.h"
 #include "main/MainViewModel.h"
+#include "services/BoardService.h"
 
 #include <algorithm>
 #include <chrono>
@@ -149,10 +150,11 @@ private slots:
         } else {
             QVERIFY(visibleItem(window->contentItem(), QStringLiteral("boardPicker")));
         }
-        // The columns are the project's statuses, "To Do" first and "Done" last.
+        // The columns are the project's statuses by category: Harbor's
+        // "Backlog" (to do) first, "Done" last.
         const QList<BoardColumn> &columns = hub->board()->columns();
         QVERIFY(columns.size() >= 2);
-        QCOMPARE(columns.constFirst().name, QStringLiteral("To Do"));
+        QCOMPARE(columns.constFirst().name, QStringLiteral("Backlog"));
         QCOMPARE(columns.constLast().name, QStringLiteral("Done"));
         QVERIFY(hub->board()->error().isEmpty());
         QVERIFY(!signedIn.app->appState()->boardService()->agileAPIAvailable());
