@@ -51,3 +51,10 @@ QString DetailText::relativeDate(const QString &created, const QDateTime &now)
 {
     return IssueDetailFormat::relativeDateText(created, now.isValid() ? now : QDateTime::currentDateTime());
 }
+
+QString DetailText::summaryLengthProblem(const QString &summary)
+{
+    if (summary.size() <= summaryMaxLength)
+        return QString();
+    return tr("Summary must be less than %1 characters.").arg(summaryMaxLength);
+}
