@@ -46,6 +46,15 @@ QQuickWindow *openSettingsTab(QQuickWindow *mainWindow, int tabIndex)
     return settings;
 }
 
+bool drawnInside(const QQuickItem *item, const QQuickItem *container)
+{
+    for (; item; item = item->parentItem()) {
+        if (item == container)
+            return true;
+    }
+    return false;
+}
+
 QStringList columnNames(const BoardViewModel *board)
 {
     QStringList names;
@@ -198,6 +207,35 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // Orbit's "In Progress" column holds the statuses In Progress and
+    // Blocked: each row names its own status, the column under it when the
+    // names differ.
+    void eachStatusRowNamesItsOwnStatus()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("ORB")}}));
+        TavolinApp &app = *signedIn.app;
+        QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
+                                     && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
+                                 loadTimeoutMs);
+        QQuickWindow *settings = openSettingsTab(app.mainWindow(), 2);
+        QTRY_VERIFY(visibleItem(settings->contentItem(), QStringLiteral("filterSettingsTab")));
+        const auto row = [&](const QString &statusId) {
+            QQuickItem *found = visibleItem(settings->contentItem(), QStringLiteral("statusSwitch_") + statusId);
+            QQuickItem *label = found ? visibleItem(found, QStringLiteral("label")) : nullptr;
+            QQuickItem *detail = found ? visibleItem(found, QStringLiteral("detail")) : nullptr;
+            return QStringList{label ? label->property("text").toString() : QStringLiteral("<none>"),
+                               detail ? detail->property("text").toString() : QString()};
+        };
+        QTRY_COMPARE(row(QStringLiteral("10001")), (QStringList{QStringLiteral("In Progress"), QString()}));
+        QCOMPARE(row(QStringLiteral("10006")), (QStringList{QStringLiteral("Blocked"), QStringLiteral("Column: In Progress")}));
+        QCOMPARE(row(QStringLiteral("10000")), (QStringList{QStringLiteral("To Do"), QString()}));
+        settings->close();
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // Issue-type and status names far wider than the window end in an
     // ellipsis before their switches.
     void longFilterNamesStopBeforeTheirSwitches()
@@ -218,8 +256,10 @@ private slots:
             QQuickItem *row = toggle->parentItem();
             const QRectF switchRect = toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height()));
             QVERIFY2(switchRect.right() <= settings->width(), qPrintable(toggle->objectName()));
-            for (QQuickItem *child : row->childItems()) {
-                if (!child->inherits("QQuickText") || child->property("text").toString().isEmpty())
+            for (QObject *object : allObjects(row)) {
+                auto *child = qobject_cast<QQuickItem *>(object);
+                if (!child || !child->isVisible() || !child->inherits("QQuickText")
+                    || child->property("text").toString().isEmpty() || drawnInside(child, toggle))
                     continue;
                 ++checked;
                 const qreal drawnRight = child->mapToScene(QPointF(child->property("contentWidth").toReal(), 0)).x();

@@ -47,7 +47,7 @@ SettingsForm {
                 Layout.fillWidth: true
             }
         }
-        Switch {
+        ThemedSwitch {
             objectName: "fieldSwitch_" + fieldRow.fieldId
             checked: fieldRow.onCard
             onToggled: tab.fields.setFieldOnCard(fieldRow.fieldId, checked)
