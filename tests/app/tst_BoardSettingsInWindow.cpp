@@ -6,6 +6,7 @@
 #include "support/InputEvents.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
+#include "support/ThemePalettes.h"
 #include "support/WindowDriving.h"
 #include "support/WebEngineTestMain.h"
 
@@ -17,6 +18,10 @@
 #include "main/MainViewModel.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
@@ -203,6 +208,57 @@ private slots:
                  QJsonValue(1));
         QTRY_COMPARE(refresh->intervalMs(), qint64(60000));
         QVERIFY(refresh->isTimerRunning());
+        settings->close();
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void offSwitchesStandOut_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // A switch that is off ("Labels" on Card Appearance, off by default)
+    // stands out from the window, and its knob from its track, by a
+    // contrast of 3 or more in either theme.
+    void offSwitchesStandOut()
+    {
+        QFETCH(bool, dark);
+        const QPalette saved = QGuiApplication::palette();
+        if (dark)
+            QGuiApplication::setPalette(darkDesktopPalette());
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(saved); });
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *settings = openSettingsTab(signedIn.app->mainWindow(), 1);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = visibleItem(settings->contentItem(), QStringLiteral("standard_cardShowLabels"))));
+        auto *toggle = qobject_cast<QQuickItem *>(findByName(row, QStringLiteral("switch")));
+        QVERIFY(toggle);
+        QVERIFY(!toggle->property("checked").toBool());
+        auto *indicator = toggle->property("indicator").value<QQuickItem *>();
+        QVERIFY(indicator);
+        const auto problem = [&]() -> QString {
+            const QImage image = settings->grabWindow();
+            const qreal ratio = image.width() / qreal(settings->width());
+            const auto colorAt = [&](QPointF at) { return QColor(image.pixel((at * ratio).toPoint())); };
+            const QRectF track = indicator->mapRectToScene(QRectF(0, 0, indicator->width(), indicator->height()));
+            // The window beside the switch, the track's free end (the knob
+            // sits at the start while off) and the knob.
+            const QColor window = colorAt(toggle->mapToScene(QPointF(1, 1)));
+            const QColor trackEnd = colorAt(QPointF(track.right() - 4, track.center().y()));
+            const QColor knob = colorAt(QPointF(track.left() + track.height() / 2, track.center().y()));
+            const double trackContrast = contrastRatio(trackEnd, window);
+            const double knobContrast = contrastRatio(knob, trackEnd);
+            if (trackContrast >= 3 && knobContrast >= 3)
+                return {};
+            return QStringLiteral("window %1, track %2 (%3), knob %4 (%5)")
+                .arg(window.name(), trackEnd.name()).arg(trackContrast).arg(knob.name()).arg(knobContrast);
+        };
+        QString found;
+        QTRY_VERIFY2((found = problem()).isEmpty(), qPrintable(found));
         settings->close();
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

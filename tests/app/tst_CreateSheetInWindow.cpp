@@ -156,6 +156,56 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // With names far longer than the sheet is wide, the issue type and
+    // priority boxes keep to the form's width and cut their names with
+    // "…", in the box and in its list; the fields below stay in the form.
+    void longNamesKeepToTheSheetsWidth()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        signedIn.sandbox.applyTextStress(JiraSite::TextStress::LongText);
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *sheet = nullptr;
+        QQuickItem *summary = nullptr;
+        openCreateSheet(signedIn.app->mainWindow(), QStringLiteral("Long names"), &sheet, &summary);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *scroll = visibleItem(sheet->contentItem(), QStringLiteral("formScroll"));
+        QVERIFY(scroll);
+        const qreal formRight = scroll->mapToScene(QPointF(scroll->property("leftPadding").toReal()
+                                                               + scroll->property("availableWidth").toReal(), 0)).x();
+        const auto right = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+        QQuickItem *types = nullptr;
+        QQuickItem *priorities = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((types = visibleItem(sheet->contentItem(), QStringLiteral("issueTypePicker")))
+                                     && (priorities = visibleItem(sheet->contentItem(), QStringLiteral("priorityPicker"))),
+                                 loadTimeoutMs);
+        QVERIFY2(right(summary) <= formRight + 0.5, qPrintable(QStringLiteral("summary to %1, form to %2").arg(right(summary)).arg(formRight)));
+        QTRY_VERIFY2(right(types) <= right(summary) + 0.5 && right(priorities) <= right(summary) + 0.5,
+                     qPrintable(QStringLiteral("types to %1, priorities to %2, summary to %3")
+                                    .arg(right(types)).arg(right(priorities)).arg(right(summary))));
+
+        // The list's entries are cut too, inside the sheet.
+        settleIntoView(types);
+        click(types);
+        QObject *popup = types->property("popup").value<QObject *>();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        int cut = 0;
+        for (QObject *object : allObjects(popup->property("contentItem").value<QObject *>())) {
+            auto *text = qobject_cast<QQuickItem *>(object);
+            if (!text || !text->isVisible() || !text->inherits("QQuickText") || text->property("text").toString().size() < 200)
+                continue;
+            QVERIFY2(right(text) <= sheet->width(), qPrintable(QString::number(right(text))));
+            if (text->property("truncated").toBool())
+                ++cut;
+        }
+        QVERIFY(cut > 0);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // In the dark look the summary field's frame stands out from the
     // window around it.
     void theSummaryFrameShowsInTheDarkLook()
