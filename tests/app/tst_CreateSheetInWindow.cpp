@@ -194,11 +194,14 @@ private slots:
         int cut = 0;
         for (QObject *object : allObjects(popup->property("contentItem").value<QObject *>())) {
             auto *text = qobject_cast<QQuickItem *>(object);
-            if (!text || !text->isVisible() || !text->inherits("QQuickText") || text->property("text").toString().size() < 200)
+            if (!text || !text->isVisible() || !text->inherits("QQuickText") || text->property("text").toString().isEmpty())
                 continue;
             QVERIFY2(right(text) <= sheet->width(), qPrintable(QString::number(right(text))));
-            if (text->property("truncated").toBool())
+            // A name longer than its entry is cut with "…".
+            if (text->implicitWidth() > text->width() + 1) {
+                QVERIFY2(text->property("truncated").toBool(), qPrintable(text->property("text").toString().left(40)));
                 ++cut;
+            }
         }
         QVERIFY(cut > 0);
         QTest::keyClick(sheet, Qt::Key_Escape);

@@ -548,21 +548,29 @@ private slots:
         QQuickWindow *window = signedIn.app->mainWindow();
         MainViewModel *hub = signedIn.app->appState()->mainViewModel();
         IssueDetailViewModel *detail = hub->detail();
-        // Scrolled to the comments at the panel's foot.
+        // Scrolled to the panel's foot, as the wheel would.
         const auto scrollDown = [&] {
-            QQuickItem *comments = nullptr;
-            QTRY_VERIFY((comments = visibleItem(window->contentItem(), QStringLiteral("commentsTitle"))));
-            settleIntoView(comments);
+            QQuickItem *flickable = panelFlickable(window);
+            QVERIFY(flickable);
+            QTRY_VERIFY(flickable->property("contentHeight").toReal() > flickable->height() + 100);
+            flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
             QTRY_VERIFY(!headerInView(window));
         };
 
-        openFromCard(signedIn, QStringLiteral("HBR-31"));
+        // HBR-4 has a picture, attachments and comments: more than a panel.
+        openFromCard(signedIn, QStringLiteral("HBR-4"));
         scrollDown();
-        openFromCard(signedIn, QStringLiteral("HBR-1"));
+        if (QTest::currentTestFailed())
+            return;
+        openFromCard(signedIn, QStringLiteral("HBR-31"));
+        QTRY_VERIFY(headerInView(window));
+        openFromCard(signedIn, QStringLiteral("HBR-4"));
         QTRY_VERIFY(headerInView(window));
 
         // Refreshed, the same issue stays where it was scrolled to.
         scrollDown();
+        if (QTest::currentTestFailed())
+            return;
         const qreal scrolled = panelFlickable(window)->property("contentY").toReal();
         const int reads = int(signedIn.sandbox.requestLog().size());
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
@@ -580,7 +588,7 @@ private slots:
         QTRY_VERIFY(create && create->isEnabled());
         click(create);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), loadTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(detail->hasIssue() && detail->issueKey() != QLatin1String("HBR-1")
+        QTRY_VERIFY_WITH_TIMEOUT(detail->hasIssue() && detail->issueKey() != QLatin1String("HBR-4")
                                      && !detail->isLoadingIssue(),
                                  loadTimeoutMs);
         QTRY_VERIFY(headerInView(window));

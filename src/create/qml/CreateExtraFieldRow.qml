@@ -71,6 +71,9 @@ CreateFieldBox {
         RowLayout {
             Item { Layout.fillWidth: true }
             FieldFormView {
+                // As wide as its longest option, but never wider than the form.
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
                 fieldType: "select"
                 options: row.options
                 selectedOptionId: row.selectedOptionId
