@@ -557,12 +557,17 @@ private slots:
             QTRY_VERIFY(!headerInView(window));
         };
 
-        // HBR-4 has a picture, attachments and comments: more than a panel.
+        // A low window: HBR-4 (a picture, attachments and comments) and
+        // HBR-40 (a description and three comments) are both longer than
+        // the panel.
+        window->resize(window->width(), 620);
+        QTRY_COMPARE(window->height(), 620);
         openFromCard(signedIn, QStringLiteral("HBR-4"));
         scrollDown();
         if (QTest::currentTestFailed())
             return;
-        openFromCard(signedIn, QStringLiteral("HBR-31"));
+        openFromCard(signedIn, QStringLiteral("HBR-40"));
+        QTRY_VERIFY(panelFlickable(window)->property("contentHeight").toReal() > panelFlickable(window)->height());
         QTRY_VERIFY(headerInView(window));
         openFromCard(signedIn, QStringLiteral("HBR-4"));
         QTRY_VERIFY(headerInView(window));
