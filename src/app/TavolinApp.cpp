@@ -221,6 +221,9 @@ bool TavolinApp::showStartProblem(const QString &text)
 
 void TavolinApp::mainWindowShown()
 {
+    // Whole on its screen from the start (a saved frame comes back after
+    // the delay, fitted the same way).
+    m_windowState->fitToScreen(m_mainWindow);
     QTimer::singleShot(m_options.frameRestoreDelayMs, this, &TavolinApp::restoreWindowFrame);
     runDetached(m_appState->performStartupChecks(), lcAppState);
 }
