@@ -335,6 +335,28 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // A new user's first window (no saved frame) on a screen lower than
+    // the window's first size: its frame fits the screen's available area
+    // once the window has settled, as wide as it can stay.
+    void theFirstWindowFitsItsScreen()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({}, 500, false));
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        const QRect area(0, 0, 1280, 700);
+        app.windowStateManager()->setScreenAreas([area] { return QList<QRect>{area}; });
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->width(), 1200);
+        QTRY_VERIFY2(area.contains(window->frameGeometry()),
+                     qPrintable(QStringLiteral("the window's frame %1,%2 %3×%4")
+                                    .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                                    .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
+        QCOMPARE(window->width(), 1200);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // The image and the video lightbox open as floating panels of the main
     // window: kept above it while the user clicks it.
     void lightboxesFloatAboveTheMainWindow()

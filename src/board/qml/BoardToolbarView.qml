@@ -70,6 +70,7 @@ Rectangle {
     // The folded search field is open over the strip.
     property bool searchExpanded: false
     onSearchCollapsedChanged: if (!searchCollapsed) searchExpanded = false
+    onSearchExpandedChanged: searchExpanded ? searchPopup.open() : searchPopup.close()
     // A search filters the board: while the field is folded, its button is
     // marked so that a filtered board never looks empty without a reason.
     readonly property bool searchActive: searchField.text.length > 0 || board.searchText.length > 0
@@ -227,7 +228,7 @@ Rectangle {
             // field opened over the strip while folded.
             RowLayout {
                 id: searchRow
-                parent: root.searchCollapsed ? searchOverlay : searchBox
+                parent: root.searchCollapsed ? searchPopupContent : searchBox
                 anchors { fill: parent; margins: 8 }
                 SvgIcon { name: "magnifyingglass"; width: 14; height: 14; color: Theme.secondaryText }
                 TextField {
@@ -244,12 +245,9 @@ Rectangle {
                     background: null
                     padding: 0
                     onTextEdited: root.scheduleSearch(text)
-                    // The field opened over the strip folds back once the
-                    // keyboard leaves it; Esc or Return fold it at once.
-                    onActiveFocusChanged: {
-                        if (!activeFocus && root.searchExpanded)
-                            root.searchExpanded = false
-                    }
+                    // The field opened over the strip folds back with Esc or
+                    // Return (a click outside it as well), the keyboard going
+                    // to the search button.
                     Keys.onPressed: (event) => {
                         event.accepted = root.searchExpanded
                             && (event.key === Qt.Key_Escape || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
@@ -259,6 +257,7 @@ Rectangle {
                             debounce.stop()
                             root.board.searchText = searchField.text
                         }
+                        root.searchExpanded = false
                         searchButton.forceActiveFocus(Qt.OtherFocusReason)
                     }
                 }
@@ -386,16 +385,26 @@ Rectangle {
 
     // The folded search field, opened over the strip (over the area the
     // owner gives, when it gives one) at the full width there.
-    Rectangle {
-        id: searchOverlay
+    Popup {
+        id: searchPopup
         objectName: "searchOverlay"
         parent: root.expandedSearchArea ?? root
-        anchors { fill: parent; margins: 2 }
-        visible: root.searchCollapsed && root.searchExpanded
-        z: 10
-        radius: 8
-        color: Theme.surface
-        border.width: 2
-        border.color: Theme.accent
+        x: 2
+        y: 2
+        width: parent ? parent.width - 4 : 0
+        height: parent ? parent.height - 4 : 0
+        padding: 0
+        modal: false
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onOpened: searchField.forceActiveFocus(Qt.OtherFocusReason)
+        onClosed: root.searchExpanded = false
+        background: Rectangle {
+            radius: 8
+            color: Theme.surface
+            border.width: 2
+            border.color: Theme.accent
+        }
+        contentItem: Item { id: searchPopupContent }
     }
 }
