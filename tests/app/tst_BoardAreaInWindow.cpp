@@ -309,7 +309,9 @@ private slots:
                                  loadTimeoutMs);
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
 
+        // The board's issues fail on the agile and on the platform API.
         signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/*/issue=403"));
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/search/jql=403"));
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);

@@ -19,7 +19,9 @@
 #include "model/JiraIssue.h"
 #include "model/SwimlaneStrategy.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QStyleHints>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -71,6 +73,10 @@ class PickersInWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Controls take hover as on a desktop (the offscreen platform says no
+    // hover effects), so that tooltips show.
+    void initTestCase() { QGuiApplication::styleHints()->setUseHoverEffects(true); }
+
     // The panel's issue-type, priority and status pickers open with the
     // issue's own value lit (not the first row): Return keeps it, Down
     // moves on from it.
@@ -243,14 +249,17 @@ private slots:
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.startOnHarborBoard());
+        // The panel shows the labels while the cards do.
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
+                                {QStringLiteral("cardConfig.showLabels"), true}}));
         QQuickWindow *window = signedIn.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         MainViewModel *hub = signedIn.app->appState()->mainViewModel();
         pickOpenCard(window, hub, QStringLiteral("HBR-1"));
         if (QTest::currentTestFailed())
             return;
         IssueFieldEdits *edits = hub->detail()->fieldEdits();
-        const auto labels = [&] { return hub->detail()->issue()->fields.labels.value_or(QList<QString>()); };
+        const auto labels = [&] { return hub->detail()->issue()->fields().labels.value_or(QList<QString>()); };
         for (const QString &label : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
             QQuickItem *field = nullptr;
             QTRY_VERIFY((field = visibleItem(window->contentItem(), QStringLiteral("labelsField"))));

@@ -257,7 +257,7 @@ private slots:
         }
         TavolinApp &app = *signedIn.app;
         QQuickWindow *window = app.mainWindow();
-        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral(signOutFirst ? "boardArea" : "loginView")));
+        QTRY_VERIFY(visibleItem(window->contentItem(), QLatin1String(signOutFirst ? "boardArea" : "loginView")));
 
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));

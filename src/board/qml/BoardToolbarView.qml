@@ -214,7 +214,6 @@ Rectangle {
             id: searchBox
             objectName: "searchBox"
             visible: !root.searchCollapsed
-            clip: true
             Layout.fillWidth: true
             Layout.minimumWidth: root.searchMinimumWidth
             Layout.maximumWidth: 250
