@@ -238,9 +238,13 @@ void TavolinApp::raiseMainWindow()
 {
     if (!m_mainWindow)
         return;
+    // As it was: maximised, full-screen or as the user sized it. (show()
+    // would make it normal again.) A minimised window comes back to the
+    // state it had before.
     if (m_mainWindow->windowStates() & Qt::WindowMinimized)
         m_mainWindow->setWindowStates(m_mainWindow->windowStates() & ~Qt::WindowMinimized);
-    m_mainWindow->show();
+    if (!m_mainWindow->isVisible())
+        m_mainWindow->setVisible(true);
     m_mainWindow->raise();
     m_mainWindow->requestActivate();
     qCInfo(lcUi, "Another start of Tavolin: main window raised");

@@ -191,6 +191,12 @@ bool WindowStateManager::restoreFrame(QWindow *window)
     if (!window)
         return false;
     bool applied = false;
+    // A window the user has maximised or made full-screen (before the
+    // restore, or before signing in again) stays so.
+    if (window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        observeWindow(window);
+        return false;
+    }
     if (const std::optional<QRect> frame = loadFrame(window->minimumSize(), window->frameMargins())) {
         if (m_positionsSupported)
             window->setGeometry(*frame);

@@ -181,6 +181,8 @@ private slots:
         QVERIFY(!visibleWindowTitled(question));
 
         QQuickItem *summary = nullptr;
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         openCreateSheet(window, QStringLiteral("Draft"), &sheet, &summary);
         if (QTest::currentTestFailed())
             return;

@@ -357,6 +357,41 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // Another start of the app brings the window to the front as it was:
+    // maximised or full-screen it stays so; minimised from maximised it
+    // comes back maximised.
+    void aSecondStartRaisesTheWindowAsItWas_data()
+    {
+        QTest::addColumn<Qt::WindowStates>("before");
+        QTest::addColumn<Qt::WindowStates>("after");
+        QTest::newRow("maximised") << Qt::WindowStates(Qt::WindowMaximized) << Qt::WindowStates(Qt::WindowMaximized);
+        QTest::newRow("full screen") << Qt::WindowStates(Qt::WindowFullScreen)
+                                     << Qt::WindowStates(Qt::WindowFullScreen);
+        QTest::newRow("minimised from maximised") << (Qt::WindowMinimized | Qt::WindowMaximized)
+                                                  << Qt::WindowStates(Qt::WindowMaximized);
+    }
+
+    void aSecondStartRaisesTheWindowAsItWas()
+    {
+        QFETCH(Qt::WindowStates, before);
+        QFETCH(Qt::WindowStates, after);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        window->setWindowStates(before);
+        QTRY_COMPARE(window->windowStates(), before);
+        const QRect shown = window->geometry();
+        // What the app does when a second start hands it over.
+        app.raiseMainWindow();
+        QTRY_COMPARE(window->windowStates(), after);
+        QVERIFY(window->isVisible());
+        if (!(before & Qt::WindowMinimized))
+            QCOMPARE(window->geometry(), shown);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // The image and the video lightbox open as floating panels of the main
     // window: kept above it while the user clicks it.
     void lightboxesFloatAboveTheMainWindow()
