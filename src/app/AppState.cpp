@@ -87,6 +87,9 @@ void AppState::syncMainViewModel()
     // Editor pages belong to one session: made ahead only while signed in,
     // dropped at sign-out.
     m_editorPages->setActive(isAuthenticated());
+    // The settings' Card Appearance tab loads the site's fields only while
+    // there is a site.
+    m_cardConfiguration->setSiteAvailable(isAuthenticated());
     if (isAuthenticated()) {
         if (m_mainViewModel)
             return;
@@ -125,6 +128,8 @@ void AppState::syncMainViewModel()
         m_sessionDrafts->discard();
     m_sessionDrafts->endSession();
     m_mainViewModel = nullptr;
+    // The settings show no columns of a board that is gone.
+    m_settings->setAvailableColumnNames({});
     emit mainViewModelChanged();
     QMetaObject::invokeMethod(retired, [retired] { retired->deleteLater(); }, Qt::QueuedConnection);
     qCDebug(lcAppState, "Main view model dropped");

@@ -181,7 +181,7 @@ public:
     // to the session's drafts.
     void keepFormForNextSession(SessionDrafts *drafts) const;
     // The form holds something the user typed or chose.
-    bool hasTypedForm() const;
+    Q_INVOKABLE bool hasTypedForm() const;
     // A form an earlier session kept for this project comes back: its issue
     // type is chosen once the types load, and its values go over that
     // type's defaults. Called before the sheet starts loading.

@@ -328,8 +328,12 @@ void IssueDetailController::chooseTransition(const QString &id)
 
 void IssueDetailController::openAssigneePicker()
 {
-    if (m_viewModel)
+    // Each opening starts with an empty search, whatever was searched on
+    // this or another issue before.
+    if (m_viewModel) {
+        m_viewModel->setUserSearchQuery(QString());
         m_viewModel->startEditing(Field::Assignee);
+    }
     setShowAssigneePopover(true);
 }
 

@@ -1,13 +1,16 @@
 // The create sheet in the real window, signed in to the sandbox and driven
 // with the mouse and keys: its pickers open whole and take the keyboard, a
-// message under a field goes once the field is mended, and its summary
-// field keeps a visible frame in the dark look.
+// message under a field goes once the field is mended, its summary field
+// keeps a visible frame in the dark look, Esc closes it as Cancel does,
+// both asking first while something is typed, and a user field it needs
+// offers no "Unassigned".
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
 #include "support/WindowDriving.h"
 #include "support/WebEngineTestMain.h"
 
+#include "app/AppCommands.h"
 #include "app/AppState.h"
 #include "create/CreateIssueViewModel.h"
 #include "main/MainViewModel.h"
@@ -206,6 +209,92 @@ private slots:
         QVERIFY(cut > 0);
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!popup->property("visible").toBool());
+    // Esc closes an empty sheet at once. With a summary typed, Esc and
+    // Cancel ask first: "Keep Editing" leaves the sheet as it was,
+    // "Discard" closes it.
+    void escapeAndCancelAskBeforeDiscarding()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        AppCommands *commands = signedIn.app->commands();
+        const QString question = QStringLiteral("Discard the new issue?");
+
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(window, QString(), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!commands->showCreateIssueSheet());
+        QTRY_VERIFY(!visibleWindowTitled(QStringLiteral("Create Issue")));
+        QVERIFY(!visibleWindowTitled(question));
+
+        QQuickItem *summary = nullptr;
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        openCreateSheet(window, QStringLiteral("Draft"), &sheet, &summary);
+        if (QTest::currentTestFailed())
+            return;
+        for (const char *how : {"Esc", "Cancel"}) {
+            if (qstrcmp(how, "Esc") == 0)
+                QTest::keyClick(sheet, Qt::Key_Escape);
+            else
+                click(visibleItem(sheet->contentItem(), QStringLiteral("cancelButton")));
+            QQuickWindow *ask = nullptr;
+            QTRY_VERIFY2((ask = visibleWindowTitled(question)), how);
+            QVERIFY(QTest::qWaitForWindowExposed(ask));
+            QVERIFY(sheet->isVisible());
+            click(visibleItem(ask->contentItem(), QStringLiteral("keepEditingButton")));
+            QTRY_VERIFY(!visibleWindowTitled(question));
+            QVERIFY(sheet->isVisible());
+            QVERIFY(commands->showCreateIssueSheet());
+            QCOMPARE(summary->property("text").toString(), QStringLiteral("Draft"));
+        }
+        click(visibleItem(sheet->contentItem(), QStringLiteral("cancelButton")));
+        QQuickWindow *ask = nullptr;
+        QTRY_VERIFY((ask = visibleWindowTitled(question)));
+        QVERIFY(QTest::qWaitForWindowExposed(ask));
+        click(visibleItem(ask->contentItem(), QStringLiteral("confirmDiscardButton")));
+        QTRY_VERIFY(!commands->showCreateIssueSheet());
+        QTRY_VERIFY(!visibleWindowTitled(QStringLiteral("Create Issue")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The reporter, which the issue needs, is picked among the users only;
+    // the assignee, which it may go without, can be left unassigned.
+    void aRequiredUserFieldOffersNoUnassigned()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(signedIn.app->mainWindow(), QStringLiteral("Reporter"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        struct Row
+        {
+            const char *name;
+            bool offersUnassigned;
+        };
+        for (const Row &row : {Row{"extraField_reporter", false}, Row{"assigneeSection", true}}) {
+            QQuickItem *section = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((section = visibleItem(sheet->contentItem(), QLatin1String(row.name))),
+                                     loadTimeoutMs);
+            QQuickItem *button = visibleItem(section, QStringLiteral("userButton"));
+            QVERIFY2(button, row.name);
+            settleIntoView(button);
+            click(button);
+            QObject *popup = findByName(button, QStringLiteral("userPopover"));
+            QVERIFY(popup);
+            QTRY_VERIFY2(popup->property("opened").toBool(), row.name);
+            QTRY_VERIFY(visibleItem(sheet->contentItem(), QStringLiteral("userList")));
+            QCOMPARE(bool(visibleItem(sheet->contentItem(), QStringLiteral("unassignRow"))), row.offersUnassigned);
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            QTRY_VERIFY(!popup->property("visible").toBool());
+            // The pop-up took Esc: the sheet stays.
+            QVERIFY(sheet->isVisible());
+        }
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

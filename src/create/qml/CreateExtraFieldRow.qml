@@ -95,6 +95,7 @@ CreateFieldBox {
         CreateUserButton {
             viewModel: row.viewModel
             user: row.user
+            allowsNone: !row.isRequired
             popoverOpen: row.popovers.openUserFieldId === row.fieldId
             onOpened: row.popovers.openUserFieldId = row.fieldId
             onClosed: row.popovers.openUserFieldId = ""

@@ -219,19 +219,24 @@ ColumnLayout {
             function onComposerChanged() { composer.openForDraft() }
         }
 
-        PlainLabel {
-            objectName: "commentError"
-            visible: root.controller.commentError !== ""
-            text: root.controller.commentError
-            color: Theme.danger
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
+        // A failure shows beside Add Comment, from its top down: the button
+        // stays where it was, under the pointer for the next click.
         RowLayout {
             Layout.fillWidth: true
-            Item { Layout.fillWidth: true }
+            spacing: 8
+            PlainLabel {
+                objectName: "commentError"
+                visible: root.controller.commentError !== ""
+                text: root.controller.commentError
+                color: Theme.danger
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+            }
+            Item { visible: root.controller.commentError === ""; Layout.fillWidth: true }
             Button {
                 objectName: "addCommentButton"
+                Layout.alignment: Qt.AlignTop | Qt.AlignRight
                 text: root.controller.isSubmittingComment ? "" : qsTr("Add Comment")
                 highlighted: true
                 enabled: !root.controller.isSubmittingComment && root.controller.canSubmitComment

@@ -133,6 +133,9 @@ ColumnLayout {
             highlighted: true
             enabled: !root.isSaving
             onClicked: root.saveRequested()
+            // Return presses the focused button, as Space does.
+            Keys.onReturnPressed: root.saveRequested()
+            Keys.onEnterPressed: root.saveRequested()
             BusyIndicator {
                 anchors.centerIn: parent
                 width: 16
@@ -146,6 +149,8 @@ ColumnLayout {
             text: qsTr("Cancel")
             enabled: !root.isSaving
             onClicked: root.cancelRequested()
+            Keys.onReturnPressed: root.cancelRequested()
+            Keys.onEnterPressed: root.cancelRequested()
         }
     }
 }
