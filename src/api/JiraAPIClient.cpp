@@ -256,6 +256,7 @@ QCoro::Task<JiraRequest> JiraAPIClient::buildRequest(JiraEndpoint endpoint, Body
 
     JiraRequest result{apiRequest(url, token, self->m_idleTimeout), endpoint.httpMethod(), QByteArray()};
     result.sentOnce = endpoint.mustNotRepeat();
+    result.judgesToken = !endpoint.isAgile();
     if (body) {
         result.body = body();
         result.request.setRawHeader("Content-Type", "application/json");

@@ -293,6 +293,8 @@ private:
     static APIError errorForStatus(const RawReply &reply);
     static APIError decodingFailure(const QByteArray &body, const QString &description, std::exception_ptr error);
     static APIError clientGone();
+    // The agile API refused the renewed token as well (logged).
+    static APIError agileRefusedRenewedToken();
     // The threads replies are decoded on.
     static QThreadPool *decodePool();
     // retryDelaySeconds for a request that may (or may not) be sent again
@@ -378,6 +380,7 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
 {
     QPointer<JiraAPIClient> self(this);
     bool renewedBefore = false;
+    bool tokenChanged = false; // resent with another token than the one first refused
     for (;;) {
         // Another request's rate-limit pause holds this one back too.
         if (const std::shared_ptr<QPromise<void>> gate = self->m_rateLimitPause) {
@@ -403,6 +406,11 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
         }
         if (!pause)
             std::rethrow_exception(failure);
+        if (rejected && tokenChanged && !request.judgesToken) {
+            // A renewed token refused by the agile API says nothing of the
+            // session: the platform API decides that.
+            throw agileRefusedRenewedToken();
+        }
         if (rejected) {
             // One refresh may cure a refused token; the provider ends the
             // session when it does not.
@@ -413,7 +421,9 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
                 throw clientGone();
             if (!token)
                 std::rethrow_exception(failure);
-            request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+            const QByteArray bearer = "Bearer " + token->toUtf8();
+            tokenChanged = tokenChanged || bearer != request.request.rawHeader("Authorization");
+            request.request.setRawHeader("Authorization", bearer);
             renewedBefore = true;
         }
         std::shared_ptr<QPromise<void>> gate;
@@ -460,6 +470,7 @@ QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
         std::rethrow_exception(refused);
     request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     const QByteArray renewed = request.request.rawHeader("Authorization");
+    const bool judgesToken = request.judgesToken;
     // sendOnce gives every send a body of its own, so a one-shot body that
     // went out with the refused send does not stand in the way.
     std::exception_ptr refusedAgain;
@@ -472,7 +483,10 @@ QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
         refusedAgain = std::current_exception();
     }
     // The renewed token refused too: the provider ends the session. The
-    // change is not sent a third time.
+    // change is not sent a third time. The agile API's refusal says nothing
+    // of the session (see JiraRequest::judgesToken).
+    if (!judgesToken && renewed != rejected)
+        throw agileRefusedRenewedToken();
     if (self) {
         try {
             QCoro::Task<std::optional<QString>> ending = self->tokenAfterRejection(renewed, true);

@@ -71,6 +71,13 @@ QString lastPathComponent(const QUrl &url)
 
 } // namespace
 
+APIError JiraAPIClient::agileRefusedRenewedToken()
+{
+    qCWarning(lcNetworking, "The agile API refused a renewed token too: the site's OAuth app lacks the agile "
+                            "scopes; the session stays");
+    return APIError::agileRefused();
+}
+
 APIError JiraAPIClient::errorForStatus(const RawReply &reply)
 {
     const int status = reply.statusCode;

@@ -13,6 +13,11 @@ struct JiraRequest
     QByteArray body;
     // Sent at most once whatever its method (see JiraAPIClient::mustNotRepeat).
     bool sentOnce = false;
+    // A 401 to this request judges the token itself. The agile API's does
+    // not: Jira Cloud refuses it when the site's OAuth app lacks the agile
+    // scopes ("scope does not match") while the platform API takes the same
+    // token, so a renewed token refused there does not end the session.
+    bool judgesToken = true;
 
     QUrl url() const { return request.url(); }
 };

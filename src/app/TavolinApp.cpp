@@ -15,7 +15,9 @@
 #include "auth/CloudSiteManager.h"
 #include "auth/OAuthCallback.h"
 #include "auth/OAuthManager.h"
+#include "auth/SecretKeyring.h"
 #include "auth/TokenStore.h"
+#include "core/AppIdentity.h"
 #include "richtext/WebEngineSetup.h"
 #include "services/DetachedTask.h"
 
@@ -25,6 +27,7 @@
 #include <QQmlComponent>
 #include <QTextStream>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -84,7 +87,17 @@ OAuthManager *TavolinApp::makeAuthManager()
     // The token file in its default folder; the manager drops a record
     // stored under other scopes, then starts signed in when an access
     // token, a refresh token and a cloud id are stored.
-    auto tokenStore = std::make_unique<TokenStore>();
+    // The record lives in the desktop's keyring. A local test site (the
+    // sandbox) and a test run (whose files go to test folders) keep it in
+    // the file: no test ever reaches the user's keyring.
+    std::unique_ptr<SecretKeyring> keyring;
+    if (OAuthManager::authServerIsLocal(m_serverConfiguration.authBaseUrl)) {
+        qCInfo(lcAppState, "Signed in to a test site on this machine: the sign-in is kept in a file");
+    } else if (!QStandardPaths::isTestModeEnabled()) {
+        keyring = std::make_unique<SecretKeyring>(QString::fromLatin1(AppIdentity::identifier),
+                                                  QStringLiteral("sign-in"));
+    }
+    auto tokenStore = std::make_unique<TokenStore>(QString(), std::move(keyring));
     auto siteManager = std::make_unique<CloudSiteManager>(m_network, m_serverConfiguration.gatewayBaseUrl);
     return new OAuthManager(m_serverConfiguration, std::move(tokenStore), std::move(siteManager), m_network,
                             m_analytics, this);
