@@ -219,6 +219,15 @@ ColumnLayout {
             function onComposerChanged() { composer.openForDraft() }
         }
 
+        // A post that went through after all: said once, in passing.
+        PlainLabel {
+            objectName: "commentNotice"
+            visible: root.controller.commentNotice !== ""
+            text: root.controller.commentNotice
+            color: Theme.secondaryText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
         PlainLabel {
             objectName: "commentError"
             visible: root.controller.commentError !== ""
