@@ -57,7 +57,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     QElapsedTimer sending;
     sending.start();
     CreateIssueResponse created;
-    bool unconfirmed = false;
+    bool createUnconfirmed = false;
     try {
         auto creating = signedIn(m_services.creator).createIssue(CreateIssueRequest{fields});
         created = co_await creating;
@@ -67,7 +67,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         const QString description = UserFacingError::describe(e);
         qCCritical(lcCreateIssueViewModel, "Failed to create issue: %s", qUtf8Printable(description));
         if (APIError::isOutcomeUnknown(e)) {
-            unconfirmed = true;
+            createUnconfirmed = true;
         } else {
             setError(tr("Failed to create issue: %1").arg(description));
             // The server refused what the form held (a summary too long, say):
@@ -81,7 +81,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     }
     if (!self)
         co_return std::nullopt;
-    if (unconfirmed) {
+    if (createUnconfirmed) {
         // The issue may exist: the site is searched for it, never asked to
         // create it a second time.
         auto looking = findUnconfirmedCreate(sentSummary, sentIssueTypeId, sending.elapsed());

@@ -258,6 +258,9 @@ private slots:
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
 
         // The next comment typed: the notice has been read, and goes.
+        QTRY_VERIFY((editor = visibleItem(window->contentItem(), QStringLiteral("commentEditor"))));
+        scrollIntoView(editor);
+        click(editor);
         QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("And a second thought"));
         QTRY_VERIFY_WITH_TIMEOUT(post->isEnabled(), loadTimeoutMs);

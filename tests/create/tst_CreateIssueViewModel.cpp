@@ -381,8 +381,8 @@ private slots:
         QCOMPARE(f.creator.calls.size(), 1);
         QCOMPARE(f.issues.searchCalls.size(), 1);
         QCOMPARE(f.issues.searchCalls.first().first,
-                 QString(R"(project = HBR AND creator = currentUser() AND created >= "-2m" AND summary ~ "\"New thing\"" )"
-                         "ORDER BY created DESC"));
+                 QString("project = HBR AND creator = currentUser() AND created >= \"-2m\" AND "
+                         "summary ~ \"\\\"New thing\\\"\" ORDER BY created DESC"));
         QVERIFY(!f.vm->isSubmitting());
         if (made.isEmpty()) {
             QVERIFY(!result);
