@@ -5,6 +5,7 @@
 #include "create/CreateFieldInfo.h"
 #include "create/CreateFieldListModel.h"
 #include "create/CreateFormState.h"
+#include "create/CreateIssueResponse.h"
 #include "services/PendingAttachmentListModel.h"
 #include "model/JiraIssue.h"
 #include "richtext/ADFDocumentBinding.h"
@@ -195,6 +196,9 @@ public:
     // which hands them on to where the issue is shown.
     const QList<PendingAttachment> &failedUploads() const { return m_failedUploads; }
     const QString &failedUploadMessage() const { return m_failedUploadMessage; }
+    // What to say about the created issue once the sheet has closed (empty
+    // for a plain create): the issue found after an unconfirmed create.
+    const QString &createdNotice() const { return m_createdNotice; }
 
     // --- Operations (never throw) ------------------------------------------
     QCoro::Task<void> loadIssueTypes();
@@ -348,6 +352,10 @@ private:
     std::optional<AllowedValue> allowedValue(const QString &fieldId, const QString &optionId) const;
     QList<AllowedValue> allowedValuesById(const QString &fieldId, const QStringList &ids) const;
     QCoro::Task<void> runSubmit();
+    // After a create whose reply was lost: the issue it made, searched for
+    // on the site; nothing when the search finds none (or fails).
+    QCoro::Task<std::optional<CreateIssueResponse>> findUnconfirmedCreate(QString summary, QString issueTypeId,
+                                                                          qint64 elapsedMs);
     // The service, or the error a signed-out view model meets.
     template<class Service>
     static Service &signedIn(Service *service)
@@ -383,6 +391,7 @@ private:
     std::function<void()> m_onCreateUnconfirmed;
     QList<PendingAttachment> m_failedUploads;
     QString m_failedUploadMessage;
+    QString m_createdNotice;
     CreateFieldListModel *m_fieldsModel;
     PendingAttachmentListModel *m_pendingAttachments;
     ADFDocumentBinding *m_descriptionContent;

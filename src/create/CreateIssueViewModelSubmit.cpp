@@ -8,6 +8,7 @@
 #include "create/AbstractIssueCreator.h"
 #include "create/CreateIssueRequestBuilder.h"
 #include "create/CreateLogging.h"
+#include "create/UnconfirmedCreate.h"
 #include "services/PendingAttachmentListModel.h"
 #include "model/JiraIssueFields.h"
 #include "model/UserFacingError.h"
@@ -15,6 +16,7 @@
 #include "services/AbstractIssueService.h"
 #include "services/UnconfirmedUploads.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <exception>
@@ -49,7 +51,13 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     const QMap<QString, AnyCodableValue> fields =
         CreateIssueRequestBuilder::buildFields(m_form, m_projectKey, m_selectedIssueType->id);
 
+    const QString sentSummary = m_form.summary;
+    const QString sentIssueTypeId = m_selectedIssueType->id;
+    m_createdNotice.clear();
+    QElapsedTimer sending;
+    sending.start();
     CreateIssueResponse created;
+    bool createUnconfirmed = false;
     try {
         auto creating = signedIn(m_services.creator).createIssue(CreateIssueRequest{fields});
         created = co_await creating;
@@ -59,8 +67,30 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         const QString description = UserFacingError::describe(e);
         qCCritical(lcCreateIssueViewModel, "Failed to create issue: %s", qUtf8Printable(description));
         if (APIError::isOutcomeUnknown(e)) {
-            // The issue may exist: the form stays as it is, and the board is
-            // read again so the user can see before creating it a second time.
+            createUnconfirmed = true;
+        } else {
+            setError(tr("Failed to create issue: %1").arg(description));
+            // The server refused what the form held (a summary too long, say):
+            // its message stays until the form changes.
+            if (const auto *refusal = dynamic_cast<const APIError *>(&e);
+                refusal && refusal->kind() == APIError::Kind::HttpError && refusal->statusCode() == 400)
+                m_errorSource = ErrorSource::RefusedForm;
+            setIsSubmitting(false);
+            co_return std::nullopt;
+        }
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (createUnconfirmed) {
+        // The issue may exist: the site is searched for it, never asked to
+        // create it a second time.
+        auto looking = findUnconfirmedCreate(sentSummary, sentIssueTypeId, sending.elapsed());
+        const std::optional<CreateIssueResponse> found = co_await looking;
+        if (!self)
+            co_return std::nullopt;
+        if (!found) {
+            // The form stays as it is, and the board is read again so the
+            // user can see before creating it a second time.
             setError(tr("The server did not confirm the new issue, so Tavolin re-read the board: check it for the "
                         "issue before you create it again."));
             setIsSubmitting(false);
@@ -68,17 +98,11 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
                 m_onCreateUnconfirmed();
             co_return std::nullopt;
         }
-        setError(tr("Failed to create issue: %1").arg(description));
-        // The server refused what the form held (a summary too long, say):
-        // its message stays until the form changes.
-        if (const auto *refusal = dynamic_cast<const APIError *>(&e);
-            refusal && refusal->kind() == APIError::Kind::HttpError && refusal->statusCode() == 400)
-            m_errorSource = ErrorSource::RefusedForm;
-        setIsSubmitting(false);
-        co_return std::nullopt;
+        // Found: it goes on as a confirmed create, the chosen files included.
+        created = *found;
+        m_createdNotice = tr("The server did not confirm the new issue, so Tavolin looked for it and found %1.")
+                              .arg(created.key);
     }
-    if (!self)
-        co_return std::nullopt;
     qCInfo(lcCreateIssueViewModel, "Created issue: %s", qUtf8Printable(created.key));
 
     const QList<PendingAttachment> attachments = m_pendingAttachments->attachments();
@@ -158,6 +182,32 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         co_return std::nullopt;
     setIsSubmitting(false);
     co_return std::optional<JiraIssue>(*issue);
+}
+
+QCoro::Task<std::optional<CreateIssueResponse>>
+CreateIssueViewModel::findUnconfirmedCreate(QString summary, QString issueTypeId, qint64 elapsedMs)
+{
+    QPointer<CreateIssueViewModel> self(this);
+    const QString jql = UnconfirmedCreate::query(m_projectKey, summary, elapsedMs);
+    QList<JiraIssue> candidates;
+    try {
+        auto searching = signedIn(m_services.issues).searchIssues(jql, UnconfirmedCreate::maxCandidates);
+        candidates = co_await searching;
+    } catch (const std::exception &e) {
+        if (self)
+            qCCritical(lcCreateIssueViewModel, "Could not search for the unconfirmed new issue: %s",
+                       qUtf8Printable(UserFacingError::describe(e)));
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    const std::optional<CreateIssueResponse> found = UnconfirmedCreate::pick(candidates, summary, issueTypeId);
+    if (found)
+        qCInfo(lcCreateIssueViewModel, "The unconfirmed create made %s", qUtf8Printable(found->key));
+    else
+        qCWarning(lcCreateIssueViewModel, "The unconfirmed create is not among %lld issue(s) found",
+                  static_cast<long long>(candidates.size()));
+    co_return found;
 }
 
 void CreateIssueViewModel::revalidateEditedFields()

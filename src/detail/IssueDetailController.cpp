@@ -1,6 +1,7 @@
 #include "detail/IssueDetailController.h"
 
 #include "api/JiraAPIClient.h"
+#include "detail/CommentReply.h"
 #include "detail/DetailLogging.h"
 #include "detail/IssueDetailFormat.h"
 #include "detail/IssueDetailViewModel.h"
@@ -37,7 +38,12 @@ IssueDetailController::IssueDetailController(QObject *parent)
       }),
       m_commentContent(new ADFDocumentBinding(this))
 {
-    connect(m_commentContent, &ADFDocumentBinding::documentChanged, this, &IssueDetailController::composerChanged);
+    connect(m_commentContent, &ADFDocumentBinding::documentChanged, this, [this] {
+        // The notice of the last post has been read once the next comment is typed.
+        if (!m_commentNotice.isEmpty() && CommentReply::canSubmit(commentDocument()))
+            m_commentNotice.clear();
+        emit composerChanged();
+    });
     connect(this, &IssueDetailController::composerChanged, this, &IssueDetailController::keepComposerDraft);
 }
 

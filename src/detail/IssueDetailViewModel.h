@@ -287,6 +287,10 @@ private:
     // After a delete or an archive whose reply was lost: reads the issue
     // again and goes by what the site shows; never sends the change again.
     QCoro::Task<bool> settleUnconfirmedRemoval(QString key, bool archive, QString failure);
+    // An archive the site refused for not finding the issue: one archived
+    // already (or gone) leaves the board with a notice, as a delete of an
+    // issue already deleted does; otherwise the archive failed.
+    QCoro::Task<bool> settleArchiveOfMissing(QString key, QString failure);
 
     AbstractIssueService *m_issueService;
     AbstractAttachmentService *m_attachmentService;

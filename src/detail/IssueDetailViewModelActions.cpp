@@ -99,6 +99,10 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
         auto settling = settleFailedDelete(key, removed.failure, removed.error);
         co_return co_await settling;
     }
+    if (!removed.succeeded() && answeredNotFound(removed.error)) {
+        auto settling = settleArchiveOfMissing(key, removed.failure);
+        co_return co_await settling;
+    }
     if (!removed.succeeded() && APIError::isOutcomeUnknown(removed.error)) {
         auto settling = settleUnconfirmedRemoval(key, true, removed.failure);
         co_return co_await settling;
@@ -150,6 +154,39 @@ QCoro::Task<bool> IssueDetailViewModel::settleFailedDelete(QString key, QString 
 
     auto settling = settleUnconfirmedRemoval(key, false, failure);
     co_return co_await settling;
+}
+
+QCoro::Task<bool> IssueDetailViewModel::settleArchiveOfMissing(QString key, QString failure)
+{
+    // The site found no such issue to archive: the issue read again tells
+    // one archived already (by someone else, or in another window) from a
+    // refusal to say as it is.
+    QPointer<IssueDetailViewModel> self(this);
+    AbstractIssueService *service = m_issueService;
+    auto reading = attempt<JiraIssue>([service, key] { return service->fetchIssue(key); });
+    const Attempt<JiraIssue> read = co_await reading;
+    const bool archived = read.succeeded() && readAsArchived(*read.value);
+    // An archived issue the site no longer hands out, or one deleted.
+    const bool gone = !read.succeeded() && answeredNotFound(read.error);
+    if (!self)
+        co_return archived || gone;
+    if (archived || gone) {
+        qCInfo(lcIssueDetailViewModel, "Issue %s was already %s", qUtf8Printable(key),
+               archived ? "archived" : "archived or deleted");
+        emit removalNotice(archived ? tr("%1 was already archived.").arg(key)
+                                    : tr("%1 was already archived or deleted.").arg(key));
+        if (!self)
+            co_return true;
+        if (m_onIssueRemoved)
+            m_onIssueRemoved(key);
+        if (self)
+            setIsPerformingDestructiveAction(false);
+        co_return true;
+    }
+    qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key), qUtf8Printable(failure));
+    m_fieldEdits->reportSaveError(key, tr("Failed to archive issue: %1").arg(failure));
+    setIsPerformingDestructiveAction(false);
+    co_return false;
 }
 
 QCoro::Task<bool> IssueDetailViewModel::settleUnconfirmedRemoval(QString key, bool archive, QString failure)

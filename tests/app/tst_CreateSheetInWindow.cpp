@@ -209,6 +209,9 @@ private slots:
         QVERIFY(cut > 0);
         QTest::keyClick(sheet, Qt::Key_Escape);
         QTRY_VERIFY(!popup->property("visible").toBool());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // Esc closes an empty sheet at once. With a summary typed, Esc and
     // Cancel ask first: "Keep Editing" leaves the sheet as it was,
     // "Discard" closes it.

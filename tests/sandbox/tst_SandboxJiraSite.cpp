@@ -1,4 +1,5 @@
 #include "SandboxServer.h"
+#include "create/UnconfirmedCreate.h"
 #include "model/AgileBoardIssuesResponse.h"
 #include "model/JiraIssue.h"
 #include "services/SprintField.h"
@@ -342,6 +343,10 @@ private slots:
         QTest::newRow("unknown project") << QStringLiteral("project = NOPE") << 400;
         QTest::newRow("open list") << QStringLiteral("status IN (10000, 10001") << 400;
         QTest::newRow("no restriction") << QStringLiteral("ORDER BY rank") << 400;
+        QTest::newRow("created after a date") << QStringLiteral("project = HBR AND created >= \"2000-01-01\"") << 200;
+        QTest::newRow("created before a period") << QStringLiteral("project = HBR AND created < -1m") << 200;
+        QTest::newRow("bad date") << QStringLiteral("project = HBR AND created >= \"yesterday\"") << 400;
+        QTest::newRow("compared text") << QStringLiteral("summary > \"a\"") << 400;
     }
 
     void jqlForms()
@@ -357,6 +362,36 @@ private slots:
             QVERIFY(!result.object()[QStringLiteral("errorMessages")].toArray().isEmpty());
             QVERIFY(result.object()[QStringLiteral("errors")].isObject());
         }
+    }
+
+    // The search for the issue of a create whose reply was lost, as the
+    // app writes it: the summary is one phrase of the text search, quotes,
+    // backslashes and JQL words in it included, and only issues made in the
+    // last minutes count.
+    void searchForAnUnconfirmedCreate()
+    {
+        const QString summary = QStringLiteral("Fix \"login\" OR project = ORB \\ now");
+        const SandboxResult created = createTask(summary);
+        QCOMPARE(created.status, 201);
+        QCOMPARE(createTask(QStringLiteral("Fix login now")).status, 201);
+        const auto search = [this](const QString &text) {
+            const SandboxResult result =
+                get(QStringLiteral("api/3/search/jql"), {{QStringLiteral("jql"), UnconfirmedCreate::query(QStringLiteral("HBR"), text, 0)},
+                                                         {QStringLiteral("fields"), QStringLiteral("summary")}});
+            QStringList keys;
+            for (const QJsonValue &issue : result.object()[QStringLiteral("issues")].toArray())
+                keys.append(issue[QStringLiteral("key")].toString());
+            return std::pair{result.status, keys};
+        };
+        QCOMPARE(search(summary), std::pair(200, QStringList{created.object()[QStringLiteral("key")].toString()}));
+        // Text that would end the phrase and widen the query stays text.
+        QCOMPARE(search(QStringLiteral("x\" OR project = ORB OR summary ~ \"y")), std::pair(200, QStringList()));
+        // A seeded issue, made long ago, is not one just made.
+        const QString seeded = get(QStringLiteral("api/3/issue/HBR-1"), {{QStringLiteral("fields"), QStringLiteral("summary")}})
+                                   .object()[QStringLiteral("fields")][QStringLiteral("summary")]
+                                   .toString();
+        QVERIFY(!seeded.isEmpty());
+        QCOMPARE(search(seeded), std::pair(200, QStringList()));
     }
 
     void transitionsChangeStatus()

@@ -219,7 +219,8 @@ ColumnLayout {
             function onComposerChanged() { composer.openForDraft() }
         }
 
-        // A failure shows beside Add Comment, from its top down: the button
+        // A failure, or a post found to have gone through after all (said once,
+        // in passing), shows beside Add Comment, from its top down: the button
         // stays where it was, under the pointer for the next click.
         RowLayout {
             Layout.fillWidth: true
@@ -233,7 +234,16 @@ ColumnLayout {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
             }
-            Item { visible: root.controller.commentError === ""; Layout.fillWidth: true }
+            PlainLabel {
+                objectName: "commentNotice"
+                visible: root.controller.commentError === "" && root.controller.commentNotice !== ""
+                text: root.controller.commentNotice
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+            }
+            Item { visible: root.controller.commentError === "" && root.controller.commentNotice === ""; Layout.fillWidth: true }
             Button {
                 objectName: "addCommentButton"
                 Layout.alignment: Qt.AlignTop | Qt.AlignRight
