@@ -276,6 +276,38 @@ QCoro::Task<void> JiraAPIClient::requestNoContent(JiraEndpoint endpoint, BodyEnc
     co_await std::move(sending);
 }
 
+QCoro::Task<void> JiraAPIClient::waitForRateLimitPause()
+{
+    QPointer<JiraAPIClient> self(this);
+    while (self && self->m_rateLimitPause) {
+        const std::shared_ptr<QPromise<void>> gate = self->m_rateLimitPause;
+        QFuture<void> gateOpen = gate->future();
+        co_await gateOpen;
+        // Another pause may have begun as this one ended: wait for it too.
+        if (self && self->m_rateLimitPause == gate)
+            break;
+    }
+}
+
+QCoro::Task<void> JiraAPIClient::pauseBeforeResend(std::chrono::milliseconds pause, bool rateLimited)
+{
+    QPointer<JiraAPIClient> self(this);
+    std::shared_ptr<QPromise<void>> gate;
+    if (rateLimited && !m_rateLimitPause) {
+        gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        m_rateLimitPause = gate;
+    }
+    const PauseFunction sleep = m_pause;
+    QCoro::Task<void> pausing = sleep(pause);
+    co_await std::move(pausing);
+    if (gate) {
+        gate->finish();
+        if (self && self->m_rateLimitPause == gate)
+            self->m_rateLimitPause.reset();
+    }
+}
+
 QCoro::Task<std::optional<JiraAPIClient::RawReply>> JiraAPIClient::fetchedAhead(JiraRequest request, bool quiet)
 {
     if (!m_prefetched || request.verb != "GET" || !request.body.isEmpty())

@@ -100,4 +100,13 @@ QString fixVersionEquals(const QString &versionId)
     return QStringLiteral("fixVersion = ") + versionId;
 }
 
+QString keysByRank(const QStringList &issueKeys)
+{
+    QStringList literals;
+    literals.reserve(issueKeys.size());
+    for (const QString &key : issueKeys)
+        literals.append(stringLiteral(key));
+    return QStringLiteral("key in (") + literals.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY Rank ASC");
+}
+
 } // namespace Jql

@@ -42,4 +42,8 @@ std::optional<QString> boardColumnStatuses(const AgileBoardConfiguration &config
 // "fixVersion = 10001". Throws UserFacingError when the id is not numeric.
 QString fixVersionEquals(const QString &versionId);
 
+// The issues with these keys in the site's rank order:
+// key in ("A-1", "A-2") ORDER BY Rank ASC. Each key is a string literal.
+QString keysByRank(const QStringList &issueKeys);
+
 } // namespace Jql

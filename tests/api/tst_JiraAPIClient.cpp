@@ -8,6 +8,8 @@
 #include "SandboxServer.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QLocale>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QJsonDocument>
@@ -65,6 +67,9 @@ private slots:
     void changesAreSentOnce();
     void deleteIsSentOnce_data();
     void deleteIsSentOnce();
+    void rateLimitedChangesGoOnceMore_data();
+    void rateLimitedChangesGoOnceMore();
+    void rateLimitedChangeWaitsUntilTheDate();
     void uploadBytesAndHeaders();
     void uploadWithoutTypeAndRefused();
     void uploadChecks();
@@ -233,8 +238,11 @@ void tst_JiraAPIClient::statusTable_data()
                                         << "Rate limited. Retry after 30 seconds.";
     QTest::newRow("429 Retry-After 1.5") << "issue" << 429 << QByteArray("1.5") << QByteArray() << false
                                          << K::RateLimited << "Rate limited. Retry after 1 seconds.";
-    QTest::newRow("429 Retry-After date") << "issue" << 429 << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT")
-                                          << QByteArray() << false << K::RateLimited << "Rate limited by Jira API.";
+    QTest::newRow("429 Retry-After date past") << "issue" << 429 << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT")
+                                               << QByteArray() << false << K::RateLimited
+                                               << "Rate limited. Retry after 0 seconds.";
+    QTest::newRow("429 Retry-After not a date") << "issue" << 429 << QByteArray("soon") << QByteArray() << false
+                                                << K::RateLimited << "Rate limited by Jira API.";
     QTest::newRow("429 without header") << "issue" << 429 << QByteArray() << QByteArray() << false << K::RateLimited
                                         << "Rate limited by Jira API.";
     QTest::newRow("500 with Jira error") << "issue" << 500 << QByteArray() << jiraError << false << K::ServerError
@@ -345,8 +353,12 @@ void tst_JiraAPIClient::retryTable_data()
         << get << QStringList{"503", "503", "429=30", "200"} << 4 << QList<qint64>{1000, 2000, 30000} << -1;
     QTest::newRow("429 without Retry-After") << get << QStringList{"429", "429", "429", "429"} << 4
                                              << QList<qint64>{2000, 4000, 6000} << kind(APIError::Kind::RateLimited);
-    QTest::newRow("429 Retry-After date") << get << QStringList{"429=Fri, 31 Dec 1999 23:59:59 GMT", "200"} << 2
-                                          << QList<qint64>{2000} << -1;
+    QTest::newRow("429 Retry-After date past") << get << QStringList{"429=Fri, 31 Dec 1999 23:59:59 GMT", "200"} << 2
+                                               << QList<qint64>{0} << -1;
+    QTest::newRow("429 Retry-After neither number nor date") << get << QStringList{"429=Fri, 31 Dec later", "200"}
+                                                             << 2 << QList<qint64>{2000} << -1;
+    QTest::newRow("429 Retry-After date years ahead")
+        << get << QStringList{"429=Thu, 31 Dec 2099 23:59:59 GMT", "200"} << 2 << QList<qint64>{120000} << -1;
     QTest::newRow("429 Retry-After negative") << get << QStringList{"429=-5", "200"} << 2 << QList<qint64>{0} << -1;
     QTest::newRow("429 Retry-After absurd") << get << QStringList{"429=1e300", "200"} << 2 << QList<qint64>{120000}
                                             << -1;
@@ -761,6 +773,118 @@ void tst_JiraAPIClient::deleteIsSentOnce()
     QVERIFY(APIError::isOutcomeUnknown(error));
     QCOMPARE(requestsTo(path).size(), 1);
     QVERIFY(site->issueJson(QStringLiteral("HBR-2")).isEmpty());
+}
+
+void tst_JiraAPIClient::rateLimitedChangesGoOnceMore_data()
+{
+    QTest::addColumn<QString>("change"); // transition, edit, rank, upload, delete
+    QTest::addColumn<int>("limits");     // how many sends the site answers 429
+    for (const char *change : {"transition", "edit", "rank", "upload", "delete"}) {
+        QTest::addRow("%s, limited once", change) << QString::fromLatin1(change) << 1;
+        QTest::addRow("%s, limited twice", change) << QString::fromLatin1(change) << 2;
+    }
+}
+
+// A 429 on a change means the site did nothing with it: the change waits
+// as long as Retry-After asks and goes once more. Limited again, it fails
+// with the rate limit, after two sends in all.
+void tst_JiraAPIClient::rateLimitedChangesGoOnceMore()
+{
+    QFETCH(QString, change);
+    QFETCH(int, limits);
+    JiraSite *site = m_sandbox->site(m_sandbox->cloudId());
+    const QString key = QStringLiteral("HBR-2");
+    const auto transitions = runTask(m_client->request<JiraTransitionsResponse>(JiraEndpoint::transitions(key)));
+    QVERIFY(!transitions.error);
+    const QString statusBefore = site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("status")][QStringLiteral("id")].toString();
+    QString target;
+    for (const JiraTransition &transition : transitions.value->transitions) {
+        if (transition.to.id != statusBefore)
+            target = transition.id;
+    }
+    const QStringList rankBefore = site->rankedKeys(QStringLiteral("HBR"));
+    const QString first = rankBefore.first();
+    const int attachmentsBefore = site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("attachment")].toArray().size();
+
+    QByteArray method = "PUT";
+    QString path;
+    std::function<QCoro::Task<void>()> send;
+    std::function<bool()> made;
+    if (change == QLatin1String("transition")) {
+        method = "POST";
+        path = apiPath(QStringLiteral("issue/HBR-2/transitions"));
+        send = [&] {
+            return m_client->requestNoContent(JiraEndpoint::doTransition(key),
+                                              JiraAPIClient::jsonBody(QJsonObject{{"transition", QJsonObject{{"id", target}}}}));
+        };
+        made = [&] { return site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("status")][QStringLiteral("id")].toString() != statusBefore; };
+    } else if (change == QLatin1String("edit")) {
+        path = apiPath(QStringLiteral("issue/HBR-2"));
+        send = [&] {
+            return m_client->requestNoContent(JiraEndpoint::editIssue(key),
+                                              JiraAPIClient::jsonBody(QJsonObject{{"fields", QJsonObject{{"summary", "Waited out"}}}}));
+        };
+        made = [&] { return site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("summary")].toString() == QLatin1String("Waited out"); };
+    } else if (change == QLatin1String("rank")) {
+        path = QStringLiteral("/ex/jira/") + m_sandbox->cloudId() + QStringLiteral("/rest/agile/1.0/issue/rank");
+        send = [&]() -> QCoro::Task<void> {
+            auto ranking = m_client->requestOnce<EmptyResponse>(
+                JiraEndpoint::rankIssues(),
+                JiraAPIClient::jsonBody(QJsonObject{{"issues", QJsonArray{key}}, {"rankBeforeIssue", first}}));
+            co_await std::move(ranking);
+        };
+        made = [&] { return site->rankedKeys(QStringLiteral("HBR")).first() == key; };
+    } else if (change == QLatin1String("upload")) {
+        method = "POST";
+        path = apiPath(QStringLiteral("issue/HBR-2/attachments"));
+        send = [&]() -> QCoro::Task<void> {
+            auto uploading = m_client->uploadAttachment(key, QStringLiteral("waited.txt"), "waited\n");
+            co_await std::move(uploading);
+        };
+        made = [&] { return site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("attachment")].toArray().size() == attachmentsBefore + 1; };
+    } else {
+        method = "DELETE";
+        path = apiPath(QStringLiteral("issue/HBR-2"));
+        send = [&] { return m_client->requestNoContent(JiraEndpoint::deleteIssue(key)); };
+        made = [&] { return site->issueJson(key).isEmpty(); };
+    }
+    QVERIFY(first != key);
+    const std::optional<SandboxFault> parsed = SandboxFault::parse(
+        QString::fromLatin1(method) + u' ' + path + QStringLiteral("=retry-after=7*") + QString::number(limits), nullptr);
+    QVERIFY(parsed);
+    m_sandbox->addFault(*parsed);
+    m_sandbox->clearRequestLog();
+
+    const auto outcome = runTask(send());
+    QVERIFY(outcome.finished);
+    QCOMPARE(requestsTo(path).size(), 2);
+    QCOMPARE(m_pauses, QList<qint64>{7000});
+    QCOMPARE(made(), limits == 1);
+    if (limits == 1) {
+        QVERIFY(!outcome.error);
+    } else {
+        const std::optional<APIError> error = outcome.errorAs<APIError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), APIError::Kind::RateLimited);
+    }
+}
+
+// Retry-After as an HTTP date: the change waits until then.
+void tst_JiraAPIClient::rateLimitedChangeWaitsUntilTheDate()
+{
+    const QString path = apiPath(QStringLiteral("issue/HBR-3"));
+    ScriptedReply limited = ScriptedReply::empty(429);
+    const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(40);
+    limited.addHeader("Retry-After", QLocale::c().toString(then, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1());
+    m_sandbox->scriptReply("PUT", path, limited);
+    const auto outcome = runTask(m_client->requestNoContent(
+        JiraEndpoint::editIssue(QStringLiteral("HBR-3")),
+        JiraAPIClient::jsonBody(QJsonObject{{"fields", QJsonObject{{"summary", "Waited until then"}}}})));
+    QVERIFY(!outcome.error);
+    QCOMPARE(requestsTo(path).size(), 2);
+    QCOMPARE(m_pauses.size(), 1);
+    // Whole seconds in the header, and a moment gone by since it was written.
+    QVERIFY2(m_pauses.at(0) > 37000 && m_pauses.at(0) <= 40000, qPrintable(QString::number(m_pauses.at(0))));
 }
 
 void tst_JiraAPIClient::uploadBytesAndHeaders()

@@ -25,10 +25,9 @@ Rectangle {
 
     color: Theme.dark ? "#1a1b1e" : Qt.rgba(0.918, 0.933, 0.957, 1)
 
-    function beginDrag(card, columnId, sceneX, sceneY, laneId) {
+    function beginDrag(card, columnId, sceneX, sceneY) {
         dragPreview.card = card
         dragPreview.payload = BoardPresentation.payload(card.key, card.id, columnId, card.statusId)
-        dragPreview.laneId = laneId ?? ""
         board.draggingIssueKey = card.key
         moveDrag(sceneX, sceneY)
         dragPreview.visible = true
@@ -446,8 +445,6 @@ Rectangle {
             id: dragPreview
             objectName: "dragPreview"
             property string payload: ""
-            // The dragged card's lane: a drop keeps it there.
-            property string laneId: ""
             visible: false
             Drag.dragType: Drag.Internal
             Drag.keys: [BoardPresentation.issueDragKey]

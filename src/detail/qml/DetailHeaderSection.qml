@@ -52,6 +52,10 @@ ColumnLayout {
                 onChosen: id => root.controller.chooseIssueType(id)
             }
         }
+        PendingNote {
+            objectName: "issueTypePending"
+            visible: root.edits.pendingFields.indexOf("issueType") >= 0
+        }
         PlainLabel {
             objectName: "issueKeyLabel"
             text: root.issue.key
@@ -89,6 +93,10 @@ ColumnLayout {
             }
         }
         Item { Layout.fillWidth: true }
+        PendingNote {
+            objectName: "priorityPending"
+            visible: root.edits.pendingFields.indexOf("priority") >= 0
+        }
         ToolButton {
             id: priorityButton
             objectName: "priorityButton"
@@ -128,6 +136,7 @@ ColumnLayout {
         isEditing: root.edits.editingField === "summary"
         hasDraft: root.edits.keptDraftFields.indexOf("summary") >= 0
         isSaving: root.edits.isSaving
+        isPending: root.edits.pendingFields.indexOf("summary") >= 0
         onBeginEditRequested: root.controller.beginEditing("summary")
         onSaveRequested: root.controller.save("summary")
         onCancelRequested: root.controller.cancelEditing()
@@ -210,6 +219,13 @@ ColumnLayout {
         ToolTip.text: qsTr("Double-click to change status")
         ToolTip.visible: badgeHover.hovered
         HoverHandler { id: badgeHover }
+
+        // Beside the badge while a status change awaits its reply.
+        PendingNote {
+            objectName: "statusPending"
+            visible: root.edits.pendingFields.indexOf("status") >= 0
+            anchors { left: parent.right; leftMargin: 8; verticalCenter: parent.verticalCenter }
+        }
 
         DetailPickerPopover {
             objectName: "statusPopover"

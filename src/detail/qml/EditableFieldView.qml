@@ -15,6 +15,8 @@ ColumnLayout {
     // A draft of this field is kept from an earlier edit (it comes back
     // with the editor).
     property bool hasDraft: false
+    // A save of this field awaits the site's reply.
+    property bool isPending: false
     property Component readContent
     property Component editContent
     signal beginEditRequested()
@@ -47,6 +49,10 @@ ColumnLayout {
             text: root.label
             font.pixelSize: 11
             color: Theme.secondaryText
+        }
+        PendingNote {
+            objectName: "pendingNote"
+            visible: root.isPending
         }
         Label {
             objectName: "draftNote"

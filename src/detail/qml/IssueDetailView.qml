@@ -198,6 +198,14 @@ Rectangle {
             }
 
             DetailNoticeBanner {
+                objectName: "saveNoticeBanner"
+                Layout.fillWidth: true
+                neutral: true
+                text: root.viewModel.fieldEdits.saveNotice
+                onDismissed: root.viewModel.fieldEdits.dismissSaveNotice()
+            }
+
+            DetailNoticeBanner {
                 objectName: "browserErrorBanner"
                 Layout.fillWidth: true
                 text: controller.browserError
