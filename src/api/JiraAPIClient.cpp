@@ -337,6 +337,9 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
                                                               bool hasRequester)
 {
     QPointer<JiraAPIClient> self(this);
+    // The work it belongs to was given up: nothing more goes out for it.
+    if (request.givenUp())
+        throw clientGone();
     if (m_prefetched && !hasRequester) {
         QCoro::Task<std::optional<RawReply>> taking = fetchedAhead(request, quiet);
         std::optional<RawReply> ahead = co_await std::move(taking);
@@ -388,6 +391,12 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         else
             reply->abort();
     }
+    if (request.watched) {
+        if (request.watch)
+            request.watch->watchReply(reply);
+        else
+            reply->abort();
+    }
 
     QPointer<QNetworkReply> guard(reply);
     co_await reply;
@@ -402,6 +411,9 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
     // means the transfer itself failed, even after a status line arrived.
     const bool transportFailure = !status.isValid() || (error != QNetworkReply::NoError && error < 200);
     if (transportFailure && error != QNetworkReply::NoError) {
+        // Ended because its work was given up: not a failure of the site.
+        if (request.givenUp() && error == QNetworkReply::OperationCanceledError && !*capReached)
+            throw clientGone();
         const bool timedOut = *capReached || error == QNetworkReply::OperationCanceledError
                               || error == QNetworkReply::TimeoutError;
         const QString description = timedOut ? tr("The request timed out.") : reply->errorString();

@@ -34,6 +34,7 @@
 #include "api/JiraRequest.h"
 #include "api/PlainGetMaker.h"
 #include "api/ReplyMemo.h"
+#include "api/RequestWatch.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
 #include "model/JiraAttachment.h"
@@ -156,10 +157,11 @@ public:
 
     // buildRequest + executeWithRetry; `received`, when given, is told when
     // the reply's bytes are in; `memo`, when given, spares decoding a reply
-    // it has seen.
+    // it has seen; `watch`, when given, sees the reply's bytes arrive and can
+    // give the request up (no resend after that).
     template<class T>
     QCoro::Task<T> request(JiraEndpoint endpoint, BodyEncoder body = {}, ReceivedCallback received = {},
-                           std::shared_ptr<ReplyMemo<T>> memo = {});
+                           std::shared_ptr<ReplyMemo<T>> memo = {}, QPointer<RequestWatch> watch = {});
     // Sends a change once, without the retry routine. Two answers mean the
     // site carried nothing out, and the change goes once more (each at most
     // once), with a fresh one-shot body:
@@ -512,13 +514,16 @@ QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
 
 template<class T>
 QCoro::Task<T> JiraAPIClient::request(JiraEndpoint endpoint, BodyEncoder body, ReceivedCallback received,
-                                      std::shared_ptr<ReplyMemo<T>> memo)
+                                      std::shared_ptr<ReplyMemo<T>> memo, QPointer<RequestWatch> watch)
 {
     QPointer<JiraAPIClient> self(this);
+    const bool watched = !watch.isNull();
     QCoro::Task<JiraRequest> building = buildRequest(std::move(endpoint), std::move(body));
     JiraRequest built = co_await std::move(building);
     if (!self)
         throw clientGone();
+    built.watch = watch;
+    built.watched = watched;
     QCoro::Task<T> sending = self->executeWithRetry<T>(std::move(built), 0, std::move(received), std::move(memo));
     co_return co_await std::move(sending);
 }

@@ -180,6 +180,9 @@ std::chrono::milliseconds JiraAPIClient::boundedPause(double seconds)
 std::optional<std::chrono::milliseconds> JiraAPIClient::prepareRetry(const APIError &error, const JiraRequest &request,
                                                                      int attempt) const
 {
+    // The work the request belongs to was given up: no resend.
+    if (request.givenUp())
+        return std::nullopt;
     const std::optional<double> seconds = retryDelayFor(error, attempt, !mustNotRepeat(request));
     if (!seconds)
         return std::nullopt;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "api/RequestWatch.h"
+
 #include <QByteArray>
 #include <QNetworkRequest>
+#include <QPointer>
 
 // A request ready to send, complete with its method and body (a
 // QNetworkRequest carries neither), so the retry routine can send exactly
@@ -18,6 +21,18 @@ struct JiraRequest
     // scopes ("scope does not match") while the platform API takes the same
     // token, so a renewed token refused there does not end the session.
     bool judgesToken = true;
+    // The work this request belongs to, when it is watched (see
+    // RequestWatch); `watched` tells a watch that is gone from none.
+    QPointer<RequestWatch> watch = nullptr;
+    bool watched = false;
+
+    void setWatch(RequestWatch *by)
+    {
+        watch = by;
+        watched = by != nullptr;
+    }
+    // The work was given up: the request is not sent (again).
+    bool givenUp() const { return watched && (!watch || watch->isAborted()); }
 
     QUrl url() const { return request.url(); }
 };

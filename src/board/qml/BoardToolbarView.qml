@@ -14,8 +14,11 @@ Rectangle {
     // {accountId, displayName, avatarUrl} in display-name order.
     property var assignableUsers: []
     property bool isLoadingUsers: false
+    // The last load of the users failed: the filter says so, with Retry.
+    property bool usersFailed: false
 
     signal loadUsersRequested()
+    signal retryUsersRequested()
     signal settingsRequested()
     // Where the search field opens when the strip has no room for it: an
     // item over the strip, at least as wide (the strip itself by default).

@@ -390,6 +390,19 @@ Rectangle {
         spacing: 16
         DelayedBusyIndicator { Layout.alignment: Qt.AlignHCenter; active: parent.visible; scale: 1.5 }
         PlainLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Loading board..."); font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.secondaryText }
+        // How far a long load has got, once its first page is in.
+        PlainLabel {
+            objectName: "loadProgress"
+            readonly property int loaded: root.board.loadedIssueCount
+            readonly property int expected: root.board.expectedIssueCount
+            visible: loaded > 0 || expected > 0
+            Layout.alignment: Qt.AlignHCenter
+            text: expected >= 0
+                  ? qsTr("%1 of %2 issues").arg(loaded.toLocaleString(Qt.locale(), "f", 0))
+                                           .arg(expected.toLocaleString(Qt.locale(), "f", 0))
+                  : qsTr("%1 issues").arg(loaded.toLocaleString(Qt.locale(), "f", 0))
+            color: Theme.secondaryText
+        }
     }
 
     ColumnLayout {

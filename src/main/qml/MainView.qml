@@ -269,7 +269,9 @@ Item {
                                 board: root.board
                                 assignableUsers: root.mainViewModel.assignableUsers
                                 isLoadingUsers: root.mainViewModel.isLoadingUsers
+                                usersFailed: root.mainViewModel.assignableUsersFailed
                                 onLoadUsersRequested: root.mainViewModel.requestAssignableUsers()
+                                onRetryUsersRequested: root.mainViewModel.retryAssignableUsers()
                                 onSettingsRequested: root.settingsRequested()
                                 expandedSearchArea: toolbarStrip
                             }
