@@ -18,7 +18,7 @@
 //     T value = co_await client->executeWithRetry<T>(r);   // or performRequest<T>(r): once
 //     // files:
 //     QByteArray bytes = co_await client->downloadData(attachment.content);
-//     QList<JiraAttachment> added = co_await client->uploadAttachment(key, name, data, mime);
+//     QList<JiraAttachment> added = co_await client->uploadAttachment(key, name, UploadSource::file(path), mime);
 //
 // Every failure the client detects is an APIError; errors of the token
 // provider (OAuthError) and of the JSON encoder pass through unchanged.
@@ -37,6 +37,7 @@
 #include "api/RequestWatch.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
+#include "api/UploadSource.h"
 #include "model/JiraAttachment.h"
 #include "model/JsonCodec.h"
 
@@ -190,9 +191,13 @@ public:
     QCoro::Task<QByteArray> downloadData(QUrl url, QPointer<QObject> owner = {});
 
     // multipart/form-data POST of one file to the issue's attachments, sent
-    // once (once more after a 401, as performChange). Without mimeType, the type comes from mimeType(fileName).
-    QCoro::Task<QList<JiraAttachment>> uploadAttachment(QString issueKey, QString fileName, QByteArray data,
-                                                        std::optional<QString> mimeType = std::nullopt);
+    // once (once more after a 401, as performChange). Without mimeType, the
+    // type comes from mimeType(fileName). A file on disk is read as the body
+    // goes out, so memory does not grow with it, and the upload has no time
+    // limit but the idle timeout; `progress` is told how much has gone.
+    QCoro::Task<QList<JiraAttachment>> uploadAttachment(QString issueKey, QString fileName, UploadSource source,
+                                                        std::optional<QString> mimeType = std::nullopt,
+                                                        UploadProgress progress = {});
 
     // --- body helpers ----------------------------------------------------
     template<class B>

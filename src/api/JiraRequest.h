@@ -1,10 +1,15 @@
 #pragma once
 
 #include "api/RequestWatch.h"
+#include "api/UploadSource.h"
 
 #include <QByteArray>
 #include <QNetworkRequest>
 #include <QPointer>
+
+#include <functional>
+
+class OneShotBody;
 
 // A request ready to send, complete with its method and body (a
 // QNetworkRequest carries neither), so the retry routine can send exactly
@@ -33,6 +38,13 @@ struct JiraRequest
     }
     // The work was given up: the request is not sent (again).
     bool givenUp() const { return watched && (!watch || watch->isAborted()); }
+    // A body too big to hold (a file being uploaded), read as it goes out
+    // instead of `body`: opened afresh for each send, which it may refuse by
+    // throwing. Such a request is sent once; it ends only when nothing moves
+    // for the idle timeout, never because the whole transfer took long.
+    std::function<OneShotBody *()> openBody;
+    // Told as the body goes out.
+    UploadProgress uploadProgress;
 
     QUrl url() const { return request.url(); }
 };

@@ -7,6 +7,7 @@
 #include "create/CreateFormState.h"
 #include "create/CreateIssueResponse.h"
 #include "services/PendingAttachmentListModel.h"
+#include "services/UploadStatus.h"
 #include "model/JiraIssue.h"
 #include "richtext/ADFDocumentBinding.h"
 #include "model/JiraIssueType.h"
@@ -70,6 +71,8 @@ class CreateIssueViewModel : public QObject
     Q_PROPERTY(QVariantList fixVersionOptions READ fixVersionOptions NOTIFY createMetaChanged)
     Q_PROPERTY(CreateFieldListModel *fieldsModel READ fieldsModel CONSTANT)
     Q_PROPERTY(PendingAttachmentListModel *pendingAttachmentsModel READ pendingAttachmentsModel CONSTANT)
+    // The chosen files going up to the new issue: which one, how much has gone.
+    Q_PROPERTY(UploadStatus *uploadStatus READ uploadStatus CONSTANT)
 
     Q_PROPERTY(QString summary READ summary WRITE setSummary NOTIFY summaryChanged)
     Q_PROPERTY(QString descriptionText READ descriptionText WRITE setDescriptionText NOTIFY descriptionChanged)
@@ -165,6 +168,7 @@ public:
 
     // --- Attachments -------------------------------------------------------
     PendingAttachmentListModel *pendingAttachmentsModel() const { return m_pendingAttachments; }
+    UploadStatus *uploadStatus() const { return m_uploadStatus; }
 
     // --- Status ------------------------------------------------------------
     bool isLoadingIssueTypes() const { return m_options->isLoadingIssueTypes(); }
@@ -394,6 +398,7 @@ private:
     QString m_createdNotice;
     CreateFieldListModel *m_fieldsModel;
     PendingAttachmentListModel *m_pendingAttachments;
+    UploadStatus *m_uploadStatus;
     ADFDocumentBinding *m_descriptionContent;
     // The project's issue types, assignable users and user searches.
     ProjectOptions *m_options;

@@ -14,6 +14,7 @@
 #include "model/UserFacingError.h"
 #include "services/AbstractAttachmentService.h"
 #include "services/AbstractIssueService.h"
+#include "services/AttachmentError.h"
 #include "services/UnconfirmedUploads.h"
 
 #include <QElapsedTimer>
@@ -117,11 +118,14 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     // Uploads whose reply was lost are settled by the issue read back below.
     QSet<QString> uploadedIds;
     QList<PendingAttachment> unconfirmed;
+    int number = 0;
     for (const PendingAttachment &attachment : attachments) {
+        m_uploadStatus->begin(created.key, attachment.filename, attachment.byteSize(), ++number,
+                              int(attachments.size()));
         try {
             auto uploading = signedIn(m_services.attachments)
-                                 .uploadAttachment(created.key, attachment.filename, attachment.data,
-                                                   attachment.mimeType);
+                                 .uploadAttachment(created.key, attachment.filename, attachment.source(),
+                                                   attachment.mimeType, m_uploadStatus->progress());
             const JiraAttachment uploaded = co_await uploading;
             uploadedIds.insert(uploaded.id);
         } catch (const std::exception &e) {
@@ -135,12 +139,13 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
             } else {
                 // The file is kept for the new issue, where Upload can be pressed again.
                 m_failedUploads.append(attachment);
-                m_failedUploadMessage = tr("Failed to upload %1: %2").arg(attachment.filename, description);
+                m_failedUploadMessage = AttachmentError::sentenceFor(attachment.filename, e);
             }
         }
         if (!self)
             co_return std::nullopt;
     }
+    m_uploadStatus->end();
 
     std::optional<JiraIssue> issue;
     bool readBack = true;

@@ -1,5 +1,6 @@
 #include "detail/DetailText.h"
 
+#include "core/FileSizeText.h"
 #include "detail/IssueDetailFormat.h"
 #include "detail/IssueFieldValues.h"
 
@@ -27,7 +28,7 @@ QString DetailText::fileExtension(const QString &filename)
 
 QString DetailText::byteCount(const QVariant &bytes)
 {
-    return IssueDetailFormat::byteCount(bytes.isValid() && !bytes.isNull() ? bytes.toLongLong() : -1);
+    return FileSizeText::of(bytes.isValid() && !bytes.isNull() ? bytes.toLongLong() : -1);
 }
 
 QString DetailText::formatDate(const QString &timestamp)

@@ -6,6 +6,7 @@
 #include "detail/IssueFieldValues.h"
 #include "model/JsonCodec.h"
 #include "services/AbstractAttachmentService.h"
+#include "services/AttachmentError.h"
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
 #include "services/UnconfirmedUploads.h"
@@ -264,9 +265,12 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
     int uploaded = 0;
     QList<PendingAttachment> failed;
     QList<PendingAttachment> unconfirmed;
+    int number = 0;
     for (const PendingAttachment &file : files) {
-        auto uploading = attempt<JiraAttachment>(
-            [service, key, file] { return service->uploadAttachment(key, file.filename, file.data, file.mimeType); });
+        m_uploadStatus->begin(key, file.filename, file.byteSize(), ++number, int(files.size()));
+        auto uploading = attempt<JiraAttachment>([service, key, file, progress = m_uploadStatus->progress()] {
+            return service->uploadAttachment(key, file.filename, file.source(), file.mimeType, progress);
+        });
         const Attempt<JiraAttachment> sent = co_await uploading;
         if (!self)
             co_return;
@@ -281,9 +285,10 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
         } else {
             qCCritical(lcIssueDetailViewModel, "Failed to upload attachment: %s", qUtf8Printable(sent.failure));
             failed.append(file);
-            m_fieldEdits->reportSaveError(key, tr("Failed to upload %1: %2").arg(file.filename, sent.failure));
+            m_fieldEdits->reportSaveError(key, AttachmentError::sentenceFor(file.filename, sent.error));
         }
     }
+    m_uploadStatus->end();
     // A file that did not go up stays pending (ahead of any chosen since), so
     // that Upload can be pressed again; it stays with the issue it was for.
     if (!failed.isEmpty()) {
