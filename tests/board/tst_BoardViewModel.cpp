@@ -155,9 +155,21 @@ private slots:
         QCOMPARE(f.preferences.availableColumnNames, (QStringList{"To Do", "Review", "Done"}));
         // The issue placed in no column still counts for the discovered types.
         QCOMPARE(f.viewModel->discoveredIssueTypes().size(), 2);
+        // Each status by its own name (from its issues), with the first
+        // column that lists it.
         QCOMPARE(f.viewModel->discoveredStatuses(),
-                 (QList<BoardStatusOption>{{"1", "To Do"}, {"2", "To Do"}, {"3", "Done"}}));
+                 (QList<BoardStatusOption>{{"1", "Status 1", "To Do"}, {"2", "Status 2", "To Do"}, {"3", "Status 3", "Done"}}));
         QCOMPARE(f.viewModel->totalIssueCount(), 4);
+    }
+
+    // A status no issue of the board is in has no name the board knows:
+    // it goes by its column's.
+    void statusesWithoutIssuesGoByTheirColumn()
+    {
+        Fixture f;
+        f.load(makeConfiguration(QStringLiteral("To Do:1|Doing:2,5")), {makeIssue("A", "1"), makeIssue("B", "5")});
+        QCOMPARE(f.viewModel->discoveredStatuses(),
+                 (QList<BoardStatusOption>{{"1", "Status 1", "To Do"}, {"2", "Doing", "Doing"}, {"5", "Status 5", "Doing"}}));
     }
 
     void loadWithoutStatusesSendsNoQuery()
