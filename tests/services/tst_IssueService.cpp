@@ -149,10 +149,12 @@ void tst_IssueService::writesAreSentOnce()
     } catch (const APIError &error) {
         QCOMPARE(int(error.kind()), kind);
     }
-    // A 401 was carried out nowhere: it goes once more with the token the
-    // provider gives after the refusal, and no further.
-    QCOMPARE(h->requests(method, path).size(), status == 401 ? 2 : 1);
-    QVERIFY(h->pauses.isEmpty());
+    // A 401 or a 429 was carried out nowhere: it goes once more (with the
+    // token the provider gives after the refusal, or after the pause the
+    // rate limit asks for), and no further.
+    QCOMPARE(h->requests(method, path).size(), status == 401 || status == 429 ? 2 : 1);
+    QCOMPARE(h->pauses, status == 429 ? QList<std::chrono::milliseconds>{std::chrono::milliseconds(2000)}
+                                      : QList<std::chrono::milliseconds>{});
 }
 
 void tst_IssueService::writesAcceptAnyEmptyOrJsonSuccess()

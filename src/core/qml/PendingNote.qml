@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Tavolin
 
 // "Saving…" on a small capsule: a change of what it stands beside has been
 // sent and its reply has not come yet.
