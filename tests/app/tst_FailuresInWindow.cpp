@@ -347,7 +347,7 @@ private slots:
             QVERIFY(visibleItem(window->contentItem(), QStringLiteral("errorState")));
             QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("loadingState")));
             timer->tick();
-            QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading(), loadTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading() && !timer->isRefreshing(), loadTimeoutMs);
             QCOMPARE(configurationRequests(), before + 1);
             QVERIFY(visibleItem(window->contentItem(), QStringLiteral("errorState")));
             QVERIFY(!board->error().isEmpty());
@@ -375,7 +375,7 @@ private slots:
         timer->tick();
         QTRY_VERIFY(board->isLoading());
         QVERIFY(visibleItem(window->contentItem(), QStringLiteral("refreshFailure")));
-        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading() && !timer->isRefreshing(), loadTimeoutMs);
         QVERIFY(visibleItem(window->contentItem(), QStringLiteral("refreshFailure")));
         QVERIFY(visibleItem(window->contentItem(), QStringLiteral("boardState")));
         signedIn.sandbox.clearFaults();
