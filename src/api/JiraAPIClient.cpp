@@ -402,8 +402,14 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         cap->start(static_cast<int>(std::min<qint64>(m_transferCap.count(), std::numeric_limits<int>::max())));
     }
     if (request.uploadProgress) {
+        // Qt knows no total for a body read as it goes (it gives the bytes
+        // sent so far, and (0, 0) at the end): the body's own size is the total.
+        const qint64 bodySize = oneShot ? oneShot->size() : request.body.size();
         connect(reply, &QNetworkReply::uploadProgress, reply,
-                [progress = request.uploadProgress](qint64 sent, qint64 total) { progress(sent, total); });
+                [progress = request.uploadProgress, bodySize](qint64 sent, qint64) {
+                    if (sent > 0)
+                        progress(sent, bodySize);
+                });
     }
 
     if (hasRequester) {

@@ -1028,7 +1028,7 @@ void tst_JiraAPIClient::uploadFromDiskStreamsTheFile()
 
     // The body is the file between the part's head and the closing line.
     const RecordedRequest sent = requestsTo(apiPath(QStringLiteral("issue/HBR-1/attachments"))).last();
-    const QByteArray boundary = sent.header("Content-Type").section('=', 1);
+    const QByteArray boundary = sent.header("Content-Type").mid(sent.header("Content-Type").indexOf('=') + 1);
     const qint64 framing = QByteArray("--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; "
                                       "filename=\"recording.mp4\"\r\nContent-Type: video/mp4\r\n\r\n"
                                       "\r\n--" + boundary + "--\r\n")
