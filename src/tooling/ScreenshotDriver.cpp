@@ -110,8 +110,8 @@ T *objectIn(QQuickItem *root)
     return nullptr;
 }
 
-// Whether every picture shown under `root` (a description's image tiles,
-// attachment thumbnails) has loaded or given up: a picture taken earlier
+// Whether every picture under `root` (a description's image tiles,
+// attachment thumbnails, avatars and icons) has loaded or given up: a picture taken earlier
 // shows empty grey boxes. A web view's items are not looked into.
 bool picturesSettled(QQuickItem *root)
 {
@@ -123,6 +123,9 @@ bool picturesSettled(QQuickItem *root)
     }
     if (auto *image = qobject_cast<AuthorizedImage *>(root);
         image && image->isVisible() && image->status() == AuthorizedImage::Status::Loading)
+        return false;
+    // Avatars and icons (Image items, shown or waiting to show).
+    if (root->inherits("QQuickImageBase") && root->property("status").toInt() == 2 /* Image.Loading */)
         return false;
     for (QQuickItem *child : root->childItems()) {
         if (!picturesSettled(child))
@@ -542,8 +545,10 @@ void ScreenshotDriver::tick()
         m_settledTicks = 0;
         return;
     }
-    // A few quiet ticks more, for pictures and layout to settle.
-    if (++m_settledTicks < 8)
+    // A few quiet ticks more, for pictures and layout to settle (a list
+    // the app fills once more shortly after, on a busy machine, loads its
+    // pictures again).
+    if (++m_settledTicks < 12)
         return;
     m_done = true;
     // A step may have moved the pointer (a window shown under it).
