@@ -234,6 +234,9 @@ bool TavolinApp::showStartProblem(const QString &text)
 
 void TavolinApp::mainWindowShown()
 {
+    // Whole on its screen from the start (a saved frame comes back after
+    // the delay, fitted the same way).
+    m_windowState->fitToScreen(m_mainWindow);
     QTimer::singleShot(m_options.frameRestoreDelayMs, this, &TavolinApp::restoreWindowFrame);
     runDetached(m_appState->performStartupChecks(), lcAppState);
 }
@@ -248,9 +251,13 @@ void TavolinApp::raiseMainWindow()
 {
     if (!m_mainWindow)
         return;
+    // As it was: maximised, full-screen or as the user sized it. (show()
+    // would make it normal again.) A minimised window comes back to the
+    // state it had before.
     if (m_mainWindow->windowStates() & Qt::WindowMinimized)
         m_mainWindow->setWindowStates(m_mainWindow->windowStates() & ~Qt::WindowMinimized);
-    m_mainWindow->show();
+    if (!m_mainWindow->isVisible())
+        m_mainWindow->setVisible(true);
     m_mainWindow->raise();
     m_mainWindow->requestActivate();
     qCInfo(lcUi, "Another start of Tavolin: main window raised");

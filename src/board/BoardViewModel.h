@@ -47,6 +47,7 @@ class AbstractBoardService;
 class AbstractIssueService;
 class AnalyticsClient;
 class BoardPreferences;
+class RequestWatch;
 
 // The board shown in the main window: the loaded columns with their issues,
 // the selection, loading and error state, the filters, the swimlane grouping,
@@ -92,16 +93,24 @@ class BoardViewModel : public QObject
     Q_PROPERTY(QList<BoardStatusOption> discoveredStatuses READ discoveredStatuses NOTIFY discoveredStatusesChanged)
     // Invalid before the first load ended.
     Q_PROPERTY(QDateTime lastRefreshTime READ lastRefreshTime NOTIFY lastRefreshTimeChanged)
+    // How far the load under way has got: the issues received so far, of
+    // the total the site reported (-1 until it has, and for a search that
+    // reports none).
+    Q_PROPERTY(int loadedIssueCount READ loadedIssueCount NOTIFY loadProgressChanged)
+    Q_PROPERTY(int expectedIssueCount READ expectedIssueCount NOTIFY loadProgressChanged)
     Q_PROPERTY(int visibleIssueCount READ visibleIssueCount NOTIFY derivedChanged)
     Q_PROPERTY(int totalIssueCount READ totalIssueCount NOTIFY derivedChanged)
     // What cards show and the board's text scale (from the preferences).
     Q_PROPERTY(BoardCardDisplay cardDisplay READ cardDisplay NOTIFY cardDisplayChanged)
+    // The cards whose move or rank change awaits the site's reply (or, when
+    // that was lost, the read of what the site holds), sorted.
+    Q_PROPERTY(QStringList pendingIssueKeys READ pendingIssueKeys NOTIFY pendingIssueKeysChanged)
 
 public:
     // What the board area shows; the first that holds wins, in this order,
     // once a board is chosen (without one: NoBoardSelected).
     enum class CanvasState {
-        Loading,          // a board is selected, no columns yet, a load is due or running
+        Loading,          // a board is selected, no columns yet, a load is due or running, no failure shown
         LoadError,        // no columns and the last load failed
         NoMatchingIssues, // columns, a filter or the expiry in force, nothing visible
         Board,            // columns
@@ -134,6 +143,7 @@ public:
     QString moveErrorTitle() const { return m_moveError ? m_moveError->title() : QString(); }
     QString draggingIssueKey() const { return m_draggingIssueKey; }
     void setDraggingIssueKey(const QString &key);
+    QStringList pendingIssueKeys() const;
     const FilterState &filterState() const { return m_filterState; }
     void setFilterState(const FilterState &filter);
     const std::optional<AgileBoardConfiguration> &boardConfiguration() const { return m_boardConfiguration; }
@@ -146,6 +156,8 @@ public:
     // In column order, each status once.
     const QList<BoardStatusOption> &discoveredStatuses() const { return m_discoveredStatuses; }
     QDateTime lastRefreshTime() const { return m_lastRefreshTime; }
+    int loadedIssueCount() const { return m_loadedIssueCount; }
+    int expectedIssueCount() const { return m_expectedIssueCount; }
     void setOnDidRefresh(std::function<void()> callback);
     void setOnIssueTransitioned(std::function<void(const QString &)> callback);
 
@@ -170,7 +182,7 @@ public:
 
     // --- Loading and edits from elsewhere ---------------------------------
     // Never throws; a failure ends in `error`. A load superseded by a later
-    // one leaves nothing behind.
+    // one leaves nothing behind, and its requests are ended.
     QCoro::Task<void> loadBoard(qint64 boardId);
     // Loads the selected board again, then calls onDidRefresh. Asked for
     // while that board is loading, it only has the board loaded once more
@@ -178,17 +190,21 @@ public:
     QCoro::Task<void> refresh();
     Q_INVOKABLE void startRefresh();
     // The refresh of the auto-refresh timer: none while a load is under way
-    // (it neither waits nor queues) or while a failure is on screen (the
-    // user's Retry loads again).
+    // (it neither waits nor queues). A failure on screen (the board's, or
+    // the banner over the board last loaded) stays while it loads and goes
+    // only when it succeeds.
     QCoro::Task<void> autoRefresh();
-    // A whole load (configuration and every page of issues) that has not
-    // ended within this time is given up and fails. A change applies to the
-    // load under way too, counted from the change.
-    static constexpr std::chrono::milliseconds defaultLoadTimeLimit{20000};
-    void setLoadTimeLimit(std::chrono::milliseconds limit);
-    std::chrono::milliseconds loadTimeLimit() const { return m_loadTimeLimit; }
+    // The bound on silence, not on work: a load fails when none of its
+    // requests has received anything (and no page has come in) for this
+    // long, however long it has run. A busy site that answers a page every
+    // few seconds loads to the end; one that sends nothing for 20 s has
+    // stopped, as far as a user waiting before a spinner can tell. A change
+    // applies to the load under way too, counted from the change.
+    static constexpr std::chrono::milliseconds defaultSilenceLimit{20000};
+    void setSilenceLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds silenceLimit() const { return m_silenceLimit; }
     // The session has ended: the loads under way drop their results,
-    // failures included, and no other load starts.
+    // failures included, their requests are ended, and no other load starts.
     void abandonLoads();
     Q_INVOKABLE void applyColumnOrder();
     void updateIssue(const JiraIssue &issue);
@@ -256,11 +272,13 @@ signals:
     void discoveredIssueTypesChanged();
     void discoveredStatusesChanged();
     void lastRefreshTimeChanged();
+    void loadProgressChanged();
     void onDidRefreshChanged();
     void onIssueTransitionedChanged();
     // The filtered columns, lanes and counts were recomputed.
     void derivedChanged();
     void cardDisplayChanged();
+    void pendingIssueKeysChanged();
     // Answer to requestTransitions; an empty list when they could not be loaded.
     void transitionsLoaded(const QString &key, const QList<BoardTransitionOption> &transitions);
 
@@ -277,22 +295,38 @@ private:
     }
 
     void setIsLoading(bool value);
+    // A load; `keepFailureShown`: a failure on screen stays until it succeeds.
+    QCoro::Task<void> runLoad(qint64 boardId, bool keepFailureShown);
+    QCoro::Task<void> runRefresh(bool keepFailureShown);
     // The latest load has ended, well or not.
     void loadEnded();
-    // The load under way ran past its time limit: it fails, and whatever it
-    // still brings is dropped.
-    void loadTimedOut();
-    // Counts a move or rank change as being sent until the returned guard
-    // goes: kept by the coroutine that sends it, up to its answer and the
-    // read of the issue after an unconfirmed one.
-    [[nodiscard]] auto changeUnderWay()
+    // Nothing came in for the load under way within the silence limit: it
+    // fails, its requests are ended, and whatever they still bring is dropped.
+    void loadFellSilent();
+    // The load under way received something: its silence starts again.
+    void loadMovedOn(const RequestWatch *watch);
+    // Ends the requests of the load under way (given up or done).
+    void releaseLoadWatch();
+    // Another board (or none) was chosen in the preferences.
+    void boardChosen();
+    void setLoadProgress(qint64 received, qint64 total);
+    // Counts a move or rank change of the card `key` as being sent until
+    // the returned guard goes: kept by the coroutine that sends it, up to its
+    // answer and the read of what the site holds after an unconfirmed one.
+    // Meanwhile the card shows as pending.
+    [[nodiscard]] auto changeUnderWay(const QString &key)
     {
         ++m_changesUnderWay;
-        return qScopeGuard([self = QPointer<BoardViewModel>(this)] {
-            if (self)
+        pendingChangeStarted(key);
+        return qScopeGuard([self = QPointer<BoardViewModel>(this), key] {
+            if (self) {
                 --self->m_changesUnderWay;
+                self->pendingChangeEnded(key);
+            }
         });
     }
+    void pendingChangeStarted(const QString &key);
+    void pendingChangeEnded(const QString &key);
     void setHasStartedLoading(bool value);
     void setError(const QString &value);
     void setLastRefreshTime(const QDateTime &value);
@@ -337,20 +371,35 @@ private:
     void recompute(const QList<qsizetype> *touched = nullptr);
     void updateExpiryTimer();
 
+    // Where a card stood before a move: its column and its neighbours there.
+    struct BoardPlace
+    {
+        QString columnId;
+        QString previousKey; // "" when it was first
+        QString nextKey;     // "" when it was last
+        qsizetype index = 0;
+    };
+    BoardPlace placeOf(qsizetype column, qsizetype position) const;
     // Rollback of an optimistic move: out of whatever column holds the key,
-    // back to the end of the source column (when it is still there).
-    void rollbackMove(const JiraIssue &issue, const QString &sourceColumnId);
-    // A transition the server did not confirm: the card stays until the
-    // issue is read again, then stands in the column of the status read.
-    QCoro::Task<void> settleUnconfirmedMove(QString key, QString statusIdBefore, QString source);
+    // back to the place it had in the source column (when that column is
+    // still there): before the card that followed it, else after the one
+    // that preceded it, else at its old position.
+    void rollbackMove(const JiraIssue &issue, const BoardPlace &place);
+    // A transition whose reply was lost, settled by reading the issue back:
+    // the card stands where the site has it (back in its place when the
+    // status did not change) and the alert says what was found.
+    void showUnconfirmedMove(const QString &key, const JiraIssue &before, const std::optional<BoardPlace> &place,
+                             const std::optional<JiraIssue> &read, const QString &readFailure, const QString &source);
     void restoreRank(const QString &columnId, const QList<JiraIssue> &saved);
     void sendEvent(AnalyticsEvent event, const QString &source);
 
-    QCoro::Task<void> runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue);
+    QCoro::Task<void> runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue, BoardPlace place);
     QCoro::Task<void> runStatusChange(QString key, JiraTransition transition, JiraIssue issue,
-                                      QString sourceColumnId, bool moved);
+                                      std::optional<BoardPlace> place);
+    // `passedKey`: the card next to the moved one on the side it moved to,
+    // which a rank that went through puts it past.
     QCoro::Task<void> runRank(QString key, QString anchorKey, bool before, QString columnId,
-                              QList<JiraIssue> saved, bool fromMenu);
+                              QList<JiraIssue> saved, QString passedKey, bool fromMenu);
     QCoro::Task<void> runRequestTransitions(QString key);
 
     AbstractBoardService *m_boardService;
@@ -403,11 +452,16 @@ private:
     std::optional<qint64> m_loadingBoardId;
     // A refresh came while that board was loading: load it once more after.
     bool m_refreshAgain = false;
-    // Ends the load under way when it takes longer than m_loadTimeLimit.
-    QTimer m_loadDeadline;
-    std::chrono::milliseconds m_loadTimeLimit = defaultLoadTimeLimit;
-    // Moves and rank changes being sent.
+    // Fails the load under way when nothing comes in for m_silenceLimit.
+    QTimer m_loadSilence;
+    std::chrono::milliseconds m_silenceLimit = defaultSilenceLimit;
+    // Watches the requests of the load under way; ends them when it goes.
+    QPointer<RequestWatch> m_loadWatch;
+    int m_loadedIssueCount = 0;
+    int m_expectedIssueCount = -1;
+    // Moves and rank changes being sent, in all and by card.
     int m_changesUnderWay = 0;
+    QHash<QString, int> m_pendingChanges;
     // The board the last finished load showed, and the query its issues were
     // asked for with (from that board's columns).
     struct IssueQuery
