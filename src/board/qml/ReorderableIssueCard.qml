@@ -32,7 +32,8 @@ Item {
     PendingNote {
         objectName: "cardPending"
         visible: root.isPending
-        anchors { top: parent.top; right: parent.right; topMargin: 6; rightMargin: 8 }
+        // On the key's row, left of the priority icon.
+        anchors { top: parent.top; right: parent.right; topMargin: 6; rightMargin: Math.round(34 * root.display.fontScale) }
         pixelSize: Math.max(8, Math.round(10 * root.display.fontScale))
     }
     FocusRing {
