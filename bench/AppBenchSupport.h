@@ -198,8 +198,8 @@ public:
         file.close();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(TAVOLIN_SANDBOX_BINARY),
-                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--board-issues"),
-                         QString::number(boardIssues), QStringLiteral("--keep-tokens"), tokens}
+                        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--board-issues"),
+                                    QString::number(boardIssues), QStringLiteral("--keep-tokens"), tokens}
                             + options);
         if (!m_process.waitForStarted(waitMs))
             throw std::runtime_error("the sandbox did not start");

@@ -877,7 +877,7 @@ void tst_JiraAPIClient::rateLimitedChangesGoOnceMore()
         method = "POST";
         path = apiPath(QStringLiteral("issue/HBR-2/attachments"));
         send = [&]() -> QCoro::Task<void> {
-            auto uploading = m_client->uploadAttachment(key, QStringLiteral("waited.txt"), "waited\n");
+            auto uploading = m_client->uploadAttachment(key, QStringLiteral("waited.txt"), QByteArray("waited\n"));
             co_await std::move(uploading);
         };
         made = [&] { return site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("attachment")].toArray().size() == attachmentsBefore + 1; };
