@@ -41,8 +41,14 @@ public:
     }
 
     QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString>) override { co_return {}; }
-    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64) override { co_return configuration; }
-    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64, std::optional<QString>) override { co_return issues; }
+    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64, QPointer<RequestWatch> = {}) override
+    {
+        co_return configuration;
+    }
+    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64, std::optional<QString>, QPointer<RequestWatch> = {}) override
+    {
+        co_return issues;
+    }
     std::optional<QString> currentProjectKey() const override { return std::nullopt; }
     void setCurrentProjectKey(std::optional<QString>) override {}
     bool agileAPIAvailable() const override { return true; }

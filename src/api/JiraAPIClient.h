@@ -18,7 +18,7 @@
 //     T value = co_await client->executeWithRetry<T>(r);   // or performRequest<T>(r): once
 //     // files:
 //     QByteArray bytes = co_await client->downloadData(attachment.content);
-//     QList<JiraAttachment> added = co_await client->uploadAttachment(key, name, data, mime);
+//     QList<JiraAttachment> added = co_await client->uploadAttachment(key, name, UploadSource::file(path), mime);
 //
 // Every failure the client detects is an APIError; errors of the token
 // provider (OAuthError) and of the JSON encoder pass through unchanged.
@@ -34,8 +34,10 @@
 #include "api/JiraRequest.h"
 #include "api/PlainGetMaker.h"
 #include "api/ReplyMemo.h"
+#include "api/RequestWatch.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
+#include "api/UploadSource.h"
 #include "model/JiraAttachment.h"
 #include "model/JsonCodec.h"
 
@@ -156,10 +158,11 @@ public:
 
     // buildRequest + executeWithRetry; `received`, when given, is told when
     // the reply's bytes are in; `memo`, when given, spares decoding a reply
-    // it has seen.
+    // it has seen; `watch`, when given, sees the reply's bytes arrive and can
+    // give the request up (no resend after that).
     template<class T>
     QCoro::Task<T> request(JiraEndpoint endpoint, BodyEncoder body = {}, ReceivedCallback received = {},
-                           std::shared_ptr<ReplyMemo<T>> memo = {});
+                           std::shared_ptr<ReplyMemo<T>> memo = {}, QPointer<RequestWatch> watch = {});
     // Sends a change once, without the retry routine. Two answers mean the
     // site carried nothing out, and the change goes once more (each at most
     // once), with a fresh one-shot body:
@@ -188,9 +191,13 @@ public:
     QCoro::Task<QByteArray> downloadData(QUrl url, QPointer<QObject> owner = {});
 
     // multipart/form-data POST of one file to the issue's attachments, sent
-    // once (once more after a 401, as performChange). Without mimeType, the type comes from mimeType(fileName).
-    QCoro::Task<QList<JiraAttachment>> uploadAttachment(QString issueKey, QString fileName, QByteArray data,
-                                                        std::optional<QString> mimeType = std::nullopt);
+    // once (once more after a 401, as performChange). Without mimeType, the
+    // type comes from mimeType(fileName). A file on disk is read as the body
+    // goes out, so memory does not grow with it, and the upload has no time
+    // limit but the idle timeout; `progress` is told how much has gone.
+    QCoro::Task<QList<JiraAttachment>> uploadAttachment(QString issueKey, QString fileName, UploadSource source,
+                                                        std::optional<QString> mimeType = std::nullopt,
+                                                        UploadProgress progress = {});
 
     // --- body helpers ----------------------------------------------------
     template<class B>
@@ -293,6 +300,8 @@ private:
     static APIError errorForStatus(const RawReply &reply);
     static APIError decodingFailure(const QByteArray &body, const QString &description, std::exception_ptr error);
     static APIError clientGone();
+    // The agile API refused the renewed token as well (logged).
+    static APIError agileRefusedRenewedToken();
     // The threads replies are decoded on.
     static QThreadPool *decodePool();
     // retryDelaySeconds for a request that may (or may not) be sent again
@@ -384,6 +393,7 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
 {
     QPointer<JiraAPIClient> self(this);
     bool renewedBefore = false;
+    bool tokenChanged = false; // resent with another token than the one first refused
     for (;;) {
         // Another request's rate-limit pause holds this one back too.
         if (self->m_rateLimitPause) {
@@ -409,6 +419,11 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
         }
         if (!pause)
             std::rethrow_exception(failure);
+        if (rejected && tokenChanged && !request.judgesToken) {
+            // A renewed token refused by the agile API says nothing of the
+            // session: the platform API decides that.
+            throw agileRefusedRenewedToken();
+        }
         if (rejected) {
             // One refresh may cure a refused token; the provider ends the
             // session when it does not.
@@ -419,7 +434,9 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
                 throw clientGone();
             if (!token)
                 std::rethrow_exception(failure);
-            request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+            const QByteArray bearer = "Bearer " + token->toUtf8();
+            tokenChanged = tokenChanged || bearer != request.request.rawHeader("Authorization");
+            request.request.setRawHeader("Authorization", bearer);
             renewedBefore = true;
         }
         QCoro::Task<void> pausing = self->pauseBeforeResend(*pause, rateLimited);
@@ -436,6 +453,7 @@ QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
     QPointer<JiraAPIClient> self(this);
     bool renewed = false;
     bool waited = false;
+    QByteArray firstRejected;
     for (;;) {
         if (self->m_rateLimitPause) {
             QCoro::Task<void> waiting = self->waitForRateLimitPause();
@@ -475,7 +493,10 @@ QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
         const QByteArray rejected = request.request.rawHeader("Authorization");
         if (renewed) {
             // The renewed token refused too: the provider ends the session.
-            // The change is not sent a third time.
+            // The change is not sent a third time. The agile API's refusal
+            // says nothing of the session (see JiraRequest::judgesToken).
+            if (!request.judgesToken && rejected != firstRejected)
+                throw agileRefusedRenewedToken();
             try {
                 QCoro::Task<std::optional<QString>> ending = self->tokenAfterRejection(rejected, true);
                 co_await std::move(ending);
@@ -484,6 +505,7 @@ QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
             }
             std::rethrow_exception(failure);
         }
+        firstRejected = rejected;
         QCoro::Task<std::optional<QString>> renewing = self->tokenAfterRejection(rejected, false);
         const std::optional<QString> token = co_await std::move(renewing);
         if (!self)
@@ -497,13 +519,16 @@ QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
 
 template<class T>
 QCoro::Task<T> JiraAPIClient::request(JiraEndpoint endpoint, BodyEncoder body, ReceivedCallback received,
-                                      std::shared_ptr<ReplyMemo<T>> memo)
+                                      std::shared_ptr<ReplyMemo<T>> memo, QPointer<RequestWatch> watch)
 {
     QPointer<JiraAPIClient> self(this);
+    const bool watched = !watch.isNull();
     QCoro::Task<JiraRequest> building = buildRequest(std::move(endpoint), std::move(body));
     JiraRequest built = co_await std::move(building);
     if (!self)
         throw clientGone();
+    built.watch = watch;
+    built.watched = watched;
     QCoro::Task<T> sending = self->executeWithRetry<T>(std::move(built), 0, std::move(received), std::move(memo));
     co_return co_await std::move(sending);
 }

@@ -71,6 +71,13 @@ QString lastPathComponent(const QUrl &url)
 
 } // namespace
 
+APIError JiraAPIClient::agileRefusedRenewedToken()
+{
+    qCWarning(lcNetworking, "The agile API refused a renewed token too: the site's OAuth app lacks the agile "
+                            "scopes; the session stays");
+    return APIError::agileRefused();
+}
+
 APIError JiraAPIClient::errorForStatus(const RawReply &reply)
 {
     const int status = reply.statusCode;
@@ -173,6 +180,9 @@ std::chrono::milliseconds JiraAPIClient::boundedPause(double seconds)
 std::optional<std::chrono::milliseconds> JiraAPIClient::prepareRetry(const APIError &error, const JiraRequest &request,
                                                                      int attempt) const
 {
+    // The work the request belongs to was given up: no resend.
+    if (request.givenUp())
+        return std::nullopt;
     const std::optional<double> seconds = retryDelayFor(error, attempt, !mustNotRepeat(request));
     if (!seconds)
         return std::nullopt;

@@ -91,6 +91,8 @@ public:
     std::optional<QueryItems> queryItems() const;
     // "agile/1.0" or "api/3".
     QString apiBase() const;
+    // A call of the agile API (Jira Software) rather than the platform API.
+    bool isAgile() const;
     // "GET", "POST", "PUT" or "DELETE".
     QByteArray httpMethod() const;
     // Sent at most once although their method is PUT: archiving, ranking and

@@ -2,6 +2,8 @@
 // elsewhere.
 #include "board/BoardViewModel.h"
 
+#include "api/RequestWatch.h"
+
 #include "board/BoardColumnLookup.h"
 #include "board/BoardColumnOrder.h"
 #include "board/BoardLogging.h"
@@ -14,11 +16,13 @@
 #include "services/Jql.h"
 #include "services/StoryPointsField.h"
 
+#include <QHash>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <utility>
 
 using namespace BoardColumnLookup;
@@ -116,7 +120,7 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
             updateExpiryTimer();
             recompute();
         });
-        connect(m_preferences, &BoardPreferences::selectedBoardIdChanged, this, &BoardViewModel::updateCanvasState);
+        connect(m_preferences, &BoardPreferences::selectedBoardIdChanged, this, &BoardViewModel::boardChosen);
         connect(m_preferences, &BoardPreferences::cardDisplayChanged, this, [this] {
             updateCardContext();
             emit cardDisplayChanged();
@@ -125,9 +129,9 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
     connect(&m_factsWatcher, &QFutureWatcherBase::finished, this, &BoardViewModel::factsPrepared);
     m_expiryTimer.setInterval(expiryTickMs);
     connect(&m_expiryTimer, &QTimer::timeout, this, &BoardViewModel::clockTicked);
-    m_loadDeadline.setSingleShot(true);
-    m_loadDeadline.setInterval(m_loadTimeLimit);
-    connect(&m_loadDeadline, &QTimer::timeout, this, &BoardViewModel::loadTimedOut);
+    m_loadSilence.setSingleShot(true);
+    m_loadSilence.setInterval(m_silenceLimit);
+    connect(&m_loadSilence, &QTimer::timeout, this, &BoardViewModel::loadFellSilent);
     // A load lets go of its pages and of the board it replaced; at the quiet
     // moment after it, that memory and the JSON readers' buffers (about
     // fifteen times a page for each page read at once) go back to the system,
@@ -314,7 +318,8 @@ void BoardViewModel::updateCanvasState()
     // shown until then stay loaded but are no longer shown.
     if (!boardSelected)
         state = CanvasState::NoBoardSelected;
-    else if (m_columns.isEmpty() && (m_isLoading || !m_hasStartedLoading))
+    // A failure stays on screen while the timer's load tries again.
+    else if (m_columns.isEmpty() && (m_isLoading || !m_hasStartedLoading) && m_error.isEmpty())
         state = CanvasState::Loading;
     else if (!m_error.isEmpty() && m_columns.isEmpty())
         state = CanvasState::LoadError;
@@ -390,29 +395,77 @@ void BoardViewModel::abandonLoads()
     m_abandoned = true;
     m_loadingBoardId.reset();
     m_refreshAgain = false;
-    m_loadDeadline.stop();
+    releaseLoadWatch();
     setIsLoading(false);
 }
 
-void BoardViewModel::setLoadTimeLimit(std::chrono::milliseconds limit)
+void BoardViewModel::setSilenceLimit(std::chrono::milliseconds limit)
 {
-    m_loadTimeLimit = limit;
-    m_loadDeadline.setInterval(limit);
-    if (m_loadDeadline.isActive())
-        m_loadDeadline.start();
+    m_silenceLimit = limit;
+    m_loadSilence.setInterval(limit);
+    if (m_loadSilence.isActive())
+        m_loadSilence.start();
 }
 
-void BoardViewModel::loadTimedOut()
+void BoardViewModel::releaseLoadWatch()
+{
+    m_loadSilence.stop();
+    if (RequestWatch *watch = m_loadWatch.data()) {
+        m_loadWatch.clear();
+        watch->abort();
+        watch->deleteLater();
+    }
+}
+
+void BoardViewModel::loadMovedOn(const RequestWatch *watch)
+{
+    if (watch && watch == m_loadWatch.data() && m_loadingBoardId)
+        m_loadSilence.start();
+}
+
+void BoardViewModel::setLoadProgress(qint64 received, qint64 total)
+{
+    const auto clamped = [](qint64 value) {
+        return int(std::clamp<qint64>(value, -1, std::numeric_limits<int>::max()));
+    };
+    const int loaded = clamped(received);
+    const int expected = clamped(total);
+    if (loaded == m_loadedIssueCount && expected == m_expectedIssueCount)
+        return;
+    m_loadedIssueCount = loaded;
+    m_expectedIssueCount = expected;
+    emit loadProgressChanged();
+}
+
+void BoardViewModel::boardChosen()
+{
+    updateCanvasState();
+    // The board being loaded is no longer the one chosen (no board, or
+    // another project): its load is given up. (A board chosen has its load
+    // started before the choice is told.)
+    const std::optional<qint64> chosen = m_preferences ? m_preferences->selectedBoardId() : std::nullopt;
+    if (!m_loadingBoardId || chosen == m_loadingBoardId)
+        return;
+    qCInfo(lcBoardViewModel, "Board load given up: board %lld is no longer chosen",
+           static_cast<long long>(*m_loadingBoardId));
+    ++m_loadGeneration;
+    m_loadingBoardId.reset();
+    m_refreshAgain = false;
+    releaseLoadWatch();
+    setIsLoading(false);
+}
+
+void BoardViewModel::loadFellSilent()
 {
     if (!m_loadingBoardId)
         return;
-    // The requests of the load may still answer (each has its own timeout
-    // and retries): the newer generation drops what they bring, and the
-    // service ends their paging when the next load starts.
+    // What its requests may still bring is dropped (the newer generation),
+    // and they are ended.
     ++m_loadGeneration;
-    qCCritical(lcBoardViewModel, "Failed to load board: no answer within %lld ms",
-               static_cast<long long>(m_loadTimeLimit.count()));
-    setError(tr("The board took too long to load. Check your connection and try again."));
+    qCCritical(lcBoardViewModel, "Failed to load board: nothing received for %lld ms",
+               static_cast<long long>(m_silenceLimit.count()));
+    releaseLoadWatch();
+    setError(tr("The site stopped answering while the board loaded. Check your connection and try again."));
     setIsLoading(false);
     setLastRefreshTime(m_clock());
     loadEnded();
@@ -420,17 +473,35 @@ void BoardViewModel::loadTimedOut()
 
 QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
 {
+    return runLoad(boardId, false);
+}
+
+QCoro::Task<void> BoardViewModel::runLoad(qint64 boardId, bool keepFailureShown)
+{
     if (m_abandoned)
         co_return;
     const quint64 generation = ++m_loadGeneration;
     QPointer<BoardViewModel> self(this);
     AbstractBoardService *service = m_boardService;
+    // The load before, if one still runs, is superseded: its requests end.
+    releaseLoadWatch();
+    auto *watch = new RequestWatch(this);
+    m_loadWatch = watch;
+    connect(watch, &RequestWatch::activity, this, [this, watch] { loadMovedOn(watch); });
+    connect(watch, &RequestWatch::progressed, this, [this, watch](qint64 received, qint64 total) {
+        if (watch != m_loadWatch.data())
+            return;
+        setLoadProgress(received, total);
+        loadMovedOn(watch);
+    });
     m_loadingBoardId = boardId;
     m_refreshAgain = false;
+    setLoadProgress(0, -1);
     setHasStartedLoading(true);
     setIsLoading(true);
-    setError(QString());
-    m_loadDeadline.start();
+    if (!keepFailureShown)
+        setError(QString());
+    m_loadSilence.start();
     // Cards will be painted once the board is there: the painting threads
     // load their fonts now, while the pages come (and, at a start, while
     // the window's content is made), rather than beside the first cards'
@@ -438,28 +509,37 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     // database they held.
     CardFaceBatch::warmUp();
 
-    const auto fetchIssues = [service, boardId](const std::optional<QString> &jql) {
-        return attempt<QList<JiraIssue>>([service, boardId, jql] { return service->fetchBoardIssues(boardId, jql); });
+    const auto fetchIssues = [service, boardId](const std::optional<QString> &jql, QPointer<RequestWatch> by) {
+        return attempt<QList<JiraIssue>>(
+            [service, boardId, jql, by] { return service->fetchBoardIssues(boardId, jql, by); });
     };
-    auto configuring =
-        attempt<AgileBoardConfiguration>([service, boardId] { return service->fetchBoardConfiguration(boardId); });
+    auto configuring = attempt<AgileBoardConfiguration>(
+        [service, boardId, by = QPointer<RequestWatch>(watch)] { return service->fetchBoardConfiguration(boardId, by); });
     // The issues are asked for with a query made from the board's columns.
     // Loading the board shown last, they are asked for at once with its last
     // query, beside the configuration: a refresh waits a round trip less.
     // Should the columns have changed, that answer is dropped (the service
-    // ends a fetch a newer one replaces) and the issues are asked for again.
+    // ends a fetch a newer one replaces, and its requests are ended) and the
+    // issues are asked for again.
     // Not while a move or rank change is being sent: asked for at once, the
     // issues would more often reach the site ahead of the change and bring
     // its card back to where it was; after the configuration, as before.
     std::optional<std::optional<QString>> earlyJql;
     std::optional<QCoro::Task<Attempt<QList<JiraIssue>>>> early;
+    QPointer<RequestWatch> earlyWatch;
     if (m_lastIssueQuery && m_lastIssueQuery->boardId == boardId && m_changesUnderWay == 0) {
         earlyJql = m_lastIssueQuery->jql;
-        early.emplace(fetchIssues(*earlyJql));
+        // Its own watch, given up with the load or when its answer is dropped.
+        earlyWatch = new RequestWatch(watch);
+        connect(watch, &RequestWatch::aborted, earlyWatch.data(), &RequestWatch::abort);
+        connect(earlyWatch.data(), &RequestWatch::activity, watch, &RequestWatch::activity);
+        connect(earlyWatch.data(), &RequestWatch::progressed, watch, &RequestWatch::progressed);
+        early.emplace(fetchIssues(*earlyJql, earlyWatch));
     }
     const Attempt<AgileBoardConfiguration> configured = co_await configuring;
     if (!self || generation != self->m_loadGeneration)
         co_return;
+    loadMovedOn(watch);
     Attempt<QList<JiraIssue>> loaded;
     std::optional<QString> jql;
     if (configured.succeeded()) {
@@ -467,7 +547,9 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
         if (early && earlyJql == jql) {
             loaded = co_await *early;
         } else {
-            auto loading = fetchIssues(jql);
+            if (earlyWatch)
+                earlyWatch->abort();
+            auto loading = fetchIssues(jql, watch);
             loaded = co_await loading;
         }
     } else {
@@ -476,6 +558,9 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     // A later load took over (or the board went away): leave nothing behind.
     if (!self || generation != self->m_loadGeneration)
         co_return;
+    // Done with the site: whatever of its requests still runs (pages asked
+    // for ahead that no longer line up, an answer dropped) ends.
+    releaseLoadWatch();
 
     if (!loaded.succeeded()) {
         setError(loaded.failure.isEmpty() ? tr("Unknown error") : loaded.failure);
@@ -507,6 +592,8 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
     discoverStatuses(m_columns);
     qCInfo(lcBoardViewModel, "Board loaded: %lld columns, %lld issues", qint64(m_columns.size()),
            qint64(m_totalIssueCount));
+    // The board is back: the failure shown until now goes.
+    setError(QString());
     setIsLoading(false);
     setLastRefreshTime(m_clock());
     loadEnded();
@@ -514,13 +601,18 @@ QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
 
 void BoardViewModel::loadEnded()
 {
-    m_loadDeadline.stop();
+    m_loadSilence.stop();
     m_loadingBoardId.reset();
     if (std::exchange(m_refreshAgain, false))
         startRefresh();
 }
 
 QCoro::Task<void> BoardViewModel::refresh()
+{
+    return runRefresh(false);
+}
+
+QCoro::Task<void> BoardViewModel::runRefresh(bool keepFailureShown)
 {
     if (m_abandoned)
         co_return;
@@ -531,13 +623,17 @@ QCoro::Task<void> BoardViewModel::refresh()
     }
     // The load under way already fetches this board: a second one beside it
     // would fetch and decode the whole board again at the same time. One
-    // more load after it brings what changed since it began.
+    // more load after it brings what changed since it began. Asked for by
+    // the user, the failure the timer's load kept on screen gives way to
+    // the load's progress.
     if (m_loadingBoardId == boardId) {
         m_refreshAgain = true;
+        if (!keepFailureShown)
+            setError(QString());
         co_return;
     }
     QPointer<BoardViewModel> self(this);
-    auto load = loadBoard(*boardId);
+    auto load = runLoad(*boardId, keepFailureShown);
     co_await load;
     if (!self)
         co_return;
@@ -553,11 +649,7 @@ QCoro::Task<void> BoardViewModel::autoRefresh()
         qCInfo(lcBoardViewModel, "Auto-refresh skipped: the board is still loading");
         co_return;
     }
-    if (!m_error.isEmpty()) {
-        qCInfo(lcBoardViewModel, "Auto-refresh skipped: the board shows a failure to load");
-        co_return;
-    }
-    auto load = refresh();
+    auto load = runRefresh(true);
     co_await load;
 }
 
@@ -602,6 +694,16 @@ void BoardViewModel::discoverIssueTypes(const QList<JiraIssue> &issues)
 
 void BoardViewModel::discoverStatuses(const QList<BoardColumn> &columns)
 {
+    // The board's configuration names its columns, not their statuses:
+    // the names come from the issues in them.
+    QHash<QString, QString> names;
+    for (const BoardColumn &column : columns) {
+        for (const JiraIssue &issue : column.issues) {
+            const auto &status = issue.fields().status;
+            if (status && !status->name.isEmpty() && !names.contains(status->id))
+                names.insert(status->id, status->name);
+        }
+    }
     QList<BoardStatusOption> statuses;
     QSet<QString> seen;
     for (const BoardColumn &column : columns) {
@@ -609,7 +711,7 @@ void BoardViewModel::discoverStatuses(const QList<BoardColumn> &columns)
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            statuses.append({id, column.name});
+            statuses.append({id, names.value(id, column.name), column.name});
         }
     }
     setIfChanged(m_discoveredStatuses, statuses, &BoardViewModel::discoveredStatusesChanged);

@@ -47,6 +47,7 @@ class AbstractBoardService;
 class AbstractIssueService;
 class AnalyticsClient;
 class BoardPreferences;
+class RequestWatch;
 
 // The board shown in the main window: the loaded columns with their issues,
 // the selection, loading and error state, the filters, the swimlane grouping,
@@ -92,6 +93,11 @@ class BoardViewModel : public QObject
     Q_PROPERTY(QList<BoardStatusOption> discoveredStatuses READ discoveredStatuses NOTIFY discoveredStatusesChanged)
     // Invalid before the first load ended.
     Q_PROPERTY(QDateTime lastRefreshTime READ lastRefreshTime NOTIFY lastRefreshTimeChanged)
+    // How far the load under way has got: the issues received so far, of
+    // the total the site reported (-1 until it has, and for a search that
+    // reports none).
+    Q_PROPERTY(int loadedIssueCount READ loadedIssueCount NOTIFY loadProgressChanged)
+    Q_PROPERTY(int expectedIssueCount READ expectedIssueCount NOTIFY loadProgressChanged)
     Q_PROPERTY(int visibleIssueCount READ visibleIssueCount NOTIFY derivedChanged)
     Q_PROPERTY(int totalIssueCount READ totalIssueCount NOTIFY derivedChanged)
     // What cards show and the board's text scale (from the preferences).
@@ -104,7 +110,7 @@ public:
     // What the board area shows; the first that holds wins, in this order,
     // once a board is chosen (without one: NoBoardSelected).
     enum class CanvasState {
-        Loading,          // a board is selected, no columns yet, a load is due or running
+        Loading,          // a board is selected, no columns yet, a load is due or running, no failure shown
         LoadError,        // no columns and the last load failed
         NoMatchingIssues, // columns, a filter or the expiry in force, nothing visible
         Board,            // columns
@@ -150,6 +156,8 @@ public:
     // In column order, each status once.
     const QList<BoardStatusOption> &discoveredStatuses() const { return m_discoveredStatuses; }
     QDateTime lastRefreshTime() const { return m_lastRefreshTime; }
+    int loadedIssueCount() const { return m_loadedIssueCount; }
+    int expectedIssueCount() const { return m_expectedIssueCount; }
     void setOnDidRefresh(std::function<void()> callback);
     void setOnIssueTransitioned(std::function<void(const QString &)> callback);
 
@@ -174,7 +182,7 @@ public:
 
     // --- Loading and edits from elsewhere ---------------------------------
     // Never throws; a failure ends in `error`. A load superseded by a later
-    // one leaves nothing behind.
+    // one leaves nothing behind, and its requests are ended.
     QCoro::Task<void> loadBoard(qint64 boardId);
     // Loads the selected board again, then calls onDidRefresh. Asked for
     // while that board is loading, it only has the board loaded once more
@@ -182,17 +190,21 @@ public:
     QCoro::Task<void> refresh();
     Q_INVOKABLE void startRefresh();
     // The refresh of the auto-refresh timer: none while a load is under way
-    // (it neither waits nor queues) or while a failure is on screen (the
-    // user's Retry loads again).
+    // (it neither waits nor queues). A failure on screen (the board's, or
+    // the banner over the board last loaded) stays while it loads and goes
+    // only when it succeeds.
     QCoro::Task<void> autoRefresh();
-    // A whole load (configuration and every page of issues) that has not
-    // ended within this time is given up and fails. A change applies to the
-    // load under way too, counted from the change.
-    static constexpr std::chrono::milliseconds defaultLoadTimeLimit{20000};
-    void setLoadTimeLimit(std::chrono::milliseconds limit);
-    std::chrono::milliseconds loadTimeLimit() const { return m_loadTimeLimit; }
+    // The bound on silence, not on work: a load fails when none of its
+    // requests has received anything (and no page has come in) for this
+    // long, however long it has run. A busy site that answers a page every
+    // few seconds loads to the end; one that sends nothing for 20 s has
+    // stopped, as far as a user waiting before a spinner can tell. A change
+    // applies to the load under way too, counted from the change.
+    static constexpr std::chrono::milliseconds defaultSilenceLimit{20000};
+    void setSilenceLimit(std::chrono::milliseconds limit);
+    std::chrono::milliseconds silenceLimit() const { return m_silenceLimit; }
     // The session has ended: the loads under way drop their results,
-    // failures included, and no other load starts.
+    // failures included, their requests are ended, and no other load starts.
     void abandonLoads();
     Q_INVOKABLE void applyColumnOrder();
     void updateIssue(const JiraIssue &issue);
@@ -260,6 +272,7 @@ signals:
     void discoveredIssueTypesChanged();
     void discoveredStatusesChanged();
     void lastRefreshTimeChanged();
+    void loadProgressChanged();
     void onDidRefreshChanged();
     void onIssueTransitionedChanged();
     // The filtered columns, lanes and counts were recomputed.
@@ -282,11 +295,21 @@ private:
     }
 
     void setIsLoading(bool value);
+    // A load; `keepFailureShown`: a failure on screen stays until it succeeds.
+    QCoro::Task<void> runLoad(qint64 boardId, bool keepFailureShown);
+    QCoro::Task<void> runRefresh(bool keepFailureShown);
     // The latest load has ended, well or not.
     void loadEnded();
-    // The load under way ran past its time limit: it fails, and whatever it
-    // still brings is dropped.
-    void loadTimedOut();
+    // Nothing came in for the load under way within the silence limit: it
+    // fails, its requests are ended, and whatever they still bring is dropped.
+    void loadFellSilent();
+    // The load under way received something: its silence starts again.
+    void loadMovedOn(const RequestWatch *watch);
+    // Ends the requests of the load under way (given up or done).
+    void releaseLoadWatch();
+    // Another board (or none) was chosen in the preferences.
+    void boardChosen();
+    void setLoadProgress(qint64 received, qint64 total);
     // Counts a move or rank change of the card `key` as being sent until
     // the returned guard goes: kept by the coroutine that sends it, up to its
     // answer and the read of what the site holds after an unconfirmed one.
@@ -429,9 +452,13 @@ private:
     std::optional<qint64> m_loadingBoardId;
     // A refresh came while that board was loading: load it once more after.
     bool m_refreshAgain = false;
-    // Ends the load under way when it takes longer than m_loadTimeLimit.
-    QTimer m_loadDeadline;
-    std::chrono::milliseconds m_loadTimeLimit = defaultLoadTimeLimit;
+    // Fails the load under way when nothing comes in for m_silenceLimit.
+    QTimer m_loadSilence;
+    std::chrono::milliseconds m_silenceLimit = defaultSilenceLimit;
+    // Watches the requests of the load under way; ends them when it goes.
+    QPointer<RequestWatch> m_loadWatch;
+    int m_loadedIssueCount = 0;
+    int m_expectedIssueCount = -1;
     // Moves and rank changes being sent, in all and by card.
     int m_changesUnderWay = 0;
     QHash<QString, int> m_pendingChanges;

@@ -33,8 +33,13 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
       m_detail(new IssueDetailViewModel(dependencies.issueService, dependencies.commentService,
                                         dependencies.userService, dependencies.attachmentService,
                                         dependencies.projectService, dependencies.analytics, this)),
-      m_autoRefresh(nullptr)
+      m_autoRefresh(nullptr),
+      m_people(new ProjectOptions(dependencies.projectService, dependencies.userService, lcMainWindow, this))
 {
+    connect(m_people, &ProjectOptions::assignableUsersChanged, this, &MainViewModel::assignableUsersChanged);
+    connect(m_people, &ProjectOptions::isLoadingAssignableUsersChanged, this, &MainViewModel::isLoadingUsersChanged);
+    connect(m_people, &ProjectOptions::assignableUsersFailedChanged, this,
+            &MainViewModel::assignableUsersFailedChanged);
     // The children's callbacks reach back through guarded pointers: a child
     // that outlives the hub forwards nothing.
     const QPointer<MainViewModel> self(this);
@@ -116,6 +121,8 @@ void MainViewModel::setSelectedProjectKey(const std::optional<QString> &key)
 {
     const bool changed = m_selectedProjectKey != key;
     m_selectedProjectKey = key;
+    // Another project's people go with it.
+    m_people->setProjectKey(key);
     if (m_preferences)
         m_preferences->setSelectedProjectKey(key);
     if (changed) {
@@ -153,14 +160,6 @@ void MainViewModel::setBoards(const QList<AgileBoard> &boards, bool failed)
     m_boardsFailed = failed;
     emit boardsChanged();
     updateWindowTitle();
-}
-
-void MainViewModel::setAssignableUsers(const QList<JiraUser> &users)
-{
-    if (m_assignableUsers == users)
-        return;
-    m_assignableUsers = users;
-    emit assignableUsersChanged();
 }
 
 void MainViewModel::setFieldDefinitions(const QHash<QString, JiraField> &fields)
@@ -233,8 +232,9 @@ bool MainViewModel::isFallbackBoardList() const
 QVariantList MainViewModel::assignableUserEntries() const
 {
     QVariantList entries;
-    entries.reserve(m_assignableUsers.size());
-    for (const JiraUser &user : m_assignableUsers) {
+    const QList<JiraUser> &users = m_people->assignableUsers();
+    entries.reserve(users.size());
+    for (const JiraUser &user : users) {
         QString avatar;
         if (user.avatarUrls) {
             const auto &urls = *user.avatarUrls;
@@ -372,6 +372,13 @@ void MainViewModel::requestAssignableUsers()
     runDetached(loadAssignableUsersIfNeeded(), lcMainWindow);
 }
 
+void MainViewModel::retryAssignableUsers()
+{
+    if (m_people->isLoadingAssignableUsers())
+        return;
+    runDetached(m_people->loadAssignableUsers(), lcMainWindow);
+}
+
 void MainViewModel::refreshBoard()
 {
     const QPointer<BoardViewModel> board(m_board);
@@ -412,9 +419,13 @@ bool MainViewModel::openCreateIssue()
         if (!self)
             return;
         // Files that did not go up wait in the new issue's panel.
-        if (self->m_createIssue)
+        if (self->m_createIssue) {
             self->m_detail->keepFailedUploads(issue.key(), self->m_createIssue->failedUploads(),
                                               self->m_createIssue->failedUploadMessage());
+            // Said in the window, since the sheet closes.
+            if (!self->m_createIssue->createdNotice().isEmpty())
+                self->setNotice(self->m_createIssue->createdNotice());
+        }
         self->selectIssue(issue.key());
         self->refreshBoard();
     });

@@ -12,6 +12,7 @@
 #include "model/JiraProject.h"
 #include "model/JiraUser.h"
 #include "services/AbstractUserService.h"
+#include "services/ProjectOptions.h"
 
 #include <QHash>
 #include <QList>
@@ -78,8 +79,11 @@ class MainViewModel : public QObject
     Q_PROPERTY(bool isFallbackBoardList READ isFallbackBoardList NOTIFY boardsChanged)
     // The last load of the board list failed (the list is empty then).
     Q_PROPERTY(bool hasBoardsError READ hasBoardsError NOTIFY boardsChanged)
+    // The selected project's people, for the toolbar's assignee filter:
     // {accountId, displayName, avatarUrl}, in display-name order.
     Q_PROPERTY(QVariantList assignableUsers READ assignableUserEntries NOTIFY assignableUsersChanged)
+    // The last load of those people failed (the list is empty then).
+    Q_PROPERTY(bool assignableUsersFailed READ assignableUsersFailed NOTIFY assignableUsersFailedChanged)
     Q_PROPERTY(bool isLoadingProjects READ isLoadingProjects NOTIFY isLoadingProjectsChanged)
     Q_PROPERTY(bool isLoadingBoards READ isLoadingBoards NOTIFY isLoadingBoardsChanged)
     Q_PROPERTY(bool isLoadingUsers READ isLoadingUsers NOTIFY isLoadingUsersChanged)
@@ -135,11 +139,12 @@ public:
     std::optional<qint64> selectedBoardId() const { return m_selectedBoardId; }
     const QList<JiraProject> &projects() const { return m_projects; }
     const QList<AgileBoard> &boards() const { return m_boards; }
-    const QList<JiraUser> &assignableUsers() const { return m_assignableUsers; }
+    const QList<JiraUser> &assignableUsers() const { return m_people->assignableUsers(); }
+    bool assignableUsersFailed() const { return m_people->assignableUsersFailed(); }
     const QHash<QString, JiraField> &fieldDefinitions() const { return m_fieldDefinitions; }
     bool isLoadingProjects() const { return m_isLoadingProjects; }
     bool isLoadingBoards() const { return m_isLoadingBoards; }
-    bool isLoadingUsers() const { return m_isLoadingUsers; }
+    bool isLoadingUsers() const { return m_people->isLoadingAssignableUsers(); }
     bool isLoadingFields() const { return m_isLoadingFields; }
 
     // The title of the window: "Tavolin", the project's name, or the
@@ -154,12 +159,13 @@ public:
     QCoro::Task<void> loadInitialData();
     QCoro::Task<void> selectProject(QString projectKey);
     QCoro::Task<void> selectBoard(qint64 boardId);
-    // Loads the project's assignable users unless they are loaded or loading.
+    // Loads the selected project's assignable users unless they are loaded
+    // or loading. They belong to that project: a reply for the project
+    // chosen before is dropped.
     QCoro::Task<void> loadAssignableUsersIfNeeded();
     QCoro::Task<void> loadProjects();
     QCoro::Task<void> loadFieldDefinitions();
     QCoro::Task<void> loadBoards(QString projectKey);
-    QCoro::Task<void> loadAssignableUsers(QString projectKey);
     QCoro::Task<void> reloadReleases(QString projectKey);
 
     // --- Changes made by the children -----------------------------------------
@@ -196,6 +202,8 @@ public:
     // the board keeps showing what it shows until another board is chosen.
     Q_INVOKABLE void clearBoardSelection();
     Q_INVOKABLE void requestAssignableUsers();
+    // Loads the selected project's assignable users again after a failure.
+    Q_INVOKABLE void retryAssignableUsers();
     // Loads the selected project's board list again after a failure.
     Q_INVOKABLE void retryBoards();
     // The "Refresh Board" command; it also reads again the open issue's
@@ -227,6 +235,7 @@ signals:
     void projectsChanged();
     void boardsChanged();
     void assignableUsersChanged();
+    void assignableUsersFailedChanged();
     void fieldDefinitionsChanged();
     void isLoadingProjectsChanged();
     void isLoadingBoardsChanged();
@@ -242,7 +251,6 @@ private:
     void setSelectedBoardId(std::optional<qint64> id);
     void setProjects(const QList<JiraProject> &projects);
     void setBoards(const QList<AgileBoard> &boards, bool failed = false);
-    void setAssignableUsers(const QList<JiraUser> &users);
     void setFieldDefinitions(const QHash<QString, JiraField> &fields);
     void setFlag(bool &flag, bool value, void (MainViewModel::*changed)());
     // Loads the board unless that very board is already loaded or loading
@@ -262,18 +270,18 @@ private:
     ReleaseViewModel *m_releases;
     IssueDetailViewModel *m_detail;
     AutoRefreshController *m_autoRefresh;
+    // The selected project's people (its assignable users).
+    ProjectOptions *m_people;
 
     std::optional<QString> m_selectedProjectKey;
     std::optional<qint64> m_selectedBoardId;
     QList<JiraProject> m_projects;
     QList<AgileBoard> m_boards;
-    QList<JiraUser> m_assignableUsers;
     QHash<QString, JiraField> m_fieldDefinitions;
     bool m_retired = false;
     bool m_isLoadingProjects = false;
     bool m_isLoadingBoards = false;
     bool m_boardsFailed = false;
-    bool m_isLoadingUsers = false;
     bool m_isLoadingFields = false;
     QString m_windowTitle;
     QString m_notice;

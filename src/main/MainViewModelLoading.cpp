@@ -76,37 +76,20 @@ QCoro::Task<void> MainViewModel::loadBoards(QString projectKey)
         co_return;
     // A list that failed offers Retry; a sign-out's end of the load does not.
     setBoards(boards, !loaded && !m_retired);
+    // The list is in: the picker shows it while its one board loads, however
+    // long that takes.
+    setFlag(m_isLoadingBoards, false, &MainViewModel::isLoadingBoardsChanged);
     if (loaded && boards.size() == 1 && !m_selectedBoardId) {
         auto select = selectBoard(boards.first().id);
         co_await select;
-        if (!self)
-            co_return;
     }
-    setFlag(m_isLoadingBoards, false, &MainViewModel::isLoadingBoardsChanged);
-}
-
-QCoro::Task<void> MainViewModel::loadAssignableUsers(QString projectKey)
-{
-    const QPointer<MainViewModel> self(this);
-    setFlag(m_isLoadingUsers, true, &MainViewModel::isLoadingUsersChanged);
-    QList<JiraUser> users;
-    try {
-        auto fetch = m_dependencies.userService->fetchAssignableUsers(projectKey);
-        users = co_await fetch;
-    } catch (...) {
-        users.clear();
-    }
-    if (!self)
-        co_return;
-    setAssignableUsers(users);
-    setFlag(m_isLoadingUsers, false, &MainViewModel::isLoadingUsersChanged);
 }
 
 QCoro::Task<void> MainViewModel::loadAssignableUsersIfNeeded()
 {
-    if (!m_assignableUsers.isEmpty() || m_isLoadingUsers || !m_selectedProjectKey)
+    if (!m_people->assignableUsers().isEmpty() || m_people->isLoadingAssignableUsers() || !m_selectedProjectKey)
         co_return;
-    auto load = loadAssignableUsers(*m_selectedProjectKey);
+    auto load = m_people->loadAssignableUsers();
     co_await load;
 }
 
@@ -143,7 +126,6 @@ QCoro::Task<void> MainViewModel::selectProject(QString projectKey)
     setSelectedProjectKey(projectKey);
     setSelectedBoardId(std::nullopt);
     m_requestedBoardId.reset();
-    setAssignableUsers({});
     m_board->setSelectedIssueKey(QString());
     m_board->clearFilters();
     runDetached(reloadReleases(projectKey), lcMainWindow);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/RequestWatch.h"
 #include "model/AgileBoard.h"
 #include "model/AgileBoardConfiguration.h"
 #include "model/JiraIssue.h"
@@ -7,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 #include <QCoro/QCoroTask>
@@ -23,10 +25,14 @@ public:
 
     // Without a project key: every board of the site. Sorted by name.
     virtual QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString> projectKey) = 0;
-    virtual QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId) = 0;
+    // `watch`, when given, watches the requests of the call and can give them
+    // up; fetchBoardIssues tells it the issues received so far (of the total
+    // the site reports, -1 when it reports none).
+    virtual QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId,
+                                                                         QPointer<RequestWatch> watch = {}) = 0;
     // jql: e.g. "status IN (1,2)" (see Jql::statusIn); none lists every issue.
-    virtual QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64 boardId,
-                                                           std::optional<QString> jql) = 0;
+    virtual QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64 boardId, std::optional<QString> jql,
+                                                           QPointer<RequestWatch> watch = {}) = 0;
 
     // One column per configured column, in configuration order; an issue joins
     // every column that lists its status. Pure computation, shared by fakes.

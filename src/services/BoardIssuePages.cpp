@@ -59,7 +59,7 @@ struct FanOut
 
 QCoro::Task<void> fetchPage(std::shared_ptr<FanOut> state, QPointer<JiraAPIClient> client, qint64 boardId,
                             qint64 startAt, int pageSize, std::optional<QString> jql,
-                            std::shared_ptr<BoardIssuePages::PageMemo> memo)
+                            std::shared_ptr<BoardIssuePages::PageMemo> memo, QPointer<RequestWatch> watch)
 {
     PageResult result;
     try {
@@ -70,7 +70,7 @@ QCoro::Task<void> fetchPage(std::shared_ptr<FanOut> state, QPointer<JiraAPIClien
                 // The next request goes out while this page is decoded.
                 state->transferEnded(startAt);
                 state->wake();
-            }, std::move(memo));
+            }, std::move(memo), std::move(watch));
         result.reply = co_await std::move(pageTask);
     } catch (...) {
         result.error = std::current_exception();
@@ -86,7 +86,8 @@ QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIC
                                                                 std::optional<QString> jql, int pageSize,
                                                                 int maxPages, std::optional<Layout> expected,
                                                                 std::function<bool()> stillWanted,
-                                                                std::shared_ptr<PageMemo> memo)
+                                                                std::shared_ptr<PageMemo> memo,
+                                                                QPointer<RequestWatch> watch)
 {
     if (memo)
         memo->beginRound();
@@ -109,7 +110,7 @@ QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIC
         requested.insert(start);
         state->transferring.insert(start);
         ++state->inFlight;
-        fetchPage(state, client, boardId, start, pageSize, jql, memo);
+        fetchPage(state, client, boardId, start, pageSize, jql, memo, watch);
     };
 
     launch(0);
@@ -145,6 +146,8 @@ QCoro::Task<BoardIssuePages::Loaded> BoardIssuePages::fetchAll(QPointer<JiraAPIC
                 step = reply.issues.size();
             qCDebug(lcBoardService, "Agile API: fetched %lld/%lld issues", static_cast<long long>(issues.size()),
                     static_cast<long long>(reply.total));
+            if (watch)
+                watch->reportProgress(issues.size(), reply.total);
             if (startAt >= reply.total) {
                 done = true;
                 break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ReplyMemo.h"
+#include "api/RequestWatch.h"
 #include "model/AgileBoardIssuesResponse.h"
 #include "model/JiraIssue.h"
 
@@ -58,9 +59,12 @@ public:
     // `expected`, when given, is how the board paged last time: a guess only
     // (what the pages say rules; requests that turn out not to line up are
     // left unused). `stillWanted` is asked after every page: false ends the
-    // load with a cancellation and starts no further request.
+    // load with a cancellation and starts no further request. `watch`, when
+    // given, watches every page request (and can give them up) and is told
+    // the issues put together so far of the total the latest page reports.
     using PageMemo = ReplyMemo<AgileBoardIssuesResponse>;
     static QCoro::Task<Loaded> fetchAll(QPointer<JiraAPIClient> client, qint64 boardId, std::optional<QString> jql,
                                         int pageSize, int maxPages, std::optional<Layout> expected,
-                                        std::function<bool()> stillWanted, std::shared_ptr<PageMemo> memo = {});
+                                        std::function<bool()> stillWanted, std::shared_ptr<PageMemo> memo = {},
+                                        QPointer<RequestWatch> watch = {});
 };

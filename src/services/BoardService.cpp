@@ -166,7 +166,8 @@ QCoro::Task<QList<AgileBoard>> BoardService::fetchBoards(std::optional<QString> 
 
 // --- configuration -----------------------------------------------------------
 
-QCoro::Task<AgileBoardConfiguration> BoardService::fetchBoardConfiguration(qint64 boardId)
+QCoro::Task<AgileBoardConfiguration> BoardService::fetchBoardConfiguration(qint64 boardId,
+                                                                          QPointer<RequestWatch> watch)
 {
     qCDebug(lcBoardService, "Fetching configuration for board: %lld", static_cast<long long>(boardId));
     const QPointer<BoardService> self(this);
@@ -178,9 +179,14 @@ QCoro::Task<AgileBoardConfiguration> BoardService::fetchBoardConfiguration(qint6
         std::optional<AgileBoardConfiguration> configuration;
         try {
             auto boardConfigurationTask = ServiceSupport::client(m_client).request<AgileBoardConfiguration>(
-                JiraEndpoint::boardConfiguration(boardId));
+                JiraEndpoint::boardConfiguration(boardId), {}, {}, {}, watch);
             configuration = co_await std::move(boardConfigurationTask);
         } catch (const std::exception &error) {
+            // Given up: nothing failed that anyone waits for.
+            if (watch && watch->isAborted()) {
+                qCInfo(lcBoardService, "Board config load given up");
+                throw;
+            }
             qCCritical(lcBoardService, "Agile API failed for board config: %s",
                        qUtf8Printable(ServiceSupport::describe(error)));
             if (!self)
@@ -200,14 +206,15 @@ QCoro::Task<AgileBoardConfiguration> BoardService::fetchBoardConfiguration(qint6
     const std::optional<QString> key = self->m_currentProjectKey;
     if (!key)
         throw APIError::invalidRequest(QCoreApplication::translate("BoardService", "Project key required for fallback board configuration"));
-    auto buildFallbackConfigurationTask = self->buildFallbackConfiguration(*key, boardId);
+    auto buildFallbackConfigurationTask = self->buildFallbackConfiguration(*key, boardId, watch);
     co_return co_await std::move(buildFallbackConfigurationTask);
 }
 
-QCoro::Task<AgileBoardConfiguration> BoardService::buildFallbackConfiguration(QString projectKey, qint64 boardId)
+QCoro::Task<AgileBoardConfiguration> BoardService::buildFallbackConfiguration(QString projectKey, qint64 boardId,
+                                                                             QPointer<RequestWatch> watch)
 {
     auto projectStatusesTask = ServiceSupport::client(m_client).request<QList<JiraIssueTypeStatuses>>(
-        JiraEndpoint::projectStatuses(projectKey));
+        JiraEndpoint::projectStatuses(projectKey), {}, {}, {}, watch);
     const auto issueTypes = co_await std::move(projectStatusesTask);
 
     struct Record
@@ -247,7 +254,8 @@ QCoro::Task<AgileBoardConfiguration> BoardService::buildFallbackConfiguration(QS
 
 // --- issues --------------------------------------------------------------------
 
-QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std::optional<QString> jql)
+QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std::optional<QString> jql,
+                                                             QPointer<RequestWatch> watch)
 {
     qCDebug(lcBoardService, "Fetching issues for board: %lld, jql: %s", static_cast<long long>(boardId),
             qUtf8Printable(jqlOrNone(jql)));
@@ -260,12 +268,13 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std
         qCDebug(lcBoardService, "Attempting Agile API for board issues, boardId: %lld", static_cast<long long>(boardId));
         std::optional<QList<JiraIssue>> issues;
         try {
-            auto agileIssuesTask = fetchIssuesViaAgile(boardId, jql, load);
+            auto agileIssuesTask = fetchIssuesViaAgile(boardId, jql, load, watch);
             issues = co_await std::move(agileIssuesTask);
         } catch (const std::exception &error) {
-            // Superseded: nothing failed that anyone waits for, so no
-            // fallback and no failure in the log.
-            if (!self || self->m_issueLoadGeneration != load || self->m_sessionGeneration != generation) {
+            // Superseded or given up: nothing failed that anyone waits for,
+            // so no fallback and no failure in the log.
+            if (!self || self->m_issueLoadGeneration != load || self->m_sessionGeneration != generation
+                || (watch && watch->isAborted())) {
                 qCInfo(lcBoardService, "Board issues load given up, a newer one took over: %s",
                        qUtf8Printable(ServiceSupport::describe(error)));
                 throw;
@@ -290,12 +299,12 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchBoardIssues(qint64 boardId, std
     const std::optional<QString> key = self->m_currentProjectKey;
     if (!key)
         throw APIError::invalidRequest(QCoreApplication::translate("BoardService", "Project key required for fallback issue fetching"));
-    auto fetchIssuesViaJQLTask = self->fetchIssuesViaJQL(*key);
+    auto fetchIssuesViaJQLTask = self->fetchIssuesViaJQL(*key, watch);
     co_return co_await std::move(fetchIssuesViaJQLTask);
 }
 
 QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaAgile(qint64 boardId, std::optional<QString> jql,
-                                                                quint64 load)
+                                                                quint64 load, QPointer<RequestWatch> watch)
 {
     qCDebug(lcBoardService, "Fetching issues via Agile API for board: %lld, jql: %s", static_cast<long long>(boardId),
             qUtf8Printable(jqlOrNone(jql)));
@@ -309,7 +318,7 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaAgile(qint64 boardId, 
                                                    return self && self->m_issueLoadGeneration == load
                                                           && self->m_sessionGeneration == session;
                                                },
-                                               m_reusesUnchangedPages ? m_pageMemo : nullptr);
+                                               m_reusesUnchangedPages ? m_pageMemo : nullptr, watch);
     BoardIssuePages::Loaded loaded = co_await std::move(pagesTask);
     if (self && self->m_sessionGeneration == session)
         self->m_lastPaging = LastPaging{boardId, jql, loaded.layout};
@@ -318,7 +327,7 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaAgile(qint64 boardId, 
     co_return std::move(loaded.issues);
 }
 
-QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaJQL(QString projectKey)
+QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaJQL(QString projectKey, QPointer<RequestWatch> watch)
 {
     // The key goes in bare only when it looks like a project key.
     const QString jql = projectIssuesJql(projectKey);
@@ -328,9 +337,12 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaJQL(QString projectKey
     QSet<QString> tokensSeen;
     for (int page = 0;; ++page) {
         auto searchJQLTask = ServiceSupport::client(client).request<JQLSearchResponse>(
-            JiraEndpoint::searchJQL(jql, issuePageSize, token));
+            JiraEndpoint::searchJQL(jql, issuePageSize, token), {}, {}, {}, watch);
         const auto reply = co_await std::move(searchJQLTask);
         issues.append(reply.issues);
+        // The search tells no total.
+        if (watch)
+            watch->reportProgress(issues.size(), -1);
         qCDebug(lcBoardService, "Fetched %lld issues via JQL (isLast: %d)", static_cast<long long>(issues.size()),
                 int(reply.isLast.value_or(true)));
         if (!reply.nextPageToken)

@@ -28,8 +28,10 @@ public:
     explicit BoardService(JiraAPIClient *client, QObject *parent = nullptr);
 
     QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString> projectKey) override;
-    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId) override;
-    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64 boardId, std::optional<QString> jql) override;
+    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId,
+                                                                 QPointer<RequestWatch> watch = {}) override;
+    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64 boardId, std::optional<QString> jql,
+                                                   QPointer<RequestWatch> watch = {}) override;
 
     std::optional<QString> currentProjectKey() const override { return m_currentProjectKey; }
     void setCurrentProjectKey(std::optional<QString> projectKey) override;
@@ -53,9 +55,11 @@ public:
 
 private:
     QCoro::Task<QList<AgileBoard>> fetchAllBoards();
-    QCoro::Task<QList<JiraIssue>> fetchIssuesViaAgile(qint64 boardId, std::optional<QString> jql, quint64 load);
-    QCoro::Task<AgileBoardConfiguration> buildFallbackConfiguration(QString projectKey, qint64 boardId);
-    QCoro::Task<QList<JiraIssue>> fetchIssuesViaJQL(QString projectKey);
+    QCoro::Task<QList<JiraIssue>> fetchIssuesViaAgile(qint64 boardId, std::optional<QString> jql, quint64 load,
+                                                      QPointer<RequestWatch> watch);
+    QCoro::Task<AgileBoardConfiguration> buildFallbackConfiguration(QString projectKey, qint64 boardId,
+                                                                    QPointer<RequestWatch> watch);
+    QCoro::Task<QList<JiraIssue>> fetchIssuesViaJQL(QString projectKey, QPointer<RequestWatch> watch);
     // Switches the agile API off after a 401, unless the session changed meanwhile.
     void noteAgileFailure(const std::exception &error, const char *what, quint64 generation);
 

@@ -42,6 +42,20 @@ QString stringLiteral(const QString &text)
     return out;
 }
 
+QString textPhrase(const QString &text)
+{
+    QString phrase;
+    phrase.reserve(text.size() + 2);
+    phrase += u'"';
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'"')
+            phrase += u'\\';
+        phrase += c;
+    }
+    phrase += u'"';
+    return stringLiteral(phrase);
+}
+
 QString projectValue(const QString &projectKey)
 {
     return isProjectKey(projectKey) ? projectKey : stringLiteral(projectKey);

@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QLocale>
+#include <QCryptographicHash>
+#include <QtEndian>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QJsonDocument>
@@ -73,6 +76,10 @@ private slots:
     void uploadBytesAndHeaders();
     void uploadWithoutTypeAndRefused();
     void uploadChecks();
+    void uploadFromDiskStreamsTheFile();
+    void aSlowUploadRunsWhileBytesMove();
+    void aSilentUploadTimesOut();
+    void aFileThatShrinksFailsItsUpload();
     void download();
     void uploadThenDownloadThroughTheSite();
     void downloadRefusesForeignAddresses_data();
@@ -99,6 +106,32 @@ private:
                 result.append(r);
         }
         return result;
+    }
+    // A file of `size` bytes that differ from place to place (a file of one
+    // repeated byte would hide bytes sent out of order).
+    static QString writePatternFile(const QTemporaryDir &folder, const QString &name, qint64 size)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        QByteArray block(64 * 1024, Qt::Uninitialized);
+        for (qint64 written = 0, n = 0; written < size; ++n) {
+            for (qsizetype i = 0; i < block.size(); i += 8)
+                qToLittleEndian<quint64>(quint64(n * block.size() + i) * 0x9E3779B97F4A7C15ULL, block.data() + i);
+            const qint64 take = std::min<qint64>(block.size(), size - written);
+            file.write(block.constData(), take);
+            written += take;
+        }
+        return path;
+    }
+    static QByteArray sha256Of(const QString &path)
+    {
+        QFile file(path);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+            return {};
+        return hash.result();
     }
     static ScriptedReply userReply(const QString &accountId, int status = 200)
     {
@@ -654,7 +687,7 @@ void tst_JiraAPIClient::changesAreSentOnce_data()
 {
     QTest::addColumn<QString>("change"); // comment, create, upload, transition
     QTest::addColumn<QString>("fault");  // what the sandbox does after carrying the request out
-    for (const char *change : {"comment", "create", "upload", "transition"}) {
+    for (const char *change : {"comment", "create", "upload", "upload from disk", "transition"}) {
         for (const char *fault : {"act-then-drop", "act-then-cut", "slow=4000"}) {
             // A transition's answer has no body: half of nothing is a whole 204.
             if (QByteArray(change) == "transition" && QByteArray(fault) == "act-then-cut")
@@ -697,7 +730,7 @@ void tst_JiraAPIClient::changesAreSentOnce()
         path = apiPath(QStringLiteral("issue/HBR-1/comment"));
     else if (change == QLatin1String("create"))
         path = apiPath(QStringLiteral("issue"));
-    else if (change == QLatin1String("upload"))
+    else if (change.startsWith(QLatin1String("upload")))
         path = apiPath(QStringLiteral("issue/HBR-1/attachments"));
     else
         path = apiPath(QStringLiteral("issue/HBR-1/transitions"));
@@ -725,7 +758,13 @@ void tst_JiraAPIClient::changesAreSentOnce()
                                                          JiraAPIClient::jsonBody(QJsonObject{{"fields", fields}})))
                     .error;
     } else if (change == QLatin1String("upload")) {
-        error = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("once.txt"), "once\n")).error;
+        error = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("once.txt"), QByteArray("once\n"))).error;
+    } else if (change == QLatin1String("upload from disk")) {
+        QTemporaryDir folder;
+        const QString file = writePatternFile(folder, QStringLiteral("once.bin"), 3 * 1000 * 1000);
+        error = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("once.bin"),
+                                                   UploadSource::file(file)))
+                    .error;
     } else {
         error = runTask(m_client->requestNoContent(JiraEndpoint::doTransition(QStringLiteral("HBR-1")),
                                                    JiraAPIClient::jsonBody(QJsonObject{{"transition", QJsonObject{{"id", target}}}})))
@@ -739,7 +778,7 @@ void tst_JiraAPIClient::changesAreSentOnce()
     // It did happen, once.
     const QStringList after = state();
     const int column = change == QLatin1String("create") ? 0 : change == QLatin1String("comment") ? 1
-                                                           : change == QLatin1String("upload")  ? 2 : 3;
+                                                           : change.startsWith(QLatin1String("upload")) ? 2 : 3;
     for (int i = 0; i < 3; ++i)
         QCOMPARE(after.at(i).toInt(), before.at(i).toInt() + (i == column ? 1 : 0));
     QCOMPARE(after.at(3) != before.at(3), column == 3);
@@ -965,6 +1004,105 @@ void tst_JiraAPIClient::uploadChecks()
     auto noCloud = runTask(m_client->uploadAttachment(QStringLiteral("A-1"), QStringLiteral("a.txt"), QByteArray("x")));
     QCOMPARE(noCloud.errorAs<APIError>()->kind(), APIError::Kind::InvalidCloudId);
     QVERIFY(m_sandbox->requestLog().isEmpty());
+}
+
+// A file on disk goes up as it is read: the site holds exactly its bytes,
+// framed as an upload from memory would be, and the sender hears how much
+// has gone, up to the whole body.
+void tst_JiraAPIClient::uploadFromDiskStreamsTheFile()
+{
+    QTemporaryDir folder;
+    const qint64 size = 5 * 1000 * 1000 + 7;
+    const QString file = writePatternFile(folder, QStringLiteral("recording.mp4"), size);
+    QList<QPair<qint64, qint64>> progress;
+    const auto uploaded = runTask(m_client->uploadAttachment(
+        QStringLiteral("HBR-1"), QStringLiteral("recording.mp4"), UploadSource::file(file), QStringLiteral("video/mp4"),
+        [&progress](qint64 sent, qint64 total) { progress.append({sent, total}); }));
+    QVERIFY(!uploaded.error);
+    const JiraAttachment attachment = uploaded.value->first();
+    QCOMPARE(attachment.size, std::optional<qint64>(size));
+    QCOMPARE(attachment.mimeType, std::optional<QString>(QStringLiteral("video/mp4")));
+    const QByteArray stored = m_sandbox->site(m_sandbox->cloudId())->attachmentBytes(attachment.id);
+    QCOMPARE(stored.size(), size);
+    QCOMPARE(QCryptographicHash::hash(stored, QCryptographicHash::Sha256), sha256Of(file));
+
+    // The body is the file between the part's head and the closing line.
+    const RecordedRequest sent = requestsTo(apiPath(QStringLiteral("issue/HBR-1/attachments"))).last();
+    const QByteArray boundary = sent.header("Content-Type").mid(sent.header("Content-Type").indexOf('=') + 1);
+    const qint64 framing = QByteArray("--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; "
+                                      "filename=\"recording.mp4\"\r\nContent-Type: video/mp4\r\n\r\n"
+                                      "\r\n--" + boundary + "--\r\n")
+                               .size();
+    QCOMPARE(sent.header("Content-Length").toLongLong(), size + framing);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), qMakePair(size + framing, size + framing));
+    for (qsizetype i = 1; i < progress.size(); ++i)
+        QVERIFY(progress.at(i).first >= progress.at(i - 1).first);
+}
+
+// An upload over a slow link takes as long as it takes: while its bytes
+// move, neither the idle timeout nor the cap on a whole transfer ends it.
+void tst_JiraAPIClient::aSlowUploadRunsWhileBytesMove()
+{
+    QTemporaryDir folder;
+    const qint64 size = 3 * 1000 * 1000;
+    const QString file = writePatternFile(folder, QStringLiteral("slow.bin"), size);
+    m_sandbox->setUploadRate(1000 * 1000); // about 3 s for the file
+    m_client->setTimeouts(std::chrono::milliseconds(10000), std::chrono::milliseconds(1000));
+    QElapsedTimer clock;
+    clock.start();
+    const auto uploaded = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("slow.bin"),
+                                                             UploadSource::file(file)));
+    QVERIFY2(!uploaded.error, uploaded.errorAs<APIError>() ? qPrintable(uploaded.errorAs<APIError>()->message()) : "");
+    QVERIFY(clock.elapsed() > 1000); // it did outlast the cap
+    QCOMPARE(m_sandbox->site(m_sandbox->cloudId())->attachmentBytes(uploaded.value->first().id).size(), size);
+}
+
+// A site that stops reading the body (and never answers) ends the upload
+// after the idle timeout: silence is bounded, however big the file.
+void tst_JiraAPIClient::aSilentUploadTimesOut()
+{
+    QTemporaryDir folder;
+    const QString file = writePatternFile(folder, QStringLiteral("stuck.bin"), 200 * 1000);
+    ScriptedReply silent;
+    silent.neverAnswer = true;
+    m_sandbox->scriptReply("POST", apiPath(QStringLiteral("issue/HBR-1/attachments")), silent);
+    m_client->setTimeouts(std::chrono::milliseconds(500), std::chrono::milliseconds(60000));
+    const auto outcome = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("stuck.bin"),
+                                                            UploadSource::file(file)));
+    const std::optional<APIError> error = outcome.errorAs<APIError>();
+    QVERIFY(error);
+    QVERIFY(error->timedOut());
+    // The site read it all: whether it kept the file is not known.
+    QCOMPARE(error->kind(), APIError::Kind::OutcomeUnknown);
+}
+
+// A file cut short while it goes up: the upload is given up (the site got
+// no whole body to act on), and never sent again.
+void tst_JiraAPIClient::aFileThatShrinksFailsItsUpload()
+{
+    QTemporaryDir folder;
+    const qint64 size = 4 * 1000 * 1000;
+    const QString file = writePatternFile(folder, QStringLiteral("shrinks.bin"), size);
+    m_sandbox->setUploadRate(2 * 1000 * 1000);
+    bool cut = false;
+    const auto outcome = runTask(m_client->uploadAttachment(
+        QStringLiteral("HBR-1"), QStringLiteral("shrinks.bin"), UploadSource::file(file), std::nullopt,
+        [&](qint64 sent, qint64) {
+            if (!cut && sent > 0) {
+                cut = true;
+                QFile(file).resize(1000);
+            }
+        }));
+    const std::optional<APIError> error = outcome.errorAs<APIError>();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), APIError::Kind::NetworkError);
+    QCOMPARE(error->underlyingDescription(), std::optional<QString>(QStringLiteral("The file got shorter while it was being sent.")));
+    QTest::qWait(300); // a resend would arrive within this
+    QVERIFY(requestsTo(apiPath(QStringLiteral("issue/HBR-1/attachments"))).size() <= 1);
+    QCOMPARE(m_sandbox->site(m_sandbox->cloudId())->issueJson(QStringLiteral("HBR-1"))[QStringLiteral("fields")]
+                 [QStringLiteral("attachment")].toArray().size(),
+             0);
 }
 
 void tst_JiraAPIClient::download()

@@ -359,7 +359,7 @@ private slots:
             error = runTask(state.issueService()->deleteIssue(QStringLiteral("HBR-2"))).error;
         } else if (change == QLatin1String("upload")) {
             error = runTask(state.attachmentService()->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("note.txt"),
-                                                                        "note\n", QStringLiteral("text/plain")))
+                                                                        QByteArray("note\n"), QStringLiteral("text/plain")))
                         .error;
         } else {
             error = runTask(state.issueService()->archiveIssue(QStringLiteral("HBR-3"))).error;

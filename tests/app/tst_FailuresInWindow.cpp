@@ -102,6 +102,81 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // A site whose OAuth app lacks the agile scopes answers 401 to every
+    // agile call while the platform API takes the token. The one refresh
+    // that a 401 asks for does not cure it, and that says nothing of the
+    // session: the board comes from the fallback (the project's issues in
+    // columns by status), the agile API is marked unavailable, the user
+    // stays signed in, and a refresh keeps it so.
+    void aSiteRefusingTheAgileApiShowsTheFallbackBoard_data()
+    {
+        QTest::addColumn<QStringList>("refused"); // agile paths answered 401
+        QTest::addColumn<bool>("boardListFallsBack");
+        QTest::newRow("every agile call")
+            << QStringList{"board", "board/*/configuration", "board/*/issue"} << true;
+        QTest::newRow("the board's configuration and issues")
+            << QStringList{"board/*/configuration", "board/*/issue"} << false;
+    }
+
+    void aSiteRefusingTheAgileApiShowsTheFallbackBoard()
+    {
+        QFETCH(QStringList, refused);
+        QFETCH(bool, boardListFallsBack);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        for (const QString &path : refused)
+            signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/%1=401").arg(path));
+        // The token endpoint renews the session once, as Jira's would.
+        signedIn.sandbox.scriptReply(
+            "POST", QStringLiteral("/oauth/token"),
+            ScriptedReply::json(QJsonObject{{"access_token", signedIn.sandbox.issueAccessToken()},
+                                            {"refresh_token", "refresh-2"},
+                                            {"expires_in", 3600},
+                                            {"token_type", "Bearer"},
+                                            {"scope", OAuthManager::scopeString()}}));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        OAuthManager *auth = signedIn.app->appState()->authManager();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        QVERIFY(hub);
+
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("card-HBR-1")), loadTimeoutMs);
+        if (boardListFallsBack) {
+            QQuickItem *fallback = visibleItem(window->contentItem(), QStringLiteral("fallbackBoard"));
+            QVERIFY(fallback);
+            QVERIFY(visibleItemWithText(fallback, QStringLiteral("HBR Board")));
+        } else {
+            QVERIFY(visibleItem(window->contentItem(), QStringLiteral("boardPicker")));
+        }
+        // The columns are the project's statuses, "To Do" first and "Done" last.
+        const QList<BoardColumn> &columns = hub->board()->columns();
+        QVERIFY(columns.size() >= 2);
+        QCOMPARE(columns.constFirst().name, QStringLiteral("To Do"));
+        QCOMPARE(columns.constLast().name, QStringLiteral("Done"));
+        QVERIFY(hub->board()->error().isEmpty());
+        QVERIFY(!signedIn.app->appState()->boardService()->agileAPIAvailable());
+        QCOMPARE(auth->authState(), AuthState::authenticated());
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("loginView")));
+        QCOMPARE(signedIn.app->appState()->startupErrorText(), QString());
+
+        // Ctrl+R loads the fallback board again: no agile call, no refresh,
+        // no sign-out.
+        signedIn.sandbox.clearRequestLog();
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!signedIn.sandbox.requestLog().isEmpty() && !hub->board()->isLoading(),
+                                 loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("card-HBR-1")), loadTimeoutMs);
+        int tokenRequests = 0;
+        for (const RecordedRequest &request : signedIn.sandbox.requestLog()) {
+            QVERIFY2(!request.path.contains(QLatin1String("/rest/agile/")), qPrintable(request.path));
+            tokenRequests += request.path == QLatin1String("/oauth/token") ? 1 : 0;
+        }
+        QCOMPARE(tokenRequests, 0);
+        QCOMPARE(auth->authState(), AuthState::authenticated());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // A user search that fails is not an empty result: the assignee picker
     // says so with Retry, which searches again.
     void aFailedUserSearchSaysSoAndRetries()
@@ -219,21 +294,28 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    // The board's issues never answer: past the load's time limit the board
-    // says it failed, with Retry. The timer's refresh leaves that failure on
-    // screen, and does not queue behind a load under way; Retry loads.
-    void aHangingBoardLoadFailsInTimeAndStaysSaid()
+    // The board's issues never answer: once the site has been silent for the
+    // silence bound (lowered to 1.5 s here) the board says it failed, with
+    // Retry, and the sidebar offers the board list. The timer keeps trying:
+    // the failure stays on screen while it loads and when it fails again,
+    // and a tick during a load starts no other; once the site answers, the
+    // next tick brings the board and the failure goes. The same for a
+    // failed refresh over the board (the line "showing it as last loaded").
+    void aHangingBoardFailsAndTheTimerTriesUntilItLoads()
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/*/issue=hang"));
+        const QString hang = QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/*/issue=hang");
+        signedIn.addFault(hang);
         QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         MainViewModel *hub = signedIn.app->appState()->mainViewModel();
         BoardViewModel *board = hub->board();
-        QCOMPARE(board->loadTimeLimit(), BoardViewModel::defaultLoadTimeLimit);
-        board->setLoadTimeLimit(std::chrono::milliseconds(1500));
+        AutoRefreshController *timer = hub->autoRefresh();
+        QCOMPARE(board->silenceLimit(), BoardViewModel::defaultSilenceLimit);
+        const std::chrono::milliseconds shortSilence(1500);
+        board->setSilenceLimit(shortSilence);
         QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("loadingState")), loadTimeoutMs);
 
         QQuickItem *failure = nullptr;
@@ -242,29 +324,66 @@ private slots:
         QVERIFY(visibleItemWithText(failure, QStringLiteral("Failed to load board")));
         QVERIFY(visibleItemWithText(failure, board->error()));
         QVERIFY(!board->error().isEmpty());
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("boardPicker")));
+        QVERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("Loading boards...")));
 
-        // The timer's refresh: the failure stays, no load starts.
-        hub->autoRefresh()->tick();
-        QVERIFY(!board->isLoading());
-        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("errorState")));
-
-        // Retry while the site still hangs; a timer refresh meanwhile is
-        // not queued behind it, so the failure comes back and stays.
+        // Retry while the site still hangs: the loading view, then the failure.
         click(visibleItem(failure, QStringLiteral("retryButton")));
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("loadingState")));
-        hub->autoRefresh()->tick();
         QTRY_VERIFY_WITH_TIMEOUT((failure = visibleItem(window->contentItem(), QStringLiteral("errorState"))),
                                  loadTimeoutMs);
-        QVERIFY(!board->isLoading());
 
-        // The site answers again; the load gets its usual time, as the short
-        // limit was only there for the hang (a loaded machine can take longer).
+        const auto configurationRequests = [&] {
+            int count = 0;
+            for (const RecordedRequest &request : signedIn.sandbox.requestLog())
+                count += request.path.endsWith(QLatin1String("/board/1/configuration")) ? 1 : 0;
+            return count;
+        };
+        // Two ticks of the timer, the second during the first one's load.
+        for (int round = 0; round < 2; ++round) {
+            const int before = configurationRequests();
+            timer->tick();
+            QTRY_VERIFY(board->isLoading());
+            QVERIFY(visibleItem(window->contentItem(), QStringLiteral("errorState")));
+            QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("loadingState")));
+            timer->tick();
+            QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading() && !timer->isRefreshing(), loadTimeoutMs);
+            QCOMPARE(configurationRequests(), before + 1);
+            QVERIFY(visibleItem(window->contentItem(), QStringLiteral("errorState")));
+            QVERIFY(!board->error().isEmpty());
+        }
+
+        // The site answers again (with the usual bound: a loaded machine can
+        // take longer): the next tick brings the board, the failure goes.
         signedIn.sandbox.clearFaults();
-        board->setLoadTimeLimit(BoardViewModel::defaultLoadTimeLimit);
-        click(visibleItem(failure, QStringLiteral("retryButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(board->totalIssueCount() > 0, loadTimeoutMs);
-        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("boardState")));
+        board->setSilenceLimit(BoardViewModel::defaultSilenceLimit);
+        timer->tick();
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("boardState")), loadTimeoutMs);
+        QTRY_VERIFY(board->totalIssueCount() > 0);
         QVERIFY(board->error().isEmpty());
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("errorState")));
+
+        // A refresh (Ctrl+R) that fails over the board: the line stays over
+        // the board while the timer tries again, and goes once it loads.
+        signedIn.addFault(hang);
+        board->setSilenceLimit(shortSilence);
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QQuickItem *banner = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((banner = visibleItem(window->contentItem(), QStringLiteral("refreshFailure"))),
+                                 loadTimeoutMs);
+        QVERIFY(!board->isLoading());
+        timer->tick();
+        QTRY_VERIFY(board->isLoading());
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("refreshFailure")));
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading() && !timer->isRefreshing(), loadTimeoutMs);
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("refreshFailure")));
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("boardState")));
+        signedIn.sandbox.clearFaults();
+        board->setSilenceLimit(BoardViewModel::defaultSilenceLimit);
+        timer->tick();
+        QTRY_VERIFY_WITH_TIMEOUT(!visibleItem(window->contentItem(), QStringLiteral("refreshFailure")), loadTimeoutMs);
+        QVERIFY(board->error().isEmpty());
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("boardState")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

@@ -28,12 +28,16 @@ public:
     QList<Scripted<QList<JiraIssue>>> issueReplies;
     QList<qint64> configurationCalls;
     QList<std::pair<qint64, std::optional<QString>>> issueCalls;
+    // The watch of each call, in call order.
+    QList<QPointer<RequestWatch>> watches;
 
     QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString>) override { co_return QList<AgileBoard>(); }
 
-    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId) override
+    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId,
+                                                                 QPointer<RequestWatch> watch = {}) override
     {
         configurationCalls.append(boardId);
+        watches.append(watch);
         m_configuredQuery.reset();
         if (configurationReplies.isEmpty())
             throw UserFacingError(QStringLiteral("No configuration scripted"));
@@ -47,9 +51,11 @@ public:
         co_return reply.value;
     }
 
-    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64 boardId, std::optional<QString> jql) override
+    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64 boardId, std::optional<QString> jql,
+                                                   QPointer<RequestWatch> watch = {}) override
     {
         issueCalls.append({boardId, jql});
+        watches.append(watch);
         // Asked for beside the configuration with a query from the columns
         // of an earlier load, and those columns changed (or the configuration
         // fails): the scripted replies are for the load's own query. Fails,

@@ -10,7 +10,11 @@
 #include "board/BoardColumnsModel.h"
 #include "board/BoardViewModel.h"
 
+#include "api/RequestWatch.h"
+
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QtTest>
@@ -151,9 +155,21 @@ private slots:
         QCOMPARE(f.preferences.availableColumnNames, (QStringList{"To Do", "Review", "Done"}));
         // The issue placed in no column still counts for the discovered types.
         QCOMPARE(f.viewModel->discoveredIssueTypes().size(), 2);
+        // Each status by its own name (from its issues), with the first
+        // column that lists it.
         QCOMPARE(f.viewModel->discoveredStatuses(),
-                 (QList<BoardStatusOption>{{"1", "To Do"}, {"2", "To Do"}, {"3", "Done"}}));
+                 (QList<BoardStatusOption>{{"1", "Status 1", "To Do"}, {"2", "Status 2", "To Do"}, {"3", "Status 3", "Done"}}));
         QCOMPARE(f.viewModel->totalIssueCount(), 4);
+    }
+
+    // A status no issue of the board is in has no name the board knows:
+    // it goes by its column's.
+    void statusesWithoutIssuesGoByTheirColumn()
+    {
+        Fixture f;
+        f.load(makeConfiguration(QStringLiteral("To Do:1|Doing:2,5")), {makeIssue("A", "1"), makeIssue("B", "5")});
+        QCOMPARE(f.viewModel->discoveredStatuses(),
+                 (QList<BoardStatusOption>{{"1", "Status 1", "To Do"}, {"2", "Doing", "Doing"}, {"5", "Status 5", "Doing"}}));
     }
 
     void loadWithoutStatusesSendsNoQuery()
@@ -376,71 +392,196 @@ private slots:
         QVERIFY(!f.viewModel->isLoading());
     }
 
-    // A load that runs past its time limit fails with a message, and what
-    // its requests bring afterwards is dropped; a later load starts afresh.
-    void aLoadPastItsTimeLimitFails()
+    // The bound is on silence, not on the work: a load whose requests keep
+    // receiving runs on past the bound; one that receives nothing for that
+    // long fails with a message, its requests are ended, and what they
+    // bring afterwards is dropped; a later load starts afresh.
+    void aLoadFailsOnlyWhenItFallsSilent()
     {
         const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1"));
         for (const bool withBoardShown : {false, true}) {
             Fixture f;
             if (withBoardShown)
                 f.load(configuration, {makeIssue("OLD", "1")});
-            f.viewModel->setLoadTimeLimit(std::chrono::milliseconds(50));
-            const GatePtr gate = makeGate();
-            f.boardService.configurationReplies.append({configuration, QString(), gate});
-            QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: no answer within 50 ms");
+            constexpr int silenceMs = 1000;
+            f.viewModel->setSilenceLimit(std::chrono::milliseconds(silenceMs));
+
+            // Nothing comes in: past the bound it fails, and its requests end.
+            const GatePtr hang = makeGate();
+            f.boardService.configurationReplies.append({configuration, QString(), hang});
+            QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: nothing received for 1000 ms");
+            qsizetype before = f.boardService.watches.size();
             auto hanging = f.viewModel->refresh();
-            QVERIFY(f.viewModel->isLoading());
-            QTRY_VERIFY(!f.viewModel->isLoading());
+            const QPointer<RequestWatch> silent = f.boardService.watches.at(before);
+            QVERIFY(silent && !silent->isAborted());
+            QTRY_VERIFY_WITH_TIMEOUT(!f.viewModel->isLoading(), 20 * silenceMs);
             QCOMPARE(f.viewModel->error(),
-                     QStringLiteral("The board took too long to load. Check your connection and try again."));
+                     QStringLiteral("The site stopped answering while the board loaded. Check your connection and "
+                                    "try again."));
             QCOMPARE(f.viewModel->canvasState(),
                      withBoardShown ? BoardViewModel::CanvasState::Board : BoardViewModel::CanvasState::LoadError);
-
-            gate->release();
+            QVERIFY(!silent || silent->isAborted());
+            f.boardService.issueReplies.append({{makeIssue("LATE", "1")}, QString(), nullptr});
+            hang->release();
             await(std::move(hanging));
             QCOMPARE(f.board(), withBoardShown ? QStringLiteral("To Do: OLD") : QString());
             QVERIFY(!f.viewModel->error().isEmpty());
+            f.boardService.issueReplies.clear();
 
-            f.boardService.scriptLoad(configuration, {makeIssue("NEW", "1")});
-            await(f.viewModel->refresh());
+            // Bytes keep coming for well past the bound: the load goes on to
+            // its end. (The behaviour is about time: the waits are what it
+            // measures.)
+            const GatePtr gate = makeGate();
+            f.boardService.configurationReplies.append({configuration, QString(), gate});
+            f.boardService.issueReplies.append({{makeIssue("NEW", "1")}, QString(), nullptr});
+            before = f.boardService.watches.size();
+            auto slow = f.viewModel->refresh();
+            const QPointer<RequestWatch> watch = f.boardService.watches.at(before);
+            QVERIFY(watch && !watch->isAborted());
+            QElapsedTimer running;
+            running.start();
+            while (running.elapsed() < 3 * silenceMs) {
+                emit watch->activity();
+                QTest::qWait(silenceMs / 10);
+            }
+            QVERIFY(f.viewModel->isLoading());
+            QVERIFY(f.viewModel->error().isEmpty());
+            gate->release();
+            await(std::move(slow));
             QCOMPARE(f.board(), QStringLiteral("To Do: NEW"));
             QVERIFY(f.viewModel->error().isEmpty());
+            QTRY_VERIFY(!watch); // done with: its leftovers end
         }
     }
 
-    // The timer's refresh neither queues behind a load under way nor
-    // replaces a failure on screen with another wait.
-    void theAutoRefreshLeavesLoadsAndFailuresAlone()
+    // A load given up ends its requests: superseded by a load of another
+    // board, its board no longer chosen, or the session ended. A load tells
+    // how far it has got.
+    void aLoadGivenUpEndsItsRequests_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("another board") << "another board";
+        QTest::newRow("no board chosen") << "no board";
+        QTest::newRow("signed out") << "signed out";
+    }
+    void aLoadGivenUpEndsItsRequests()
+    {
+        QFETCH(QString, how);
+        const bool signedOut = how != QLatin1String("another board");
+        const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1"));
+        {
+            Fixture f;
+            const GatePtr gate = makeGate();
+            f.boardService.configurationReplies.append({configuration, QString(), gate});
+            auto first = f.viewModel->loadBoard(7);
+            const QPointer<RequestWatch> watch = f.boardService.watches.last();
+            QVERIFY(watch);
+            QSignalSpy progress(f.viewModel.get(), &BoardViewModel::loadProgressChanged);
+            watch->reportProgress(50, 5000);
+            QCOMPARE(progress.size(), 1);
+            QCOMPARE(f.viewModel->loadedIssueCount(), 50);
+            QCOMPARE(f.viewModel->expectedIssueCount(), 5000);
+
+            if (how == QLatin1String("signed out")) {
+                f.viewModel->abandonLoads();
+            } else if (how == QLatin1String("no board")) {
+                f.preferences.boardId.reset();
+                emit f.preferences.selectedBoardIdChanged();
+                QVERIFY(!f.viewModel->isLoading());
+            } else {
+                f.boardService.scriptLoad(makeConfiguration(QStringLiteral("B:1")), {makeIssue("OTHER", "1")});
+                await(f.viewModel->loadBoard(8));
+                QCOMPARE(f.board(), QStringLiteral("B: OTHER"));
+            }
+            QVERIFY(!watch || watch->isAborted());
+            if (watch)
+                watch->reportProgress(100, 5000); // a given-up load tells nothing more
+            QCOMPARE(f.viewModel->loadedIssueCount(), signedOut ? 50 : 0);
+            gate->release();
+            await(std::move(first));
+            QCOMPARE(f.board(), signedOut ? QString() : QStringLiteral("B: OTHER"));
+            QVERIFY(!f.viewModel->isLoading());
+        }
+    }
+
+    // The timer's refresh never stacks on a load under way, and keeps
+    // trying after a failure: the failure (with no board, or as the line
+    // over the board last loaded) stays on screen while it loads and when
+    // it fails again, and goes once a load succeeds.
+    void theAutoRefreshRetriesUntilALoadSucceeds()
+    {
+        const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1"));
+        for (const bool withBoardShown : {false, true}) {
+            Fixture f;
+            if (withBoardShown)
+                f.loadStandard();
+            const BoardViewModel::CanvasState failed =
+                withBoardShown ? BoardViewModel::CanvasState::Board : BoardViewModel::CanvasState::LoadError;
+            const GatePtr gate = makeGate();
+            f.boardService.configurationReplies.append({{}, QStringLiteral("down"), gate});
+            auto first = f.viewModel->refresh();
+            const qsizetype calls = f.boardService.configurationCalls.size();
+            auto skipped = f.viewModel->autoRefresh();
+            QVERIFY(skipped.isReady());
+            QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
+            gate->release();
+            await(std::move(first));
+            QCOMPARE(f.boardService.configurationCalls.size(), calls); // nothing queued
+            QCOMPARE(f.viewModel->error(), QStringLiteral("down"));
+            QCOMPARE(f.viewModel->canvasState(), failed);
+
+            // Each tick loads again; the failure stays meanwhile and after.
+            for (int tick = 0; tick < 2; ++tick) {
+                const GatePtr again = makeGate();
+                f.boardService.configurationReplies.append({{}, QStringLiteral("still down"), again});
+                auto retrying = f.viewModel->autoRefresh();
+                QCOMPARE(f.boardService.configurationCalls.size(), calls + tick + 1);
+                QVERIFY(f.viewModel->isLoading());
+                QVERIFY(!f.viewModel->error().isEmpty());
+                QCOMPARE(f.viewModel->canvasState(), failed);
+                auto stacked = f.viewModel->autoRefresh();
+                QVERIFY(stacked.isReady());
+                QCOMPARE(f.boardService.configurationCalls.size(), calls + tick + 1);
+                QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: still down");
+                again->release();
+                await(std::move(retrying));
+                QCOMPARE(f.viewModel->error(), QStringLiteral("still down"));
+                QCOMPARE(f.viewModel->canvasState(), failed);
+            }
+
+            // The site is back: the next tick brings the board, the message goes.
+            f.boardService.scriptLoad(configuration, {makeIssue("NEW", "1")});
+            await(f.viewModel->autoRefresh());
+            QCOMPARE(f.board(), QStringLiteral("To Do: NEW"));
+            QVERIFY(f.viewModel->error().isEmpty());
+            QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::Board);
+        }
+    }
+
+    // The user's Retry during the timer's load shows the loading view
+    // (its progress) instead of the failure, and loads once more after it.
+    void retryDuringTheTimersLoadShowsItsProgress()
     {
         const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1"));
         Fixture f;
-        f.loadStandard();
-        const GatePtr gate = makeGate();
-        f.boardService.configurationReplies.append({{}, QStringLiteral("down"), gate});
-        auto first = f.viewModel->refresh();
-        const qsizetype calls = f.boardService.configurationCalls.size();
-        auto skipped = f.viewModel->autoRefresh();
-        QVERIFY(skipped.isReady());
+        f.boardService.configurationReplies.append({{}, QStringLiteral("down"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
-        gate->release();
-        await(std::move(first));
-        QCOMPARE(f.boardService.configurationCalls.size(), calls); // nothing queued
-        QCOMPARE(f.viewModel->error(), QStringLiteral("down"));
-
-        auto alsoSkipped = f.viewModel->autoRefresh();
-        QVERIFY(alsoSkipped.isReady());
-        QVERIFY(!f.viewModel->isLoading());
-        QCOMPARE(f.viewModel->error(), QStringLiteral("down"));
-        QCOMPARE(f.boardService.configurationCalls.size(), calls);
-
-        // The user's Retry loads; with the board well again the timer does too.
-        f.boardService.scriptLoad(configuration, {makeIssue("NEW", "1")});
         await(f.viewModel->refresh());
-        QVERIFY(f.viewModel->error().isEmpty());
+        QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::LoadError);
+        const GatePtr gate = makeGate();
+        f.boardService.configurationReplies.append({configuration, QString(), gate});
+        f.boardService.issueReplies.append({{makeIssue("NEW", "1")}, QString(), nullptr});
+        auto timer = f.viewModel->autoRefresh();
+        QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::LoadError);
+        auto retry = f.viewModel->refresh();
+        QVERIFY(retry.isReady());
+        QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::Loading);
         f.boardService.scriptLoad(configuration, {makeIssue("NEXT", "1")});
-        await(f.viewModel->autoRefresh());
-        QCOMPARE(f.board(), QStringLiteral("To Do: NEXT"));
+        gate->release();
+        await(std::move(timer));
+        QTRY_COMPARE(f.board(), QStringLiteral("To Do: NEXT"));
+        QTRY_VERIFY(!f.viewModel->isLoading());
+        QVERIFY(f.viewModel->error().isEmpty());
     }
 
     // A load of the board shown last asks for its issues at once, with the

@@ -172,6 +172,12 @@ private slots:
             f.boardService.scriptLoad(makeConfiguration(QStringLiteral("To Do:1")), {makeIssue("A", "1")}, gate);
             QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(shown.root.get(), "retryButton")));
             QTRY_VERIFY(itemNamed(shown.root.get(), "loadingState")->isVisible());
+            // How far it has got, once the first page tells the total.
+            QQuickItem *progress = itemNamed(shown.root.get(), "loadProgress");
+            QVERIFY(progress && !progress->isVisible());
+            f.boardService.watches.last()->reportProgress(1250, 5000);
+            QTRY_VERIFY(progress->isVisible());
+            QCOMPARE(progress->property("text").toString(), QStringLiteral("1,250 of 5,000 issues"));
             gate->release();
             QTRY_VERIFY(itemNamed(shown.root.get(), "boardState")->isVisible());
         }
@@ -545,6 +551,18 @@ private slots:
         QTRY_VERIFY(popup->property("opened").toBool());
         toolbar->setProperty("assignableUsers", QVariantList());
         QTRY_VERIFY(itemNamed(toolbar, "noUsers")->isVisible());
+        // A load that failed is not an empty list: it says so, with Retry.
+        QSignalSpy retries(toolbar, SIGNAL(retryUsersRequested()));
+        toolbar->setProperty("usersFailed", true);
+        QQuickItem *failure = nullptr;
+        QTRY_VERIFY((failure = itemNamed(toolbar, "usersFailure")) && failure->isVisible());
+        QVERIFY(!itemNamed(toolbar, "noUsers")->isVisible());
+        QVERIFY(!itemNamed(toolbar, "userList")->isVisible());
+        QCOMPARE(itemNamed(failure, "usersFailureText")->property("text").toString(), QStringLiteral("Couldn't load users"));
+        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "retryUsersButton")));
+        QTRY_COMPARE(retries.count(), 1);
+        toolbar->setProperty("usersFailed", false);
+        QTRY_VERIFY(!failure->isVisible());
 
         // Three quick keystrokes: one filter change, 0.3 s after the last.
         QSignalSpy filter(f.viewModel.get(), &BoardViewModel::filterStateChanged);

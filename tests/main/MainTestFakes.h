@@ -58,10 +58,11 @@ public:
         auto reply = boardReplies.isEmpty() ? Scripted<QList<AgileBoard>>{} : boardReplies.takeFirst();
         return answer(reply);
     }
-    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId) override
+    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId,
+                                                                 QPointer<RequestWatch> watch = {}) override
     {
         m_journal->calls.append(QStringLiteral("configuration:%1").arg(boardId));
-        return FakeBoardService::fetchBoardConfiguration(boardId);
+        return FakeBoardService::fetchBoardConfiguration(boardId, watch);
     }
 
 private:

@@ -267,6 +267,47 @@ private slots:
         QCOMPARE(g.hub->assignableUserEntries().first().toMap().value("displayName").toString(), QStringLiteral("Ann"));
     }
 
+    // The toolbar's people are the selected project's: a reply still due
+    // for the project chosen before is dropped, and the new project's are
+    // asked for next. A failed load is not an empty list: it says so, and
+    // Retry (or the next request) loads again.
+    void assignableUsersBelongToTheSelectedProject()
+    {
+        MainHubFixture f(QStringLiteral("WEB"));
+        JiraUser ann;
+        ann.accountId = QStringLiteral("a1");
+        ann.displayName = QStringLiteral("Ann");
+        JiraUser bob;
+        bob.accountId = QStringLiteral("b1");
+        bob.displayName = QStringLiteral("Bob");
+        const GatePtr gate = makeGate();
+        f.users.assignableReplies.append({{ann}, {}, gate});
+        auto web = f.hub->loadAssignableUsersIfNeeded();
+        QVERIFY(f.hub->isLoadingUsers());
+        await(f.hub->selectProject(QStringLiteral("APP")));
+        QVERIFY(!f.hub->isLoadingUsers());
+        gate->release();
+        await(std::move(web));
+        QVERIFY(f.hub->assignableUsers().isEmpty());
+        QVERIFY(!f.hub->assignableUsersFailed());
+
+        f.users.assignableReplies.append({{}, QStringLiteral("offline"), {}});
+        QSignalSpy failed(f.hub.get(), &MainViewModel::assignableUsersFailedChanged);
+        await(f.hub->loadAssignableUsersIfNeeded());
+        QVERIFY(f.hub->assignableUsersFailed());
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(f.hub->assignableUserEntries().isEmpty());
+
+        f.users.assignableReplies.append({{bob}, {}, {}});
+        f.hub->retryAssignableUsers();
+        QTRY_VERIFY(!f.hub->isLoadingUsers());
+        QVERIFY(!f.hub->assignableUsersFailed());
+        QCOMPARE(f.hub->assignableUserEntries().size(), 1);
+        QCOMPARE(f.hub->assignableUserEntries().first().toMap().value("displayName").toString(), QStringLiteral("Bob"));
+        QCOMPARE(f.journal.count("users:APP"), 2);
+        QCOMPARE(f.journal.count("users:WEB"), 1);
+    }
+
     void fieldDefinitionsKeepTheFirstOfAnIdAndReloadWhenEmpty()
     {
         MainHubFixture f;

@@ -4,7 +4,10 @@
 
 #include "ServiceHarness.h"
 
+#include "api/RequestWatch.h"
 #include "services/BoardService.h"
+
+#include <QSignalSpy>
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -253,6 +256,41 @@ private slots:
         for (int i = 1; i < receivedMs.size(); ++i)
             longestGap = std::max(longestGap, receivedMs.at(i) - receivedMs.at(i - 1));
         QVERIFY2(longestGap >= 900, qPrintable(QString::number(longestGap)));
+    }
+
+    // A watched load tells how far it has got and that bytes arrive; given
+    // up, its transfers end at once (not when the site answers or the
+    // client's timeout ends them) and nothing more is asked for: no resend,
+    // no further page, no fallback search, no failure in the log.
+    void aWatchedLoadReportsAndGivesItsTransfersUp()
+    {
+        PageScript stalled{1000};
+        stalled.laterDelayMs = 60000; // far longer than the test waits
+        serve(stalled);
+        RequestWatch watch;
+        QSignalSpy activity(&watch, &RequestWatch::activity);
+        QSignalSpy progress(&watch, &RequestWatch::progressed);
+        QStringList criticals;
+        criticalLines = &criticals;
+        const QtMessageHandler previous = qInstallMessageHandler(keepCriticals);
+        auto loading = service->fetchBoardIssues(5, std::nullopt, &watch);
+        QTRY_COMPARE(progress.size(), 1);
+        QCOMPARE(progress.first().at(0).toLongLong(), 50);
+        QCOMPARE(progress.first().at(1).toLongLong(), 1000);
+        QVERIFY(!activity.isEmpty());
+        QTRY_COMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1 + 6);
+
+        watch.abort();
+        // Waited for well below the pages' delay and the client's idle
+        // timeout (60 s): only ended transfers let the load end within it.
+        const auto outcome = runTask(std::move(loading), 20000);
+        qInstallMessageHandler(previous);
+        criticalLines = nullptr;
+        QVERIFY(outcome.finished);
+        QVERIFY(outcome.error);
+        QCOMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1 + 6);
+        QVERIFY(h->requests("GET", "api/3/search/jql").isEmpty());
+        QVERIFY2(criticals.isEmpty(), qPrintable(criticals.join(u'\n')));
     }
 
     void aNewerLoadEndsTheOlderOne()

@@ -224,6 +224,10 @@ void tst_IssueService::archive_data()
                                   << "the issue could not be archived";
     QTest::newRow("no messages") << QByteArray(R"({"numberOfIssuesUpdated":-1,"errors":{"a":{}}})")
                                  << "the issue could not be archived";
+    // Archived already, deleted or out of sight: the caller reads the issue.
+    QTest::newRow("not found")
+        << QByteArray(R"({"numberOfIssuesUpdated":0,"errors":{"issuesNotFound":{"count":1,"issueIdsOrKeys":["HBR-2"],"message":"Issue not found."}}})")
+        << "not found";
 }
 
 void tst_IssueService::archive()
@@ -239,6 +243,11 @@ void tst_IssueService::archive()
         await(service->archiveIssue("HBR-2"));
         QFAIL("no error");
     } catch (const APIError &error) {
+        if (reason == QLatin1String("not found")) {
+            QCOMPARE(error.kind(), APIError::Kind::NotFound);
+            QCOMPARE(error.resource(), QStringLiteral("HBR-2"));
+            return;
+        }
         QCOMPARE(error.kind(), APIError::Kind::InvalidRequest);
         QCOMPARE(error.reason(), reason);
         QCOMPARE(error.message(), QStringLiteral("Invalid request: ") + reason);

@@ -35,9 +35,28 @@ Popup {
             DelayedBusyIndicator { active: parent.visible; scale: 0.7 }
             PlainLabel { text: qsTr("Loading users..."); font.pixelSize: 11; color: Theme.secondaryText }
         }
+        RowLayout {
+            objectName: "usersFailure"
+            visible: !popup.toolbar.isLoadingUsers && popup.toolbar.usersFailed
+            Layout.alignment: Qt.AlignCenter
+            Layout.margins: 8
+            spacing: 8
+            PlainLabel {
+                objectName: "usersFailureText"
+                text: qsTr("Couldn't load users")
+                font.pixelSize: 11
+                color: Theme.secondaryText
+            }
+            Button {
+                objectName: "retryUsersButton"
+                text: qsTr("Retry")
+                onClicked: popup.toolbar.retryUsersRequested()
+            }
+        }
         PlainLabel {
             objectName: "noUsers"
-            visible: !popup.toolbar.isLoadingUsers && popup.toolbar.assignableUsers.length === 0
+            visible: !popup.toolbar.isLoadingUsers && !popup.toolbar.usersFailed
+                     && popup.toolbar.assignableUsers.length === 0
             Layout.alignment: Qt.AlignCenter
             text: qsTr("No assignable users")
             font.pixelSize: 11

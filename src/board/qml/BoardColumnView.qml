@@ -316,10 +316,15 @@ Rectangle {
                     const p = row.mapFromItem(cardPointer, event.x, event.y)
                     if (!row.contains(p))
                         return
-                    if (event.button === Qt.RightButton)
+                    if (event.button === Qt.RightButton) {
                         root.canvas.openCardMenu(row, p.x, p.y, row.card.key, root.cards, row.index)
-                    else
+                    } else {
                         root.board.selectedIssueKey = row.card.key
+                        // The keyboard follows the click to the card: Esc
+                        // then closes the panel and leaves it there, where
+                        // the arrows go on.
+                        root.canvas.takeKeyboard(row.card.key)
+                    }
                 }
             }
         }

@@ -263,15 +263,26 @@ Rectangle {
         border.color: Theme.danger
         z: 5
 
-        RowLayout {
+        // The whole line shows, wrapped as the board's width needs (the cause
+        // is at its end); on a narrow board Retry goes under it.
+        GridLayout {
             id: refreshFailureRow
-            anchors { fill: parent; leftMargin: 12; rightMargin: 8 }
-            spacing: 10
-            SvgIcon { name: "exclamationmark.triangle"; width: 16; height: 16; color: Theme.danger }
+            readonly property bool narrow: refreshFailure.width < 360
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 12; rightMargin: 8 }
+            columns: narrow ? 2 : 3
+            columnSpacing: 10
+            rowSpacing: 6
+            SvgIcon {
+                name: "exclamationmark.triangle"
+                width: 16
+                height: 16
+                color: Theme.danger
+                Layout.alignment: Qt.AlignTop
+            }
             PlainLabel {
                 objectName: "refreshFailureText"
                 Layout.fillWidth: true
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 text: qsTr("Failed to refresh the board, showing it as last loaded: %1").arg(root.board.error)
                 color: Theme.text
             }
@@ -279,6 +290,8 @@ Rectangle {
                 objectName: "refreshRetryButton"
                 text: qsTr("Retry")
                 onClicked: root.board.startRefresh()
+                Layout.columnSpan: refreshFailureRow.narrow ? 2 : 1
+                Layout.alignment: refreshFailureRow.narrow ? Qt.AlignRight : Qt.AlignVCenter
             }
         }
     }
@@ -377,6 +390,19 @@ Rectangle {
         spacing: 16
         DelayedBusyIndicator { Layout.alignment: Qt.AlignHCenter; active: parent.visible; scale: 1.5 }
         PlainLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Loading board..."); font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.secondaryText }
+        // How far a long load has got, once its first page is in.
+        PlainLabel {
+            objectName: "loadProgress"
+            readonly property int loaded: root.board.loadedIssueCount
+            readonly property int expected: root.board.expectedIssueCount
+            visible: loaded > 0 || expected > 0
+            Layout.alignment: Qt.AlignHCenter
+            text: expected >= 0
+                  ? qsTr("%1 of %2 issues").arg(loaded.toLocaleString(Qt.locale(), "f", 0))
+                                           .arg(expected.toLocaleString(Qt.locale(), "f", 0))
+                  : qsTr("%1 issues").arg(loaded.toLocaleString(Qt.locale(), "f", 0))
+            color: Theme.secondaryText
+        }
     }
 
     ColumnLayout {

@@ -227,7 +227,14 @@ ColumnLayout {
                 text: root.edits.draftLabelInput
                 Layout.fillWidth: true
                 onTextEdited: root.edits.draftLabelInput = text
-                onAccepted: root.controller.addLabel()
+                // Return adds the typed label; in the empty input it saves,
+                // as the Save button does.
+                onAccepted: {
+                    if (text.trim() === "")
+                        root.controller.save("labels")
+                    else
+                        root.controller.addLabel()
+                }
             }
         }
     }

@@ -139,6 +139,9 @@ ColumnLayout {
             highlighted: true
             enabled: !root.isSaving
             onClicked: root.saveRequested()
+            // Return presses the focused button, as Space does.
+            Keys.onReturnPressed: root.saveRequested()
+            Keys.onEnterPressed: root.saveRequested()
             BusyIndicator {
                 anchors.centerIn: parent
                 width: 16
@@ -152,6 +155,8 @@ ColumnLayout {
             text: qsTr("Cancel")
             enabled: !root.isSaving
             onClicked: root.cancelRequested()
+            Keys.onReturnPressed: root.cancelRequested()
+            Keys.onEnterPressed: root.cancelRequested()
         }
     }
 }
