@@ -182,7 +182,8 @@ private:
 class SandboxProcess
 {
 public:
-    explicit SandboxProcess(int boardIssues)
+    // `options`: more of the sandbox's command-line options.
+    explicit SandboxProcess(int boardIssues, const QStringList &options = {})
     {
         if (!m_dir.isValid())
             throw std::runtime_error("no temporary folder");
@@ -197,8 +198,9 @@ public:
         file.close();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(TAVOLIN_SANDBOX_BINARY),
-                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--board-issues"),
-                         QString::number(boardIssues), QStringLiteral("--keep-tokens"), tokens});
+                        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--board-issues"),
+                                    QString::number(boardIssues), QStringLiteral("--keep-tokens"), tokens}
+                            + options);
         if (!m_process.waitForStarted(waitMs))
             throw std::runtime_error("the sandbox did not start");
         QStringList lines;

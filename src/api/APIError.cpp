@@ -134,6 +134,13 @@ APIError APIError::unauthorized()
     return APIError(Kind::Unauthorized, QCoreApplication::translate("APIError", "Authentication failed. Please log in again."));
 }
 
+APIError APIError::agileRefused()
+{
+    return APIError(Kind::Unauthorized,
+                    QCoreApplication::translate("APIError", "Jira doesn't let Tavolin use this site's board API, so "
+                                                            "this can't be done here; the rest works as usual."));
+}
+
 APIError APIError::invalidCloudId()
 {
     return APIError(Kind::InvalidCloudId, QCoreApplication::translate("APIError", "Invalid or missing Jira Cloud ID."));

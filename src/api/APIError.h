@@ -50,6 +50,9 @@ public:
     static APIError notFound(QString resource);
     static APIError serverError(int statusCode, std::optional<QString> message);
     static APIError unauthorized();
+    // The agile API refused a token the platform API takes (the site's OAuth
+    // app lacks the agile scopes): unauthorized, but the session is sound.
+    static APIError agileRefused();
     static APIError invalidCloudId();
 
     Kind kind() const noexcept { return m_kind; }

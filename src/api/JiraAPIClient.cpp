@@ -1,5 +1,6 @@
 #include "api/JiraAPIClient.h"
 
+#include "api/MultipartBodyDevice.h"
 #include "api/MultipartFormData.h"
 #include "api/OneShotBody.h"
 #include "api/PrefetchedReplies.h"
@@ -72,7 +73,7 @@ bool JiraAPIClient::mustNotRepeat(const QByteArray &verb)
 
 bool JiraAPIClient::mustNotRepeat(const JiraRequest &request)
 {
-    return request.sentOnce || mustNotRepeat(request.verb);
+    return request.sentOnce || request.openBody || mustNotRepeat(request.verb);
 }
 
 JiraAPIClient::~JiraAPIClient() = default;
@@ -256,6 +257,7 @@ QCoro::Task<JiraRequest> JiraAPIClient::buildRequest(JiraEndpoint endpoint, Body
 
     JiraRequest result{apiRequest(url, token, self->m_idleTimeout), endpoint.httpMethod(), QByteArray()};
     result.sentOnce = endpoint.mustNotRepeat();
+    result.judgesToken = !endpoint.isAgile();
     if (body) {
         result.body = body();
         result.request.setRawHeader("Content-Type", "application/json");
@@ -273,6 +275,38 @@ QCoro::Task<void> JiraAPIClient::requestNoContent(JiraEndpoint endpoint, BodyEnc
         throw clientGone();
     QCoro::Task<EmptyResponse> sending = self->performChange<EmptyResponse>(std::move(built));
     co_await std::move(sending);
+}
+
+QCoro::Task<void> JiraAPIClient::waitForRateLimitPause()
+{
+    QPointer<JiraAPIClient> self(this);
+    while (self && self->m_rateLimitPause) {
+        const std::shared_ptr<QPromise<void>> gate = self->m_rateLimitPause;
+        QFuture<void> gateOpen = gate->future();
+        co_await gateOpen;
+        // Another pause may have begun as this one ended: wait for it too.
+        if (self && self->m_rateLimitPause == gate)
+            break;
+    }
+}
+
+QCoro::Task<void> JiraAPIClient::pauseBeforeResend(std::chrono::milliseconds pause, bool rateLimited)
+{
+    QPointer<JiraAPIClient> self(this);
+    std::shared_ptr<QPromise<void>> gate;
+    if (rateLimited && !m_rateLimitPause) {
+        gate = std::make_shared<QPromise<void>>();
+        gate->start();
+        m_rateLimitPause = gate;
+    }
+    const PauseFunction sleep = m_pause;
+    QCoro::Task<void> pausing = sleep(pause);
+    co_await std::move(pausing);
+    if (gate) {
+        gate->finish();
+        if (self && self->m_rateLimitPause == gate)
+            self->m_rateLimitPause.reset();
+    }
 }
 
 QCoro::Task<std::optional<JiraAPIClient::RawReply>> JiraAPIClient::fetchedAhead(JiraRequest request, bool quiet)
@@ -318,6 +352,9 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
     QNetworkReply *reply = nullptr;
     QPointer<OneShotBody> oneShot;
     const bool once = mustNotRepeat(request);
+    // A body read as it goes out (a file): however long it takes, only
+    // silence ends it (see the timer below).
+    const bool streamed = static_cast<bool>(request.openBody);
     if (once) {
         // A fresh connection, closed after this one request: a keep-alive
         // connection the server has quietly dropped would otherwise make Qt
@@ -327,10 +364,15 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         single.setRawHeader("Connection", "close");
         single.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         single.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        single.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
-        oneShot = new OneShotBody(request.body);
+        oneShot = streamed ? request.openBody() : new OneShotBody(request.body);
+        single.setHeader(QNetworkRequest::ContentLengthHeader, oneShot->size());
+        if (streamed)
+            single.setTransferTimeout(0);
         reply = m_onceNetwork->sendCustomRequest(single, request.verb, oneShot);
         oneShot->setParent(reply);
+        // A body that can't be read to its end gives the send up; queued, as
+        // it fails while the network layer reads it.
+        connect(oneShot, &OneShotBody::failed, reply, &QNetworkReply::abort, Qt::QueuedConnection);
     } else if (request.verb == "GET" && request.body.isEmpty())
         reply = m_network->get(request.request);
     else if (request.verb == "DELETE" && request.body.isEmpty())
@@ -350,7 +392,25 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         *capReached = true;
         reply->abort();
     });
-    cap->start(static_cast<int>(std::min<qint64>(m_transferCap.count(), std::numeric_limits<int>::max())));
+    if (streamed) {
+        // The wait starts again with every byte that goes out or comes in.
+        cap->setInterval(static_cast<int>(std::min<qint64>(m_idleTimeout.count(), std::numeric_limits<int>::max())));
+        connect(reply, &QNetworkReply::uploadProgress, cap, qOverload<>(&QTimer::start));
+        connect(reply, &QNetworkReply::downloadProgress, cap, qOverload<>(&QTimer::start));
+        cap->start();
+    } else {
+        cap->start(static_cast<int>(std::min<qint64>(m_transferCap.count(), std::numeric_limits<int>::max())));
+    }
+    if (request.uploadProgress) {
+        // Qt knows no total for a body read as it goes (it gives the bytes
+        // sent so far, and (0, 0) at the end): the body's own size is the total.
+        const qint64 bodySize = oneShot ? oneShot->size() : request.body.size();
+        connect(reply, &QNetworkReply::uploadProgress, reply,
+                [progress = request.uploadProgress, bodySize](qint64 sent, qint64) {
+                    if (sent > 0)
+                        progress(sent, bodySize);
+                });
+    }
 
     if (hasRequester) {
         if (requester)
@@ -372,6 +432,12 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
     const std::unique_ptr<QNetworkReply, DeleteLater> owner(reply);
     cap->stop();
 
+    if (oneShot && !oneShot->failure().isEmpty()) {
+        // Cut off mid-body: the server has no whole request to act on.
+        qCWarning(lcNetworking, "%s %s: the body could not be read to its end: %s", request.verb.constData(),
+                  qUtf8Printable(request.url().toString(QUrl::RemoveQuery)), qUtf8Printable(oneShot->failure()));
+        throw APIError::networkError(oneShot->failure(), QNetworkReply::OperationCanceledError);
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     // error() is also set for 4xx/5xx; a connection-level code (below 200)
@@ -389,7 +455,7 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         const QNetworkReply::NetworkError code = timedOut ? QNetworkReply::TimeoutError : error;
         if (once) {
             // Not a byte of the body left: the server cannot have acted on it.
-            const bool sentNothing = oneShot && !oneShot->wasRead() && !request.body.isEmpty();
+            const bool sentNothing = oneShot && !oneShot->wasRead() && oneShot->size() > 0;
             const APIError refused = APIError::networkError(description, code, timedOut, sentNothing);
             if (refused.failedBeforeSending())
                 throw refused;
@@ -523,7 +589,8 @@ QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url, QPointer<QObject> 
 }
 
 QCoro::Task<QList<JiraAttachment>> JiraAPIClient::uploadAttachment(QString issueKey, QString fileName,
-                                                                   QByteArray data, std::optional<QString> mimeType)
+                                                                   UploadSource source, std::optional<QString> mimeType,
+                                                                   UploadProgress progress)
 {
     QPointer<JiraAPIClient> self(this);
     const QUrl url = tokenSafeUrl(JiraEndpoint::attachments(issueKey), m_cloudId, m_configuration,
@@ -537,9 +604,27 @@ QCoro::Task<QList<JiraAttachment>> JiraAPIClient::uploadAttachment(QString issue
     MultipartFormData form;
     form.boundary = MultipartFormData::makeBoundary();
     form.parts.append({QStringLiteral("file"), fileName,
-                       mimeType ? *mimeType : JiraAPIClient::mimeType(fileName), std::move(data)});
+                       mimeType ? *mimeType : JiraAPIClient::mimeType(fileName), std::move(source.bytes)});
 
-    JiraRequest request{self->newRequest(url), QByteArrayLiteral("POST"), form.encode()};
+    JiraRequest request{self->newRequest(url), QByteArrayLiteral("POST"), {}};
+    if (source.isFile()) {
+        // The file is read as the body goes out, never held whole.
+        const QByteArray head = form.partHead(form.parts.first());
+        const QByteArray tail = "\r\n" + form.closing();
+        request.openBody = [head, tail, path = source.filePath, fileName]() -> OneShotBody * {
+            QString error;
+            OneShotBody *body = MultipartBodyDevice::open(head, path, tail, &error);
+            if (!body) {
+                qCWarning(lcNetworking, "Cannot read %s for its upload: %s", qUtf8Printable(path),
+                          qUtf8Printable(error));
+                throw APIError::invalidRequest(tr("%1 could not be read").arg(fileName));
+            }
+            return body;
+        };
+    } else {
+        request.body = form.encode();
+    }
+    request.uploadProgress = std::move(progress);
     request.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + form.boundary.toUtf8());
     request.request.setRawHeader("X-Atlassian-Token", "no-check");

@@ -18,7 +18,7 @@
 //     T value = co_await client->executeWithRetry<T>(r);   // or performRequest<T>(r): once
 //     // files:
 //     QByteArray bytes = co_await client->downloadData(attachment.content);
-//     QList<JiraAttachment> added = co_await client->uploadAttachment(key, name, data, mime);
+//     QList<JiraAttachment> added = co_await client->uploadAttachment(key, name, UploadSource::file(path), mime);
 //
 // Every failure the client detects is an APIError; errors of the token
 // provider (OAuthError) and of the JSON encoder pass through unchanged.
@@ -37,6 +37,7 @@
 #include "api/RequestWatch.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
+#include "api/UploadSource.h"
 #include "model/JiraAttachment.h"
 #include "model/JsonCodec.h"
 
@@ -162,11 +163,15 @@ public:
     template<class T>
     QCoro::Task<T> request(JiraEndpoint endpoint, BodyEncoder body = {}, ReceivedCallback received = {},
                            std::shared_ptr<ReplyMemo<T>> memo = {}, QPointer<RequestWatch> watch = {});
-    // Sends a change once, without the retry routine. A 401 means the site
-    // carried nothing out: the token provider renews the token (one shared
-    // refresh) and the change goes once more, with a fresh one-shot body;
-    // refused again, or when the token can't be renewed, the provider ends
-    // the session and the 401 (or the refresh's failure) is thrown.
+    // Sends a change once, without the retry routine. Two answers mean the
+    // site carried nothing out, and the change goes once more (each at most
+    // once), with a fresh one-shot body:
+    // - a 429: after the pause its Retry-After asks for (else 2 s; at most
+    //   maxRetryPause), during which the client's other requests wait too;
+    //   limited again, the 429 is thrown;
+    // - a 401: the token provider renews the token (one shared refresh);
+    //   refused again, or when the token can't be renewed, the provider ends
+    //   the session and the 401 (or the refresh's failure) is thrown.
     template<class T>
     QCoro::Task<T> performChange(JiraRequest request);
 
@@ -186,9 +191,13 @@ public:
     QCoro::Task<QByteArray> downloadData(QUrl url, QPointer<QObject> owner = {});
 
     // multipart/form-data POST of one file to the issue's attachments, sent
-    // once (once more after a 401, as performChange). Without mimeType, the type comes from mimeType(fileName).
-    QCoro::Task<QList<JiraAttachment>> uploadAttachment(QString issueKey, QString fileName, QByteArray data,
-                                                        std::optional<QString> mimeType = std::nullopt);
+    // once (once more after a 401, as performChange). Without mimeType, the
+    // type comes from mimeType(fileName). A file on disk is read as the body
+    // goes out, so memory does not grow with it, and the upload has no time
+    // limit but the idle timeout; `progress` is told how much has gone.
+    QCoro::Task<QList<JiraAttachment>> uploadAttachment(QString issueKey, QString fileName, UploadSource source,
+                                                        std::optional<QString> mimeType = std::nullopt,
+                                                        UploadProgress progress = {});
 
     // --- body helpers ----------------------------------------------------
     template<class B>
@@ -204,10 +213,6 @@ public:
     // through the MIME database, then a small fixed table, else
     // "application/octet-stream".
     static QString mimeType(const QString &fileName);
-    // A Retry-After value as seconds: the whole text must be a C-locale
-    // floating-point number (sign, decimal or hexadecimal, inf, nan); blanks,
-    // dates and empty text give nothing.
-    static std::optional<double> parseRetryAfter(const QByteArray &value);
     // Seconds to wait before resend number attempt + 1, or nothing when the
     // error is not retried. Unbounded; see boundedPause.
     static std::optional<double> retryDelaySeconds(const APIError &error, int attempt, const QByteArray &verb);
@@ -295,6 +300,8 @@ private:
     static APIError errorForStatus(const RawReply &reply);
     static APIError decodingFailure(const QByteArray &body, const QString &description, std::exception_ptr error);
     static APIError clientGone();
+    // The agile API refused the renewed token as well (logged).
+    static APIError agileRefusedRenewedToken();
     // The threads replies are decoded on.
     static QThreadPool *decodePool();
     // retryDelaySeconds for a request that may (or may not) be sent again
@@ -302,6 +309,12 @@ private:
     static std::optional<double> retryDelayFor(const APIError &error, int attempt, bool resendable);
     std::optional<std::chrono::milliseconds> prepareRetry(const APIError &error, const JiraRequest &request,
                                                           int attempt) const;
+    // Waits while another request's rate-limit pause runs.
+    QCoro::Task<void> waitForRateLimitPause();
+    // The pause before a resend; a rate limit's pause holds back every other
+    // request of this client until it ends.
+    QCoro::Task<void> pauseBeforeResend(std::chrono::milliseconds pause, bool rateLimited);
+    static void logChangeResend(std::chrono::milliseconds pause);
 
     ServerConfiguration m_configuration;
     QNetworkAccessManager *m_network = nullptr;
@@ -380,11 +393,12 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
 {
     QPointer<JiraAPIClient> self(this);
     bool renewedBefore = false;
+    bool tokenChanged = false; // resent with another token than the one first refused
     for (;;) {
         // Another request's rate-limit pause holds this one back too.
-        if (const std::shared_ptr<QPromise<void>> gate = self->m_rateLimitPause) {
-            QFuture<void> gateOpen = gate->future();
-            co_await gateOpen;
+        if (self->m_rateLimitPause) {
+            QCoro::Task<void> waiting = self->waitForRateLimitPause();
+            co_await std::move(waiting);
             if (!self)
                 throw clientGone();
         }
@@ -405,6 +419,11 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
         }
         if (!pause)
             std::rethrow_exception(failure);
+        if (rejected && tokenChanged && !request.judgesToken) {
+            // A renewed token refused by the agile API says nothing of the
+            // session: the platform API decides that.
+            throw agileRefusedRenewedToken();
+        }
         if (rejected) {
             // One refresh may cure a refused token; the provider ends the
             // session when it does not.
@@ -415,23 +434,13 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
                 throw clientGone();
             if (!token)
                 std::rethrow_exception(failure);
-            request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+            const QByteArray bearer = "Bearer " + token->toUtf8();
+            tokenChanged = tokenChanged || bearer != request.request.rawHeader("Authorization");
+            request.request.setRawHeader("Authorization", bearer);
             renewedBefore = true;
         }
-        std::shared_ptr<QPromise<void>> gate;
-        if (rateLimited && !self->m_rateLimitPause) {
-            gate = std::make_shared<QPromise<void>>();
-            gate->start();
-            self->m_rateLimitPause = gate;
-        }
-        const PauseFunction sleep = self->m_pause;
-        QCoro::Task<void> pausing = sleep(*pause);
+        QCoro::Task<void> pausing = self->pauseBeforeResend(*pause, rateLimited);
         co_await std::move(pausing);
-        if (gate) {
-            gate->finish();
-            if (self && self->m_rateLimitPause == gate)
-                self->m_rateLimitPause.reset();
-        }
         if (!self)
             throw clientGone();
         ++attempt;
@@ -442,48 +451,70 @@ template<class T>
 QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
 {
     QPointer<JiraAPIClient> self(this);
-    std::exception_ptr refused;
-    try {
-        QCoro::Task<T> sending = performRequest<T>(request);
-        co_return co_await std::move(sending);
-    } catch (const APIError &error) {
-        if (error.kind() != APIError::Kind::Unauthorized)
-            throw;
-        refused = std::current_exception();
-    }
-    if (!self)
-        throw clientGone();
-    const QByteArray rejected = request.request.rawHeader("Authorization");
-    QCoro::Task<std::optional<QString>> renewing = self->tokenAfterRejection(rejected, false);
-    const std::optional<QString> token = co_await std::move(renewing);
-    if (!self)
-        throw clientGone();
-    if (!token)
-        std::rethrow_exception(refused);
-    request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    const QByteArray renewed = request.request.rawHeader("Authorization");
-    // sendOnce gives every send a body of its own, so a one-shot body that
-    // went out with the refused send does not stand in the way.
-    std::exception_ptr refusedAgain;
-    try {
-        QCoro::Task<T> resending = self->performRequest<T>(std::move(request));
-        co_return co_await std::move(resending);
-    } catch (const APIError &error) {
-        if (error.kind() != APIError::Kind::Unauthorized)
-            throw;
-        refusedAgain = std::current_exception();
-    }
-    // The renewed token refused too: the provider ends the session. The
-    // change is not sent a third time.
-    if (self) {
-        try {
-            QCoro::Task<std::optional<QString>> ending = self->tokenAfterRejection(renewed, true);
-            co_await std::move(ending);
-        } catch (const std::exception &) {
-            // The 401 says what happened to the change.
+    bool renewed = false;
+    bool waited = false;
+    QByteArray firstRejected;
+    for (;;) {
+        if (self->m_rateLimitPause) {
+            QCoro::Task<void> waiting = self->waitForRateLimitPause();
+            co_await std::move(waiting);
+            if (!self)
+                throw clientGone();
         }
+        std::exception_ptr failure;
+        APIError::Kind kind = APIError::Kind::HttpError;
+        std::optional<double> rateLimitPause;
+        // sendOnce gives every send a body of its own, so a one-shot body that
+        // went out with a refused send does not stand in the way.
+        try {
+            QCoro::Task<T> sending = self->performRequest<T>(request);
+            co_return co_await std::move(sending);
+        } catch (const APIError &error) {
+            failure = std::current_exception();
+            kind = error.kind();
+            if (kind == APIError::Kind::RateLimited)
+                rateLimitPause = retryDelayFor(error, 0, true);
+        }
+        if (!self)
+            throw clientGone();
+        if (kind == APIError::Kind::RateLimited && !waited && rateLimitPause) {
+            // Nothing was done: the change goes once more when the site is ready.
+            waited = true;
+            const std::chrono::milliseconds pause = boundedPause(*rateLimitPause);
+            logChangeResend(pause);
+            QCoro::Task<void> pausing = self->pauseBeforeResend(pause, true);
+            co_await std::move(pausing);
+            if (!self)
+                throw clientGone();
+            continue;
+        }
+        if (kind != APIError::Kind::Unauthorized)
+            std::rethrow_exception(failure);
+        const QByteArray rejected = request.request.rawHeader("Authorization");
+        if (renewed) {
+            // The renewed token refused too: the provider ends the session.
+            // The change is not sent a third time. The agile API's refusal
+            // says nothing of the session (see JiraRequest::judgesToken).
+            if (!request.judgesToken && rejected != firstRejected)
+                throw agileRefusedRenewedToken();
+            try {
+                QCoro::Task<std::optional<QString>> ending = self->tokenAfterRejection(rejected, true);
+                co_await std::move(ending);
+            } catch (const std::exception &) {
+                // The 401 says what happened to the change.
+            }
+            std::rethrow_exception(failure);
+        }
+        firstRejected = rejected;
+        QCoro::Task<std::optional<QString>> renewing = self->tokenAfterRejection(rejected, false);
+        const std::optional<QString> token = co_await std::move(renewing);
+        if (!self)
+            throw clientGone();
+        if (!token)
+            std::rethrow_exception(failure);
+        request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        renewed = true;
     }
-    std::rethrow_exception(refusedAgain);
 }
 
 template<class T>

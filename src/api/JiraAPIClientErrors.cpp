@@ -5,13 +5,13 @@
 
 #include "api/ApiLogging.h"
 #include "api/JiraErrorResponse.h"
+#include "api/RetryAfter.h"
 
 #include <QCoreApplication>
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -71,6 +71,13 @@ QString lastPathComponent(const QUrl &url)
 
 } // namespace
 
+APIError JiraAPIClient::agileRefusedRenewedToken()
+{
+    qCWarning(lcNetworking, "The agile API refused a renewed token too: the site's OAuth app lacks the agile "
+                            "scopes; the session stays");
+    return APIError::agileRefused();
+}
+
 APIError JiraAPIClient::errorForStatus(const RawReply &reply)
 {
     const int status = reply.statusCode;
@@ -95,7 +102,8 @@ APIError JiraAPIClient::errorForStatus(const RawReply &reply)
     }
     if (status == 429) {
         const std::optional<double> retryAfter =
-            reply.retryAfter ? parseRetryAfter(*reply.retryAfter) : std::optional<double>();
+            reply.retryAfter ? RetryAfter::seconds(*reply.retryAfter, QDateTime::currentDateTimeUtc())
+                             : std::optional<double>();
         qCWarning(lcNetworking, "Rate limited, retry after: %f seconds", retryAfter.value_or(0.0));
         return APIError::rateLimited(retryAfter);
     }
@@ -195,41 +203,7 @@ std::optional<std::chrono::milliseconds> JiraAPIClient::prepareRetry(const APIEr
     return boundedPause(*seconds);
 }
 
-std::optional<double> JiraAPIClient::parseRetryAfter(const QByteArray &value)
+void JiraAPIClient::logChangeResend(std::chrono::milliseconds pause)
 {
-    if (value.isEmpty())
-        return std::nullopt;
-    const char *begin = value.constData();
-    const char *end = begin + value.size();
-    bool negative = false;
-    if (*begin == '+' || *begin == '-') {
-        negative = *begin == '-';
-        ++begin;
-    }
-    if (begin == end || *begin == '+' || *begin == '-')
-        return std::nullopt;
-
-    std::chars_format format = std::chars_format::general;
-    if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
-        begin += 2;
-        format = std::chars_format::hex;
-        if (*begin == '+' || *begin == '-')
-            return std::nullopt;
-    }
-    // from_chars skips no blanks; any blank, sign or stray character fails.
-    double parsed = 0;
-    const std::from_chars_result result = std::from_chars(begin, end, parsed, format);
-    if (result.ptr != end)
-        return std::nullopt;
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too large gives infinity, too small gives zero, as strtod would.
-        const QByteArray text(begin, end - begin);
-        const qsizetype exponentAt = format == std::chars_format::hex ? text.indexOf('p') : text.toLower().indexOf('e');
-        const qsizetype pAt = format == std::chars_format::hex ? text.toLower().indexOf('p') : exponentAt;
-        const bool tiny = pAt >= 0 && text.mid(pAt + 1).startsWith('-');
-        parsed = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    } else if (result.ec != std::errc()) {
-        return std::nullopt;
-    }
-    return negative ? -parsed : parsed;
+    qCInfo(lcNetworking, "Rate limited, sending the change again after %f seconds", double(pause.count()) / 1000.0);
 }

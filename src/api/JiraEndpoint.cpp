@@ -228,17 +228,22 @@ std::optional<JiraEndpoint::QueryItems> JiraEndpoint::queryItems() const
     }
 }
 
-QString JiraEndpoint::apiBase() const
+bool JiraEndpoint::isAgile() const
 {
     switch (m_kind) {
     case Kind::BoardConfiguration:
     case Kind::BoardIssues:
     case Kind::Boards:
     case Kind::RankIssues:
-        return QStringLiteral("agile/1.0");
+        return true;
     default:
-        return QStringLiteral("api/3");
+        return false;
     }
+}
+
+QString JiraEndpoint::apiBase() const
+{
+    return isAgile() ? QStringLiteral("agile/1.0") : QStringLiteral("api/3");
 }
 
 QByteArray JiraEndpoint::httpMethod() const

@@ -91,12 +91,19 @@ public:
     std::optional<QueryItems> queryItems() const;
     // "agile/1.0" or "api/3".
     QString apiBase() const;
+    // A call of the agile API (Jira Software) rather than the platform API.
+    bool isAgile() const;
     // "GET", "POST", "PUT" or "DELETE".
     QByteArray httpMethod() const;
-    // Sent at most once although its method is PUT: archiving. A repeat
-    // after a lost reply finds the issue archived and is refused, so an
-    // archive that went through would be reported as failed.
-    bool mustNotRepeat() const { return m_kind == Kind::ArchiveIssues; }
+    // Sent at most once although their method is PUT: archiving, ranking and
+    // editing an issue. A lost reply leaves their outcome unknown, and the
+    // caller reads back what the site holds instead of sending them again:
+    // a repeated archive finds the issue archived and is refused, a repeated
+    // rank or edit may undo what someone did meanwhile.
+    bool mustNotRepeat() const
+    {
+        return m_kind == Kind::ArchiveIssues || m_kind == Kind::RankIssues || m_kind == Kind::EditIssue;
+    }
     // gateway + "/ex/jira/" + cloudId + "/rest/" + apiBase + "/" + path [+ "?" + query].
     // Each value (and the cloud id) becomes exactly one percent-encoded path
     // segment; an empty, "." or ".." value, or one with control characters,

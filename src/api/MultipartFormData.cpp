@@ -11,30 +11,38 @@ QByteArray MultipartFormData::escapeDispositionValue(const QString &value)
     return out;
 }
 
-QByteArray MultipartFormData::encode() const
+QByteArray MultipartFormData::partHead(const Part &part) const
 {
     static const QByteArray crlf("\r\n");
-    const QByteArray delimiter = "--" + boundary.toUtf8();
+    QByteArray head = "--" + boundary.toUtf8() + crlf;
+    head += "Content-Disposition: form-data; name=\"" + escapeDispositionValue(part.name) + '"';
+    if (part.filename)
+        head += "; filename=\"" + escapeDispositionValue(*part.filename) + '"';
+    head += crlf;
+    if (part.contentType)
+        head += "Content-Type: " + part.contentType->toUtf8() + crlf;
+    head += crlf;
+    return head;
+}
 
-    qsizetype size = delimiter.size() + 4;
+QByteArray MultipartFormData::closing() const
+{
+    return "--" + boundary.toUtf8() + "--\r\n";
+}
+
+QByteArray MultipartFormData::encode() const
+{
+    qsizetype size = boundary.size() + 8;
     for (const Part &part : parts)
         size += part.data.size() + 256;
     QByteArray body;
     body.reserve(size);
-
     for (const Part &part : parts) {
-        body += delimiter + crlf;
-        body += "Content-Disposition: form-data; name=\"" + escapeDispositionValue(part.name) + '"';
-        if (part.filename)
-            body += "; filename=\"" + escapeDispositionValue(*part.filename) + '"';
-        body += crlf;
-        if (part.contentType)
-            body += "Content-Type: " + part.contentType->toUtf8() + crlf;
-        body += crlf;
+        body += partHead(part);
         body += part.data;
-        body += crlf;
+        body += "\r\n";
     }
-    body += delimiter + "--" + crlf;
+    body += closing();
     return body;
 }
 

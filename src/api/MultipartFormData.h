@@ -26,6 +26,11 @@ struct MultipartFormData
     QList<Part> parts;
 
     QByteArray encode() const;
+    // What comes before a part's data: its delimiter line, disposition,
+    // type and the blank line. A part ends with CRLF after its data.
+    QByteArray partHead(const Part &part) const;
+    // The line that ends the body: "--" boundary "--" CRLF.
+    QByteArray closing() const;
 
     // "Tavolin-Boundary-" followed by a new random UUID in upper case.
     static QString makeBoundary();

@@ -8,6 +8,20 @@ OneShotBody::OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent),
     open(QIODevice::ReadOnly);
 }
 
+OneShotBody::OneShotBody(QObject *parent) : QIODevice(parent)
+{
+    open(QIODevice::ReadOnly);
+}
+
+void OneShotBody::fail(const QString &why)
+{
+    if (!m_failure.isEmpty())
+        return;
+    m_failure = why;
+    setErrorString(why);
+    emit failed();
+}
+
 bool OneShotBody::reset()
 {
     // An empty body (a DELETE) is never read, so nothing tells whether its

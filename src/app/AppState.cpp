@@ -17,6 +17,9 @@
 #include "auth/OAuthManager.h"
 #include "auth/SignInMessages.h"
 #include "auth/TokenStore.h"
+#include "detail/IssueCommentThread.h"
+#include "detail/IssueDetailController.h"
+#include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 #include "richtext/EditorPagePool.h"
 #include "services/AttachmentService.h"
@@ -69,6 +72,23 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
     // sign-in screen says why it is back.
     connect(m_authManager, &OAuthManager::sessionExpired, this,
             [this] { setStartupError(tr(sessionExpiredMessage)); });
+    m_signOutWaitTimer = new QTimer(this);
+    m_signOutWaitTimer->setSingleShot(true);
+    connect(m_signOutWaitTimer, &QTimer::timeout, this, [this] {
+        const QStringList keys = keysBeingPosted();
+        qCWarning(lcAppState, "Sign-out waited %lld ms and %lld comment(s) are still being sent",
+                  static_cast<long long>(m_signOutWaitBound.count()), static_cast<long long>(keys.size()));
+        finishSignOutWait(
+            keys.size() == 1
+                ? tr("The comment on %1 is still being sent after %2 seconds, so you are still signed in. "
+                     "Signing out now loses it if it does not reach the site.")
+                      .arg(keys.first())
+                      .arg(m_signOutWaitBound.count() / 1000)
+                : tr("The comments on %1 are still being sent after %2 seconds, so you are still signed in. "
+                     "Signing out now loses those that do not reach the site.")
+                      .arg(keys.join(QStringLiteral(", ")))
+                      .arg(m_signOutWaitBound.count() / 1000));
+    });
     configureAPIClient();
     prefetchStoredBoard();
     syncMainViewModel();
@@ -87,6 +107,9 @@ void AppState::syncMainViewModel()
     // Editor pages belong to one session: made ahead only while signed in,
     // dropped at sign-out.
     m_editorPages->setActive(isAuthenticated());
+    // The settings' Card Appearance tab loads the site's fields only while
+    // there is a site.
+    m_cardConfiguration->setSiteAvailable(isAuthenticated());
     if (isAuthenticated()) {
         if (m_mainViewModel)
             return;
@@ -109,12 +132,18 @@ void AppState::syncMainViewModel()
         dependencies.editorPages = m_editorPages.get();
         dependencies.sessionDrafts = m_sessionDrafts;
         m_mainViewModel = new MainViewModel(dependencies, this);
+        IssueCommentThread *thread = m_mainViewModel->detail()->commentThread();
+        connect(thread, &IssueCommentThread::keysBeingPostedChanged, this, &AppState::commentsBeingSentChanged);
+        connect(thread, &IssueCommentThread::postEnded, this, &AppState::commentPostEnded);
         qCDebug(lcAppState, "Main view model created");
         emit mainViewModelChanged();
         return;
     }
     if (!m_mainViewModel)
         return;
+    // A wait to sign out ends with the session.
+    if (m_waitingToSignOut || !m_signOutWaitOutcome.isEmpty())
+        finishSignOutWait(QString());
     // The main screen still shows it until the route changes, which happens
     // right after this; it is deleted only once that screen has gone.
     MainViewModel *retired = m_mainViewModel;
@@ -125,6 +154,8 @@ void AppState::syncMainViewModel()
         m_sessionDrafts->discard();
     m_sessionDrafts->endSession();
     m_mainViewModel = nullptr;
+    // The settings show no columns of a board that is gone.
+    m_settings->setAvailableColumnNames({});
     emit mainViewModelChanged();
     QMetaObject::invokeMethod(retired, [retired] { retired->deleteLater(); }, Qt::QueuedConnection);
     qCDebug(lcAppState, "Main view model dropped");
@@ -216,6 +247,84 @@ bool AppState::hasUnsentDrafts() const
 bool AppState::hasUnsentWork() const
 {
     return hasUnsentDrafts() || (m_mainViewModel && m_mainViewModel->hasUnsentWork());
+}
+
+bool AppState::hasUnsentWorkBesidesSending() const
+{
+    const QStringList sending = IssueDetailController::composerDraftSlotsOf(m_sessionDrafts, keysBeingPosted());
+    return m_sessionDrafts->hasDraftsBesides(sending) || (m_mainViewModel && m_mainViewModel->hasUnsentWork());
+}
+
+QStringList AppState::keysBeingPosted() const
+{
+    return m_mainViewModel ? m_mainViewModel->detail()->commentThread()->keysBeingPosted() : QStringList();
+}
+
+int AppState::commentsBeingSent() const
+{
+    return int(keysBeingPosted().size());
+}
+
+void AppState::signOutWhenSent()
+{
+    if (commentsBeingSent() == 0) {
+        signOut();
+        return;
+    }
+    qCInfo(lcAppState, "Sign-out waits for %d comment(s) being sent", commentsBeingSent());
+    m_sentWhileWaiting.clear();
+    m_failedWhileWaiting.clear();
+    m_signOutWaitOutcome.clear();
+    m_waitingToSignOut = true;
+    m_signOutWaitTimer->start(m_signOutWaitBound);
+    emit signOutWaitChanged();
+}
+
+void AppState::cancelSignOut()
+{
+    if (m_waitingToSignOut)
+        qCInfo(lcAppState, "Sign-out no longer waits for the comments being sent");
+    finishSignOutWait(QString());
+}
+
+void AppState::commentPostEnded(const QString &key, bool added)
+{
+    if (!m_waitingToSignOut)
+        return;
+    (added ? m_sentWhileWaiting : m_failedWhileWaiting).append(key);
+    if (commentsBeingSent() > 0)
+        return;
+    if (!m_failedWhileWaiting.isEmpty()) {
+        m_failedWhileWaiting.removeDuplicates();
+        qCWarning(lcAppState, "A comment could not be sent while sign-out waited: staying signed in");
+        finishSignOutWait(m_failedWhileWaiting.size() == 1
+                              ? tr("The comment on %1 could not be sent, so you are still signed in, and it waits in "
+                                   "its composer. Signing out discards it.")
+                                    .arg(m_failedWhileWaiting.first())
+                              : tr("The comments on %1 could not be sent, so you are still signed in, and they wait "
+                                   "in their composers. Signing out discards them.")
+                                    .arg(m_failedWhileWaiting.join(QStringLiteral(", "))));
+        return;
+    }
+    m_sentWhileWaiting.removeDuplicates();
+    const QString sent = m_sentWhileWaiting.join(QStringLiteral(", "));
+    finishSignOutWait(QString());
+    qCInfo(lcAppState, "The comments being sent have gone: signing out");
+    signOut();
+    // The sign-in screen says what became of them.
+    setStartupError(m_sentWhileWaiting.size() == 1
+                        ? tr("Your comment on %1 was sent before you signed out.").arg(sent)
+                        : tr("Your comments on %1 were sent before you signed out.").arg(sent));
+}
+
+void AppState::finishSignOutWait(const QString &outcome)
+{
+    m_signOutWaitTimer->stop();
+    if (!m_waitingToSignOut && m_signOutWaitOutcome == outcome)
+        return;
+    m_waitingToSignOut = false;
+    m_signOutWaitOutcome = outcome;
+    emit signOutWaitChanged();
 }
 
 void AppState::signOut()

@@ -36,6 +36,7 @@ Q_MOC_INCLUDE("auth/OAuthManager.h")
 class PrefetchedReplies;
 class ProjectService;
 class SessionDrafts;
+class QTimer;
 class UserService;
 
 // The composition root of the running app: holds the sign-in manager and
@@ -72,12 +73,23 @@ class AppState : public QObject
     Q_PROPERTY(bool checkingSession READ checkingSession NOTIFY checkingSessionChanged)
     // Something typed is not sent yet: sign-out asks first.
     Q_PROPERTY(bool hasUnsentDrafts READ hasUnsentDrafts NOTIFY hasUnsentDraftsChanged)
+    // Comment posts under way: sign-out waits for them rather than drop them.
+    Q_PROPERTY(int commentsBeingSent READ commentsBeingSent NOTIFY commentsBeingSentChanged)
+    // Sign-out waits for the comments being sent (signOutWhenSent).
+    Q_PROPERTY(bool waitingToSignOut READ waitingToSignOut NOTIFY signOutWaitChanged)
+    // What a wait came to when it did not end in a sign-out: a comment that
+    // could not be sent, or one still being sent at the end of the wait
+    // ("" when there is nothing to say).
+    Q_PROPERTY(QString signOutWaitOutcome READ signOutWaitOutcome NOTIFY signOutWaitChanged)
 
 public:
     static constexpr char sessionExpiredMessage[] = QT_TR_NOOP("Session expired. Please log in again.");
     // How long the start-up refresh may take in all before the app goes on
     // with the session it has.
     static constexpr std::chrono::milliseconds defaultStartupRefreshBudget{20000};
+    // How long sign-out waits for comments being sent before it says they
+    // still are and leaves the choice to the user.
+    static constexpr std::chrono::milliseconds defaultSignOutWaitBound{30000};
 
     // Creates the client (on the given server configuration) and the
     // services, then configures the client for the current sign-in state.
@@ -120,6 +132,13 @@ public:
     // the session's drafts, the panel's open edit and field drafts, a filled
     // create form. Asked at the moment it matters.
     Q_INVOKABLE bool hasUnsentWork() const;
+    // As hasUnsentWork, leaving out the comments being sent: what signing
+    // out would discard once they have gone.
+    Q_INVOKABLE bool hasUnsentWorkBesidesSending() const;
+    int commentsBeingSent() const;
+    bool waitingToSignOut() const { return m_waitingToSignOut; }
+    const QString &signOutWaitOutcome() const { return m_signOutWaitOutcome; }
+    void setSignOutWaitBound(std::chrono::milliseconds bound) { m_signOutWaitBound = bound; }
     void setStartupRefreshBudget(std::chrono::milliseconds budget) { m_startupRefreshBudget = budget; }
 
     std::optional<QString> startupError() const { return m_startupError; }
@@ -140,6 +159,13 @@ public:
     // The user signs out (the sidebar's or the Account tab's button): what
     // they typed and did not send goes too.
     Q_INVOKABLE void signOut();
+    // Signs out once the comments being sent have gone (at once when none
+    // is): the sign-in screen then says they were sent. A comment that
+    // could not be sent, or one still being sent after the wait's bound,
+    // keeps the user signed in, and signOutWaitOutcome says so.
+    Q_INVOKABLE void signOutWhenSent();
+    // The user no longer waits to sign out.
+    Q_INVOKABLE void cancelSignOut();
 
     // Run each time the main window's content is shown. Never throws.
     QCoro::Task<void> performStartupChecks();
@@ -152,12 +178,18 @@ signals:
     void connectionChanged();
     void checkingSessionChanged();
     void hasUnsentDraftsChanged();
+    void commentsBeingSentChanged();
+    void signOutWaitChanged();
 
 private:
     // Builds the hub on entering the signed-in state and drops it on leaving it.
     void syncMainViewModel();
     void setStartupError(const std::optional<QString> &error);
     void setCheckingSession(bool checking);
+    // The keys of the issues with a comment being sent.
+    QStringList keysBeingPosted() const;
+    void commentPostEnded(const QString &key, bool added);
+    void finishSignOutWait(const QString &outcome);
     bool isAuthenticated() const;
     std::optional<QString> storedCloudId() const;
     // Learns the signed-in account, whose drafts of an earlier session may
@@ -194,4 +226,11 @@ private:
     bool m_identifying = false;
     bool m_identifiesAccounts = false;
     std::chrono::milliseconds m_startupRefreshBudget = defaultStartupRefreshBudget;
+    std::chrono::milliseconds m_signOutWaitBound = defaultSignOutWaitBound;
+    bool m_waitingToSignOut = false;
+    QString m_signOutWaitOutcome;
+    QTimer *m_signOutWaitTimer = nullptr;
+    // The comments that ended while sign-out waited, by issue key.
+    QStringList m_sentWhileWaiting;
+    QStringList m_failedWhileWaiting;
 };

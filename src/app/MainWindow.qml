@@ -229,6 +229,8 @@ ApplicationWindow {
         function onSettingsRequested() { window.openSettings() }
     }
 
+    ToolTipsGiveWay {}
+
     SettingsWindow {
         id: settingsWindow
         appState: window.appState

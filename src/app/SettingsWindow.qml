@@ -27,6 +27,8 @@ Window {
         Component.onCompleted: setSource(Qt.resolvedUrl("SettingsContent.qml"), { settingsWindow: settingsWindow })
     }
 
+    ToolTipsGiveWay {}
+
     Shortcut {
         sequences: [StandardKey.Cancel]
         onActivated: settingsWindow.close()

@@ -3,13 +3,18 @@
 #include "core/AppIdentity.h"
 #include "app/AppLogging.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
@@ -44,12 +49,18 @@ bool peerIsSameUser(QLocalSocket *socket)
 SingleInstance::SingleInstance(QString socketPath, QObject *parent)
     : QObject(parent), m_socketPath(std::move(socketPath))
 {
+    QString base = m_socketPath;
+    if (base.endsWith(QLatin1String(".sock")))
+        base.chop(5);
+    m_lockPath = base + QStringLiteral(".lock");
 }
 
 SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close(); // removes the socket file
+    // The lock goes last: a start that takes it finds no socket of ours.
+    m_lock.reset();
 }
 
 QString SingleInstance::defaultSocketPath()
@@ -71,13 +82,30 @@ bool SingleInstance::listen()
 {
     if (isListening())
         return true;
-    // A live instance answers on the socket. (The server below replaces an
-    // existing socket file, so this check must come first.)
+    // The lock decides which start is the primary, also when two come at
+    // the same moment: it is taken before anything else and held for the
+    // process's life. A lock whose process has gone is taken over.
+    if (!m_lock) {
+        auto lock = std::make_unique<QLockFile>(m_lockPath);
+        lock->setStaleLockTime(0); // stale only when its process is gone, never by age
+        if (lock->tryLock(0)) {
+            m_lock = std::move(lock);
+        } else if (lock->error() == QLockFile::LockFailedError) {
+            return false;
+        } else {
+            // Run alone rather than not at all.
+            qCWarning(lcAppState, "Cannot take the lock file %s (error %d): going on without it",
+                      qPrintable(m_lockPath), int(lock->error()));
+        }
+    }
+    // A live instance answers on the socket (one that took no lock). The
+    // server below replaces an existing socket file, so this check comes first.
     {
         QLocalSocket probe;
         probe.connectToServer(m_socketPath);
         if (probe.waitForConnected(1000)) {
             probe.disconnectFromServer();
+            m_lock.reset();
             return false;
         }
     }
@@ -97,10 +125,21 @@ bool SingleInstance::listen()
 
 bool SingleInstance::handOver(const QString &url, int timeoutMs) const
 {
+    // The primary may hold the lock and not listen yet: its socket is
+    // waited for until the time is up.
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
+    for (;;) {
+        socket.connectToServer(m_socketPath);
+        if (socket.waitForConnected(int(std::max<qint64>(0, deadline.remainingTime()))))
+            break;
+        const QLocalSocket::LocalSocketError error = socket.error();
+        socket.abort();
+        if ((error != QLocalSocket::ServerNotFoundError && error != QLocalSocket::ConnectionRefusedError)
+            || deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
     QByteArray message = url.toUtf8();
     message.replace('\n', ' ').replace('\r', ' ');
     message.append('\n');

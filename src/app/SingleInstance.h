@@ -3,13 +3,19 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
 
-// Keeps Tavolin to one process per user. The first process listens on a
-// local socket in the user's runtime folder (user-only); a later process,
+// Keeps Tavolin to one process per user. The first process takes a lock
+// file and listens on a local socket, both in the user's runtime folder
+// (user-only), and holds the lock for its whole life; a later process,
 // typically started by the desktop's scheme handler as
-// `tavolin tavolin://callback?...`, hands its URL to the first and exits.
+// `tavolin tavolin://callback?...`, finds the lock taken, hands its URL to
+// the first and exits. Two starts at the same moment cannot both become the
+// first: only one gets the lock.
 //
 //     SingleInstance instance;
 //     if (!instance.listen())
@@ -29,15 +35,19 @@ public:
     // <runtime folder>/io.tavolin.Tavolin.sock
     static QString defaultSocketPath();
     QString socketPath() const { return m_socketPath; }
+    // Beside the socket: io.tavolin.Tavolin.lock.
+    QString lockPath() const { return m_lockPath; }
 
-    // Becomes the primary instance. False when another live instance
-    // already listens (a socket left behind by a crashed one is replaced).
+    // Becomes the primary instance. False when another live instance holds
+    // the lock or already listens (the lock and the socket of a crashed one
+    // are replaced).
     bool listen();
     bool isListening() const;
 
     // Hands `url` (may be empty: just "another start") to the primary
-    // instance and waits for its acknowledgement. Blocking, for the short-
-    // lived second process only.
+    // instance and waits for its acknowledgement; a primary that is still
+    // setting up its socket is waited for. Blocking, for the short-lived
+    // second process only.
     bool handOver(const QString &url, int timeoutMs = 5000) const;
 
 signals:
@@ -50,5 +60,7 @@ private:
     void readMessage(QLocalSocket *socket);
 
     QString m_socketPath;
+    QString m_lockPath;
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

@@ -15,7 +15,9 @@
 #include "auth/CloudSiteManager.h"
 #include "auth/OAuthCallback.h"
 #include "auth/OAuthManager.h"
+#include "auth/SecretKeyring.h"
 #include "auth/TokenStore.h"
+#include "core/AppIdentity.h"
 #include "richtext/WebEngineSetup.h"
 #include "services/DetachedTask.h"
 
@@ -25,6 +27,7 @@
 #include <QQmlComponent>
 #include <QTextStream>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -84,7 +87,17 @@ OAuthManager *TavolinApp::makeAuthManager()
     // The token file in its default folder; the manager drops a record
     // stored under other scopes, then starts signed in when an access
     // token, a refresh token and a cloud id are stored.
-    auto tokenStore = std::make_unique<TokenStore>();
+    // The record lives in the desktop's keyring. A local test site (the
+    // sandbox) and a test run (whose files go to test folders) keep it in
+    // the file: no test ever reaches the user's keyring.
+    std::unique_ptr<SecretKeyring> keyring;
+    if (OAuthManager::authServerIsLocal(m_serverConfiguration.authBaseUrl)) {
+        qCInfo(lcAppState, "Signed in to a test site on this machine: the sign-in is kept in a file");
+    } else if (!QStandardPaths::isTestModeEnabled()) {
+        keyring = std::make_unique<SecretKeyring>(QString::fromLatin1(AppIdentity::identifier),
+                                                  QStringLiteral("sign-in"));
+    }
+    auto tokenStore = std::make_unique<TokenStore>(QString(), std::move(keyring));
     auto siteManager = std::make_unique<CloudSiteManager>(m_network, m_serverConfiguration.gatewayBaseUrl);
     return new OAuthManager(m_serverConfiguration, std::move(tokenStore), std::move(siteManager), m_network,
                             m_analytics, this);
@@ -221,6 +234,9 @@ bool TavolinApp::showStartProblem(const QString &text)
 
 void TavolinApp::mainWindowShown()
 {
+    // Whole on its screen from the start (a saved frame comes back after
+    // the delay, fitted the same way).
+    m_windowState->fitToScreen(m_mainWindow);
     QTimer::singleShot(m_options.frameRestoreDelayMs, this, &TavolinApp::restoreWindowFrame);
     runDetached(m_appState->performStartupChecks(), lcAppState);
 }
@@ -235,9 +251,13 @@ void TavolinApp::raiseMainWindow()
 {
     if (!m_mainWindow)
         return;
+    // As it was: maximised, full-screen or as the user sized it. (show()
+    // would make it normal again.) A minimised window comes back to the
+    // state it had before.
     if (m_mainWindow->windowStates() & Qt::WindowMinimized)
         m_mainWindow->setWindowStates(m_mainWindow->windowStates() & ~Qt::WindowMinimized);
-    m_mainWindow->show();
+    if (!m_mainWindow->isVisible())
+        m_mainWindow->setVisible(true);
     m_mainWindow->raise();
     m_mainWindow->requestActivate();
     qCInfo(lcUi, "Another start of Tavolin: main window raised");

@@ -64,7 +64,7 @@ QRect WindowStateManager::fitFrame(const QRect &frame, const QRect &area, QSize 
                  width, height);
 }
 
-std::optional<QRect> WindowStateManager::loadFrame(QSize minimumSize) const
+std::optional<QRect> WindowStateManager::loadFrame(QSize minimumSize, QMargins frameMargins) const
 {
     const QJsonValue stored = m_store->value(QString::fromLatin1(frameKey));
     if (!stored.isObject())
@@ -79,7 +79,11 @@ std::optional<QRect> WindowStateManager::loadFrame(QSize minimumSize) const
         values[i] = value.toDouble();
     }
     const QRect rect(toPixels(values[0]), toPixels(values[1]), toPixels(values[2]), toPixels(values[3]));
-    const QList<QRect> areas = m_screenAreas ? m_screenAreas() : QList<QRect>();
+    // The stored geometry is the window's inside: with the frame around it,
+    // it has the screen's area less the frame.
+    QList<QRect> areas = m_screenAreas ? m_screenAreas() : QList<QRect>();
+    for (QRect &area : areas)
+        area = area.marginsRemoved(frameMargins);
     // Without positions the saved place means nothing; the size still does.
     if (!m_positionsSupported) {
         if (areas.isEmpty())
@@ -187,13 +191,55 @@ bool WindowStateManager::restoreFrame(QWindow *window)
     if (!window)
         return false;
     bool applied = false;
-    if (const std::optional<QRect> frame = loadFrame(window->minimumSize())) {
+    // A window the user has maximised or made full-screen (before the
+    // restore, or before signing in again) stays so.
+    if (window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        observeWindow(window);
+        return false;
+    }
+    if (const std::optional<QRect> frame = loadFrame(window->minimumSize(), window->frameMargins())) {
         if (m_positionsSupported)
             window->setGeometry(*frame);
         else
             window->resize(frame->size());
         applied = true;
+    } else {
+        fitToScreen(window);
     }
     observeWindow(window);
     return applied;
+}
+
+bool WindowStateManager::fitToScreen(QWindow *window) const
+{
+    // A window the user has maximised or made full-screen is the screen's
+    // own size already.
+    if (!window || (window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return false;
+    const QList<QRect> areas = m_screenAreas ? m_screenAreas() : QList<QRect>();
+    if (areas.isEmpty())
+        return false;
+    const QMargins margins = window->frameMargins();
+    const QRect inside = window->geometry();
+    const QRect *best = &areas.first();
+    if (m_positionsSupported) {
+        qint64 bestOverlap = -1;
+        for (const QRect &area : areas) {
+            const QRect overlap = area.intersected(inside.marginsAdded(margins));
+            const qint64 size = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
+            if (size > bestOverlap) {
+                bestOverlap = size;
+                best = &area;
+            }
+        }
+    }
+    const QRect fitted = fitFrame(inside, best->marginsRemoved(margins), window->minimumSize());
+    if (fitted == inside || (!m_positionsSupported && fitted.size() == inside.size()))
+        return false;
+    qCInfo(lcUi, "Window %s fitted to the screen as %s", qPrintable(describe(inside)), qPrintable(describe(fitted)));
+    if (m_positionsSupported)
+        window->setGeometry(fitted);
+    else
+        window->resize(fitted.size());
+    return true;
 }

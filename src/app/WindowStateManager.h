@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -21,7 +22,9 @@ class QWindow;
 // area of a connected screen, and then made to fit: its size clamped to that
 // screen's available area and to the window's minimum size, and moved onto
 // the screen. Where the platform ignores window positions (Wayland), only the
-// size is restored (clamped to the first screen).
+// size is restored (clamped to the first screen). Without a saved frame the
+// window keeps the size it opened with, made to fit its screen as well. The
+// window manager's frame is counted in wherever it is known.
 class WindowStateManager : public QObject
 {
     Q_OBJECT
@@ -45,7 +48,9 @@ public:
     // The saved frame, fitted to the screen it overlaps most and to
     // `minimumSize`, or nothing when none is stored, it is incomplete or of
     // another kind (silently), or it lies outside every screen (logged).
-    std::optional<QRect> loadFrame(QSize minimumSize = QSize()) const;
+    // `frameMargins`: the window manager's frame around the stored geometry,
+    // which must fit on the screen as well.
+    std::optional<QRect> loadFrame(QSize minimumSize = QSize(), QMargins frameMargins = QMargins()) const;
     // `frame` made to fit `area`: size clamped to the area and to
     // `minimumSize` (at least 1 × 1), then moved inside it.
     static QRect fitFrame(const QRect &frame, const QRect &area, QSize minimumSize);
@@ -62,11 +67,17 @@ public:
     // The save runs from the event loop and reads the frame at that moment.
     void observeWindow(QWindow *window);
 
-    // The delayed restore of the main window: applies the saved frame, then
-    // observes the window (once, however often it is restored). The window
-    // is the app's main window whatever its title (it follows the board).
-    // Returns whether a frame was applied.
+    // The delayed restore of the main window: applies the saved frame (or,
+    // with none, fits the window as it is to its screen), then observes the
+    // window (once, however often it is restored). The window is the app's
+    // main window whatever its title (it follows the board). Returns whether
+    // a saved frame was applied.
     bool restoreFrame(QWindow *window);
+    // Makes the window, its frame included, fit the available area of the
+    // screen it lies on most: its size clamped to that area (not below its
+    // minimum size), then moved inside. Where windows can't be placed, only
+    // the size is fitted, to the first screen. Returns whether it changed.
+    bool fitToScreen(QWindow *window) const;
 
 private:
     PreferencesStore *m_store;

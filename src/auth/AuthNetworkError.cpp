@@ -1,5 +1,6 @@
 #include "auth/AuthNetworkError.h"
 
+#include "api/RetryAfter.h"
 #include "auth/AuthLogging.h"
 #include "auth/OAuthError.h"
 #include "auth/SignInMessages.h"
@@ -7,6 +8,7 @@
 #include <QNetworkReply>
 
 #include <algorithm>
+#include <cmath>
 
 void AuthNetworkError::throwIfTransportFailed(const QNetworkReply &reply, const char *what)
 {
@@ -38,9 +40,10 @@ std::optional<int> AuthNetworkError::retryAfterSeconds(const QNetworkReply &repl
 {
     if (!reply.hasRawHeader("Retry-After"))
         return std::nullopt;
-    bool ok = false;
-    const qlonglong seconds = reply.rawHeader("Retry-After").trimmed().toLongLong(&ok);
-    if (!ok || seconds < 0)
+    const std::optional<double> seconds =
+        RetryAfter::seconds(reply.rawHeader("Retry-After").trimmed(), QDateTime::currentDateTimeUtc());
+    if (!seconds || !(*seconds >= 0))
         return std::nullopt;
-    return int(std::min<qlonglong>(seconds, 24 * 3600));
+    // Whole seconds, a part of one counting as one, and a day at most.
+    return int(std::min(std::ceil(*seconds), 24.0 * 3600));
 }

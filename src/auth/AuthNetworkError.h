@@ -26,7 +26,8 @@ public:
     // answer came (timed out or unreachable), OAuthError::invalidResponse
     // when an answer was cut short. `what` names the request in the log.
     static void throwIfTransportFailed(const QNetworkReply &reply, const char *what);
-    // The whole seconds of a Retry-After header, when it holds a number.
+    // The whole seconds a Retry-After header asks for (a number of seconds
+    // or an HTTP date), when it holds one.
     static std::optional<int> retryAfterSeconds(const QNetworkReply &reply);
 
 private:

@@ -17,7 +17,9 @@ OAuthError OAuthError::tokenExchangeFailed(int statusCode, std::optional<QString
     // short excerpt of the reply (the detail).
     const bool described = description && !SignInMessages::cleanServerText(*description).isEmpty();
     // The message first: the detail is moved into the error below.
-    QString message = SignInMessages::tokenExchangeFailed(statusCode, described ? description : detail);
+    // Throttled: when to try again says more than the server's error code.
+    QString message = statusCode == 429 ? SignInMessages::tooManyRequests(retryAfter)
+                                        : SignInMessages::tokenExchangeFailed(statusCode, described ? description : detail);
     OAuthError error(Kind::TokenExchangeFailed, std::move(message), statusCode, std::move(detail));
     error.m_retryAfter = retryAfter;
     return error;
@@ -25,7 +27,10 @@ OAuthError OAuthError::tokenExchangeFailed(int statusCode, std::optional<QString
 
 OAuthError OAuthError::sitesFetchFailed(int statusCode, std::optional<int> retryAfter)
 {
-    OAuthError error(Kind::SitesFetchFailed, SignInMessages::sitesFetchFailed(statusCode), statusCode);
+    OAuthError error(Kind::SitesFetchFailed,
+                     statusCode == 429 ? SignInMessages::tooManyRequests(retryAfter)
+                                       : SignInMessages::sitesFetchFailed(statusCode),
+                     statusCode);
     error.m_retryAfter = retryAfter;
     return error;
 }

@@ -56,10 +56,16 @@ OAuthManager::OAuthManager(const ServerConfiguration &configuration,
         return new BrowserWebAuthSession(owner);
     };
 
+    m_tokenStore->setProblemHandler([self = QPointer<OAuthManager>(this)](const QString &problem) {
+        if (self)
+            self->setStorageProblem(problem);
+    });
     m_tokenStore->clearIfScopesChanged(scopeString());
     const TokenStore::AuthData record = m_tokenStore->load();
     if (record.accessToken && record.refreshToken && record.cloudId)
         m_authState = AuthState::authenticated();
+    // Said until the next sign-in.
+    m_storageProblem = m_tokenStore->readProblem();
 }
 
 OAuthManager::~OAuthManager() = default;
@@ -462,6 +468,9 @@ void OAuthManager::setStorageProblem(const QString &problem)
 
 QCoro::Task<void> OAuthManager::selectSite(CloudSite site)
 {
+    // A new sign-in replaces the one that could not be read.
+    if (m_storageProblem == m_tokenStore->readProblem())
+        setStorageProblem(QString());
     keepSite(site);
     setAuthState(AuthState::authenticated());
     sendEvent(AnalyticsEvent::SignedIn);

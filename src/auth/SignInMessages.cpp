@@ -40,6 +40,36 @@ QString SignInMessages::sitesFetchFailed(int statusCode)
     return tr("Failed to fetch Jira sites (HTTP %1).").arg(statusCode);
 }
 
+QString SignInMessages::tooManyRequests(std::optional<int> retryAfter)
+{
+    if (!retryAfter)
+        return tr("Jira is getting too many sign-in requests right now: try again in a few minutes.");
+    return tr("Jira is getting too many sign-in requests right now: try again %1.").arg(inWords(*retryAfter));
+}
+
+QString SignInMessages::inWords(int seconds)
+{
+    constexpr int minute = 60;
+    constexpr int hour = 60 * minute;
+    constexpr int day = 24 * hour;
+    const auto roundedUp = [seconds](int unit) { return (seconds + unit - 1) / unit; };
+    if (seconds <= 1)
+        return tr("in a moment");
+    if (seconds < minute)
+        return tr("in %1 seconds").arg(seconds);
+    if (seconds <= minute)
+        return tr("in a minute");
+    if (seconds < hour)
+        return tr("in %1 minutes").arg(roundedUp(minute));
+    if (seconds <= hour)
+        return tr("in an hour");
+    if (seconds < day)
+        return tr("in %1 hours").arg(roundedUp(hour));
+    if (seconds <= day)
+        return tr("tomorrow");
+    return tr("in %1 days").arg(roundedUp(day));
+}
+
 QString SignInMessages::sessionNotRenewed()
 {
     return tr("Jira could not renew your sign-in, so you will be asked to sign in again soon; nothing you typed is lost.");
@@ -55,6 +85,20 @@ QString SignInMessages::cannotSave(const QString &path)
     return tr("Your sign-in can't be saved to %1, so you will have to sign in again next time; "
               "check that you can write to that folder.")
         .arg(path);
+}
+
+QString SignInMessages::savedSignInUnreadable(const QString &keptAs)
+{
+    if (keptAs.isEmpty())
+        return tr("Your saved sign-in couldn't be read, so please sign in again.");
+    return tr("Your saved sign-in couldn't be read, so please sign in again; the damaged file was kept as %1.")
+        .arg(keptAs);
+}
+
+QString SignInMessages::keyringKeptSignIn()
+{
+    return tr("Your sign-in couldn't be removed from the keyring, so Tavolin may sign you in again at its next "
+              "start; remove Tavolin's entry from the keyring to be sure.");
 }
 
 QString SignInMessages::configUnreadable(const QString &path, int line)

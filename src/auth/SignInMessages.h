@@ -21,12 +21,23 @@ public:
     // what it said (error_description, else a short excerpt), cleaned.
     static QString tokenExchangeFailed(int statusCode, const std::optional<QString> &reason);
     static QString sitesFetchFailed(int statusCode);
+    // The sign-in was throttled (HTTP 429); `retryAfter` is the wait it asked
+    // for, in seconds, said in words.
+    static QString tooManyRequests(std::optional<int> retryAfter);
+    // "in 30 seconds", "in 2 minutes", "in an hour" ...: a wait rounded up to
+    // the unit that reads naturally.
+    static QString inWords(int seconds);
     // The refresh token went with a lost answer: the session lasts as long
     // as its access token.
     static QString sessionNotRenewed();
     // The authorization server's own error_description, cleaned and cut.
     static QString serverSaid(const QString &description);
     static QString cannotSave(const QString &path);
+    // The saved sign-in found at start could not be read; `keptAs` is where
+    // the damaged file was set aside ("" when nothing was moved).
+    static QString savedSignInUnreadable(const QString &keptAs);
+    // A sign-out the keyring did not carry out.
+    static QString keyringKeptSignIn();
     static QString configUnreadable(const QString &path, int line);
 
     // What a failure says to the user: the sentence of our own errors;

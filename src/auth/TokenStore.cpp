@@ -2,6 +2,7 @@
 
 #include "core/AppIdentity.h"
 #include "auth/AuthLogging.h"
+#include "auth/SecretKeyring.h"
 #include "auth/SignInMessages.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,11 @@ namespace {
 constexpr QFile::Permissions folderPermissions =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions filePermissions = QFile::ReadOwner | QFile::WriteOwner;
+
+// A keyring may show an unlock prompt before it answers the first read.
+constexpr std::chrono::milliseconds defaultKeyringReadLimit = std::chrono::seconds(30);
+// Writes still running when the app ends get this long.
+constexpr std::chrono::milliseconds defaultKeyringFinishLimit = std::chrono::seconds(5);
 
 double systemNow()
 {
@@ -38,11 +44,59 @@ void makeFolder(const QString &path)
 
 } // namespace
 
-TokenStore::TokenStore(const QString &directory) : m_now(systemNow)
+TokenStore::TokenStore(const QString &directory) : TokenStore(directory, nullptr) {}
+
+TokenStore::TokenStore(const QString &directory, std::unique_ptr<SecretKeyring> keyring)
+    : m_now(systemNow), m_keyring(std::move(keyring)), m_keyringReadLimit(defaultKeyringReadLimit),
+      m_keyringFinishLimit(defaultKeyringFinishLimit)
 {
     const QString folder = directory.isEmpty() ? defaultDirectory() : directory;
     makeFolder(folder);
     m_storagePath = QDir(folder).filePath(QStringLiteral("auth.dat"));
+    if (m_keyring) {
+        QObject::connect(m_keyring.get(), &SecretKeyring::changeFailed, m_keyring.get(),
+                         [this](const QString &problem, bool wasRemoval) { keyringFailed(problem, wasRemoval); });
+    }
+}
+
+TokenStore::~TokenStore()
+{
+    if (!m_keyring || !m_keyring->isBusy())
+        return;
+    if (m_keyring->waitUntilDone(m_keyringFinishLimit))
+        return;
+    // The keyring kept the last change waiting (a prompt nobody answered):
+    // the file keeps the session until the next start moves it back.
+    m_keyring->dropWaiting();
+    qCWarning(lcAuth, "The keyring did not finish storing the sign-in in time: it is kept in %s until the next start",
+              qPrintable(m_storagePath));
+    const AuthData record = load();
+    try {
+        if (record == AuthData{})
+            QFile::remove(m_storagePath);
+        else
+            writeFile(record);
+    } catch (const WriteError &) {
+        // Logged by writeFile; nobody is left to tell.
+    }
+}
+
+void TokenStore::setKeyringLimits(std::chrono::milliseconds read, std::chrono::milliseconds finish)
+{
+    m_keyringReadLimit = read;
+    m_keyringFinishLimit = finish;
+}
+
+TokenStore::Storage TokenStore::storage()
+{
+    ensureLoaded();
+    return m_storage;
+}
+
+QString TokenStore::readProblem()
+{
+    ensureLoaded();
+    return m_readProblem;
 }
 
 QString TokenStore::defaultDirectory()
@@ -69,28 +123,165 @@ QByteArray TokenStore::encode(const AuthData &data)
     return encodeJson(data);
 }
 
+void TokenStore::ensureLoaded()
+{
+    {
+        QMutexLocker locker(&m_lock);
+        if (m_didLoad)
+            return;
+    }
+    // Read without the lock: a keyring is waited for in an event loop.
+    const AuthData record = readStored();
+    QMutexLocker locker(&m_lock);
+    if (!m_didLoad) {
+        m_didLoad = true;
+        m_cached = record;
+    }
+}
+
+std::optional<TokenStore::AuthData> TokenStore::readFile()
+{
+    QFile file(m_storagePath);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Not ours to read (permissions): left as it is, and not damaged.
+        qCWarning(lcAuth, "The sign-in file %s can't be read: %s", qPrintable(m_storagePath),
+                  qPrintable(file.errorString()));
+        m_readProblem = SignInMessages::savedSignInUnreadable(QString());
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (const auto decoded = decode(bytes))
+        return decoded;
+    setAside(bytes.isEmpty() ? QStringLiteral("empty") : QStringLiteral("not a sign-in record"));
+    return std::nullopt;
+}
+
+void TokenStore::setAside(const QString &reason)
+{
+    const QFileInfo info(m_storagePath);
+    QString aside;
+    for (int attempt = 1; attempt <= 100 && aside.isEmpty(); ++attempt) {
+        const QString candidate = info.absoluteFilePath() + QStringLiteral(".damaged")
+                                  + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt));
+        if (QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink())
+            continue;
+        // rename() never replaces an existing file; the copy keeps its mode.
+        if (QFile::rename(m_storagePath, candidate))
+            aside = candidate;
+        else
+            break;
+    }
+    if (aside.isEmpty()) {
+        qCWarning(lcAuth, "The sign-in file %s is damaged (%s) and could not be set aside", qPrintable(m_storagePath),
+                  qPrintable(reason));
+        m_readProblem = SignInMessages::savedSignInUnreadable(m_storagePath);
+        return;
+    }
+    qCWarning(lcAuth, "The sign-in file is damaged (%s): kept it as %s", qPrintable(reason), qPrintable(aside));
+    m_readProblem = SignInMessages::savedSignInUnreadable(aside);
+}
+
+TokenStore::AuthData TokenStore::readStored()
+{
+    const std::optional<AuthData> fromFile = readFile();
+    if (!m_keyring)
+        return fromFile.value_or(AuthData{});
+
+    const SecretKeyring::Reading reading = m_keyring->read(m_keyringReadLimit);
+    if (reading.outcome == SecretKeyring::Reading::Outcome::Unavailable) {
+        qCInfo(lcAuth, "No keyring (Secret Service) answered (%s): the sign-in is kept in %s, readable by you alone",
+               qPrintable(reading.problem), qPrintable(m_storagePath));
+        m_storage = Storage::File;
+        return fromFile.value_or(AuthData{});
+    }
+    m_storage = Storage::Keyring;
+    m_keyringAnswered = true;
+    if (fromFile) {
+        // A file from a start without a keyring is the newer record: it
+        // moves into the keyring, and the file goes once the keyring has it.
+        qCInfo(lcAuth, "Moving the sign-in from %s into the keyring", qPrintable(m_storagePath));
+        m_keyring->write(encode(*fromFile), [this] {
+            if (m_storage == Storage::Keyring && QFile::remove(m_storagePath))
+                qCInfo(lcAuth, "The sign-in is in the keyring now; %s was removed", qPrintable(m_storagePath));
+        });
+        return *fromFile;
+    }
+    if (reading.outcome == SecretKeyring::Reading::Outcome::Missing)
+        return AuthData{};
+    if (const auto decoded = decode(reading.data)) {
+        // Signed in all the same: a damaged file beside it is only logged.
+        m_readProblem.clear();
+        return *decoded;
+    }
+    // Replaced by the next sign-in; nothing to set aside in a file.
+    qCWarning(lcAuth, "The sign-in in the keyring is damaged (not a sign-in record)");
+    if (m_readProblem.isEmpty())
+        m_readProblem = SignInMessages::savedSignInUnreadable(QString());
+    return AuthData{};
+}
+
 TokenStore::AuthData TokenStore::obtainLocked()
 {
-    if (m_didLoad && m_cached)
-        return *m_cached;
-    m_didLoad = true;
-    AuthData record;
-    QFile file(m_storagePath);
-    if (file.open(QIODevice::ReadOnly)) {
-        if (const auto decoded = decode(file.readAll()))
-            record = *decoded;
-    }
-    m_cached = record;
-    return record;
+    // ensureLoaded() ran before the lock was taken.
+    return m_cached.value_or(AuthData{});
 }
 
 TokenStore::AuthData TokenStore::load()
 {
+    ensureLoaded();
     QMutexLocker locker(&m_lock);
     return obtainLocked();
 }
 
 void TokenStore::write(const AuthData &data)
+{
+    if (m_keyring && m_storage == Storage::Keyring) {
+        m_keyring->write(encode(data), [this] {
+            // Left behind by a start without a keyring, or by a keyring
+            // that refused once: the keyring holds the record now.
+            if (m_storage == Storage::Keyring && QFile::exists(m_storagePath))
+                QFile::remove(m_storagePath);
+        });
+        return;
+    }
+    writeFile(data);
+}
+
+void TokenStore::keyringFailed(const QString &problem, bool wasRemoval)
+{
+    if (wasRemoval) {
+        // A sign-out the keyring did not carry out: the next start would
+        // find the session again.
+        if (m_problemHandler)
+            m_problemHandler(SignInMessages::keyringKeptSignIn());
+        return;
+    }
+    if (m_storage != Storage::Keyring)
+        return;
+    qCWarning(lcAuth, "The keyring refused the sign-in (%s): it is kept in %s from now on, readable by you alone",
+              qPrintable(problem), qPrintable(m_storagePath));
+    useFileFromNowOn();
+}
+
+void TokenStore::useFileFromNowOn()
+{
+    m_storage = Storage::File;
+    m_keyring->dropWaiting();
+    const AuthData record = load();
+    if (record == AuthData{})
+        return;
+    try {
+        writeFile(record);
+    } catch (const WriteError &error) {
+        if (m_problemHandler)
+            m_problemHandler(error.message());
+    }
+}
+
+void TokenStore::writeFile(const AuthData &data)
 {
     const QByteArray bytes = encode(data);
     QSaveFile file(m_storagePath);
@@ -110,6 +301,7 @@ void TokenStore::write(const AuthData &data)
 void TokenStore::saveTokens(const QString &accessToken, const QString &refreshToken, qint64 expiresIn)
 {
     const double expiresAt = m_now() + double(expiresIn);
+    ensureLoaded();
     AuthData updated;
     {
         QMutexLocker locker(&m_lock);
@@ -128,6 +320,7 @@ void TokenStore::saveTokens(const QString &accessToken, const QString &refreshTo
 
 void TokenStore::saveSite(const QString &cloudId, const QString &siteUrl)
 {
+    ensureLoaded();
     AuthData updated;
     {
         QMutexLocker locker(&m_lock);
@@ -142,6 +335,7 @@ void TokenStore::saveSite(const QString &cloudId, const QString &siteUrl)
 
 void TokenStore::saveScopeHash(const QString &scopes)
 {
+    ensureLoaded();
     AuthData updated;
     {
         QMutexLocker locker(&m_lock);
@@ -173,6 +367,9 @@ void TokenStore::clearAll()
         m_didLoad = true;
     }
     QFile::remove(m_storagePath);
+    // Also after the keyring refused a write: it may hold an older record.
+    if (m_keyring && m_keyringAnswered)
+        m_keyring->remove();
     qCDebug(lcAuth, "All tokens cleared");
 }
 

@@ -29,6 +29,19 @@ namespace BoardRank {
 std::optional<BoardRankPlan> planLaneMove(const QStringList &laneKeys, const QString &key,
                                           MoveDirection direction);
 
+// The card a rank change moves `key` past: its neighbour in `before` (the
+// column's keys before the change) on the side it moves to in `after`.
+// Empty when it did not move.
+QString passedNeighbour(const QStringList &before, const QStringList &after, const QString &key);
+
+// Whether a rank change of `key` next to `anchorKey` (before it, or after
+// it) went through, judged from the site's order of a few of the column's
+// keys (`siteOrder`, by rank) that hold `key`, `anchorKey` and `passedKey`
+// (passedNeighbour): made when the card stands on the anchor's side and past
+// the card it moved over. Nothing when the order lacks one of the three.
+std::optional<bool> rankWasMade(const QStringList &siteOrder, const QString &key, const QString &anchorKey,
+                                bool before, const QString &passedKey, bool movedDown);
+
 // Moves the element keyed `key` next to the element keyed `anchorKey` in a
 // whole column; elements in between (hidden cards, other lanes) keep their
 // places. Returns false, leaving `items` untouched, when either is missing.

@@ -16,6 +16,7 @@
 #include "services/Jql.h"
 #include "services/StoryPointsField.h"
 
+#include <QHash>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -693,6 +694,16 @@ void BoardViewModel::discoverIssueTypes(const QList<JiraIssue> &issues)
 
 void BoardViewModel::discoverStatuses(const QList<BoardColumn> &columns)
 {
+    // The board's configuration names its columns, not their statuses:
+    // the names come from the issues in them.
+    QHash<QString, QString> names;
+    for (const BoardColumn &column : columns) {
+        for (const JiraIssue &issue : column.issues) {
+            const auto &status = issue.fields().status;
+            if (status && !status->name.isEmpty() && !names.contains(status->id))
+                names.insert(status->id, status->name);
+        }
+    }
     QList<BoardStatusOption> statuses;
     QSet<QString> seen;
     for (const BoardColumn &column : columns) {
@@ -700,7 +711,7 @@ void BoardViewModel::discoverStatuses(const QList<BoardColumn> &columns)
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            statuses.append({id, column.name});
+            statuses.append({id, names.value(id, column.name), column.name});
         }
     }
     setIfChanged(m_discoveredStatuses, statuses, &BoardViewModel::discoveredStatusesChanged);

@@ -102,6 +102,9 @@ class BoardViewModel : public QObject
     Q_PROPERTY(int totalIssueCount READ totalIssueCount NOTIFY derivedChanged)
     // What cards show and the board's text scale (from the preferences).
     Q_PROPERTY(BoardCardDisplay cardDisplay READ cardDisplay NOTIFY cardDisplayChanged)
+    // The cards whose move or rank change awaits the site's reply (or, when
+    // that was lost, the read of what the site holds), sorted.
+    Q_PROPERTY(QStringList pendingIssueKeys READ pendingIssueKeys NOTIFY pendingIssueKeysChanged)
 
 public:
     // What the board area shows; the first that holds wins, in this order,
@@ -140,6 +143,7 @@ public:
     QString moveErrorTitle() const { return m_moveError ? m_moveError->title() : QString(); }
     QString draggingIssueKey() const { return m_draggingIssueKey; }
     void setDraggingIssueKey(const QString &key);
+    QStringList pendingIssueKeys() const;
     const FilterState &filterState() const { return m_filterState; }
     void setFilterState(const FilterState &filter);
     const std::optional<AgileBoardConfiguration> &boardConfiguration() const { return m_boardConfiguration; }
@@ -274,6 +278,7 @@ signals:
     // The filtered columns, lanes and counts were recomputed.
     void derivedChanged();
     void cardDisplayChanged();
+    void pendingIssueKeysChanged();
     // Answer to requestTransitions; an empty list when they could not be loaded.
     void transitionsLoaded(const QString &key, const QList<BoardTransitionOption> &transitions);
 
@@ -305,17 +310,23 @@ private:
     // Another board (or none) was chosen in the preferences.
     void boardChosen();
     void setLoadProgress(qint64 received, qint64 total);
-    // Counts a move or rank change as being sent until the returned guard
-    // goes: kept by the coroutine that sends it, up to its answer and the
-    // read of the issue after an unconfirmed one.
-    [[nodiscard]] auto changeUnderWay()
+    // Counts a move or rank change of the card `key` as being sent until
+    // the returned guard goes: kept by the coroutine that sends it, up to its
+    // answer and the read of what the site holds after an unconfirmed one.
+    // Meanwhile the card shows as pending.
+    [[nodiscard]] auto changeUnderWay(const QString &key)
     {
         ++m_changesUnderWay;
-        return qScopeGuard([self = QPointer<BoardViewModel>(this)] {
-            if (self)
+        pendingChangeStarted(key);
+        return qScopeGuard([self = QPointer<BoardViewModel>(this), key] {
+            if (self) {
                 --self->m_changesUnderWay;
+                self->pendingChangeEnded(key);
+            }
         });
     }
+    void pendingChangeStarted(const QString &key);
+    void pendingChangeEnded(const QString &key);
     void setHasStartedLoading(bool value);
     void setError(const QString &value);
     void setLastRefreshTime(const QDateTime &value);
@@ -360,20 +371,35 @@ private:
     void recompute(const QList<qsizetype> *touched = nullptr);
     void updateExpiryTimer();
 
+    // Where a card stood before a move: its column and its neighbours there.
+    struct BoardPlace
+    {
+        QString columnId;
+        QString previousKey; // "" when it was first
+        QString nextKey;     // "" when it was last
+        qsizetype index = 0;
+    };
+    BoardPlace placeOf(qsizetype column, qsizetype position) const;
     // Rollback of an optimistic move: out of whatever column holds the key,
-    // back to the end of the source column (when it is still there).
-    void rollbackMove(const JiraIssue &issue, const QString &sourceColumnId);
-    // A transition the server did not confirm: the card stays until the
-    // issue is read again, then stands in the column of the status read.
-    QCoro::Task<void> settleUnconfirmedMove(QString key, QString statusIdBefore, QString source);
+    // back to the place it had in the source column (when that column is
+    // still there): before the card that followed it, else after the one
+    // that preceded it, else at its old position.
+    void rollbackMove(const JiraIssue &issue, const BoardPlace &place);
+    // A transition whose reply was lost, settled by reading the issue back:
+    // the card stands where the site has it (back in its place when the
+    // status did not change) and the alert says what was found.
+    void showUnconfirmedMove(const QString &key, const JiraIssue &before, const std::optional<BoardPlace> &place,
+                             const std::optional<JiraIssue> &read, const QString &readFailure, const QString &source);
     void restoreRank(const QString &columnId, const QList<JiraIssue> &saved);
     void sendEvent(AnalyticsEvent event, const QString &source);
 
-    QCoro::Task<void> runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue);
+    QCoro::Task<void> runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue, BoardPlace place);
     QCoro::Task<void> runStatusChange(QString key, JiraTransition transition, JiraIssue issue,
-                                      QString sourceColumnId, bool moved);
+                                      std::optional<BoardPlace> place);
+    // `passedKey`: the card next to the moved one on the side it moved to,
+    // which a rank that went through puts it past.
     QCoro::Task<void> runRank(QString key, QString anchorKey, bool before, QString columnId,
-                              QList<JiraIssue> saved, bool fromMenu);
+                              QList<JiraIssue> saved, QString passedKey, bool fromMenu);
     QCoro::Task<void> runRequestTransitions(QString key);
 
     AbstractBoardService *m_boardService;
@@ -433,8 +459,9 @@ private:
     QPointer<RequestWatch> m_loadWatch;
     int m_loadedIssueCount = 0;
     int m_expectedIssueCount = -1;
-    // Moves and rank changes being sent.
+    // Moves and rank changes being sent, in all and by card.
     int m_changesUnderWay = 0;
+    QHash<QString, int> m_pendingChanges;
     // The board the last finished load showed, and the query its issues were
     // asked for with (from that board's columns).
     struct IssueQuery

@@ -1,6 +1,7 @@
 // BoardViewModel: moves between columns by workflow transition (drops and the
-// card menu's status changes), each shown at once and rolled back when the
-// server refuses it.
+// card menu's status changes), each shown at once, put back in its place when
+// the server refuses it, and settled by reading the issue back when its reply
+// is lost.
 #include "board/BoardViewModel.h"
 
 #include "api/APIError.h"
@@ -9,6 +10,7 @@
 #include "core/AnalyticsClient.h"
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
+#include "services/ChangeSettling.h"
 
 #include <QVariantMap>
 
@@ -32,6 +34,43 @@ void BoardViewModel::sendEvent(AnalyticsEvent event, const QString &source)
         m_analytics->capture(event, QVariantMap{{QStringLiteral("source"), source}});
 }
 
+QStringList BoardViewModel::pendingIssueKeys() const
+{
+    QStringList keys = m_pendingChanges.keys();
+    keys.sort();
+    return keys;
+}
+
+void BoardViewModel::pendingChangeStarted(const QString &key)
+{
+    if (m_pendingChanges[key]++ == 0)
+        emit pendingIssueKeysChanged();
+}
+
+void BoardViewModel::pendingChangeEnded(const QString &key)
+{
+    const auto it = m_pendingChanges.find(key);
+    if (it == m_pendingChanges.end())
+        return;
+    if (--*it <= 0) {
+        m_pendingChanges.erase(it);
+        emit pendingIssueKeysChanged();
+    }
+}
+
+BoardViewModel::BoardPlace BoardViewModel::placeOf(qsizetype column, qsizetype position) const
+{
+    const QList<JiraIssue> &issues = m_columns.at(column).issues;
+    BoardPlace place;
+    place.columnId = m_columns.at(column).id;
+    place.index = position;
+    if (position > 0)
+        place.previousKey = issues.at(position - 1).key();
+    if (position + 1 < issues.size())
+        place.nextKey = issues.at(position + 1).key();
+    return place;
+}
+
 void BoardViewModel::moveIssue(const IssueTransferItem &item, const QString &targetColumnId)
 {
     const qsizetype source = indexOfColumn(m_columns, item.sourceColumnId);
@@ -43,23 +82,24 @@ void BoardViewModel::moveIssue(const IssueTransferItem &item, const QString &tar
     }
     const BoardColumn targetCopy = m_columns.at(target);
     const JiraIssue issueCopy = m_columns.at(source).issues.at(position);
+    const BoardPlace place = placeOf(source, position);
     qCDebug(lcBoardViewModel, "Moving issue %s from %s to %s", qUtf8Printable(item.issueKey),
             qUtf8Printable(item.sourceColumnId), qUtf8Printable(targetColumnId));
     editIssues({source, target}, [&](QList<BoardColumn> &columns) {
         columns[source].issues.removeAt(position);
         columns[target].issues.append(issueCopy);
     });
-    runMove(item, targetCopy, issueCopy);
+    runMove(item, targetCopy, issueCopy, place);
 }
 
-QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue)
+QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue, BoardPlace place)
 {
     QPointer<BoardViewModel> self(this);
-    const auto underWay = changeUnderWay();
+    const auto underWay = changeUnderWay(item.issueKey);
     AbstractIssueService *service = m_issueService;
     // A request that failed puts the card back and says why.
     const auto failed = [&](const QString &failure) {
-        rollbackMove(issue, item.sourceColumnId);
+        rollbackMove(issue, place);
         setMoveError(MoveIssueError::networkError(failure));
         qCCritical(lcBoardViewModel, "Failed to move issue: %s", qUtf8Printable(failure));
     };
@@ -79,7 +119,7 @@ QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn ta
         return target.statusIds.contains(t.to.id);
     });
     if (chosen == transitions.cend()) {
-        rollbackMove(issue, item.sourceColumnId);
+        rollbackMove(issue, place);
         setMoveError(MoveIssueError::noValidTransition(item.issueKey, target.name));
         qCCritical(lcBoardViewModel, "No valid transition found for %s to %s", qUtf8Printable(item.issueKey),
                    qUtf8Printable(target.name));
@@ -87,17 +127,17 @@ QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn ta
     }
     const JiraTransition transition = *chosen;
 
-    auto performing = attempt<void>(
-        [service, key = item.issueKey, id = transition.id] { return service->performTransition(key, id); });
-    const Attempt<void> performed = co_await performing;
+    auto performing = settleChange<JiraIssue>(
+        [service, key = item.issueKey, id = transition.id] { return service->performTransition(key, id); },
+        [service, key = item.issueKey] { return service->fetchIssue(key); });
+    const SettledChange<JiraIssue> performed = co_await performing;
     if (!self)
         co_return;
-    if (!performed.succeeded() && APIError::isOutcomeUnknown(performed.error)) {
-        auto settling = settleUnconfirmedMove(item.issueKey, statusIdOf(issue), QStringLiteral("drag"));
-        co_await settling;
+    if (performed.unconfirmed()) {
+        showUnconfirmedMove(item.issueKey, issue, place, performed.seen, performed.readFailure, QStringLiteral("drag"));
         co_return;
     }
-    if (!performed.succeeded()) {
+    if (!performed.made()) {
         failed(performed.failure);
         co_return;
     }
@@ -108,27 +148,27 @@ QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn ta
         m_onIssueTransitioned(item.issueKey);
 }
 
-QCoro::Task<void> BoardViewModel::settleUnconfirmedMove(QString key, QString statusIdBefore, QString source)
+void BoardViewModel::showUnconfirmedMove(const QString &key, const JiraIssue &before,
+                                         const std::optional<BoardPlace> &place, const std::optional<JiraIssue> &read,
+                                         const QString &readFailure, const QString &source)
 {
-    QPointer<BoardViewModel> self(this);
-    AbstractIssueService *service = m_issueService;
-    qCWarning(lcBoardViewModel, "The transition of %s was not confirmed; reading the issue again", qUtf8Printable(key));
-    auto reading = attempt<JiraIssue>([service, key] { return service->fetchIssue(key); });
-    const Attempt<JiraIssue> read = co_await reading;
-    if (!self)
-        co_return;
-    if (!read.succeeded()) {
+    if (!read) {
+        // The card stays where the user put it; the site may have it there or not.
         qCCritical(lcBoardViewModel, "Could not re-read %s after an unconfirmed move: %s", qUtf8Printable(key),
-                   qUtf8Printable(read.failure));
+                   qUtf8Printable(readFailure));
         setMoveError(MoveIssueError::outcomeUnknown(key, std::nullopt));
-        co_return;
+        return;
     }
-    // The card goes to the column of the status the site reports, which
-    // may be either end of the move.
-    updateIssue(*read.value);
-    const auto &status = read.value->fields().status;
+    qCWarning(lcBoardViewModel, "The transition of %s was not confirmed; read the issue again", qUtf8Printable(key));
+    const auto &status = read->fields().status;
+    const bool moved = status && status->id != statusIdOf(before);
+    // The card goes to the column of the status the site reports, which may
+    // be either end of the move: back to its old place when it did not move.
+    if (!moved && place)
+        rollbackMove(before, *place);
+    updateIssue(*read);
     setMoveError(MoveIssueError::outcomeUnknown(key, status ? status->name : tr("an unknown status")));
-    if (status && status->id != statusIdBefore) {
+    if (moved) {
         qCInfo(lcBoardViewModel, "%s did move, to '%s'", qUtf8Printable(key), qUtf8Printable(status->name));
         sendEvent(AnalyticsEvent::StatusChanged, source);
         if (m_onIssueTransitioned)
@@ -136,16 +176,26 @@ QCoro::Task<void> BoardViewModel::settleUnconfirmedMove(QString key, QString sta
     }
 }
 
-void BoardViewModel::rollbackMove(const JiraIssue &issue, const QString &sourceColumnId)
+void BoardViewModel::rollbackMove(const JiraIssue &issue, const BoardPlace &place)
 {
     const auto [holder, position] = locateIssue(m_columns, issue.key());
-    const qsizetype source = indexOfColumn(m_columns, sourceColumnId);
+    const qsizetype source = indexOfColumn(m_columns, place.columnId);
     if (holder >= 0 || source >= 0) {
         editIssues({holder, source}, [&](QList<BoardColumn> &columns) {
             if (holder >= 0)
                 columns[holder].issues.removeAt(position);
-            if (source >= 0)
-                columns[source].issues.append(issue);
+            if (source < 0)
+                return;
+            QList<JiraIssue> &issues = columns[source].issues;
+            qsizetype at = place.nextKey.isEmpty() ? -1 : indexOfIssue(issues, place.nextKey);
+            if (at < 0 && !place.previousKey.isEmpty()) {
+                at = indexOfIssue(issues, place.previousKey);
+                if (at >= 0)
+                    ++at;
+            }
+            if (at < 0)
+                at = std::min(place.index, issues.size());
+            issues.insert(at, issue);
         });
     }
     qCDebug(lcBoardViewModel, "Rolled back move for %s", qUtf8Printable(issue.key()));
@@ -158,7 +208,7 @@ void BoardViewModel::changeStatus(const QString &key, const JiraTransition &tran
         qCCritical(lcBoardViewModel, "Could not find issue %s to change status", qUtf8Printable(key));
         return;
     }
-    const QString sourceColumnId = m_columns.at(source).id;
+    const BoardPlace place = placeOf(source, position);
     const JiraIssue issueCopy = m_columns.at(source).issues.at(position);
     const qsizetype destination = columnOfStatus(m_columns, transition.to.id);
     const bool moved = destination >= 0 && destination != source;
@@ -170,27 +220,28 @@ void BoardViewModel::changeStatus(const QString &key, const JiraTransition &tran
     }
     qCDebug(lcBoardViewModel, "Changing status of %s via transition '%s'", qUtf8Printable(key),
             qUtf8Printable(transition.name));
-    runStatusChange(key, transition, issueCopy, sourceColumnId, moved);
+    runStatusChange(key, transition, issueCopy, moved ? std::optional<BoardPlace>(place) : std::nullopt);
 }
 
 QCoro::Task<void> BoardViewModel::runStatusChange(QString key, JiraTransition transition, JiraIssue issue,
-                                                  QString sourceColumnId, bool moved)
+                                                  std::optional<BoardPlace> place)
 {
     QPointer<BoardViewModel> self(this);
-    const auto underWay = changeUnderWay();
+    const auto underWay = changeUnderWay(key);
     AbstractIssueService *service = m_issueService;
-    auto performing = attempt<void>([service, key, id = transition.id] { return service->performTransition(key, id); });
-    const Attempt<void> performed = co_await performing;
+    auto performing = settleChange<JiraIssue>(
+        [service, key, id = transition.id] { return service->performTransition(key, id); },
+        [service, key] { return service->fetchIssue(key); });
+    const SettledChange<JiraIssue> performed = co_await performing;
     if (!self)
         co_return;
-    if (!performed.succeeded() && APIError::isOutcomeUnknown(performed.error)) {
-        auto settling = settleUnconfirmedMove(key, statusIdOf(issue), QStringLiteral("card_menu"));
-        co_await settling;
+    if (performed.unconfirmed()) {
+        showUnconfirmedMove(key, issue, place, performed.seen, performed.readFailure, QStringLiteral("card_menu"));
         co_return;
     }
-    if (!performed.succeeded()) {
-        if (moved)
-            rollbackMove(issue, sourceColumnId);
+    if (!performed.made()) {
+        if (place)
+            rollbackMove(issue, *place);
         setMoveError(MoveIssueError::networkError(performed.failure));
         qCCritical(lcBoardViewModel, "Failed to change status of %s: %s", qUtf8Printable(key),
                    qUtf8Printable(performed.failure));

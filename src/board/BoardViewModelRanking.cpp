@@ -1,6 +1,7 @@
 // BoardViewModel: rank changes within a column, from the card menu (by
 // direction within the card's lane) and from drops on a card (before or
-// after it), each shown at once and restored when the server refuses it.
+// after it, whatever its lane), each shown at once, restored when the server
+// refuses it, and settled by reading the order back when its reply is lost.
 #include "board/BoardViewModel.h"
 
 #include "board/BoardColumnLookup.h"
@@ -8,6 +9,8 @@
 #include "board/BoardRankPlan.h"
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
+#include "services/ChangeSettling.h"
+#include "services/Jql.h"
 
 using namespace BoardColumnLookup;
 
@@ -16,6 +19,21 @@ namespace {
 QString keyOfIssue(const JiraIssue &issue)
 {
     return issue.key();
+}
+
+QStringList keysOf(const QList<JiraIssue> &issues)
+{
+    QStringList keys;
+    keys.reserve(issues.size());
+    for (const JiraIssue &issue : issues)
+        keys.append(issue.key());
+    return keys;
+}
+
+// The card the reorder of `key` moved it past (see BoardRank::passedNeighbour).
+QString passedBy(const QList<JiraIssue> &before, const QList<JiraIssue> &after, const QString &key)
+{
+    return BoardRank::passedNeighbour(keysOf(before), keysOf(after), key);
 }
 
 } // namespace
@@ -65,7 +83,7 @@ void BoardViewModel::rerankIssue(const QString &key, MoveDirection direction)
     editIssues({c}, [&](QList<BoardColumn> &columns) { columns[c].issues = reordered; });
     qCDebug(lcBoardViewModel, "Moving %s %s %s", qUtf8Printable(key), plan->before ? "before" : "after",
             qUtf8Printable(plan->anchorKey));
-    runRank(key, plan->anchorKey, plan->before, columnId, saved, true);
+    runRank(key, plan->anchorKey, plan->before, columnId, saved, passedBy(saved, reordered, key), true);
 }
 
 void BoardViewModel::reorderIssue(const IssueTransferItem &item, const QString &targetKey, bool before)
@@ -87,21 +105,51 @@ void BoardViewModel::reorderIssue(const IssueTransferItem &item, const QString &
     editIssues({c}, [&](QList<BoardColumn> &columns) { columns[c].issues = reordered; });
     qCDebug(lcBoardViewModel, "Reordering %s %s %s", qUtf8Printable(item.issueKey), before ? "before" : "after",
             qUtf8Printable(targetKey));
-    runRank(item.issueKey, targetKey, before, columnId, saved, false);
+    runRank(item.issueKey, targetKey, before, columnId, saved, passedBy(saved, reordered, item.issueKey), false);
 }
 
 QCoro::Task<void> BoardViewModel::runRank(QString key, QString anchorKey, bool before, QString columnId,
-                                          QList<JiraIssue> saved, bool fromMenu)
+                                          QList<JiraIssue> saved, QString passedKey, bool fromMenu)
 {
     QPointer<BoardViewModel> self(this);
-    const auto underWay = changeUnderWay();
+    const auto underWay = changeUnderWay(key);
     AbstractIssueService *service = m_issueService;
-    auto ranking =
-        attempt<void>([service, key, anchorKey, before] { return service->rankIssue(key, anchorKey, before); });
-    const Attempt<void> ranked = co_await ranking;
+    // Read back: the site's order of the card, its anchor and the card it
+    // moved past, which tells whether the rank went through.
+    QStringList readBack{key, anchorKey};
+    if (!passedKey.isEmpty() && !readBack.contains(passedKey))
+        readBack.append(passedKey);
+    const QString jql = Jql::keysByRank(readBack);
+    const qsizetype count = readBack.size();
+    auto ranking = settleChange<QList<JiraIssue>>(
+        [service, key, anchorKey, before] { return service->rankIssue(key, anchorKey, before); },
+        [service, jql, count] { return service->searchIssues(jql, int(count)); });
+    const SettledChange<QList<JiraIssue>> ranked = co_await ranking;
     if (!self)
         co_return;
-    if (!ranked.succeeded()) {
+    if (ranked.unconfirmed()) {
+        std::optional<bool> made;
+        if (ranked.seen) {
+            QStringList order;
+            for (const JiraIssue &issue : *ranked.seen)
+                order.append(issue.key());
+            const QStringList savedKeys = keysOf(saved);
+            made = BoardRank::rankWasMade(order, key, anchorKey, before, passedKey,
+                                          savedKeys.indexOf(passedKey) > savedKeys.indexOf(key));
+        }
+        qCWarning(lcBoardViewModel, "The rank of %s was not confirmed: %s", qUtf8Printable(key),
+                  !made ? "the order could not be read back" : *made ? "the order read back has it" : "the order read back does not have it");
+        // The card stands where the site has it: back in its place when the
+        // rank did not go through; where the user put it otherwise (also
+        // when the order can't be told).
+        if (made && !*made)
+            restoreRank(columnId, saved);
+        setMoveError(MoveIssueError::rankOutcomeUnknown(key, made, anchorKey, before));
+        if (made && *made)
+            sendEvent(AnalyticsEvent::CardReordered, fromMenu ? QStringLiteral("card_menu") : QStringLiteral("drag"));
+        co_return;
+    }
+    if (!ranked.made()) {
         restoreRank(columnId, saved);
         setMoveError(MoveIssueError::networkError(ranked.failure));
         if (fromMenu)

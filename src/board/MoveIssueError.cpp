@@ -48,6 +48,29 @@ MoveIssueError MoveIssueError::outcomeUnknown(const QString &issueKey, const std
     return MoveIssueError(Kind::OutcomeUnknown, message, issueKey, QString(), QString());
 }
 
+MoveIssueError MoveIssueError::rankOutcomeUnknown(const QString &issueKey, std::optional<bool> made,
+                                                  const QString &anchorKey, bool before)
+{
+    QString message;
+    if (!made)
+        message = QCoreApplication::translate("MoveIssueError", "The server did not confirm the new place of %1 and Tavolin could not re-read "
+                                                                "the order, so refresh the board to see where it is.")
+                      .arg(issueKey);
+    else if (!*made)
+        message = QCoreApplication::translate("MoveIssueError", "The server did not confirm the new place of %1, so Tavolin re-read the "
+                                                                "order: it is still where it was.")
+                      .arg(issueKey);
+    else if (before)
+        message = QCoreApplication::translate("MoveIssueError", "The server did not confirm the new place of %1, so Tavolin re-read the "
+                                                                "order: it is before %2.")
+                      .arg(issueKey, anchorKey);
+    else
+        message = QCoreApplication::translate("MoveIssueError", "The server did not confirm the new place of %1, so Tavolin re-read the "
+                                                                "order: it is after %2.")
+                      .arg(issueKey, anchorKey);
+    return MoveIssueError(Kind::OutcomeUnknown, message, issueKey, QString(), QString());
+}
+
 QString MoveIssueError::title() const
 {
     return m_kind == Kind::OutcomeUnknown ? QCoreApplication::translate("MoveIssueError", "Move Not Confirmed") : QCoreApplication::translate("MoveIssueError", "Cannot Move Issue");

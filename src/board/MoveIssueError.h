@@ -14,7 +14,7 @@ public:
     enum class Kind {
         NoValidTransition, // none of the issue's transitions leads into the target column
         NetworkError,      // fetching transitions, running one, or ranking failed
-        OutcomeUnknown,    // a transition was sent but not confirmed; the issue was read again
+        OutcomeUnknown,    // a transition or rank was sent but not confirmed; the site was read again
     };
 
     static MoveIssueError noValidTransition(const QString &issueKey, const QString &targetColumn);
@@ -25,6 +25,11 @@ public:
     // `statusName`: the status the issue was found in when read again;
     // nothing when it could not be read.
     static MoveIssueError outcomeUnknown(const QString &issueKey, const std::optional<QString> &statusName);
+    // A rank change of `issueKey` next to `anchorKey` whose reply was lost:
+    // `made` says whether the order read back has it there (nothing when the
+    // order could not be read).
+    static MoveIssueError rankOutcomeUnknown(const QString &issueKey, std::optional<bool> made,
+                                             const QString &anchorKey, bool before);
 
     Kind kind() const noexcept { return m_kind; }
     const QString &issueKey() const noexcept { return m_issueKey; }

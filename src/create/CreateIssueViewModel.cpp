@@ -45,6 +45,7 @@ CreateIssueViewModel::CreateIssueViewModel(QString projectKey, Services services
       m_services(services),
       m_fieldsModel(new CreateFieldListModel(this, this)),
       m_pendingAttachments(new PendingAttachmentListModel(this)),
+      m_uploadStatus(new UploadStatus(this)),
       m_descriptionContent(new ADFDocumentBinding(this)),
       m_options(new ProjectOptions(services.projects, services.users, lcCreateIssueViewModel, this))
 {

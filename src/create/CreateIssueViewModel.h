@@ -5,7 +5,9 @@
 #include "create/CreateFieldInfo.h"
 #include "create/CreateFieldListModel.h"
 #include "create/CreateFormState.h"
+#include "create/CreateIssueResponse.h"
 #include "services/PendingAttachmentListModel.h"
+#include "services/UploadStatus.h"
 #include "model/JiraIssue.h"
 #include "richtext/ADFDocumentBinding.h"
 #include "model/JiraIssueType.h"
@@ -69,6 +71,8 @@ class CreateIssueViewModel : public QObject
     Q_PROPERTY(QVariantList fixVersionOptions READ fixVersionOptions NOTIFY createMetaChanged)
     Q_PROPERTY(CreateFieldListModel *fieldsModel READ fieldsModel CONSTANT)
     Q_PROPERTY(PendingAttachmentListModel *pendingAttachmentsModel READ pendingAttachmentsModel CONSTANT)
+    // The chosen files going up to the new issue: which one, how much has gone.
+    Q_PROPERTY(UploadStatus *uploadStatus READ uploadStatus CONSTANT)
 
     Q_PROPERTY(QString summary READ summary WRITE setSummary NOTIFY summaryChanged)
     Q_PROPERTY(QString descriptionText READ descriptionText WRITE setDescriptionText NOTIFY descriptionChanged)
@@ -164,6 +168,7 @@ public:
 
     // --- Attachments -------------------------------------------------------
     PendingAttachmentListModel *pendingAttachmentsModel() const { return m_pendingAttachments; }
+    UploadStatus *uploadStatus() const { return m_uploadStatus; }
 
     // --- Status ------------------------------------------------------------
     bool isLoadingIssueTypes() const { return m_options->isLoadingIssueTypes(); }
@@ -181,7 +186,7 @@ public:
     // to the session's drafts.
     void keepFormForNextSession(SessionDrafts *drafts) const;
     // The form holds something the user typed or chose.
-    bool hasTypedForm() const;
+    Q_INVOKABLE bool hasTypedForm() const;
     // A form an earlier session kept for this project comes back: its issue
     // type is chosen once the types load, and its values go over that
     // type's defaults. Called before the sheet starts loading.
@@ -195,6 +200,9 @@ public:
     // which hands them on to where the issue is shown.
     const QList<PendingAttachment> &failedUploads() const { return m_failedUploads; }
     const QString &failedUploadMessage() const { return m_failedUploadMessage; }
+    // What to say about the created issue once the sheet has closed (empty
+    // for a plain create): the issue found after an unconfirmed create.
+    const QString &createdNotice() const { return m_createdNotice; }
 
     // --- Operations (never throw) ------------------------------------------
     QCoro::Task<void> loadIssueTypes();
@@ -348,6 +356,10 @@ private:
     std::optional<AllowedValue> allowedValue(const QString &fieldId, const QString &optionId) const;
     QList<AllowedValue> allowedValuesById(const QString &fieldId, const QStringList &ids) const;
     QCoro::Task<void> runSubmit();
+    // After a create whose reply was lost: the issue it made, searched for
+    // on the site; nothing when the search finds none (or fails).
+    QCoro::Task<std::optional<CreateIssueResponse>> findUnconfirmedCreate(QString summary, QString issueTypeId,
+                                                                          qint64 elapsedMs);
     // The service, or the error a signed-out view model meets.
     template<class Service>
     static Service &signedIn(Service *service)
@@ -383,8 +395,10 @@ private:
     std::function<void()> m_onCreateUnconfirmed;
     QList<PendingAttachment> m_failedUploads;
     QString m_failedUploadMessage;
+    QString m_createdNotice;
     CreateFieldListModel *m_fieldsModel;
     PendingAttachmentListModel *m_pendingAttachments;
+    UploadStatus *m_uploadStatus;
     ADFDocumentBinding *m_descriptionContent;
     // The project's issue types, assignable users and user searches.
     ProjectOptions *m_options;

@@ -8,13 +8,16 @@
 #include "create/AbstractIssueCreator.h"
 #include "create/CreateIssueRequestBuilder.h"
 #include "create/CreateLogging.h"
+#include "create/UnconfirmedCreate.h"
 #include "services/PendingAttachmentListModel.h"
 #include "model/JiraIssueFields.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractAttachmentService.h"
 #include "services/AbstractIssueService.h"
+#include "services/AttachmentError.h"
 #include "services/UnconfirmedUploads.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <exception>
@@ -49,7 +52,13 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     const QMap<QString, AnyCodableValue> fields =
         CreateIssueRequestBuilder::buildFields(m_form, m_projectKey, m_selectedIssueType->id);
 
+    const QString sentSummary = m_form.summary;
+    const QString sentIssueTypeId = m_selectedIssueType->id;
+    m_createdNotice.clear();
+    QElapsedTimer sending;
+    sending.start();
     CreateIssueResponse created;
+    bool createUnconfirmed = false;
     try {
         auto creating = signedIn(m_services.creator).createIssue(CreateIssueRequest{fields});
         created = co_await creating;
@@ -59,8 +68,30 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         const QString description = UserFacingError::describe(e);
         qCCritical(lcCreateIssueViewModel, "Failed to create issue: %s", qUtf8Printable(description));
         if (APIError::isOutcomeUnknown(e)) {
-            // The issue may exist: the form stays as it is, and the board is
-            // read again so the user can see before creating it a second time.
+            createUnconfirmed = true;
+        } else {
+            setError(tr("Failed to create issue: %1").arg(description));
+            // The server refused what the form held (a summary too long, say):
+            // its message stays until the form changes.
+            if (const auto *refusal = dynamic_cast<const APIError *>(&e);
+                refusal && refusal->kind() == APIError::Kind::HttpError && refusal->statusCode() == 400)
+                m_errorSource = ErrorSource::RefusedForm;
+            setIsSubmitting(false);
+            co_return std::nullopt;
+        }
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (createUnconfirmed) {
+        // The issue may exist: the site is searched for it, never asked to
+        // create it a second time.
+        auto looking = findUnconfirmedCreate(sentSummary, sentIssueTypeId, sending.elapsed());
+        const std::optional<CreateIssueResponse> found = co_await looking;
+        if (!self)
+            co_return std::nullopt;
+        if (!found) {
+            // The form stays as it is, and the board is read again so the
+            // user can see before creating it a second time.
             setError(tr("The server did not confirm the new issue, so Tavolin re-read the board: check it for the "
                         "issue before you create it again."));
             setIsSubmitting(false);
@@ -68,17 +99,11 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
                 m_onCreateUnconfirmed();
             co_return std::nullopt;
         }
-        setError(tr("Failed to create issue: %1").arg(description));
-        // The server refused what the form held (a summary too long, say):
-        // its message stays until the form changes.
-        if (const auto *refusal = dynamic_cast<const APIError *>(&e);
-            refusal && refusal->kind() == APIError::Kind::HttpError && refusal->statusCode() == 400)
-            m_errorSource = ErrorSource::RefusedForm;
-        setIsSubmitting(false);
-        co_return std::nullopt;
+        // Found: it goes on as a confirmed create, the chosen files included.
+        created = *found;
+        m_createdNotice = tr("The server did not confirm the new issue, so Tavolin looked for it and found %1.")
+                              .arg(created.key);
     }
-    if (!self)
-        co_return std::nullopt;
     qCInfo(lcCreateIssueViewModel, "Created issue: %s", qUtf8Printable(created.key));
 
     const QList<PendingAttachment> attachments = m_pendingAttachments->attachments();
@@ -93,11 +118,14 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     // Uploads whose reply was lost are settled by the issue read back below.
     QSet<QString> uploadedIds;
     QList<PendingAttachment> unconfirmed;
+    int number = 0;
     for (const PendingAttachment &attachment : attachments) {
+        m_uploadStatus->begin(created.key, attachment.filename, attachment.byteSize(), ++number,
+                              int(attachments.size()));
         try {
             auto uploading = signedIn(m_services.attachments)
-                                 .uploadAttachment(created.key, attachment.filename, attachment.data,
-                                                   attachment.mimeType);
+                                 .uploadAttachment(created.key, attachment.filename, attachment.source(),
+                                                   attachment.mimeType, m_uploadStatus->progress());
             const JiraAttachment uploaded = co_await uploading;
             uploadedIds.insert(uploaded.id);
         } catch (const std::exception &e) {
@@ -111,12 +139,13 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
             } else {
                 // The file is kept for the new issue, where Upload can be pressed again.
                 m_failedUploads.append(attachment);
-                m_failedUploadMessage = tr("Failed to upload %1: %2").arg(attachment.filename, description);
+                m_failedUploadMessage = AttachmentError::sentenceFor(attachment.filename, e);
             }
         }
         if (!self)
             co_return std::nullopt;
     }
+    m_uploadStatus->end();
 
     std::optional<JiraIssue> issue;
     bool readBack = true;
@@ -158,6 +187,32 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         co_return std::nullopt;
     setIsSubmitting(false);
     co_return std::optional<JiraIssue>(*issue);
+}
+
+QCoro::Task<std::optional<CreateIssueResponse>>
+CreateIssueViewModel::findUnconfirmedCreate(QString summary, QString issueTypeId, qint64 elapsedMs)
+{
+    QPointer<CreateIssueViewModel> self(this);
+    const QString jql = UnconfirmedCreate::query(m_projectKey, summary, elapsedMs);
+    QList<JiraIssue> candidates;
+    try {
+        auto searching = signedIn(m_services.issues).searchIssues(jql, UnconfirmedCreate::maxCandidates);
+        candidates = co_await searching;
+    } catch (const std::exception &e) {
+        if (self)
+            qCCritical(lcCreateIssueViewModel, "Could not search for the unconfirmed new issue: %s",
+                       qUtf8Printable(UserFacingError::describe(e)));
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    const std::optional<CreateIssueResponse> found = UnconfirmedCreate::pick(candidates, summary, issueTypeId);
+    if (found)
+        qCInfo(lcCreateIssueViewModel, "The unconfirmed create made %s", qUtf8Printable(found->key));
+    else
+        qCWarning(lcCreateIssueViewModel, "The unconfirmed create is not among %lld issue(s) found",
+                  static_cast<long long>(candidates.size()));
+    co_return found;
 }
 
 void CreateIssueViewModel::revalidateEditedFields()

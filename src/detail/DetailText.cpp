@@ -1,5 +1,6 @@
 #include "detail/DetailText.h"
 
+#include "core/FileSizeText.h"
 #include "detail/IssueDetailFormat.h"
 #include "detail/IssueFieldValues.h"
 
@@ -27,7 +28,7 @@ QString DetailText::fileExtension(const QString &filename)
 
 QString DetailText::byteCount(const QVariant &bytes)
 {
-    return IssueDetailFormat::byteCount(bytes.isValid() && !bytes.isNull() ? bytes.toLongLong() : -1);
+    return FileSizeText::of(bytes.isValid() && !bytes.isNull() ? bytes.toLongLong() : -1);
 }
 
 QString DetailText::formatDate(const QString &timestamp)
@@ -50,4 +51,11 @@ QString DetailText::storyPointsText(const QVariant &value)
 QString DetailText::relativeDate(const QString &created, const QDateTime &now)
 {
     return IssueDetailFormat::relativeDateText(created, now.isValid() ? now : QDateTime::currentDateTime());
+}
+
+QString DetailText::summaryLengthProblem(const QString &summary)
+{
+    if (summary.size() <= summaryMaxLength)
+        return QString();
+    return tr("Summary must be less than %1 characters.").arg(summaryMaxLength);
 }

@@ -114,6 +114,21 @@ QCoro::Task<bool> IssueCommentThread::addComment(ADFDocument document)
 QCoro::Task<IssueCommentThread::CommentPost> IssueCommentThread::postComment(QString key, ADFDocument document)
 {
     QPointer<IssueCommentThread> self(this);
+    m_keysBeingPosted.append(key);
+    emit keysBeingPostedChanged();
+    auto sending = sendComment(key, std::move(document));
+    const CommentPost posted = co_await sending;
+    if (!self)
+        co_return posted;
+    m_keysBeingPosted.removeOne(key);
+    emit keysBeingPostedChanged();
+    emit postEnded(key, posted.added);
+    co_return posted;
+}
+
+QCoro::Task<IssueCommentThread::CommentPost> IssueCommentThread::sendComment(QString key, ADFDocument document)
+{
+    QPointer<IssueCommentThread> self(this);
     AbstractCommentService *service = m_service;
     // The comments shown are the issue's only while it is open; the check
     // after an unconfirmed post then knows which ones were there before.
@@ -201,7 +216,8 @@ IssueCommentThread::findUnconfirmedComment(QString key, ADFDocument document, QS
     if (isOpen(key)) {
         setFailed(false);
         setComments(*fetched.value);
-        say(message);
+        // Found, the post went through: nothing failed.
+        say(found ? std::nullopt : std::optional<QString>(message));
     }
     co_return CommentPost{found, message};
 }

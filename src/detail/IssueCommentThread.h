@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <QCoro/QCoroTask>
@@ -83,7 +84,14 @@ public:
     // Posts a comment on the open issue; true when it was added.
     QCoro::Task<bool> addComment(ADFDocument document);
 
+    // The issues with a comment post under way (once for each post), from
+    // the request until its outcome is known, the re-read included.
+    const QStringList &keysBeingPosted() const { return m_keysBeingPosted; }
+
 signals:
+    void keysBeingPostedChanged();
+    // A post on `key` ended: whether the comment is on the site.
+    void postEnded(const QString &key, bool added);
     void commentsChanged();
     void isLoadingCommentsChanged();
     void commentsFailedToLoadChanged();
@@ -92,6 +100,7 @@ private:
     // After a post whose outcome is unknown: reads the comments again and
     // says whether one not in `knownIds` carries the posted text.
     QCoro::Task<CommentPost> findUnconfirmedComment(QString key, ADFDocument document, QSet<QString> knownIds);
+    QCoro::Task<CommentPost> sendComment(QString key, ADFDocument document);
 
     bool isOpen(const QString &key) const;
     void setComments(const QList<JiraComment> &comments);
@@ -110,4 +119,5 @@ private:
     bool m_isLoading = false;
     bool m_failed = false;
     quint64 m_generation = 0;
+    QStringList m_keysBeingPosted;
 };

@@ -1,6 +1,7 @@
 #include "detail/IssueDetailController.h"
 
 #include "api/JiraAPIClient.h"
+#include "detail/CommentReply.h"
 #include "detail/DetailLogging.h"
 #include "detail/IssueDetailFormat.h"
 #include "detail/IssueDetailViewModel.h"
@@ -37,7 +38,12 @@ IssueDetailController::IssueDetailController(QObject *parent)
       }),
       m_commentContent(new ADFDocumentBinding(this))
 {
-    connect(m_commentContent, &ADFDocumentBinding::documentChanged, this, &IssueDetailController::composerChanged);
+    connect(m_commentContent, &ADFDocumentBinding::documentChanged, this, [this] {
+        // The notice of the last post has been read once the next comment is typed.
+        if (!m_commentNotice.isEmpty() && CommentReply::canSubmit(commentDocument()))
+            m_commentNotice.clear();
+        emit composerChanged();
+    });
     connect(this, &IssueDetailController::composerChanged, this, &IssueDetailController::keepComposerDraft);
 }
 
@@ -328,8 +334,12 @@ void IssueDetailController::chooseTransition(const QString &id)
 
 void IssueDetailController::openAssigneePicker()
 {
-    if (m_viewModel)
+    // Each opening starts with an empty search, whatever was searched on
+    // this or another issue before.
+    if (m_viewModel) {
+        m_viewModel->setUserSearchQuery(QString());
         m_viewModel->startEditing(Field::Assignee);
+    }
     setShowAssigneePopover(true);
 }
 

@@ -61,6 +61,9 @@ class IssueDetailController : public QObject
     Q_PROPERTY(bool canSubmitComment READ canSubmitComment NOTIFY composerChanged)
     Q_PROPERTY(bool isSubmittingComment READ isSubmittingComment NOTIFY composerChanged)
     Q_PROPERTY(QString commentError READ commentError NOTIFY composerChanged)
+    // What a post came to when that is no failure (a comment found posted
+    // after its reply was lost): said once, until the user types on.
+    Q_PROPERTY(QString commentNotice READ commentNotice NOTIFY composerChanged)
     Q_PROPERTY(QString openError READ openError NOTIFY openErrorChanged)
     // Why "Open in browser" did not open the issue; empty otherwise.
     Q_PROPERTY(QString browserError READ browserError NOTIFY browserErrorChanged)
@@ -85,6 +88,9 @@ public:
     static QString composerDraftSlot(const QString &issueKey);
     // The issue whose composer draft was written last ("" for none).
     static QString issueWithComposerDraft(const SessionDrafts *drafts);
+    // The slots that hold the composer drafts of these issues (and the one
+    // naming the issue of the draft written last, when it is one of them).
+    static QStringList composerDraftSlotsOf(const SessionDrafts *drafts, const QStringList &issueKeys);
 
     explicit IssueDetailController(QObject *parent = nullptr);
     ~IssueDetailController() override;
@@ -137,6 +143,7 @@ public:
     bool canSubmitComment() const;
     bool isSubmittingComment() const { return m_isSubmittingComment; }
     const QString &commentError() const { return m_commentError; }
+    const QString &commentNotice() const { return m_commentNotice; }
     const QString &openError() const { return m_openError; }
     const QString &browserError() const { return m_browserError; }
     QCoro::Task<void> submitComment();
@@ -209,7 +216,11 @@ private:
         std::optional<JiraComment> replyingTo;
         bool isSubmitting = false;
         QString error;
-        bool isEmpty() const { return !document && !replyingTo && !isSubmitting && error.isEmpty(); }
+        QString notice;
+        bool isEmpty() const
+        {
+            return !document && !replyingTo && !isSubmitting && error.isEmpty() && notice.isEmpty();
+        }
     };
     // The composer's draft goes to the session's drafts as it changes, so
     // that the end of a session loses none of it; a draft kept there for
@@ -263,6 +274,7 @@ private:
     std::optional<JiraComment> m_replyingTo;
     bool m_isSubmittingComment = false;
     QString m_commentError;
+    QString m_commentNotice;
     // The composers of the issues not shown, by key; only those holding something.
     QHash<QString, Composer> m_asideComposers;
     QString m_openError;

@@ -30,6 +30,16 @@ QString IssueDetailController::issueWithComposerDraft(const SessionDrafts *draft
     return drafts->value(composerDraftSlot(key)).metaType() == QMetaType::fromType<ComposerDraft>() ? key : QString();
 }
 
+QStringList IssueDetailController::composerDraftSlotsOf(const SessionDrafts *drafts, const QStringList &issueKeys)
+{
+    QStringList names;
+    for (const QString &key : issueKeys)
+        names.append(composerDraftSlot(key));
+    if (drafts && issueKeys.contains(drafts->value(composerDraftsSlot).toString()))
+        names.append(composerDraftsSlot);
+    return names;
+}
+
 void IssueDetailController::storeComposerDraft(const QString &issueKey, const std::optional<ADFDocument> &document,
                                                const std::optional<JiraComment> &replyingTo)
 {
@@ -83,7 +93,7 @@ void IssueDetailController::setComposerAside()
 {
     if (m_issueKey.isEmpty())
         return;
-    Composer composer{commentDocument(), m_replyingTo, m_isSubmittingComment, m_commentError};
+    Composer composer{commentDocument(), m_replyingTo, m_isSubmittingComment, m_commentError, m_commentNotice};
     if (composer.isEmpty())
         m_asideComposers.remove(m_issueKey);
     else
@@ -104,6 +114,7 @@ void IssueDetailController::showComposerOf(const QString &key)
     m_replyingTo = composer.replyingTo;
     m_isSubmittingComment = composer.isSubmitting;
     m_commentError = composer.error;
+    m_commentNotice = composer.notice;
     m_commentContent->setDocument(composer.document);
     emit composerChanged();
 }
@@ -168,6 +179,7 @@ QCoro::Task<void> IssueDetailController::submitComment()
     const QString key = m_issueKey;
     m_isSubmittingComment = true;
     m_commentError.clear();
+    m_commentNotice.clear();
     emit composerChanged();
     auto post = viewModel->commentThread()->postComment(key, *document);
     const IssueCommentThread::CommentPost posted = co_await post;
@@ -178,8 +190,10 @@ QCoro::Task<void> IssueDetailController::submitComment()
 
 void IssueDetailController::finishSubmit(const QString &key, bool added, const QString &message)
 {
-    // Posted, but only known after the comments were read again: the message says so.
-    const QString error = added || !message.isEmpty() ? message : tr("Failed to add comment. Try again.");
+    // Posted, but only known after the comments were read again: a notice
+    // says so, not an error.
+    const QString error = added ? QString() : !message.isEmpty() ? message : tr("Failed to add comment. Try again.");
+    const QString notice = added ? message : QString();
     if (key == m_issueKey) {
         m_isSubmittingComment = false;
         if (added) {
@@ -188,12 +202,14 @@ void IssueDetailController::finishSubmit(const QString &key, bool added, const Q
         }
         // Otherwise the document and the reply stay, so they can be sent again.
         m_commentError = error;
+        m_commentNotice = notice;
         emit composerChanged();
         return;
     }
     Composer &composer = m_asideComposers[key];
     composer.isSubmitting = false;
     composer.error = error;
+    composer.notice = notice;
     if (added) {
         composer.document.reset();
         composer.replyingTo.reset();

@@ -115,15 +115,6 @@ QString IssueDetailFormat::fileExtension(const QString &filename)
     return filename.mid(dot + 1).toUpper();
 }
 
-QString IssueDetailFormat::byteCount(qint64 bytes)
-{
-    if (bytes < 0)
-        return tr("Unknown size");
-    if (bytes == 0)
-        return tr("Zero KB");
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
-
 QString IssueDetailFormat::relativeDateText(const QString &created, const QDateTime &now)
 {
     if (created.isEmpty())

@@ -25,8 +25,6 @@ public:
     static QString fileIconColor(const QString &mimeType);
     // The upper-cased text after the last "." of a file name, "FILE" without one.
     static QString fileExtension(const QString &filename);
-    // "Unknown size" when the size is negative (absent).
-    static QString byteCount(qint64 bytes);
 
     // When a comment was written, relative to `now` in abbreviated units
     // ("5 min. ago", "in 2 days"); the text unchanged when it is no

@@ -35,6 +35,7 @@ IssueDetailViewModel::IssueDetailViewModel(AbstractIssueService *issueService,
     m_commentThread->setMessageSink([this](const std::optional<QString> &message) { setError(message); });
     m_commentThread->setEventSink([this](AnalyticsEvent event) { sendEvent(event); });
     m_noIssuePending = new PendingAttachmentListModel(this);
+    m_uploadStatus = new UploadStatus(this);
     m_pendingModel = m_noIssuePending;
     m_options = new ProjectOptions(projectService, userService, lcIssueDetailViewModel, this);
     connect(m_options, &ProjectOptions::assignableUsersChanged, this, &IssueDetailViewModel::assignableUsersChanged);

@@ -24,6 +24,7 @@
 #include "model/JiraUser.h"
 #include "services/PendingAttachment.h"
 #include "services/PendingAttachmentListModel.h"
+#include "services/UploadStatus.h"
 #include "services/ProjectOptions.h"
 #include "services/SessionDrafts.h"
 
@@ -106,6 +107,8 @@ class IssueDetailViewModel : public QObject
     Q_PROPERTY(PendingAttachmentListModel *pendingAttachmentsModel READ pendingAttachmentsModel NOTIFY pendingAttachmentsModelChanged)
     Q_PROPERTY(int pendingAttachmentCount READ pendingAttachmentCount NOTIFY pendingAttachmentsChanged)
     Q_PROPERTY(bool isUploadingAttachments READ isUploadingAttachments NOTIFY isUploadingAttachmentsChanged)
+    // The upload under way: which file, how much has gone.
+    Q_PROPERTY(UploadStatus *uploadStatus READ uploadStatus CONSTANT)
     Q_PROPERTY(bool isPerformingDestructiveAction READ isPerformingDestructiveAction NOTIFY isPerformingDestructiveActionChanged)
 
 public:
@@ -183,6 +186,7 @@ public:
     void setSessionDrafts(SessionDrafts *drafts) { m_sessionDrafts = drafts; }
     SessionDrafts *sessionDrafts() const { return m_sessionDrafts; }
     bool isUploadingAttachments() const { return m_isUploadingAttachments; }
+    UploadStatus *uploadStatus() const { return m_uploadStatus; }
     bool isPerformingDestructiveAction() const { return m_isPerformingDestructiveAction; }
 
     // --- Loading -------------------------------------------------------------
@@ -287,6 +291,10 @@ private:
     // After a delete or an archive whose reply was lost: reads the issue
     // again and goes by what the site shows; never sends the change again.
     QCoro::Task<bool> settleUnconfirmedRemoval(QString key, bool archive, QString failure);
+    // An archive the site refused for not finding the issue: one archived
+    // already (or gone) leaves the board with a notice, as a delete of an
+    // issue already deleted does; otherwise the archive failed.
+    QCoro::Task<bool> settleArchiveOfMissing(QString key, QString failure);
 
     AbstractIssueService *m_issueService;
     AbstractAttachmentService *m_attachmentService;
@@ -317,6 +325,7 @@ private:
     PendingAttachmentListModel *m_pendingModel = nullptr;
     PendingAttachmentListModel *m_noIssuePending = nullptr;
     bool m_isUploadingAttachments = false;
+    UploadStatus *m_uploadStatus = nullptr;
     bool m_isPerformingDestructiveAction = false;
 
     // Per issue key: the files waiting for upload.

@@ -6,6 +6,7 @@
 #include "detail/IssueFieldValues.h"
 #include "model/JsonCodec.h"
 #include "services/AbstractAttachmentService.h"
+#include "services/AttachmentError.h"
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
 #include "services/UnconfirmedUploads.h"
@@ -99,6 +100,10 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
         auto settling = settleFailedDelete(key, removed.failure, removed.error);
         co_return co_await settling;
     }
+    if (!removed.succeeded() && answeredNotFound(removed.error)) {
+        auto settling = settleArchiveOfMissing(key, removed.failure);
+        co_return co_await settling;
+    }
     if (!removed.succeeded() && APIError::isOutcomeUnknown(removed.error)) {
         auto settling = settleUnconfirmedRemoval(key, true, removed.failure);
         co_return co_await settling;
@@ -150,6 +155,39 @@ QCoro::Task<bool> IssueDetailViewModel::settleFailedDelete(QString key, QString 
 
     auto settling = settleUnconfirmedRemoval(key, false, failure);
     co_return co_await settling;
+}
+
+QCoro::Task<bool> IssueDetailViewModel::settleArchiveOfMissing(QString key, QString failure)
+{
+    // The site found no such issue to archive: the issue read again tells
+    // one archived already (by someone else, or in another window) from a
+    // refusal to say as it is.
+    QPointer<IssueDetailViewModel> self(this);
+    AbstractIssueService *service = m_issueService;
+    auto reading = attempt<JiraIssue>([service, key] { return service->fetchIssue(key); });
+    const Attempt<JiraIssue> read = co_await reading;
+    const bool archived = read.succeeded() && readAsArchived(*read.value);
+    // An archived issue the site no longer hands out, or one deleted.
+    const bool gone = !read.succeeded() && answeredNotFound(read.error);
+    if (!self)
+        co_return archived || gone;
+    if (archived || gone) {
+        qCInfo(lcIssueDetailViewModel, "Issue %s was already %s", qUtf8Printable(key),
+               archived ? "archived" : "archived or deleted");
+        emit removalNotice(archived ? tr("%1 was already archived.").arg(key)
+                                    : tr("%1 was already archived or deleted.").arg(key));
+        if (!self)
+            co_return true;
+        if (m_onIssueRemoved)
+            m_onIssueRemoved(key);
+        if (self)
+            setIsPerformingDestructiveAction(false);
+        co_return true;
+    }
+    qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key), qUtf8Printable(failure));
+    m_fieldEdits->reportSaveError(key, tr("Failed to archive issue: %1").arg(failure));
+    setIsPerformingDestructiveAction(false);
+    co_return false;
 }
 
 QCoro::Task<bool> IssueDetailViewModel::settleUnconfirmedRemoval(QString key, bool archive, QString failure)
@@ -227,9 +265,12 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
     int uploaded = 0;
     QList<PendingAttachment> failed;
     QList<PendingAttachment> unconfirmed;
+    int number = 0;
     for (const PendingAttachment &file : files) {
-        auto uploading = attempt<JiraAttachment>(
-            [service, key, file] { return service->uploadAttachment(key, file.filename, file.data, file.mimeType); });
+        m_uploadStatus->begin(key, file.filename, file.byteSize(), ++number, int(files.size()));
+        auto uploading = attempt<JiraAttachment>([service, key, file, progress = m_uploadStatus->progress()] {
+            return service->uploadAttachment(key, file.filename, file.source(), file.mimeType, progress);
+        });
         const Attempt<JiraAttachment> sent = co_await uploading;
         if (!self)
             co_return;
@@ -244,9 +285,10 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
         } else {
             qCCritical(lcIssueDetailViewModel, "Failed to upload attachment: %s", qUtf8Printable(sent.failure));
             failed.append(file);
-            m_fieldEdits->reportSaveError(key, tr("Failed to upload %1: %2").arg(file.filename, sent.failure));
+            m_fieldEdits->reportSaveError(key, AttachmentError::sentenceFor(file.filename, sent.error));
         }
     }
+    m_uploadStatus->end();
     // A file that did not go up stays pending (ahead of any chosen since), so
     // that Upload can be pressed again; it stays with the issue it was for.
     if (!failed.isEmpty()) {

@@ -24,6 +24,8 @@ IssueFieldEdits::IssueFieldEdits(IssueDetailViewModel *panel, AbstractIssueServi
     // The editor writes its edits into the binding; the draft follows.
     connect(m_descriptionDraft, &ADFDocumentBinding::documentChanged, this,
             [this] { setDraftDescription(m_descriptionDraft->document()); });
+    // The pending fields are those of the open issue.
+    connect(m_panel, &IssueDetailViewModel::issueKeyChanged, this, &IssueFieldEdits::pendingFieldsChanged);
 }
 
 void IssueFieldEdits::setEditingField(const std::optional<EditingField> &field)
@@ -31,17 +33,53 @@ void IssueFieldEdits::setEditingField(const std::optional<EditingField> &field)
     assignChanged(this, m_editingField, field, &IssueFieldEdits::editingFieldChanged);
 }
 
-void IssueFieldEdits::saveStarted()
+void IssueFieldEdits::saveStarted(const QString &key, std::optional<EditingField> field)
 {
     ++m_runningSaves;
     assignChanged(this, m_isSaving, true, &IssueFieldEdits::isSavingChanged);
+    if (field && m_pendingFields[key][*field]++ == 0 && m_panel->isOpen(key))
+        emit pendingFieldsChanged();
 }
 
-void IssueFieldEdits::saveEnded()
+void IssueFieldEdits::saveEnded(const QString &key, std::optional<EditingField> field)
 {
     if (m_runningSaves > 0)
         --m_runningSaves;
     assignChanged(this, m_isSaving, m_runningSaves > 0, &IssueFieldEdits::isSavingChanged);
+    if (!field)
+        return;
+    const auto fields = m_pendingFields.find(key);
+    if (fields == m_pendingFields.end() || !fields->contains(*field))
+        return;
+    if (--(*fields)[*field] > 0)
+        return;
+    fields->remove(*field);
+    if (fields->isEmpty())
+        m_pendingFields.erase(fields);
+    if (m_panel->isOpen(key))
+        emit pendingFieldsChanged();
+}
+
+QStringList IssueFieldEdits::pendingFields() const
+{
+    QStringList names;
+    if (!m_panel->issueKey())
+        return names;
+    const QMap<EditingField, int> fields = m_pendingFields.value(*m_panel->issueKey());
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        names.append(editingFieldName(it.key()));
+    return names;
+}
+
+void IssueFieldEdits::setSaveNotice(const std::optional<QString> &message)
+{
+    assignChanged(this, m_saveNotice, message, &IssueFieldEdits::saveNoticeChanged);
+}
+
+void IssueFieldEdits::reportSaveNotice(const QString &key, const QString &message)
+{
+    if (m_panel->isOpen(key))
+        setSaveNotice(message);
 }
 
 void IssueFieldEdits::setSaveError(const std::optional<QString> &message)
@@ -329,6 +367,7 @@ void IssueFieldEdits::restoreKeptWork(const QString &key)
 {
     const QString error = m_keptSaveErrors.take(key);
     setSaveError(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+    setSaveNotice(std::nullopt);
     emit keptDraftsChanged();
 }
 

@@ -5,6 +5,7 @@
 #include "core/AnalyticsEvent.h"
 #include "model/ADFDocument.h"
 #include "model/AnyCodableValue.h"
+#include "model/JiraIssue.h"
 #include "model/JiraIssueType.h"
 #include "model/JiraTransition.h"
 
@@ -45,6 +46,13 @@ class IssueFieldEdits : public QObject
     Q_PROPERTY(QString editingField READ editingFieldName NOTIFY editingFieldChanged)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     Q_PROPERTY(QString saveError READ saveErrorText WRITE setSaveErrorText NOTIFY saveErrorChanged)
+    // What a save whose reply was lost came to, when reading the issue back
+    // found it made: said once, not as an error ("" for none).
+    Q_PROPERTY(QString saveNotice READ saveNoticeText NOTIFY saveNoticeChanged)
+    // The fields of the open issue (by editingField name) whose save or
+    // status change awaits the site's reply, or the read of the issue after
+    // a lost one.
+    Q_PROPERTY(QStringList pendingFields READ pendingFields NOTIFY pendingFieldsChanged)
     Q_PROPERTY(QString draftSummary READ draftSummary WRITE setDraftSummary NOTIFY draftSummaryChanged)
     Q_PROPERTY(QString draftDescriptionText READ draftDescriptionText WRITE setDraftDescriptionText NOTIFY draftDescriptionChanged)
     // The description draft as the rich-text editor edits it: the whole
@@ -81,6 +89,9 @@ public:
     bool isSaving() const { return m_isSaving; }
     const std::optional<QString> &saveError() const { return m_saveError; }
     void setSaveError(const std::optional<QString> &message);
+    const std::optional<QString> &saveNotice() const { return m_saveNotice; }
+    void setSaveNotice(const std::optional<QString> &message);
+    QStringList pendingFields() const;
 
     const QString &draftSummary() const { return m_draftSummary; }
     void setDraftSummary(const QString &text);
@@ -150,6 +161,8 @@ public:
     QString editingFieldName() const;
     QString saveErrorText() const { return m_saveError.value_or(QString()); }
     void setSaveErrorText(const QString &text);
+    QString saveNoticeText() const { return m_saveNotice.value_or(QString()); }
+    Q_INVOKABLE void dismissSaveNotice() { setSaveNotice(std::nullopt); }
     QString draftDescriptionText() const;
     void setDraftDescriptionText(const QString &plainText);
 
@@ -160,6 +173,8 @@ signals:
     void editingFieldChanged();
     void isSavingChanged();
     void saveErrorChanged();
+    void saveNoticeChanged();
+    void pendingFieldsChanged();
     void draftSummaryChanged();
     void draftDescriptionChanged();
     void draftLabelsChanged();
@@ -202,18 +217,28 @@ private:
     static std::optional<EditingField> fieldOfKey(const QString &fieldKey, const std::optional<QString> &storyPointsKey);
 
     // isSaving holds while any save or status change runs: the editors stay
-    // read-only until the last one has ended, whichever ends first.
-    void saveStarted();
-    void saveEnded();
+    // read-only until the last one has ended, whichever ends first. The
+    // field of the issue `key` shows as pending meanwhile.
+    void saveStarted(const QString &key, std::optional<EditingField> field);
+    void saveEnded(const QString &key, std::optional<EditingField> field);
+    // A notice for the issue with this key: shown when it is open.
+    void reportSaveNotice(const QString &key, const QString &message);
     // The one-field update of the issue with this key.
     // `field` is the editor the value came from, when known.
     QCoro::Task<void> saveFieldOn(QString key, QString fieldKey, AnyCodableValue value,
                                   std::optional<EditingField> field);
-    // After a save or status change on `key`: ends the editing of `field`
-    // (of any field when not known) and forgets its kept draft, fetches the
+    // A change made on `key`: ends the editing of `field` (of any field when
+    // not known) and forgets its kept draft.
+    void concludeEdit(const QString &key, std::optional<EditingField> field);
+    // After a save or status change on `key`: concludeEdit, then fetches the
     // issue again, tells the panel's owner of the saved issue and clears
     // isSaving.
     QCoro::Task<void> finishSave(QString key, std::optional<EditingField> field);
+    // The issue read back after a change whose reply was lost: shown when it
+    // is the open one, and handed to the panel's owner.
+    void showReadBack(const QString &key, const JiraIssue &issue);
+    // The name a message gives the field saved under this key.
+    QString fieldTitle(const QString &fieldKey) const;
 
     IssueDetailViewModel *m_panel;
     AbstractIssueService *m_issueService;
@@ -222,6 +247,9 @@ private:
     bool m_isSaving = false;
     int m_runningSaves = 0;
     std::optional<QString> m_saveError;
+    std::optional<QString> m_saveNotice;
+    // Per issue key: the fields with a change awaiting its reply (how many).
+    QHash<QString, QMap<EditingField, int>> m_pendingFields;
     QString m_draftSummary;
     std::optional<ADFDocument> m_draftDescription;
     ADFDocumentBinding *m_descriptionDraft = nullptr;

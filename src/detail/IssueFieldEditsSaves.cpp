@@ -6,10 +6,13 @@
 #include "model/JsonCodec.h"
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
+#include "services/ChangeSettling.h"
 
 #include <QPointer>
 
 // The saves of IssueFieldEdits: one field at a time, the status and the type.
+// Each is sent once; one whose reply is lost is settled by reading the issue
+// back, which the panel then shows, saying what it found.
 
 namespace {
 
@@ -48,26 +51,97 @@ IssueFieldEdits::fieldOfKey(const QString &fieldKey, const std::optional<QString
     return std::nullopt;
 }
 
+QString IssueFieldEdits::fieldTitle(const QString &fieldKey) const
+{
+    if (fieldKey == QLatin1String("summary"))
+        return tr("summary");
+    if (fieldKey == QLatin1String("description"))
+        return tr("description");
+    if (fieldKey == QLatin1String("labels"))
+        return tr("labels");
+    if (fieldKey == QLatin1String("fixVersions"))
+        return tr("fix versions");
+    if (fieldKey == QLatin1String("duedate"))
+        return tr("due date");
+    if (fieldKey == QLatin1String("priority"))
+        return tr("priority");
+    if (fieldKey == QLatin1String("issuetype"))
+        return tr("issue type");
+    if (fieldKey == QLatin1String("assignee"))
+        return tr("assignee");
+    if (fieldOfKey(fieldKey, m_panel->storyPointsKey()) == EditingField::StoryPoints)
+        return tr("story points");
+    return fieldKey;
+}
+
 QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, AnyCodableValue value,
                                                     std::optional<EditingField> field)
 {
     QPointer<IssueFieldEdits> self(this);
     AbstractIssueService *service = m_issueService;
-    saveStarted();
+    // What the field held as the save began: a reply lost on the way is
+    // settled by what the issue holds when read back.
+    std::optional<QJsonValue> before;
+    if (m_panel->isOpen(key) && m_panel->issue())
+        before = IssueFieldValues::fieldJson(*m_panel->issue(), fieldKey);
+    saveStarted(key, field);
     setSaveError(std::nullopt);
+    setSaveNotice(std::nullopt);
 
-    auto saving = attempt<void>([service, key, fieldKey, value] {
-        return service->updateIssue(key, QMap<QString, AnyCodableValue>{{fieldKey, value}});
-    });
-    const Attempt<void> saved = co_await saving;
+    auto saving = settleChange<JiraIssue>(
+        [service, key, fieldKey, value] {
+            return service->updateIssue(key, QMap<QString, AnyCodableValue>{{fieldKey, value}});
+        },
+        [service, key] { return service->fetchIssue(key); });
+    const SettledChange<JiraIssue> saved = co_await saving;
     if (!self)
         co_return;
 
-    if (!saved.succeeded()) {
+    if (saved.refused()) {
         qCCritical(lcIssueDetailViewModel, "Failed to save field %s on %s: %s", qUtf8Printable(fieldKey),
                    qUtf8Printable(key), qUtf8Printable(saved.failure));
         reportSaveError(key, tr("Failed to save: %1").arg(saved.failure));
-        saveEnded();
+        saveEnded(key, field);
+        co_return;
+    }
+    if (saved.unconfirmed()) {
+        const QString title = fieldTitle(fieldKey);
+        if (!saved.seen) {
+            // The draft and the editor stay: the user checks the issue and saves again.
+            qCCritical(lcIssueDetailViewModel, "The save of %s on %s was not confirmed (%s) and the issue could not be "
+                       "read again: %s", qUtf8Printable(fieldKey), qUtf8Printable(key), qUtf8Printable(saved.failure),
+                       qUtf8Printable(saved.readFailure));
+            reportSaveError(key, tr("The server did not confirm the change to the %1 of %2 and Tavolin could not re-read "
+                                    "the issue, so check it before you save again.")
+                                     .arg(title, key));
+            saveEnded(key, field);
+            co_return;
+        }
+        // Made when the issue has the value sent, or has changed it at all
+        // (the site may store a value in a form of its own).
+        const QJsonValue held = IssueFieldValues::fieldJson(*saved.seen, fieldKey);
+        QJsonValue sent;
+        try {
+            sent = value.toJsonValue();
+        } catch (const std::exception &) {
+        }
+        const bool made = IssueFieldValues::holdsValue(held, sent) || (before && held != *before);
+        qCWarning(lcIssueDetailViewModel, "The save of %s on %s was not confirmed (%s); the issue read again %s it",
+                  qUtf8Printable(fieldKey), qUtf8Printable(key), qUtf8Printable(saved.failure),
+                  made ? "has" : "does not have");
+        showReadBack(key, *saved.seen);
+        if (made) {
+            m_panel->sendEvent(AnalyticsEvent::FieldEdited, {{QStringLiteral("field"), fieldKey}});
+            concludeEdit(key, field);
+            reportSaveNotice(key, tr("The server did not confirm the change to the %1 of %2, so Tavolin re-read the "
+                                     "issue: it has the new %1.")
+                                      .arg(title, key));
+        } else {
+            reportSaveError(key, tr("The server did not confirm the change to the %1 of %2, so Tavolin re-read the "
+                                    "issue: it still has the old %1.")
+                                     .arg(title, key));
+        }
+        saveEnded(key, field);
         co_return;
     }
 
@@ -76,9 +150,17 @@ QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, An
     co_await finishing;
 }
 
-QCoro::Task<void> IssueFieldEdits::finishSave(QString key, std::optional<EditingField> field)
+void IssueFieldEdits::showReadBack(const QString &key, const JiraIssue &issue)
 {
     QPointer<IssueFieldEdits> self(this);
+    if (m_panel->isOpen(key))
+        m_panel->setIssue(issue);
+    if (self && m_panel->m_onIssueUpdated)
+        m_panel->m_onIssueUpdated(issue);
+}
+
+void IssueFieldEdits::concludeEdit(const QString &key, std::optional<EditingField> field)
+{
     // The saved value is the issue's now: a draft of it kept meanwhile (the
     // user went on to another field or issue during the save) is done with.
     // Another field the user went on to edit stays in edit mode.
@@ -91,6 +173,12 @@ QCoro::Task<void> IssueFieldEdits::finishSave(QString key, std::optional<Editing
     }
     if (m_panel->isOpen(key) && (!field || m_editingField == field))
         setEditingField(std::nullopt);
+}
+
+QCoro::Task<void> IssueFieldEdits::finishSave(QString key, std::optional<EditingField> field)
+{
+    QPointer<IssueFieldEdits> self(this);
+    concludeEdit(key, field);
     auto refetch = m_panel->refreshIssue(key);
     const std::optional<JiraIssue> fetched = co_await refetch;
     if (!self)
@@ -102,7 +190,8 @@ QCoro::Task<void> IssueFieldEdits::finishSave(QString key, std::optional<Editing
         updated = m_panel->issue();
     if (updated && m_panel->m_onIssueUpdated)
         m_panel->m_onIssueUpdated(*updated);
-    saveEnded();
+    if (self)
+        saveEnded(key, field);
 }
 
 QCoro::Task<void> IssueFieldEdits::saveSummary()
@@ -201,17 +290,53 @@ QCoro::Task<void> IssueFieldEdits::changeStatus(JiraTransition transition)
     QPointer<IssueFieldEdits> self(this);
     AbstractIssueService *service = m_issueService;
     const QString key = *m_panel->issueKey();
-    saveStarted();
+    const QString statusBefore =
+        m_panel->issue() && m_panel->issue()->fields().status ? m_panel->issue()->fields().status->id : QString();
+    saveStarted(key, EditingField::Status);
     setSaveError(std::nullopt);
-    auto changing = attempt<void>([service, key, id = transition.id] { return service->performTransition(key, id); });
-    const Attempt<void> changed = co_await changing;
+    setSaveNotice(std::nullopt);
+    auto changing = settleChange<JiraIssue>(
+        [service, key, id = transition.id] { return service->performTransition(key, id); },
+        [service, key] { return service->fetchIssue(key); });
+    const SettledChange<JiraIssue> changed = co_await changing;
     if (!self)
         co_return;
-    if (!changed.succeeded()) {
+    if (changed.refused()) {
         qCCritical(lcIssueDetailViewModel, "Failed to change status of %s: %s", qUtf8Printable(key),
                    qUtf8Printable(changed.failure));
         reportSaveError(key, tr("Failed to change status: %1").arg(changed.failure));
-        saveEnded();
+        saveEnded(key, EditingField::Status);
+        co_return;
+    }
+    if (changed.unconfirmed() && !changed.seen) {
+        qCCritical(lcIssueDetailViewModel, "The status change of %s was not confirmed (%s) and the issue could not be "
+                   "read again: %s", qUtf8Printable(key), qUtf8Printable(changed.failure),
+                   qUtf8Printable(changed.readFailure));
+        reportSaveError(key, tr("The server did not confirm the status change of %1 and Tavolin could not re-read the "
+                                "issue, so check its status before you change it again.")
+                                 .arg(key));
+        saveEnded(key, EditingField::Status);
+        co_return;
+    }
+    if (changed.unconfirmed()) {
+        // The badge, the picker and the card show the status the site holds.
+        const auto &status = changed.seen->fields().status;
+        const bool made = status && status->id != statusBefore;
+        qCWarning(lcIssueDetailViewModel, "The status change of %s was not confirmed (%s); the issue read again is in '%s'",
+                  qUtf8Printable(key), qUtf8Printable(changed.failure), status ? qUtf8Printable(status->name) : "");
+        showReadBack(key, *changed.seen);
+        const QString message = tr("The server did not confirm the status change of %1, so Tavolin re-read the issue: "
+                                   "it is in %2.")
+                                    .arg(key, status ? status->name : tr("an unknown status"));
+        if (made) {
+            m_panel->sendEvent(AnalyticsEvent::StatusChanged,
+                               {{QStringLiteral("source"), QStringLiteral("detail_panel")}});
+            concludeEdit(key, EditingField::Status);
+            reportSaveNotice(key, message);
+        } else {
+            reportSaveError(key, message);
+        }
+        saveEnded(key, EditingField::Status);
         co_return;
     }
     qCInfo(lcIssueDetailViewModel, "Changed status of %s to '%s'", qUtf8Printable(key),

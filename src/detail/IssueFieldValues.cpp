@@ -3,8 +3,11 @@
 #include "services/StoryPointsField.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLocale>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -82,4 +85,82 @@ AnyCodableValue IssueFieldValues::fixVersionsPayload(const QStringList &versionI
     for (const QString &id : versionIds)
         elements.append(AnyCodableValue::object({{QStringLiteral("id"), AnyCodableValue(id)}}));
     return AnyCodableValue(elements);
+}
+
+QJsonValue IssueFieldValues::fieldJson(const JiraIssue &issue, const QString &fieldKey)
+{
+    try {
+        const QJsonValue fields = encodeJsonValue(issue.fields());
+        return fields.toObject().value(fieldKey);
+    } catch (const std::exception &) {
+        return QJsonValue(QJsonValue::Undefined);
+    }
+}
+
+namespace {
+
+bool isEmptyValue(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull() || (value.isString() && value.toString().isEmpty())
+           || (value.isArray() && value.toArray().isEmpty());
+}
+
+// Arrays whose order the site may change: of texts (labels) or of objects
+// named by an "id" (versions, components).
+bool isSetLike(const QJsonArray &array)
+{
+    return std::all_of(array.cbegin(), array.cend(), [](const QJsonValue &element) {
+        return element.isString() || (element.isObject() && element.toObject().contains(QLatin1String("id")));
+    });
+}
+
+} // namespace
+
+bool IssueFieldValues::holdsValue(const QJsonValue &held, const QJsonValue &sent)
+{
+    if (isEmptyValue(sent))
+        return isEmptyValue(held);
+    if (sent.isObject()) {
+        if (!held.isObject())
+            return false;
+        const QJsonObject heldObject = held.toObject();
+        const QJsonObject sentObject = sent.toObject();
+        for (auto it = sentObject.constBegin(); it != sentObject.constEnd(); ++it) {
+            if (!holdsValue(heldObject.value(it.key()), it.value()))
+                return false;
+        }
+        return true;
+    }
+    if (sent.isArray()) {
+        if (!held.isArray())
+            return false;
+        const QJsonArray heldArray = held.toArray();
+        const QJsonArray sentArray = sent.toArray();
+        if (heldArray.size() != sentArray.size())
+            return false;
+        if (!isSetLike(sentArray)) {
+            for (qsizetype i = 0; i < sentArray.size(); ++i) {
+                if (!holdsValue(heldArray.at(i), sentArray.at(i)))
+                    return false;
+            }
+            return true;
+        }
+        // Each sent element held by a different held one.
+        QList<bool> used(heldArray.size(), false);
+        for (const QJsonValue &element : sentArray) {
+            bool found = false;
+            for (qsizetype i = 0; i < heldArray.size() && !found; ++i) {
+                if (!used.at(i) && holdsValue(heldArray.at(i), element)) {
+                    used[i] = true;
+                    found = true;
+                }
+            }
+            if (!found)
+                return false;
+        }
+        return true;
+    }
+    if (sent.isDouble())
+        return held.isDouble() && held.toDouble() == sent.toDouble();
+    return held == sent;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "model/AnyCodableValue.h"
+#include "model/JiraIssue.h"
+
+#include <QJsonValue>
 
 #include <QDate>
 #include <QList>
@@ -34,4 +37,14 @@ public:
 
     // The "fixVersions" value: one {"id": id} object per id, in the given order.
     static AnyCodableValue fixVersionsPayload(const QStringList &versionIds);
+
+    // A field of the issue as the site sends it; undefined when absent.
+    static QJsonValue fieldJson(const JiraIssue &issue, const QString &fieldKey);
+    // Whether a field as the site holds it (`held`) has the value a save
+    // sent: absent, null, "" and [] are one empty value; an object has a
+    // sent object whose members it has (the site adds names, icons and the
+    // like); an array of texts or of objects with an "id" has the sent
+    // elements in any order, any other array element by element; numbers
+    // compare as numbers.
+    static bool holdsValue(const QJsonValue &held, const QJsonValue &sent);
 };

@@ -419,9 +419,13 @@ bool MainViewModel::openCreateIssue()
         if (!self)
             return;
         // Files that did not go up wait in the new issue's panel.
-        if (self->m_createIssue)
+        if (self->m_createIssue) {
             self->m_detail->keepFailedUploads(issue.key(), self->m_createIssue->failedUploads(),
                                               self->m_createIssue->failedUploadMessage());
+            // Said in the window, since the sheet closes.
+            if (!self->m_createIssue->createdNotice().isEmpty())
+                self->setNotice(self->m_createIssue->createdNotice());
+        }
         self->selectIssue(issue.key());
         self->refreshBoard();
     });

@@ -174,6 +174,8 @@ public:
     void propagateIssueUpdate(const JiraIssue &issue);
     void propagateIssueRemoval(const QString &key);
     void propagateTransition(const QString &key);
+    // Reads the panel's open issue again (none open: nothing).
+    void rereadOpenIssue();
     void afterBoardRefresh();
 
     // --- QML entry points (each starts its work and returns at once) ---------

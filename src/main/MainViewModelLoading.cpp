@@ -176,6 +176,9 @@ void MainViewModel::propagateIssueRemoval(const QString &key)
 
 void MainViewModel::propagateTransition(const QString &key)
 {
+    // The panel showing the issue shows its new status.
+    if (m_detail->issueKey() == key)
+        rereadOpenIssue();
     const QPointer<ReleaseViewModel> releases(m_releases);
     runDetached(
         [](QPointer<ReleaseViewModel> releases, QString key) -> QCoro::Task<void> {
@@ -187,10 +190,24 @@ void MainViewModel::propagateTransition(const QString &key)
         lcMainWindow);
 }
 
+void MainViewModel::rereadOpenIssue()
+{
+    runDetached(
+        [](QPointer<IssueDetailViewModel> detail) -> QCoro::Task<void> {
+            if (!detail || !detail->issueKey())
+                co_return;
+            auto reading = detail->refreshIssue(*detail->issueKey());
+            co_await reading;
+        }(QPointer<IssueDetailViewModel>(m_detail)),
+        lcMainWindow);
+}
+
 void MainViewModel::afterBoardRefresh()
 {
     if (m_retired)
         return;
+    // The open issue follows the refresh too (a status changed elsewhere).
+    rereadOpenIssue();
     const QPointer<MainViewModel> self(this);
     const QPointer<ReleaseViewModel> releases(m_releases);
     const QPointer<IssueDetailViewModel> detail(m_detail);

@@ -182,9 +182,15 @@ void ReleaseViewModel::recomputeRows()
 QVariantList ReleaseViewModel::versionEntries() const
 {
     QVariantList entries;
-    for (const JiraFixVersion &version : m_versions)
+    for (const JiraFixVersion &version : m_versions) {
+        // The name and the date apart too, so that a long name can be cut
+        // while its date stays in sight.
+        const std::optional<QDate> date = ReleaseComputations::parseReleaseDate(version.releaseDate);
         entries.append(QVariantMap{{QStringLiteral("id"), version.id},
-                                   {QStringLiteral("label"), ReleaseComputations::versionLabel(version, m_locale)}});
+                                   {QStringLiteral("label"), ReleaseComputations::versionLabel(version, m_locale)},
+                                   {QStringLiteral("name"), version.name},
+                                   {QStringLiteral("date"), date ? ReleaseComputations::shortDate(*date, m_locale) : QString()}});
+    }
     return entries;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 ADFBlock::ADFBlock(Layout layout, ADFNode node, QObject *parent)
     : QObject(parent), m_layout(layout), m_node(std::move(node))
@@ -75,6 +76,21 @@ bool ADFBlock::showsText() const
     default:
         return false;
     }
+}
+
+int ADFBlock::listStart() const
+{
+    if (m_node.kind() != ADFNode::Kind::OrderedList)
+        return 1;
+    const QJsonValue order = m_node.untypedAttrs().value(QLatin1String("order"));
+    if (!order.isDouble())
+        return 1;
+    const double value = order.toDouble();
+    // The last item's number must still be an int.
+    const double highest = double(std::numeric_limits<int>::max()) - double(m_children.size());
+    if (!std::isfinite(value) || value != std::floor(value) || value < 0 || value > highest)
+        return 1;
+    return int(value);
 }
 
 QQmlListProperty<ADFBlock> ADFBlock::tableCells()

@@ -30,6 +30,8 @@ class ADFBlock : public QObject
     Q_PROPERTY(QVariant mediaWidth READ mediaWidth CONSTANT)
     Q_PROPERTY(QVariant mediaHeight READ mediaHeight CONSTANT)
     Q_PROPERTY(bool showsText READ showsText CONSTANT)
+    // Ordered lists: the number of the first item.
+    Q_PROPERTY(int listStart READ listStart CONSTANT)
     // Tables: the cells of every row in order, placed on a grid of
     // tableRows × tableColumns; each cell's gridArea is its first column (x),
     // its row (y) and how many columns and rows it spans.
@@ -80,6 +82,9 @@ public:
     QVariant mediaWidth() const;
     QVariant mediaHeight() const;
     bool showsText() const;
+    // The document's "order" of an ordered list when it is a whole number
+    // from 0 up (and leaves room to count the items), else 1.
+    int listStart() const;
     QQmlListProperty<ADFBlock> tableCells();
     const QList<ADFBlock *> &tableCellBlocks() const { return m_tableCells; }
     int tableRows() const { return m_tableRows; }

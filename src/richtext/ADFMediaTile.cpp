@@ -1,12 +1,12 @@
 #include "richtext/ADFMediaTile.h"
 
 #include "api/JiraAPIClient.h"
+#include "core/FileSizeText.h"
 #include "richtext/ADFLinks.h"
 #include "richtext/RenderLogging.h"
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QLocale>
 #include <QUrl>
 
 namespace {
@@ -117,13 +117,6 @@ ADFMediaTile::ImageBox ADFMediaTile::imageBox(std::optional<double> width, std::
     return box;
 }
 
-QString ADFMediaTile::formatSize(std::optional<qint64> bytes)
-{
-    if (!bytes)
-        return tr("Unknown size");
-    return QLocale().formattedDataSize(*bytes, 1, QLocale::DataSizeSIFormat);
-}
-
 ADFMediaTile::ImageBox ADFMediaTile::box() const
 {
     return imageBox(numberOf(m_nodeWidth), numberOf(m_nodeHeight), m_context && m_context->compactMedia());
@@ -131,7 +124,7 @@ ADFMediaTile::ImageBox ADFMediaTile::box() const
 
 QString ADFMediaTile::sizeText() const
 {
-    return m_attachment ? formatSize(m_attachment->size) : QString();
+    return m_attachment ? FileSizeText::of(m_attachment->size) : QString();
 }
 
 QSizeF ADFMediaTile::thumbnailSize() const

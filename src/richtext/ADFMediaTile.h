@@ -89,8 +89,6 @@ public:
     // At most 400 wide (200 when compact) and no wider than the node says;
     // the height keeps the node's proportions, else 240.
     static ImageBox imageBox(std::optional<double> width, std::optional<double> height, bool compact);
-    // Decimal units ("1.5 MB"), or "Unknown size".
-    static QString formatSize(std::optional<qint64> bytes);
 
 signals:
     void inputChanged();

@@ -5,6 +5,7 @@
 #include "richtext/TipTapScripts.h"
 #include "services/AbstractUserService.h"
 
+#include <QColor>
 #include <QFile>
 #include <QQuickItem>
 
@@ -62,6 +63,27 @@ void TipTapCoordinator::setPlaceholder(const QString &placeholder)
     emit placeholderChanged();
     if (m_isReady && m_attached)
         sendPlaceholder();
+}
+
+void TipTapCoordinator::setPageColors(const QVariantMap &colors)
+{
+    if (m_pageColors == colors)
+        return;
+    m_pageColors = colors;
+    emit pageColorsChanged();
+    if (m_isReady)
+        sendPageColors();
+}
+
+QJsonObject TipTapCoordinator::pageColorsCss() const
+{
+    QJsonObject css;
+    for (auto it = m_pageColors.cbegin(); it != m_pageColors.cend(); ++it) {
+        const QColor color = it.value().value<QColor>();
+        if (color.isValid())
+            css.insert(it.key(), TipTapScripts::cssColor(color));
+    }
+    return css;
 }
 
 void TipTapCoordinator::setUserService(AbstractUserService *service)
@@ -238,6 +260,16 @@ void TipTapCoordinator::sendPlaceholder()
     run(TipTapScripts::setPlaceholder(m_placeholder), true, [](const QVariant &, const QString &error) {
         if (!error.isNull())
             qCCritical(lcTipTapEditor, "Failed to set the placeholder: %s", qUtf8Printable(error));
+    });
+}
+
+void TipTapCoordinator::sendPageColors()
+{
+    if (!m_webView || !m_isReady || m_pageColors.isEmpty())
+        return;
+    run(TipTapScripts::setColors(pageColorsCss()), true, [](const QVariant &, const QString &error) {
+        if (!error.isNull())
+            qCCritical(lcTipTapEditor, "Failed to set the editor's colours: %s", qUtf8Printable(error));
     });
 }
 

@@ -54,6 +54,11 @@ class TipTapCoordinator : public QObject
     // The user search behind mentions, or none (every search then answers
     // an empty list).
     Q_PROPERTY(AbstractUserService *userService READ userService WRITE setUserService NOTIFY userServiceChanged)
+    // The app's colours the page draws with, by role: "text", "caret",
+    // "placeholder", "link", "selection", "selectedText", "code", "quote",
+    // "tableBorder", "tableHeader", "mention" (QColor values). Sent when the
+    // page is ready and on every change after that (a theme change).
+    Q_PROPERTY(QVariantMap pageColors READ pageColors WRITE setPageColors NOTIFY pageColorsChanged)
     Q_PROPERTY(MentionSuggestionController *mentionPanel READ mentionPanel CONSTANT)
     // The one object the page may call: registered on the web channel as
     // "editorBridge".
@@ -86,6 +91,10 @@ public:
     void setPlaceholder(const QString &placeholder);
     AbstractUserService *userService() const { return m_userService; }
     void setUserService(AbstractUserService *service);
+    QVariantMap pageColors() const { return m_pageColors; }
+    void setPageColors(const QVariantMap &colors);
+    // The colours as the page takes them: each role's colour as CSS text.
+    QJsonObject pageColorsCss() const;
     MentionSuggestionController *mentionPanel() { return &m_mentionPanel; }
     TipTapMessageHandler *messageHandler() { return &m_messageHandler; }
     static QString keyScript();
@@ -118,6 +127,7 @@ public:
     void applyContent(std::optional<ADFDocument> document, std::function<void()> done = {});
     void sendEditable(bool editable);
     void sendPlaceholder();
+    void sendPageColors();
     void handleMessage(const QJsonValue &body);
     void provideMentionResults(const QJsonArray &results, const QString &query);
     // The page drew the document it was sent with shown report `token`.
@@ -164,6 +174,7 @@ signals:
     void editableChanged();
     void placeholderChanged();
     void userServiceChanged();
+    void pageColorsChanged();
     // The view runs `script` in the page's main frame; when `wantsResult`
     // it hands the result to scriptFinished(requestId, result).
     void evaluateScript(int requestId, const QString &script, bool wantsResult);
@@ -192,6 +203,7 @@ private:
     QPointer<ADFDocumentBinding> m_content;
     QPointer<AbstractUserService> m_userService;
     QString m_placeholder;
+    QVariantMap m_pageColors;
     bool m_editable = true;
     bool m_isReady = false;
     bool m_navigationComplete = false;

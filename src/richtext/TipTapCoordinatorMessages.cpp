@@ -109,6 +109,8 @@ void TipTapCoordinator::handleMessage(const QJsonValue &body)
         qCDebug(lcTipTapEditor, "Editor ready");
         const bool wasReady = pageReady();
         m_isReady = true;
+        // The colours first: the document is drawn in them.
+        sendPageColors();
         // A page that gets ready after its load finished still receives the
         // document held for it.
         if (m_navigationComplete && m_hasPending && m_webView)

@@ -62,6 +62,24 @@ QString setPlaceholder(const QString &text)
         + QStringLiteral(")");
 }
 
+QString setColors(const QJsonObject &colors)
+{
+    return QStringLiteral("window.editorAPI.setColors && window.editorAPI.setColors(")
+        + QString::fromUtf8(QJsonDocument(colors).toJson(QJsonDocument::Compact)) + QStringLiteral(")");
+}
+
+QString cssColor(const QColor &color)
+{
+    const QColor rgb = color.toRgb();
+    if (rgb.alpha() == 255)
+        return rgb.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(rgb.red())
+        .arg(rgb.green())
+        .arg(rgb.blue())
+        .arg(QString::number(rgb.alphaF(), 'f', 3));
+}
+
 QString reset()
 {
     return QStringLiteral("window.editorAPI.reset()");

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 
 // The scripts the host runs in the editor page. Everything inserted into a
@@ -17,6 +19,13 @@ QString commitMention(int index);
 // Focuses the page's editable text with the caret at its end (an editor
 // page that is read-only is left alone).
 QString focusAtEnd();
+// The colours the page draws with: `colors` maps each role to its CSS
+// colour text (see cssColor). The plain page used when the bundled one is
+// missing ignores them.
+QString setColors(const QJsonObject &colors);
+// A colour as the page reads it: "#rrggbb", or "rgba(r, g, b, a)" when it
+// is not opaque.
+QString cssColor(const QColor &color);
 // The grey text the page shows while its document is empty.
 QString setPlaceholder(const QString &text);
 // Empties the page for its next editor: no document, no mention under way,

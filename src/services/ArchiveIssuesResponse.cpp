@@ -25,3 +25,8 @@ std::optional<QString> ArchiveIssuesResponse::firstErrorMessage() const
     }
     return std::nullopt;
 }
+
+bool ArchiveIssuesResponse::reportsNotFound() const
+{
+    return errors && errors->entries.contains(QStringLiteral("issuesNotFound"));
+}

@@ -58,4 +58,7 @@ struct ArchiveIssuesResponse
 
     // The first entry's message, in key order, among the entries that have one.
     std::optional<QString> firstErrorMessage() const;
+    // The site found none of some issues to archive (deleted, archived
+    // already, or out of sight): the entry "issuesNotFound".
+    bool reportsNotFound() const;
 };

@@ -5,12 +5,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QBuffer>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 
-#include <cmath>
 
 namespace AttachmentFileReader {
 
@@ -19,6 +20,25 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("AttachmentFileReader", text);
+}
+
+// A tile's picture of an image file: at most previewPixels on its shorter
+// side, as PNG; nothing when the file does not decode.
+std::optional<QByteArray> previewOf(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > previewPixels || full.height() > previewPixels))
+        reader.setScaledSize(full.scaled(previewPixels, previewPixels, Qt::KeepAspectRatioByExpanding));
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+        return std::nullopt;
+    return png;
 }
 
 // Runs on a worker thread: everything here touches only local values.
@@ -31,37 +51,21 @@ Outcome readFile(const QString &path)
         outcome.problem = tr("\u201c%1\u201d is not a file and was not added.").arg(name);
         return outcome;
     }
-    if (info.size() > maxFileSize) {
-        outcome.problem = tr("\u201c%1\u201d is larger than %2 MB and was not added.")
-                              .arg(name)
-                              .arg(maxFileSize / (1000 * 1000));
-        return outcome;
-    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcAttachmentPicker, "Failed to read file: %s", qUtf8Printable(file.errorString()));
         outcome.problem = tr("\u201c%1\u201d could not be read. Check that you may open it and try again.").arg(name);
         return outcome;
     }
-    // Read one byte past the cap: a file that grew meanwhile is refused too.
-    QByteArray data = file.read(maxFileSize + 1);
-    if (data.size() > maxFileSize) {
-        outcome.problem = tr("\u201c%1\u201d is larger than %2 MB and was not added.")
-                              .arg(name)
-                              .arg(maxFileSize / (1000 * 1000));
-        return outcome;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        qCWarning(lcAttachmentPicker, "Failed to read file: %s", qUtf8Printable(file.errorString()));
-        outcome.problem = tr("\u201c%1\u201d could not be read. Check that you may open it and try again.").arg(name);
-        return outcome;
-    }
     PendingAttachment attachment;
     attachment.filename = name;
+    attachment.filePath = info.absoluteFilePath();
+    attachment.fileSize = file.size();
     attachment.mimeType = mimeTypeForName(name);
-    if (attachment.mimeType && attachment.mimeType->startsWith(QLatin1String("image/")))
-        attachment.previewImage = data;
-    attachment.data = std::move(data);
+    file.close();
+    if (attachment.mimeType && attachment.mimeType->startsWith(QLatin1String("image/"))
+        && attachment.fileSize <= maxPreviewSourceBytes)
+        attachment.previewImage = previewOf(path);
     outcome.attachment = std::move(attachment);
     return outcome;
 }
@@ -126,18 +130,6 @@ QString iconName(const QString &fileName)
             return icon;
     }
     return QStringLiteral("doc");
-}
-
-QString sizeText(qint64 bytes)
-{
-    const QLocale locale;
-    if (bytes < 1000 * 1000) {
-        const qint64 kilobytes = bytes <= 0 ? 0 : std::max<qint64>(1, qint64(std::llround(bytes / 1000.0)));
-        return tr("%1 KB").arg(locale.toString(kilobytes));
-    }
-    if (bytes < 1000LL * 1000 * 1000)
-        return tr("%1 MB").arg(locale.toString(bytes / 1e6, 'f', 1));
-    return tr("%1 GB").arg(locale.toString(bytes / 1e9, 'f', 1));
 }
 
 } // namespace AttachmentFileReader

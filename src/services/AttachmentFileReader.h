@@ -9,12 +9,16 @@
 #include <optional>
 
 // Turns files the user picked, dropped or pasted into pending attachments.
-// Only regular local files up to maxFileSize are taken; each is read on a
-// worker thread. The MIME type comes from the file's extension (absent when
-// it tells nothing), and images carry their bytes as the preview.
+// Only regular local files are taken, of any size: a file stays on disk and
+// is read only while it is sent (the site says what it refuses). Each is
+// looked at on a worker thread. The MIME type comes from the file's
+// extension (absent when it tells nothing), and an image up to
+// maxPreviewSourceBytes gets a small picture for its tile.
 namespace AttachmentFileReader {
 
-inline constexpr qint64 maxFileSize = 50LL * 1000 * 1000;
+inline constexpr qint64 maxPreviewSourceBytes = 8LL * 1000 * 1000;
+// The longest side of a tile's picture (tiles are 64 points).
+inline constexpr int previewPixels = 128;
 
 struct Outcome
 {
@@ -38,8 +42,5 @@ std::optional<QString> mimeTypeForName(const QString &fileName);
 // "chevron.left.forwardslash.chevron.right" (json, xml, yaml), "film",
 // "waveform", else "doc".
 QString iconName(const QString &fileName);
-
-// "12 KB", "3.4 MB", "1.2 GB" (decimal units, at least KB).
-QString sizeText(qint64 bytes);
 
 } // namespace AttachmentFileReader

@@ -6,15 +6,16 @@
 
 class JiraAPIClient;
 
-// Uploads one file per call through the client's multipart upload, once.
+// Uploads one file per call through the client's multipart upload, once. A
+// 413 from the site becomes AttachmentError::tooLarge naming the file.
 class AttachmentService : public AbstractAttachmentService
 {
     Q_OBJECT
 public:
     explicit AttachmentService(JiraAPIClient *client, QObject *parent = nullptr);
 
-    QCoro::Task<JiraAttachment> uploadAttachment(QString issueKey, QString filename, QByteArray data,
-                                                 std::optional<QString> mimeType) override;
+    QCoro::Task<JiraAttachment> uploadAttachment(QString issueKey, QString filename, UploadSource source,
+                                                 std::optional<QString> mimeType, UploadProgress progress = {}) override;
 
     // The MIME type for a file name: by its lower-cased last extension through
     // the system's MIME database, then a small table, else

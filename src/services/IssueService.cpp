@@ -153,6 +153,9 @@ QCoro::Task<void> IssueService::archiveIssue(QString issueKey)
         const QString reason = reply.firstErrorMessage().value_or(notArchivedReason());
         qCCritical(lcIssueService, "Archive of %s reported no updates: %s", qUtf8Printable(issueKey),
                    qUtf8Printable(reason));
+        // Not found to archive: the caller reads the issue to learn why.
+        if (reply.reportsNotFound())
+            throw APIError::notFound(issueKey);
         throw APIError::invalidRequest(reason);
     }
     qCInfo(lcIssueService, "Archived issue: %s", qUtf8Printable(issueKey));

@@ -42,6 +42,20 @@ QString stringLiteral(const QString &text)
     return out;
 }
 
+QString textPhrase(const QString &text)
+{
+    QString phrase;
+    phrase.reserve(text.size() + 2);
+    phrase += u'"';
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'"')
+            phrase += u'\\';
+        phrase += c;
+    }
+    phrase += u'"';
+    return stringLiteral(phrase);
+}
+
 QString projectValue(const QString &projectKey)
 {
     return isProjectKey(projectKey) ? projectKey : stringLiteral(projectKey);
@@ -84,6 +98,15 @@ QString fixVersionEquals(const QString &versionId)
     if (!isNumericId(versionId))
         throw UserFacingError(QCoreApplication::translate("Jql", "Invalid version id: %1").arg(stringLiteral(versionId)));
     return QStringLiteral("fixVersion = ") + versionId;
+}
+
+QString keysByRank(const QStringList &issueKeys)
+{
+    QStringList literals;
+    literals.reserve(issueKeys.size());
+    for (const QString &key : issueKeys)
+        literals.append(stringLiteral(key));
+    return QStringLiteral("key in (") + literals.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY Rank ASC");
 }
 
 } // namespace Jql

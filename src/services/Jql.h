@@ -19,6 +19,12 @@ bool isProjectKey(const QString &text);
 // line breaks and tabs written as \n, \r, \t).
 QString stringLiteral(const QString &text);
 
+// A phrase for the "~" text search, as a JQL string literal: the text in
+// double quotes for the text search (its \ and " escaped for that search), so
+// that no operator, wildcard or other reserved character in it takes effect
+// there, and the whole phrase as a string literal of the query.
+QString textPhrase(const QString &text);
+
 // The key bare when it looks like a project key, else as a string literal.
 QString projectValue(const QString &projectKey);
 
@@ -35,5 +41,9 @@ std::optional<QString> boardColumnStatuses(const AgileBoardConfiguration &config
 
 // "fixVersion = 10001". Throws UserFacingError when the id is not numeric.
 QString fixVersionEquals(const QString &versionId);
+
+// The issues with these keys in the site's rank order:
+// key in ("A-1", "A-2") ORDER BY Rank ASC. Each key is a string literal.
+QString keysByRank(const QStringList &issueKeys);
 
 } // namespace Jql

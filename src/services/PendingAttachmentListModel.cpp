@@ -1,5 +1,6 @@
 #include "services/PendingAttachmentListModel.h"
 
+#include "core/FileSizeText.h"
 #include "services/AttachmentFileReader.h"
 #include "services/ServiceLogging.h"
 
@@ -10,15 +11,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
-
-namespace {
-
-// Pictures above this size show their file-type icon instead of a preview.
-constexpr qsizetype maxPreviewBytes = 8 * 1000 * 1000;
-// The longest side a tile's picture is kept at (tiles are 64 points).
-constexpr int previewPixels = 128;
-
-} // namespace
 
 PendingAttachmentListModel::PendingAttachmentListModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -38,7 +30,7 @@ QVariant PendingAttachmentListModel::data(const QModelIndex &index, int role) co
     case FilenameRole:
         return attachment.filename;
     case SizeTextRole:
-        return AttachmentFileReader::sizeText(attachment.data.size());
+        return FileSizeText::of(attachment.byteSize());
     case MimeTypeRole:
         return attachment.mimeType.value_or(QString());
     case PreviewImageRole:
@@ -57,10 +49,11 @@ QImage PendingAttachmentListModel::previewOf(const PendingAttachment &attachment
         return *cached;
     QImage picture;
     // Only bytes that really decode as a picture get a preview.
-    if (attachment.previewImage && attachment.previewImage->size() <= maxPreviewBytes)
+    if (attachment.previewImage && attachment.previewImage->size() <= AttachmentFileReader::maxPreviewSourceBytes)
         picture = QImage::fromData(*attachment.previewImage);
-    if (!picture.isNull() && (picture.width() > previewPixels || picture.height() > previewPixels))
-        picture = picture.scaled(previewPixels, previewPixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    constexpr int side = AttachmentFileReader::previewPixels;
+    if (!picture.isNull() && (picture.width() > side || picture.height() > side))
+        picture = picture.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     m_previews.insert(attachment.id, picture);
     return picture;
 }

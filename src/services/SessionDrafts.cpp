@@ -79,3 +79,12 @@ void SessionDrafts::discard()
     m_live.clear();
     emit draftsChanged();
 }
+
+bool SessionDrafts::hasDraftsBesides(const QStringList &slotNames) const
+{
+    for (auto it = m_live.cbegin(); it != m_live.cend(); ++it) {
+        if (!slotNames.contains(it.key()))
+            return true;
+    }
+    return false;
+}

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -30,6 +31,8 @@ public:
     // view that empties its editor while it is torn down loses nothing.
     void setValue(const QString &slot, const QVariant &value);
     bool hasDrafts() const { return !m_live.isEmpty(); }
+    // Whether a slot other than these holds a draft.
+    bool hasDraftsBesides(const QStringList &slotNames) const;
 
     // --- Session boundaries --------------------------------------------------
     // A session on this site starts: drafts are taken again.

@@ -41,7 +41,7 @@ inline QList<PendingAttachment> UnconfirmedUploads::notOnSite(const QList<Pendin
     QList<PendingAttachment> missing;
     for (const PendingAttachment &file : files) {
         const auto match = std::find_if(candidates.cbegin(), candidates.cend(), [&](const JiraAttachment &attachment) {
-            return attachment.filename == file.filename && (!attachment.size || *attachment.size == file.data.size());
+            return attachment.filename == file.filename && (!attachment.size || *attachment.size == file.byteSize());
         });
         if (match == candidates.cend())
             missing.append(file);

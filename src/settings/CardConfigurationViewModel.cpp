@@ -43,9 +43,28 @@ QString CardConfigurationViewModel::emptyResultsText() const
     return tr("All fields are already on the card");
 }
 
+void CardConfigurationViewModel::setSiteAvailable(bool available)
+{
+    if (m_siteAvailable == available)
+        return;
+    m_siteAvailable = available;
+    if (!available) {
+        // A load under way belongs to the site that went.
+        ++m_loadGeneration;
+        setLoading(false);
+        setLoadError(QString());
+        if (!m_availableFields.isEmpty()) {
+            m_availableFields.clear();
+            emit availableFieldsChanged();
+            rebuildLists();
+        }
+    }
+    emit siteAvailableChanged();
+}
+
 QCoro::Task<void> CardConfigurationViewModel::loadFields()
 {
-    if (!m_fieldService)
+    if (!m_fieldService || !m_siteAvailable)
         co_return;
     const quint64 generation = ++m_loadGeneration;
     setLoading(true);

@@ -38,6 +38,9 @@ class CardConfigurationViewModel : public QObject
     Q_PROPERTY(int resultLimit READ resultLimit CONSTANT)
     // The switches of the card's standard fields (CardFieldCatalog::standardSwitches).
     Q_PROPERTY(QVariantList standardSwitches READ standardSwitches CONSTANT)
+    // Whether a site is signed in to, whose fields can be loaded. Without
+    // one nothing loads and the fields of the last site are forgotten.
+    Q_PROPERTY(bool siteAvailable READ siteAvailable NOTIFY siteAvailableChanged)
 
 public:
     CardConfigurationViewModel(AbstractFieldService *fieldService, CardFieldPreferences *preferences,
@@ -56,6 +59,8 @@ public:
     QString emptyResultsText() const;
     int resultLimit() const { return m_resultLimit; }
     static QVariantList standardSwitches();
+    bool siteAvailable() const { return m_siteAvailable; }
+    void setSiteAvailable(bool available);
 
     // Loads the field definitions (from the service's cache when it has
     // them). A failure keeps the earlier candidates and sets `loadError`.
@@ -73,6 +78,7 @@ signals:
     void availableFieldsChanged();
     void searchTextChanged();
     void listsChanged();
+    void siteAvailableChanged();
 
 private:
     void setLoading(bool loading);
@@ -90,4 +96,5 @@ private:
     QString m_searchText;
     int m_moreResultCount = 0;
     quint64 m_loadGeneration = 0;
+    bool m_siteAvailable = true;
 };

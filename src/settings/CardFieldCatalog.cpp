@@ -4,6 +4,8 @@
 #include "model/CardFieldDisplay.h"
 
 #include <QCollator>
+#include <QCoreApplication>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -51,15 +53,71 @@ QList<JiraField> CardFieldCatalog::searchResults(const QList<JiraField> &availab
     return result;
 }
 
+namespace {
+
+// A schema type in words; empty for a type that has none.
+QString kindWords(const QString &type)
+{
+    static const QHash<QString, const char *> words{
+        {QStringLiteral("string"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Text")},
+        {QStringLiteral("number"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Number")},
+        {QStringLiteral("option"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Choice")},
+        {QStringLiteral("option-with-child"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Choice with sub-choice")},
+        {QStringLiteral("user"), QT_TRANSLATE_NOOP("CardFieldCatalog", "User")},
+        {QStringLiteral("date"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Date")},
+        {QStringLiteral("datetime"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Date and time")},
+        {QStringLiteral("timetracking"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Time tracking")},
+        {QStringLiteral("version"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Version")},
+        {QStringLiteral("component"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Component")},
+        {QStringLiteral("resolution"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Resolution")},
+        {QStringLiteral("priority"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Priority")},
+        {QStringLiteral("group"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Group")},
+        {QStringLiteral("team"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Team")},
+        {QStringLiteral("sprint"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Sprint")},
+        {QStringLiteral("issuelink"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Linked issue")},
+    };
+    const char *found = words.value(type);
+    return found ? QCoreApplication::translate("CardFieldCatalog", found) : QString();
+}
+
+// Jira's own custom field types (the last piece of their type key) whose
+// kind says more than their schema type does.
+QString customKindWords(const QString &key)
+{
+    static const QHash<QString, const char *> words{
+        {QStringLiteral("textarea"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Paragraph")},
+        {QStringLiteral("url"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Web address")},
+        {QStringLiteral("labels"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Labels")},
+        {QStringLiteral("select"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Choice")},
+        {QStringLiteral("radiobuttons"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Choice")},
+        {QStringLiteral("multiselect"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Multiple choice")},
+        {QStringLiteral("multicheckboxes"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Checkboxes")},
+        {QStringLiteral("cascadingselect"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Choice with sub-choice")},
+        {QStringLiteral("gh-sprint"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Sprint")},
+        {QStringLiteral("gh-epic-link"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Epic link")},
+        {QStringLiteral("gh-epic-label"), QT_TRANSLATE_NOOP("CardFieldCatalog", "Epic name")},
+    };
+    const char *found = words.value(key);
+    return found ? QCoreApplication::translate("CardFieldCatalog", found) : QString();
+}
+
+} // namespace
+
 QString CardFieldCatalog::schemaSummary(const JiraField::FieldSchema &schema)
 {
-    QString summary = schema.items ? QLatin1Char('[') + *schema.items + QLatin1Char(']') : schema.type;
     if (schema.custom) {
         const QStringList pieces = schema.custom->split(QLatin1Char(':'), Qt::SkipEmptyParts);
-        if (!pieces.isEmpty())
-            summary += QStringLiteral(" (") + pieces.last() + QLatin1Char(')');
+        const QString words = pieces.isEmpty() ? QString() : customKindWords(pieces.last());
+        if (!words.isEmpty())
+            return words;
     }
-    return summary;
+    if (schema.items) {
+        const QString item = kindWords(*schema.items);
+        return item.isEmpty() ? QCoreApplication::translate("CardFieldCatalog", "List of %1").arg(*schema.items)
+                              : QCoreApplication::translate("CardFieldCatalog", "%1 list").arg(item);
+    }
+    const QString words = kindWords(schema.type);
+    return words.isEmpty() ? schema.type : words;
 }
 
 QStringList CardFieldCatalog::withField(const QStringList &cardFieldIds, const QString &fieldId, bool onCard)

@@ -26,8 +26,10 @@ public:
     static QList<JiraField> searchResults(const QList<JiraField> &available, const QStringList &cardFieldIds,
                                           const QString &searchText);
 
-    // The caption of a field row: "[items]" or the type, then " (last piece
-    // of the custom type key)" when there is one.
+    // The caption of a field row: the field's kind in words a user knows
+    // ("Version list" for an array of versions, "Date and time"), taken
+    // from its custom type when that is one of Jira's own, else from its
+    // schema type; a type without words of its own is shown as named.
     static QString schemaSummary(const JiraField::FieldSchema &schema);
 
     // The switches of the card's standard fields, in the order of their

@@ -7,21 +7,25 @@
 #include "auth/OAuthManager.h"
 #include "board/BoardViewModel.h"
 #include "create/CreateIssueViewModel.h"
+#include "detail/AuthorizedImage.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "detail/LightboxPresenter.h"
 #include "main/MainViewModel.h"
+#include "richtext/ADFMediaTile.h"
 #include "richtext/TipTapCoordinator.h"
 #include "services/AttachmentFileReader.h"
 #include "services/PendingAttachmentListModel.h"
 
 #include <QBuffer>
+#include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTextStream>
 
 #include <algorithm>
@@ -104,6 +108,48 @@ T *objectIn(QQuickItem *root)
             return found;
     }
     return nullptr;
+}
+
+// Whether every picture under `root` (a description's image tiles,
+// attachment thumbnails, avatars and icons) has loaded or given up: a picture taken earlier
+// shows empty grey boxes. A web view's items are not looked into.
+bool picturesSettled(QQuickItem *root)
+{
+    if (root->inherits("QQuickWebEngineView"))
+        return true;
+    for (ADFMediaTile *tile : root->findChildren<ADFMediaTile *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (tile->kind() == ADFMediaTile::Image && (tile->isLoading() || (!tile->hasThumbnail() && !tile->hasFailed())))
+            return false;
+    }
+    if (auto *image = qobject_cast<AuthorizedImage *>(root);
+        image && image->isVisible() && image->status() == AuthorizedImage::Status::Loading)
+        return false;
+    // Avatars and icons (Image items, shown or waiting to show).
+    if (root->inherits("QQuickImageBase") && root->property("status").toInt() == 2 /* Image.Loading */)
+        return false;
+    for (QQuickItem *child : root->childItems()) {
+        if (!picturesSettled(child))
+            return false;
+    }
+    return true;
+}
+
+bool windowPicturesSettled()
+{
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        auto *quick = qobject_cast<QQuickWindow *>(window);
+        if (quick && quick->isVisible() && !picturesSettled(quick->contentItem()))
+            return false;
+    }
+    return true;
+}
+
+// Puts the pointer in the screen's far corner, away from every window, so
+// that no control shows hovered or a tooltip in the pictures.
+void pointerAway()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        QCursor::setPos(screen, screen->geometry().bottomRight());
 }
 
 // The object called `objectName` owned by an item of the visual tree under
@@ -466,6 +512,7 @@ ScreenshotDriver::ScreenshotDriver(const QString &state, AppState *appState, OAu
 {
     if (!states().contains(state))
         qCWarning(lcUi, "Unknown screenshot state %s", qUtf8Printable(state));
+    pointerAway();
     m_timer.setInterval(tickMs);
     connect(&m_timer, &QTimer::timeout, this, &ScreenshotDriver::tick);
     m_timer.start();
@@ -494,14 +541,18 @@ void ScreenshotDriver::tick()
     if (step == states().constEnd())
         return;
     Context context{m_appState, m_commands, m_ticks};
-    if (!(*step)(context)) {
+    if (!(*step)(context) || !windowPicturesSettled()) {
         m_settledTicks = 0;
         return;
     }
-    // A few quiet ticks more, for pictures and layout to settle.
-    if (++m_settledTicks < 8)
+    // A few quiet ticks more, for pictures and layout to settle (a list
+    // the app fills once more shortly after, on a busy machine, loads its
+    // pictures again).
+    if (++m_settledTicks < 12)
         return;
     m_done = true;
+    // A step may have moved the pointer (a window shown under it).
+    pointerAway();
     std::fprintf(stdout, "tavolin-screenshot-ready %s\n", qUtf8Printable(m_state));
     std::fflush(stdout);
 }

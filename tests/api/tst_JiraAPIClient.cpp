@@ -8,6 +8,11 @@
 #include "SandboxServer.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QLocale>
+#include <QCryptographicHash>
+#include <QtEndian>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QJsonDocument>
@@ -65,9 +70,16 @@ private slots:
     void changesAreSentOnce();
     void deleteIsSentOnce_data();
     void deleteIsSentOnce();
+    void rateLimitedChangesGoOnceMore_data();
+    void rateLimitedChangesGoOnceMore();
+    void rateLimitedChangeWaitsUntilTheDate();
     void uploadBytesAndHeaders();
     void uploadWithoutTypeAndRefused();
     void uploadChecks();
+    void uploadFromDiskStreamsTheFile();
+    void aSlowUploadRunsWhileBytesMove();
+    void aSilentUploadTimesOut();
+    void aFileThatShrinksFailsItsUpload();
     void download();
     void uploadThenDownloadThroughTheSite();
     void downloadRefusesForeignAddresses_data();
@@ -94,6 +106,32 @@ private:
                 result.append(r);
         }
         return result;
+    }
+    // A file of `size` bytes that differ from place to place (a file of one
+    // repeated byte would hide bytes sent out of order).
+    static QString writePatternFile(const QTemporaryDir &folder, const QString &name, qint64 size)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        QByteArray block(64 * 1024, Qt::Uninitialized);
+        for (qint64 written = 0, n = 0; written < size; ++n) {
+            for (qsizetype i = 0; i < block.size(); i += 8)
+                qToLittleEndian<quint64>(quint64(n * block.size() + i) * 0x9E3779B97F4A7C15ULL, block.data() + i);
+            const qint64 take = std::min<qint64>(block.size(), size - written);
+            file.write(block.constData(), take);
+            written += take;
+        }
+        return path;
+    }
+    static QByteArray sha256Of(const QString &path)
+    {
+        QFile file(path);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+            return {};
+        return hash.result();
     }
     static ScriptedReply userReply(const QString &accountId, int status = 200)
     {
@@ -233,8 +271,11 @@ void tst_JiraAPIClient::statusTable_data()
                                         << "Rate limited. Retry after 30 seconds.";
     QTest::newRow("429 Retry-After 1.5") << "issue" << 429 << QByteArray("1.5") << QByteArray() << false
                                          << K::RateLimited << "Rate limited. Retry after 1 seconds.";
-    QTest::newRow("429 Retry-After date") << "issue" << 429 << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT")
-                                          << QByteArray() << false << K::RateLimited << "Rate limited by Jira API.";
+    QTest::newRow("429 Retry-After date past") << "issue" << 429 << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT")
+                                               << QByteArray() << false << K::RateLimited
+                                               << "Rate limited. Retry after 0 seconds.";
+    QTest::newRow("429 Retry-After not a date") << "issue" << 429 << QByteArray("soon") << QByteArray() << false
+                                                << K::RateLimited << "Rate limited by Jira API.";
     QTest::newRow("429 without header") << "issue" << 429 << QByteArray() << QByteArray() << false << K::RateLimited
                                         << "Rate limited by Jira API.";
     QTest::newRow("500 with Jira error") << "issue" << 500 << QByteArray() << jiraError << false << K::ServerError
@@ -345,8 +386,12 @@ void tst_JiraAPIClient::retryTable_data()
         << get << QStringList{"503", "503", "429=30", "200"} << 4 << QList<qint64>{1000, 2000, 30000} << -1;
     QTest::newRow("429 without Retry-After") << get << QStringList{"429", "429", "429", "429"} << 4
                                              << QList<qint64>{2000, 4000, 6000} << kind(APIError::Kind::RateLimited);
-    QTest::newRow("429 Retry-After date") << get << QStringList{"429=Fri, 31 Dec 1999 23:59:59 GMT", "200"} << 2
-                                          << QList<qint64>{2000} << -1;
+    QTest::newRow("429 Retry-After date past") << get << QStringList{"429=Fri, 31 Dec 1999 23:59:59 GMT", "200"} << 2
+                                               << QList<qint64>{0} << -1;
+    QTest::newRow("429 Retry-After neither number nor date") << get << QStringList{"429=Fri, 31 Dec later", "200"}
+                                                             << 2 << QList<qint64>{2000} << -1;
+    QTest::newRow("429 Retry-After date years ahead")
+        << get << QStringList{"429=Thu, 31 Dec 2099 23:59:59 GMT", "200"} << 2 << QList<qint64>{120000} << -1;
     QTest::newRow("429 Retry-After negative") << get << QStringList{"429=-5", "200"} << 2 << QList<qint64>{0} << -1;
     QTest::newRow("429 Retry-After absurd") << get << QStringList{"429=1e300", "200"} << 2 << QList<qint64>{120000}
                                             << -1;
@@ -642,7 +687,7 @@ void tst_JiraAPIClient::changesAreSentOnce_data()
 {
     QTest::addColumn<QString>("change"); // comment, create, upload, transition
     QTest::addColumn<QString>("fault");  // what the sandbox does after carrying the request out
-    for (const char *change : {"comment", "create", "upload", "transition"}) {
+    for (const char *change : {"comment", "create", "upload", "upload from disk", "transition"}) {
         for (const char *fault : {"act-then-drop", "act-then-cut", "slow=4000"}) {
             // A transition's answer has no body: half of nothing is a whole 204.
             if (QByteArray(change) == "transition" && QByteArray(fault) == "act-then-cut")
@@ -685,7 +730,7 @@ void tst_JiraAPIClient::changesAreSentOnce()
         path = apiPath(QStringLiteral("issue/HBR-1/comment"));
     else if (change == QLatin1String("create"))
         path = apiPath(QStringLiteral("issue"));
-    else if (change == QLatin1String("upload"))
+    else if (change.startsWith(QLatin1String("upload")))
         path = apiPath(QStringLiteral("issue/HBR-1/attachments"));
     else
         path = apiPath(QStringLiteral("issue/HBR-1/transitions"));
@@ -713,7 +758,13 @@ void tst_JiraAPIClient::changesAreSentOnce()
                                                          JiraAPIClient::jsonBody(QJsonObject{{"fields", fields}})))
                     .error;
     } else if (change == QLatin1String("upload")) {
-        error = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("once.txt"), "once\n")).error;
+        error = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("once.txt"), QByteArray("once\n"))).error;
+    } else if (change == QLatin1String("upload from disk")) {
+        QTemporaryDir folder;
+        const QString file = writePatternFile(folder, QStringLiteral("once.bin"), 3 * 1000 * 1000);
+        error = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("once.bin"),
+                                                   UploadSource::file(file)))
+                    .error;
     } else {
         error = runTask(m_client->requestNoContent(JiraEndpoint::doTransition(QStringLiteral("HBR-1")),
                                                    JiraAPIClient::jsonBody(QJsonObject{{"transition", QJsonObject{{"id", target}}}})))
@@ -727,7 +778,7 @@ void tst_JiraAPIClient::changesAreSentOnce()
     // It did happen, once.
     const QStringList after = state();
     const int column = change == QLatin1String("create") ? 0 : change == QLatin1String("comment") ? 1
-                                                           : change == QLatin1String("upload")  ? 2 : 3;
+                                                           : change.startsWith(QLatin1String("upload")) ? 2 : 3;
     for (int i = 0; i < 3; ++i)
         QCOMPARE(after.at(i).toInt(), before.at(i).toInt() + (i == column ? 1 : 0));
     QCOMPARE(after.at(3) != before.at(3), column == 3);
@@ -761,6 +812,118 @@ void tst_JiraAPIClient::deleteIsSentOnce()
     QVERIFY(APIError::isOutcomeUnknown(error));
     QCOMPARE(requestsTo(path).size(), 1);
     QVERIFY(site->issueJson(QStringLiteral("HBR-2")).isEmpty());
+}
+
+void tst_JiraAPIClient::rateLimitedChangesGoOnceMore_data()
+{
+    QTest::addColumn<QString>("change"); // transition, edit, rank, upload, delete
+    QTest::addColumn<int>("limits");     // how many sends the site answers 429
+    for (const char *change : {"transition", "edit", "rank", "upload", "delete"}) {
+        QTest::addRow("%s, limited once", change) << QString::fromLatin1(change) << 1;
+        QTest::addRow("%s, limited twice", change) << QString::fromLatin1(change) << 2;
+    }
+}
+
+// A 429 on a change means the site did nothing with it: the change waits
+// as long as Retry-After asks and goes once more. Limited again, it fails
+// with the rate limit, after two sends in all.
+void tst_JiraAPIClient::rateLimitedChangesGoOnceMore()
+{
+    QFETCH(QString, change);
+    QFETCH(int, limits);
+    JiraSite *site = m_sandbox->site(m_sandbox->cloudId());
+    const QString key = QStringLiteral("HBR-2");
+    const auto transitions = runTask(m_client->request<JiraTransitionsResponse>(JiraEndpoint::transitions(key)));
+    QVERIFY(!transitions.error);
+    const QString statusBefore = site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("status")][QStringLiteral("id")].toString();
+    QString target;
+    for (const JiraTransition &transition : transitions.value->transitions) {
+        if (transition.to.id != statusBefore)
+            target = transition.id;
+    }
+    const QStringList rankBefore = site->rankedKeys(QStringLiteral("HBR"));
+    const QString first = rankBefore.first();
+    const int attachmentsBefore = site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("attachment")].toArray().size();
+
+    QByteArray method = "PUT";
+    QString path;
+    std::function<QCoro::Task<void>()> send;
+    std::function<bool()> made;
+    if (change == QLatin1String("transition")) {
+        method = "POST";
+        path = apiPath(QStringLiteral("issue/HBR-2/transitions"));
+        send = [&] {
+            return m_client->requestNoContent(JiraEndpoint::doTransition(key),
+                                              JiraAPIClient::jsonBody(QJsonObject{{"transition", QJsonObject{{"id", target}}}}));
+        };
+        made = [&] { return site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("status")][QStringLiteral("id")].toString() != statusBefore; };
+    } else if (change == QLatin1String("edit")) {
+        path = apiPath(QStringLiteral("issue/HBR-2"));
+        send = [&] {
+            return m_client->requestNoContent(JiraEndpoint::editIssue(key),
+                                              JiraAPIClient::jsonBody(QJsonObject{{"fields", QJsonObject{{"summary", "Waited out"}}}}));
+        };
+        made = [&] { return site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("summary")].toString() == QLatin1String("Waited out"); };
+    } else if (change == QLatin1String("rank")) {
+        path = QStringLiteral("/ex/jira/") + m_sandbox->cloudId() + QStringLiteral("/rest/agile/1.0/issue/rank");
+        send = [&]() -> QCoro::Task<void> {
+            auto ranking = m_client->requestOnce<EmptyResponse>(
+                JiraEndpoint::rankIssues(),
+                JiraAPIClient::jsonBody(QJsonObject{{"issues", QJsonArray{key}}, {"rankBeforeIssue", first}}));
+            co_await std::move(ranking);
+        };
+        made = [&] { return site->rankedKeys(QStringLiteral("HBR")).first() == key; };
+    } else if (change == QLatin1String("upload")) {
+        method = "POST";
+        path = apiPath(QStringLiteral("issue/HBR-2/attachments"));
+        send = [&]() -> QCoro::Task<void> {
+            auto uploading = m_client->uploadAttachment(key, QStringLiteral("waited.txt"), QByteArray("waited\n"));
+            co_await std::move(uploading);
+        };
+        made = [&] { return site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("attachment")].toArray().size() == attachmentsBefore + 1; };
+    } else {
+        method = "DELETE";
+        path = apiPath(QStringLiteral("issue/HBR-2"));
+        send = [&] { return m_client->requestNoContent(JiraEndpoint::deleteIssue(key)); };
+        made = [&] { return site->issueJson(key).isEmpty(); };
+    }
+    QVERIFY(first != key);
+    const std::optional<SandboxFault> parsed = SandboxFault::parse(
+        QString::fromLatin1(method) + u' ' + path + QStringLiteral("=retry-after=7*") + QString::number(limits), nullptr);
+    QVERIFY(parsed);
+    m_sandbox->addFault(*parsed);
+    m_sandbox->clearRequestLog();
+
+    const auto outcome = runTask(send());
+    QVERIFY(outcome.finished);
+    QCOMPARE(requestsTo(path).size(), 2);
+    QCOMPARE(m_pauses, QList<qint64>{7000});
+    QCOMPARE(made(), limits == 1);
+    if (limits == 1) {
+        QVERIFY(!outcome.error);
+    } else {
+        const std::optional<APIError> error = outcome.errorAs<APIError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), APIError::Kind::RateLimited);
+    }
+}
+
+// Retry-After as an HTTP date: the change waits until then.
+void tst_JiraAPIClient::rateLimitedChangeWaitsUntilTheDate()
+{
+    const QString path = apiPath(QStringLiteral("issue/HBR-3"));
+    ScriptedReply limited = ScriptedReply::empty(429);
+    const QDateTime then = QDateTime::currentDateTimeUtc().addSecs(40);
+    limited.addHeader("Retry-After", QLocale::c().toString(then, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1());
+    m_sandbox->scriptReply("PUT", path, limited);
+    const auto outcome = runTask(m_client->requestNoContent(
+        JiraEndpoint::editIssue(QStringLiteral("HBR-3")),
+        JiraAPIClient::jsonBody(QJsonObject{{"fields", QJsonObject{{"summary", "Waited until then"}}}})));
+    QVERIFY(!outcome.error);
+    QCOMPARE(requestsTo(path).size(), 2);
+    QCOMPARE(m_pauses.size(), 1);
+    // Whole seconds in the header, and a moment gone by since it was written.
+    QVERIFY2(m_pauses.at(0) > 37000 && m_pauses.at(0) <= 40000, qPrintable(QString::number(m_pauses.at(0))));
 }
 
 void tst_JiraAPIClient::uploadBytesAndHeaders()
@@ -841,6 +1004,105 @@ void tst_JiraAPIClient::uploadChecks()
     auto noCloud = runTask(m_client->uploadAttachment(QStringLiteral("A-1"), QStringLiteral("a.txt"), QByteArray("x")));
     QCOMPARE(noCloud.errorAs<APIError>()->kind(), APIError::Kind::InvalidCloudId);
     QVERIFY(m_sandbox->requestLog().isEmpty());
+}
+
+// A file on disk goes up as it is read: the site holds exactly its bytes,
+// framed as an upload from memory would be, and the sender hears how much
+// has gone, up to the whole body.
+void tst_JiraAPIClient::uploadFromDiskStreamsTheFile()
+{
+    QTemporaryDir folder;
+    const qint64 size = 5 * 1000 * 1000 + 7;
+    const QString file = writePatternFile(folder, QStringLiteral("recording.mp4"), size);
+    QList<QPair<qint64, qint64>> progress;
+    const auto uploaded = runTask(m_client->uploadAttachment(
+        QStringLiteral("HBR-1"), QStringLiteral("recording.mp4"), UploadSource::file(file), QStringLiteral("video/mp4"),
+        [&progress](qint64 sent, qint64 total) { progress.append({sent, total}); }));
+    QVERIFY(!uploaded.error);
+    const JiraAttachment attachment = uploaded.value->first();
+    QCOMPARE(attachment.size, std::optional<qint64>(size));
+    QCOMPARE(attachment.mimeType, std::optional<QString>(QStringLiteral("video/mp4")));
+    const QByteArray stored = m_sandbox->site(m_sandbox->cloudId())->attachmentBytes(attachment.id);
+    QCOMPARE(stored.size(), size);
+    QCOMPARE(QCryptographicHash::hash(stored, QCryptographicHash::Sha256), sha256Of(file));
+
+    // The body is the file between the part's head and the closing line.
+    const RecordedRequest sent = requestsTo(apiPath(QStringLiteral("issue/HBR-1/attachments"))).last();
+    const QByteArray boundary = sent.header("Content-Type").mid(sent.header("Content-Type").indexOf('=') + 1);
+    const qint64 framing = QByteArray("--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; "
+                                      "filename=\"recording.mp4\"\r\nContent-Type: video/mp4\r\n\r\n"
+                                      "\r\n--" + boundary + "--\r\n")
+                               .size();
+    QCOMPARE(sent.header("Content-Length").toLongLong(), size + framing);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last(), qMakePair(size + framing, size + framing));
+    for (qsizetype i = 1; i < progress.size(); ++i)
+        QVERIFY(progress.at(i).first >= progress.at(i - 1).first);
+}
+
+// An upload over a slow link takes as long as it takes: while its bytes
+// move, neither the idle timeout nor the cap on a whole transfer ends it.
+void tst_JiraAPIClient::aSlowUploadRunsWhileBytesMove()
+{
+    QTemporaryDir folder;
+    const qint64 size = 3 * 1000 * 1000;
+    const QString file = writePatternFile(folder, QStringLiteral("slow.bin"), size);
+    m_sandbox->setUploadRate(1000 * 1000); // about 3 s for the file
+    m_client->setTimeouts(std::chrono::milliseconds(10000), std::chrono::milliseconds(1000));
+    QElapsedTimer clock;
+    clock.start();
+    const auto uploaded = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("slow.bin"),
+                                                             UploadSource::file(file)));
+    QVERIFY2(!uploaded.error, uploaded.errorAs<APIError>() ? qPrintable(uploaded.errorAs<APIError>()->message()) : "");
+    QVERIFY(clock.elapsed() > 1000); // it did outlast the cap
+    QCOMPARE(m_sandbox->site(m_sandbox->cloudId())->attachmentBytes(uploaded.value->first().id).size(), size);
+}
+
+// A site that stops reading the body (and never answers) ends the upload
+// after the idle timeout: silence is bounded, however big the file.
+void tst_JiraAPIClient::aSilentUploadTimesOut()
+{
+    QTemporaryDir folder;
+    const QString file = writePatternFile(folder, QStringLiteral("stuck.bin"), 200 * 1000);
+    ScriptedReply silent;
+    silent.neverAnswer = true;
+    m_sandbox->scriptReply("POST", apiPath(QStringLiteral("issue/HBR-1/attachments")), silent);
+    m_client->setTimeouts(std::chrono::milliseconds(500), std::chrono::milliseconds(60000));
+    const auto outcome = runTask(m_client->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("stuck.bin"),
+                                                            UploadSource::file(file)));
+    const std::optional<APIError> error = outcome.errorAs<APIError>();
+    QVERIFY(error);
+    QVERIFY(error->timedOut());
+    // The site read it all: whether it kept the file is not known.
+    QCOMPARE(error->kind(), APIError::Kind::OutcomeUnknown);
+}
+
+// A file cut short while it goes up: the upload is given up (the site got
+// no whole body to act on), and never sent again.
+void tst_JiraAPIClient::aFileThatShrinksFailsItsUpload()
+{
+    QTemporaryDir folder;
+    const qint64 size = 4 * 1000 * 1000;
+    const QString file = writePatternFile(folder, QStringLiteral("shrinks.bin"), size);
+    m_sandbox->setUploadRate(2 * 1000 * 1000);
+    bool cut = false;
+    const auto outcome = runTask(m_client->uploadAttachment(
+        QStringLiteral("HBR-1"), QStringLiteral("shrinks.bin"), UploadSource::file(file), std::nullopt,
+        [&](qint64 sent, qint64) {
+            if (!cut && sent > 0) {
+                cut = true;
+                QFile(file).resize(1000);
+            }
+        }));
+    const std::optional<APIError> error = outcome.errorAs<APIError>();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), APIError::Kind::NetworkError);
+    QCOMPARE(error->underlyingDescription(), std::optional<QString>(QStringLiteral("The file got shorter while it was being sent.")));
+    QTest::qWait(300); // a resend would arrive within this
+    QVERIFY(requestsTo(apiPath(QStringLiteral("issue/HBR-1/attachments"))).size() <= 1);
+    QCOMPARE(m_sandbox->site(m_sandbox->cloudId())->issueJson(QStringLiteral("HBR-1"))[QStringLiteral("fields")]
+                 [QStringLiteral("attachment")].toArray().size(),
+             0);
 }
 
 void tst_JiraAPIClient::download()

@@ -1,5 +1,6 @@
 #include "api/JiraAPIClient.h"
 #include "api/MultipartFormData.h"
+#include "api/RetryAfter.h"
 #include "APIErrorMetaType.h"
 
 #include <QTest>
@@ -7,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-// The client's pure rules: Retry-After reading, the retry schedule, pause
+// The client's pure rules: Retry-After reading (seconds or an HTTP date), the retry schedule, pause
 // bounds, MIME types, the multipart body and where a bearer token may go.
 class tst_JiraAPIClientRules : public QObject
 {
@@ -53,7 +54,19 @@ void tst_JiraAPIClientRules::retryAfter_data()
     QTest::newRow("leading blank") << QByteArray(" 30") << false << 0.0;
     QTest::newRow("trailing blank") << QByteArray("30 ") << false << 0.0;
     QTest::newRow("empty") << QByteArray() << false << 0.0;
-    QTest::newRow("http date") << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT") << false << 0.0;
+    // Dates, against a clock at Wed, 21 Oct 2015 07:28:00 GMT.
+    QTest::newRow("date, in 90 s") << QByteArray("Wed, 21 Oct 2015 07:29:30 GMT") << true << 90.0;
+    QTest::newRow("date, the next day") << QByteArray("Thu, 22 Oct 2015 07:28:00 GMT") << true << 86400.0;
+    QTest::newRow("date, now") << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT") << true << 0.0;
+    QTest::newRow("date, past") << QByteArray("Tue, 20 Oct 2015 07:28:00 GMT") << true << 0.0;
+    QTest::newRow("RFC 850 date") << QByteArray("Wednesday, 21-Oct-15 07:28:30 GMT") << true << 30.0;
+    QTest::newRow("RFC 850 date, last century") << QByteArray("Friday, 21-Oct-66 07:28:30 GMT") << true << 0.0;
+    QTest::newRow("asctime date") << QByteArray("Wed Oct 21 07:30:00 2015") << true << 120.0;
+    QTest::newRow("asctime date, one-digit day") << QByteArray("Sun Nov  1 07:28:00 2015") << true << 11.0 * 86400;
+    QTest::newRow("date, no such day") << QByteArray("Wed, 31 Feb 2016 07:28:00 GMT") << false << 0.0;
+    QTest::newRow("date, not GMT") << QByteArray("Wed, 21 Oct 2015 07:29:30 CET") << false << 0.0;
+    QTest::newRow("date, lower case") << QByteArray("wed, 21 oct 2015 07:29:30 gmt") << false << 0.0;
+    QTest::newRow("date with a blank after it") << QByteArray("Wed, 21 Oct 2015 07:29:30 GMT ") << false << 0.0;
     QTest::newRow("comma decimal") << QByteArray("1,5") << false << 0.0;
     QTest::newRow("two signs") << QByteArray("+-3") << false << 0.0;
     QTest::newRow("unit") << QByteArray("30s") << false << 0.0;
@@ -65,7 +78,8 @@ void tst_JiraAPIClientRules::retryAfter()
     QFETCH(QByteArray, header);
     QFETCH(bool, parses);
     QFETCH(double, seconds);
-    const std::optional<double> value = JiraAPIClient::parseRetryAfter(header);
+    const QDateTime now(QDate(2015, 10, 21), QTime(7, 28), Qt::UTC);
+    const std::optional<double> value = RetryAfter::seconds(header, now);
     QCOMPARE(value.has_value(), parses);
     if (value)
         QCOMPARE(*value, seconds);

@@ -207,6 +207,45 @@ private slots:
         }
     }
 
+    // A sign-in record that can't be read (garbage in auth.dat): the start
+    // shows the sign-in screen and says in the footer that the saved sign-in
+    // couldn't be read, with where the damaged file went; the file is set
+    // aside, so the next start says nothing.
+    void aDamagedSignInIsSetAsideAndSaid()
+    {
+        const QString folder =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/io.tavolin.Tavolin");
+        const QString record = folder + QStringLiteral("/auth.dat");
+        const QByteArray garbage("\x89PNG\r\n\x1a\n not a sign-in at all");
+        QVERIFY(writeStartupFile(record, garbage));
+        for (int start = 1; start <= 2; ++start) {
+            if (start == 1)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The sign-in file is damaged")));
+            TavolinApp app({m_dir.filePath(QStringLiteral("prefs-signin.json")), 500});
+            QmlViewLoader loader;
+            LOAD_MAIN_WINDOW_CLEAN(loader, window, app);
+            QCOMPARE(currentScreen(window.get()), QStringLiteral("loginView"));
+            QObject *notice = findNamedChild(window.get(), QStringLiteral("storageProblemNotice"));
+            QObject *text = findNamedChild(window.get(), QStringLiteral("storageProblemText"));
+            QVERIFY(notice && text);
+            if (start == 1) {
+                QVERIFY(notice->property("visible").toBool());
+                QCOMPARE(text->property("text").toString(),
+                         QStringLiteral("Your saved sign-in couldn't be read, so please sign in again; the damaged "
+                                        "file was kept as %1.")
+                             .arg(record + QStringLiteral(".damaged")));
+            } else {
+                QVERIFY2(!notice->property("visible").toBool(), qPrintable(text->property("text").toString()));
+            }
+            QVERIFY(!QFile::exists(record));
+            QFile aside(record + QStringLiteral(".damaged"));
+            QVERIFY(aside.open(QIODevice::ReadOnly));
+            QCOMPARE(aside.readAll(), garbage);
+            QML_VERIFY_NO_WARNINGS(loader);
+        }
+        QFile::remove(record + QStringLiteral(".damaged"));
+    }
+
     // A QML module that is not installed: a plain window names it and says
     // what to do, instead of a main window that would fail to load.
     void aMissingModuleIsNamedInAWindowOfItsOwn()

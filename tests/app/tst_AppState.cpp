@@ -267,7 +267,9 @@ private slots:
 
     // A change answered 401 was not carried out: one renewal of the token
     // and one more send, with the same body. When the session can't be
-    // renewed it ends, and nothing more is sent.
+    // renewed it ends, and nothing more is sent. The agile API (a rank)
+    // refusing the renewed token too says nothing of the session: the
+    // site's app may lack the agile scopes; the change fails, the user stays.
     void refusedChangeRenewsOnce_data()
     {
         QTest::addColumn<QString>("change");
@@ -275,12 +277,15 @@ private slots:
         QTest::addColumn<bool>("sandboxForgotTokens");
         QTest::addColumn<int>("sends");
         QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<bool>("signedInAfter");
         for (const char *change : {"create", "comment", "edit", "transition", "rank", "delete", "upload", "archive"}) {
-            QTest::addRow("%s, one refresh cures it", change) << QString::fromLatin1(change) << 1 << false << 2 << true;
+            const bool agile = QByteArray(change) == "rank";
+            QTest::addRow("%s, one refresh cures it", change)
+                << QString::fromLatin1(change) << 1 << false << 2 << true << true;
             QTest::addRow("%s, the server forgot every token", change)
-                << QString::fromLatin1(change) << 0 << true << 1 << false;
+                << QString::fromLatin1(change) << 0 << true << 1 << false << false;
             QTest::addRow("%s, the fresh token is refused too", change)
-                << QString::fromLatin1(change) << 2 << false << 2 << false;
+                << QString::fromLatin1(change) << 2 << false << 2 << false << agile;
         }
     }
 
@@ -291,6 +296,7 @@ private slots:
         QFETCH(bool, sandboxForgotTokens);
         QFETCH(int, sends);
         QFETCH(bool, succeeded);
+        QFETCH(bool, signedInAfter);
         SandboxServer sandbox;
         QVERIFY(sandbox.start());
         QTemporaryDir dir;
@@ -359,7 +365,7 @@ private slots:
             error = runTask(state.issueService()->deleteIssue(QStringLiteral("HBR-2"))).error;
         } else if (change == QLatin1String("upload")) {
             error = runTask(state.attachmentService()->uploadAttachment(QStringLiteral("HBR-1"), QStringLiteral("note.txt"),
-                                                                        "note\n", QStringLiteral("text/plain")))
+                                                                        QByteArray("note\n"), QStringLiteral("text/plain")))
                         .error;
         } else {
             error = runTask(state.issueService()->archiveIssue(QStringLiteral("HBR-3"))).error;
@@ -388,8 +394,11 @@ private slots:
             }
         }
         QVERIFY2(bool(error) != succeeded, qPrintable(errorText));
-        QCOMPARE(auth.authState().kind() == AuthState::Kind::Authenticated, succeeded);
-        QCOMPARE(state.startupErrorText(), succeeded ? QString() : QStringLiteral("Session expired. Please log in again."));
+        QCOMPARE(auth.authState().kind() == AuthState::Kind::Authenticated, signedInAfter);
+        QCOMPARE(state.startupErrorText(),
+                 signedInAfter ? QString() : QStringLiteral("Session expired. Please log in again."));
+        if (!succeeded && signedInAfter)
+            QCOMPARE(errorText, APIError::agileRefused().message());
         if (change == QLatin1String("create") || change == QLatin1String("delete"))
             QCOMPARE(site->issueCount(), issuesBefore + (succeeded ? (change == QLatin1String("create") ? 1 : -1) : 0));
     }

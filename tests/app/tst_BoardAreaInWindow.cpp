@@ -16,6 +16,7 @@
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -170,14 +171,20 @@ private slots:
             QCOMPARE(window->width(), width);
             const QRectF areaRect = areaSceneRect(area);
             int folded = 0;
+            // The search shows as its box or, without room for that, as its
+            // button.
+            QVERIFY2(bool(visibleItem(area, QStringLiteral("searchBox")))
+                         != bool(visibleItem(area, QStringLiteral("searchButton"))),
+                     when);
             for (const QString &name : {QStringLiteral("sidebarToggle"), QStringLiteral("groupButton"),
                                         QStringLiteral("assigneeButton"), QStringLiteral("searchBox"),
-                                        QStringLiteral("refreshButton"), QStringLiteral("settingsButton"),
-                                        QStringLiteral("toolbarOverflowButton")}) {
+                                        QStringLiteral("searchButton"), QStringLiteral("refreshButton"),
+                                        QStringLiteral("settingsButton"), QStringLiteral("toolbarOverflowButton")}) {
                 QQuickItem *control = visibleItem(area, name);
+                if (!control && (name == QLatin1String("searchBox") || name == QLatin1String("searchButton")))
+                    continue;
                 if (!control && name != QLatin1String("toolbarOverflowButton")) {
-                    QVERIFY2(name != QLatin1String("sidebarToggle") && name != QLatin1String("searchBox"),
-                             qPrintable(name));
+                    QVERIFY2(name != QLatin1String("sidebarToggle"), qPrintable(name));
                     ++folded;
                     continue;
                 }
@@ -208,6 +215,125 @@ private slots:
         checkLayout("no sidebar, 900 × 600", 900, 900);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
+    // At the smallest window, with the sidebar and the panel open, the
+    // board area has no room for a search field that can be used (one that
+    // shows its whole placeholder): the search is a button there, which
+    // opens the field over the toolbar, at a usable width, to be clicked or
+    // reached with Ctrl+F; while a search filters the board the button is
+    // marked.
+    void aSearchWithoutRoomOpensOverTheToolbar()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        MainViewModel *hub = app.appState()->mainViewModel();
+        window->resize(900, 600);
+        QTRY_COMPARE(window->width(), 900);
+        QTRY_VERIFY(!shownCards(window).isEmpty());
+        QQuickItem *card = shownCards(window).first();
+        const QString key = card->objectName().mid(5);
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && !hub->detail()->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY((panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"))));
+        QTRY_COMPARE(areaSceneRect(panel).right(), 900.0);
+        QQuickItem *area = visibleItem(window->contentItem(), QStringLiteral("boardArea"));
+        QVERIFY(area);
+        const QRectF areaRect = areaSceneRect(area);
+
+        // A field is usable when it shows its whole placeholder.
+        const auto usable = [&](QQuickItem *field) {
+            const QFontMetricsF metrics(field->property("font").value<QFont>());
+            const QRectF place = areaSceneRect(field);
+            return field->width() >= metrics.horizontalAdvance(field->property("placeholderText").toString())
+                   && place.left() >= areaRect.left() && place.right() <= areaRect.right();
+        };
+        QQuickItem *field = visibleItem(area, QStringLiteral("searchField"));
+        QVERIFY2(!field || usable(field),
+                 qPrintable(QStringLiteral("a search field %1 wide").arg(field ? field->width() : 0)));
+        QQuickItem *button = visibleItem(area, QStringLiteral("searchButton"));
+        QVERIFY(button);
+        QVERIFY(areaRect.contains(areaSceneRect(button)));
+        QVERIFY(!button->property("marked").toBool());
+
+        // A click opens the field over the toolbar, with the keyboard in it.
+        click(button);
+        QTRY_VERIFY((field = visibleItem(area, QStringLiteral("searchField"))));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QVERIFY2(usable(field), qPrintable(QStringLiteral("the opened field is %1 wide").arg(field->width())));
+        typeText(window, QStringLiteral("zzz"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("zzz"));
+        QTRY_COMPARE(hub->board()->searchText(), QStringLiteral("zzz"));
+
+        // Esc folds it back; the button says a search is on.
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!visibleItem(area, QStringLiteral("searchField")));
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
+        QVERIFY(button->property("marked").toBool());
+
+        // Ctrl+F opens it again where typing goes.
+        QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY((field = visibleItem(area, QStringLiteral("searchField"))));
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(window, Qt::Key_Backspace);
+        QTRY_COMPARE(hub->board()->searchText(), QString());
+        // Return folds it as well; no search, no mark.
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!visibleItem(area, QStringLiteral("searchField")));
+        QVERIFY(!button->property("marked").toBool());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A refresh that fails while the panel leaves the board little room:
+    // the banner's line wraps to show the whole cause, its Retry whole
+    // under it, all of it inside the board area.
+    void aRefreshFailureBannerWrapsBesideThePanel()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        MainViewModel *hub = app.appState()->mainViewModel();
+        window->resize(1000, 700);
+        QTRY_COMPARE(window->width(), 1000);
+        QTRY_VERIFY(!shownCards(window).isEmpty());
+        QQuickItem *card = shownCards(window).first();
+        const QString key = card->objectName().mid(5);
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && !hub->detail()->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
+
+        // The board's issues fail on the agile and on the platform API.
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/*/issue=403"));
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/search/jql=403"));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QQuickItem *banner = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((banner = visibleItem(window->contentItem(), QStringLiteral("refreshFailure"))),
+                                 loadTimeoutMs);
+        QQuickItem *text = visibleItem(banner, QStringLiteral("refreshFailureText"));
+        QQuickItem *retry = visibleItem(banner, QStringLiteral("refreshRetryButton"));
+        QVERIFY(text && retry);
+        QVERIFY(text->property("text").toString().startsWith(
+            QStringLiteral("Failed to refresh the board, showing it as last loaded: ")));
+        const QRectF areaRect = areaSceneRect(visibleItem(window->contentItem(), QStringLiteral("boardArea")));
+        QTRY_VERIFY2(!text->property("truncated").toBool() && areaSceneRect(banner).contains(areaSceneRect(text))
+                         && areaSceneRect(banner).contains(areaSceneRect(retry)),
+                     qPrintable(QStringLiteral("banner %1×%2, text %3×%4 of %5 lines")
+                                    .arg(banner->width()).arg(banner->height())
+                                    .arg(text->width()).arg(text->height())
+                                    .arg(text->property("lineCount").toInt())));
+        QVERIFY(areaRect.contains(areaSceneRect(banner)));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // A card dragged into Done (resolved now), then "Hide completed issues
     // after" 7 days, a refresh and "Show all": each time Done draws exactly
     // the cards it holds, one below the other.

@@ -6,6 +6,7 @@
 #include "support/InputEvents.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
+#include "support/ThemePalettes.h"
 #include "support/WindowDriving.h"
 #include "support/WebEngineTestMain.h"
 
@@ -17,6 +18,10 @@
 #include "main/MainViewModel.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
@@ -44,6 +49,15 @@ QQuickWindow *openSettingsTab(QQuickWindow *mainWindow, int tabIndex)
                      tabIndex);
     }();
     return settings;
+}
+
+bool drawnInside(const QQuickItem *item, const QQuickItem *container)
+{
+    for (; item; item = item->parentItem()) {
+        if (item == container)
+            return true;
+    }
+    return false;
 }
 
 QStringList columnNames(const BoardViewModel *board)
@@ -198,6 +212,86 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    void offSwitchesStandOut_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // A switch that is off ("Labels" on Card Appearance, off by default)
+    // stands out from the window, and its knob from its track, by a
+    // contrast of 3 or more in either theme.
+    void offSwitchesStandOut()
+    {
+        QFETCH(bool, dark);
+        const QPalette saved = QGuiApplication::palette();
+        if (dark)
+            QGuiApplication::setPalette(darkDesktopPalette());
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(saved); });
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *settings = openSettingsTab(signedIn.app->mainWindow(), 1);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = visibleItem(settings->contentItem(), QStringLiteral("standard_cardShowLabels"))));
+        auto *toggle = qobject_cast<QQuickItem *>(findByName(row, QStringLiteral("switch")));
+        QVERIFY(toggle);
+        QVERIFY(!toggle->property("checked").toBool());
+        auto *indicator = toggle->property("indicator").value<QQuickItem *>();
+        QVERIFY(indicator);
+        const auto problem = [&]() -> QString {
+            const QImage image = settings->grabWindow();
+            const qreal ratio = image.width() / qreal(settings->width());
+            const auto colorAt = [&](QPointF at) { return QColor(image.pixel((at * ratio).toPoint())); };
+            const QRectF track = indicator->mapRectToScene(QRectF(0, 0, indicator->width(), indicator->height()));
+            // The window beside the switch, the track's free end (the knob
+            // sits at the start while off) and the knob.
+            const QColor window = colorAt(toggle->mapToScene(QPointF(1, 1)));
+            const QColor trackEnd = colorAt(QPointF(track.right() - 4, track.center().y()));
+            const QColor knob = colorAt(QPointF(track.left() + track.height() / 2, track.center().y()));
+            const double trackContrast = contrastRatio(trackEnd, window);
+            const double knobContrast = contrastRatio(knob, trackEnd);
+            if (trackContrast >= 3 && knobContrast >= 3)
+                return {};
+            return QStringLiteral("window %1, track %2 (%3), knob %4 (%5)")
+                .arg(window.name(), trackEnd.name()).arg(trackContrast).arg(knob.name()).arg(knobContrast);
+        };
+        QString found;
+        QTRY_VERIFY2((found = problem()).isEmpty(), qPrintable(found));
+        settings->close();
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // Orbit's "In Progress" column holds the statuses In Progress and
+    // Blocked: each row names its own status, the column under it when the
+    // names differ.
+    void eachStatusRowNamesItsOwnStatus()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("ORB")}}));
+        TavolinApp &app = *signedIn.app;
+        QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()
+                                     && app.appState()->mainViewModel()->board()->totalIssueCount() > 0,
+                                 loadTimeoutMs);
+        QQuickWindow *settings = openSettingsTab(app.mainWindow(), 2);
+        QTRY_VERIFY(visibleItem(settings->contentItem(), QStringLiteral("filterSettingsTab")));
+        const auto row = [&](const QString &statusId) {
+            QQuickItem *found = visibleItem(settings->contentItem(), QStringLiteral("statusSwitch_") + statusId);
+            QQuickItem *label = found ? visibleItem(found, QStringLiteral("label")) : nullptr;
+            QQuickItem *detail = found ? visibleItem(found, QStringLiteral("detail")) : nullptr;
+            return QStringList{label ? label->property("text").toString() : QStringLiteral("<none>"),
+                               detail ? detail->property("text").toString() : QString()};
+        };
+        QTRY_COMPARE(row(QStringLiteral("10001")), (QStringList{QStringLiteral("In Progress"), QString()}));
+        QCOMPARE(row(QStringLiteral("10006")), (QStringList{QStringLiteral("Blocked"), QStringLiteral("Column: In Progress")}));
+        QCOMPARE(row(QStringLiteral("10000")), (QStringList{QStringLiteral("To Do"), QString()}));
+        settings->close();
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // Issue-type and status names far wider than the window end in an
     // ellipsis before their switches.
     void longFilterNamesStopBeforeTheirSwitches()
@@ -218,8 +312,10 @@ private slots:
             QQuickItem *row = toggle->parentItem();
             const QRectF switchRect = toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height()));
             QVERIFY2(switchRect.right() <= settings->width(), qPrintable(toggle->objectName()));
-            for (QQuickItem *child : row->childItems()) {
-                if (!child->inherits("QQuickText") || child->property("text").toString().isEmpty())
+            for (QObject *object : allObjects(row)) {
+                auto *child = qobject_cast<QQuickItem *>(object);
+                if (!child || !child->isVisible() || !child->inherits("QQuickText")
+                    || child->property("text").toString().isEmpty() || drawnInside(child, toggle))
                     continue;
                 ++checked;
                 const qreal drawnRight = child->mapToScene(QPointF(child->property("contentWidth").toReal(), 0)).x();

@@ -304,6 +304,45 @@ private slots:
         QTRY_COMPARE(shownTitle(), QStringLiteral("Comments (3)"));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
+
+    // A post that fails says so beside Add Comment: the button stays where
+    // it was, whole in the window, under the pointer for the next click,
+    // with the panel scrolled to its foot.
+    void aFailedPostLeavesAddCommentInPlace()
+    {
+        using namespace composerwindow;
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        openCard(signedIn, QStringLiteral("HBR-31"));
+        if (QTest::currentTestFailed())
+            return;
+        typeComment(window, QStringLiteral("Refused note"));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = addCommentButton(window)) && button->isEnabled());
+        settleIntoView(button);
+        const QRectF before = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        QVERIFY2(before.bottom() > window->height() - 40,
+                 qPrintable(QStringLiteral("Add Comment ends at %1 of %2").arg(before.bottom()).arg(window->height())));
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/HBR-31/comment=400*1"));
+        click(button);
+        QQuickItem *error = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((error = visibleItem(window->contentItem(), QStringLiteral("commentError"))),
+                                 loadTimeoutMs);
+        QVERIFY(!error->property("text").toString().isEmpty());
+        QTRY_VERIFY(button->isEnabled());
+        const QRectF after = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        QCOMPARE(after, before);
+        QVERIFY(QRectF(0, 0, window->width(), window->height()).contains(after));
+        // The error line itself starts in view, beside the button.
+        const QRectF line = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+        QVERIFY2(line.top() < window->height() && line.right() <= after.left(),
+                 qPrintable(QStringLiteral("error line at %1,%2").arg(line.x()).arg(line.y())));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
 };
 
 TAVOLIN_WEBENGINE_TEST_MAIN(CommentComposerInWindowTest)

@@ -1,13 +1,16 @@
 // The create sheet in the real window, signed in to the sandbox and driven
 // with the mouse and keys: its pickers open whole and take the keyboard, a
-// message under a field goes once the field is mended, and its summary
-// field keeps a visible frame in the dark look.
+// message under a field goes once the field is mended, its summary field
+// keeps a visible frame in the dark look, Esc closes it as Cancel does,
+// both asking first while something is typed, and a user field it needs
+// offers no "Unassigned".
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
 #include "support/WindowDriving.h"
 #include "support/WebEngineTestMain.h"
 
+#include "app/AppCommands.h"
 #include "app/AppState.h"
 #include "create/CreateIssueViewModel.h"
 #include "main/MainViewModel.h"
@@ -153,6 +156,148 @@ private slots:
         QTRY_VERIFY(filter->hasActiveFocus());
         typeText(sheet, QStringLiteral("hbr"));
         QCOMPARE(filter->property("text").toString(), QStringLiteral("hbr"));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // With names far longer than the sheet is wide, the issue type and
+    // priority boxes keep to the form's width and cut their names with
+    // "…", in the box and in its list; the fields below stay in the form.
+    void longNamesKeepToTheSheetsWidth()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        signedIn.sandbox.applyTextStress(JiraSite::TextStress::LongText);
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *sheet = nullptr;
+        QQuickItem *summary = nullptr;
+        openCreateSheet(signedIn.app->mainWindow(), QStringLiteral("Long names"), &sheet, &summary);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *scroll = visibleItem(sheet->contentItem(), QStringLiteral("formScroll"));
+        QVERIFY(scroll);
+        const qreal formRight = scroll->mapToScene(QPointF(scroll->property("leftPadding").toReal()
+                                                               + scroll->property("availableWidth").toReal(), 0)).x();
+        const auto right = [](QQuickItem *item) { return item->mapToScene(QPointF(item->width(), 0)).x(); };
+        QQuickItem *types = nullptr;
+        QQuickItem *priorities = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((types = visibleItem(sheet->contentItem(), QStringLiteral("issueTypePicker")))
+                                     && (priorities = visibleItem(sheet->contentItem(), QStringLiteral("priorityPicker"))),
+                                 loadTimeoutMs);
+        QVERIFY2(right(summary) <= formRight + 0.5, qPrintable(QStringLiteral("summary to %1, form to %2").arg(right(summary)).arg(formRight)));
+        QTRY_VERIFY2(right(types) <= right(summary) + 0.5 && right(priorities) <= right(summary) + 0.5,
+                     qPrintable(QStringLiteral("types to %1, priorities to %2, summary to %3")
+                                    .arg(right(types)).arg(right(priorities)).arg(right(summary))));
+
+        // The list's entries are cut too, inside the sheet.
+        settleIntoView(types);
+        click(types);
+        QObject *popup = types->property("popup").value<QObject *>();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        int cut = 0;
+        for (QObject *object : allObjects(popup->property("contentItem").value<QObject *>())) {
+            auto *text = qobject_cast<QQuickItem *>(object);
+            if (!text || !text->isVisible() || !text->inherits("QQuickText") || text->property("text").toString().isEmpty())
+                continue;
+            QVERIFY2(right(text) <= sheet->width(), qPrintable(QString::number(right(text))));
+            // A name longer than its entry is cut with "…".
+            if (text->implicitWidth() > text->width() + 1) {
+                QVERIFY2(text->property("truncated").toBool(), qPrintable(text->property("text").toString().left(40)));
+                ++cut;
+            }
+        }
+        QVERIFY(cut > 0);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // Esc closes an empty sheet at once. With a summary typed, Esc and
+    // Cancel ask first: "Keep Editing" leaves the sheet as it was,
+    // "Discard" closes it.
+    void escapeAndCancelAskBeforeDiscarding()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        AppCommands *commands = signedIn.app->commands();
+        const QString question = QStringLiteral("Discard the new issue?");
+
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(window, QString(), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!commands->showCreateIssueSheet());
+        QTRY_VERIFY(!visibleWindowTitled(QStringLiteral("Create Issue")));
+        QVERIFY(!visibleWindowTitled(question));
+
+        QQuickItem *summary = nullptr;
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        openCreateSheet(window, QStringLiteral("Draft"), &sheet, &summary);
+        if (QTest::currentTestFailed())
+            return;
+        for (const char *how : {"Esc", "Cancel"}) {
+            if (qstrcmp(how, "Esc") == 0)
+                QTest::keyClick(sheet, Qt::Key_Escape);
+            else
+                click(visibleItem(sheet->contentItem(), QStringLiteral("cancelButton")));
+            QQuickWindow *ask = nullptr;
+            QTRY_VERIFY2((ask = visibleWindowTitled(question)), how);
+            QVERIFY(QTest::qWaitForWindowExposed(ask));
+            QVERIFY(sheet->isVisible());
+            click(visibleItem(ask->contentItem(), QStringLiteral("keepEditingButton")));
+            QTRY_VERIFY(!visibleWindowTitled(question));
+            QVERIFY(sheet->isVisible());
+            QVERIFY(commands->showCreateIssueSheet());
+            QCOMPARE(summary->property("text").toString(), QStringLiteral("Draft"));
+        }
+        click(visibleItem(sheet->contentItem(), QStringLiteral("cancelButton")));
+        QQuickWindow *ask = nullptr;
+        QTRY_VERIFY((ask = visibleWindowTitled(question)));
+        QVERIFY(QTest::qWaitForWindowExposed(ask));
+        click(visibleItem(ask->contentItem(), QStringLiteral("confirmDiscardButton")));
+        QTRY_VERIFY(!commands->showCreateIssueSheet());
+        QTRY_VERIFY(!visibleWindowTitled(QStringLiteral("Create Issue")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The reporter, which the issue needs, is picked among the users only;
+    // the assignee, which it may go without, can be left unassigned.
+    void aRequiredUserFieldOffersNoUnassigned()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(signedIn.app->mainWindow(), QStringLiteral("Reporter"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        struct Row
+        {
+            const char *name;
+            bool offersUnassigned;
+        };
+        for (const Row &row : {Row{"extraField_reporter", false}, Row{"assigneeSection", true}}) {
+            QQuickItem *section = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((section = visibleItem(sheet->contentItem(), QLatin1String(row.name))),
+                                     loadTimeoutMs);
+            QQuickItem *button = visibleItem(section, QStringLiteral("userButton"));
+            QVERIFY2(button, row.name);
+            settleIntoView(button);
+            click(button);
+            QObject *popup = findByName(button, QStringLiteral("userPopover"));
+            QVERIFY(popup);
+            QTRY_VERIFY2(popup->property("opened").toBool(), row.name);
+            QTRY_VERIFY(visibleItem(sheet->contentItem(), QStringLiteral("userList")));
+            QCOMPARE(bool(visibleItem(sheet->contentItem(), QStringLiteral("unassignRow"))), row.offersUnassigned);
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            QTRY_VERIFY(!popup->property("visible").toBool());
+            // The pop-up took Esc: the sheet stays.
+            QVERIFY(sheet->isVisible());
+        }
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

@@ -6,6 +6,7 @@
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
+#include "support/ThemePalettes.h"
 #include "support/WindowDriving.h"
 #include "support/WebEngineTestMain.h"
 
@@ -20,6 +21,9 @@
 #include "services/PendingAttachmentListModel.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QFile>
@@ -48,6 +52,38 @@ void openOrbitCard(SignedInApp &signedIn, const QString &key)
     QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && hub->detail()->hasIssue()
                                  && !hub->detail()->isLoadingIssue(),
                              loadTimeoutMs);
+}
+
+// The panel's scrolling content (its Flickable).
+QQuickItem *panelFlickable(QQuickWindow *window)
+{
+    QQuickItem *content = visibleItem(window->contentItem(), QStringLiteral("issueContent"));
+    return content ? content->property("contentItem").value<QQuickItem *>() : nullptr;
+}
+
+// Clicks the card of `key` on the board and waits for its issue in the panel.
+void openFromCard(SignedInApp &signedIn, const QString &key)
+{
+    QQuickWindow *window = signedIn.app->mainWindow();
+    IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)), loadTimeoutMs);
+    scrollIntoView(card);
+    click(card);
+    QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->isLoadingIssue(),
+                             loadTimeoutMs);
+}
+
+// Whether the panel shows its header (the key label) whole, inside its
+// scrolling area.
+bool headerInView(QQuickWindow *window)
+{
+    QQuickItem *flickable = panelFlickable(window);
+    QQuickItem *key = visibleItem(window->contentItem(), QStringLiteral("issueKeyLabel"));
+    if (!flickable || !key)
+        return false;
+    const QRectF area = flickable->mapRectToScene(QRectF(0, 0, flickable->width(), flickable->height()));
+    return area.contains(key->mapRectToScene(QRectF(0, 0, key->width(), key->height())));
 }
 
 // A desktop opener that notes the address it is given and exits with `exitCode`.
@@ -501,14 +537,92 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    // A double click on the summary opens its editor as the summary itself:
-    // no frame and no field background around the text, only the panel's.
-    void theSummaryEditorIsBorderless()
+    // A panel scrolled down shows the next issue from its top, whether
+    // opened from its card or as the issue just created; the same issue
+    // refreshed keeps its place.
+    void anotherIssueOpensAtItsTop()
     {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        IssueDetailViewModel *detail = hub->detail();
+        // Scrolled to the panel's foot, as the wheel would.
+        const auto scrollDown = [&] {
+            QQuickItem *flickable = panelFlickable(window);
+            QVERIFY(flickable);
+            QTRY_VERIFY(flickable->property("contentHeight").toReal() > flickable->height() + 100);
+            flickable->setProperty("contentY", flickable->property("contentHeight").toReal() - flickable->height());
+            QTRY_VERIFY(!headerInView(window));
+        };
+
+        // A low window: HBR-4 (a picture, attachments and comments) and
+        // HBR-40 (a description and three comments) are both longer than
+        // the panel.
+        window->resize(window->width(), 620);
+        QTRY_COMPARE(window->height(), 620);
+        openFromCard(signedIn, QStringLiteral("HBR-4"));
+        scrollDown();
+        if (QTest::currentTestFailed())
+            return;
+        openFromCard(signedIn, QStringLiteral("HBR-40"));
+        QTRY_VERIFY(panelFlickable(window)->property("contentHeight").toReal() > panelFlickable(window)->height());
+        QTRY_VERIFY(headerInView(window));
+        openFromCard(signedIn, QStringLiteral("HBR-4"));
+        QTRY_VERIFY(headerInView(window));
+
+        // Refreshed, the same issue stays where it was scrolled to.
+        scrollDown();
+        if (QTest::currentTestFailed())
+            return;
+        const qreal scrolled = panelFlickable(window)->property("contentY").toReal();
+        const int reads = int(signedIn.sandbox.requestLog().size());
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(int(signedIn.sandbox.requestLog().size()) > reads && !hub->board()->isLoading(),
+                                 loadTimeoutMs);
+        QTRY_VERIFY(detail->hasIssue() && !detail->isLoadingIssue());
+        QCOMPARE(panelFlickable(window)->property("contentY").toReal(), scrolled);
+
+        // The issue just created opens at its top.
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(window, QStringLiteral("Opens at its top"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
+        QTRY_VERIFY(create && create->isEnabled());
+        click(create);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->hasIssue() && detail->issueKey() != QLatin1String("HBR-4")
+                                     && !detail->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QTRY_VERIFY(headerInView(window));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void theSummaryEditorHasAFrame_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // A double click on the summary opens its editor in a frame that stands
+    // out from the panel around it and from the field inside it, in either
+    // theme; typed past the site's limit of 255 characters, the field says
+    // so under it until the summary is short enough again.
+    void theSummaryEditorHasAFrame()
+    {
+        QFETCH(bool, dark);
+        const QPalette saved = QGuiApplication::palette();
+        if (dark)
+            QGuiApplication::setPalette(darkDesktopPalette());
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(saved); });
         QmlWarningRecorder qml;
         SignedInApp signedIn;
         openOrbitCard(signedIn, QStringLiteral("ORB-8"));
         QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
         QQuickItem *field = visibleItem(window->contentItem(), QStringLiteral("summaryField"));
         QVERIFY(field);
         const QPointF readPoint = field->mapToScene(QPointF(field->width() / 2, field->height() - 6));
@@ -516,31 +630,48 @@ private slots:
         QQuickItem *editor = nullptr;
         QTRY_VERIFY((editor = visibleItem(window->contentItem(), QStringLiteral("summaryEditor"))));
         QTRY_VERIFY(editor->hasActiveFocus());
-        // The top and bottom rows and the right column of the editor (where
-        // no text reaches) show the colour around it. Under the offscreen
-        // platform the first pictures taken once the editor has the focus
-        // can still show the summary as read: the check waits for the
-        // editor to be drawn.
-        const auto firstMismatch = [&]() -> QString {
+        // Along the editor's left, top and bottom edges a frame line shows,
+        // 40 or more apart in lightness from the panel outside and from the
+        // field inside. Under the offscreen platform the first pictures taken
+        // once the editor has the focus can still show the summary as read:
+        // the check waits for the editor to be drawn.
+        const auto frameProblem = [&]() -> QString {
             const QImage image = window->grabWindow();
             const qreal ratio = image.devicePixelRatio();
+            const auto lightness = [&](QPointF at) {
+                return image.pixelColor(int(at.x() * ratio), int(at.y() * ratio)).lightness();
+            };
             const QRectF place = editor->mapRectToScene(QRectF(0, 0, editor->width(), editor->height()));
-            const QColor around = image.pixelColor(int((place.right() + 3) * ratio), int(place.center().y() * ratio));
-            QList<QPoint> edge;
-            for (int x = int(place.left() + 1); x < int(place.right() - 1); ++x)
-                edge << QPoint(x, int(place.top() + 1)) << QPoint(x, int(place.bottom() - 1));
-            for (int y = int(place.top() + 1); y < int(place.bottom() - 1); ++y)
-                edge << QPoint(int(place.right() - 1), y);
-            for (const QPoint &at : edge) {
-                const QColor shown = image.pixelColor(int(at.x() * ratio), int(at.y() * ratio));
-                if (shown != around)
-                    return QStringLiteral("%1 at (%2, %3), %4 around the editor")
-                        .arg(shown.name()).arg(at.x()).arg(at.y()).arg(around.name());
+            struct Edge { QPointF on; QPointF out; QPointF in; };
+            const QList<Edge> edges = {
+                {{place.left() + 0.5, place.center().y()}, {place.left() - 3, place.center().y()}, {place.left() + 3, place.center().y()}},
+                {{place.center().x(), place.top() + 0.5}, {place.center().x(), place.top() - 3}, {place.center().x(), place.top() + 3}},
+                {{place.center().x(), place.bottom() - 0.5}, {place.center().x(), place.bottom() + 3}, {place.center().x(), place.bottom() - 3}},
+            };
+            for (const Edge &edge : edges) {
+                const int frame = lightness(edge.on);
+                const int out = lightness(edge.out);
+                const int in = lightness(edge.in);
+                if (std::abs(frame - out) < 40 || std::abs(frame - in) < 40)
+                    return QStringLiteral("frame %1, outside %2, inside %3 at (%4, %5)")
+                        .arg(frame).arg(out).arg(in).arg(edge.on.x()).arg(edge.on.y());
             }
             return {};
         };
-        QString mismatch;
-        QTRY_VERIFY2((mismatch = firstMismatch()).isEmpty(), qPrintable(mismatch));
+        QString problem;
+        QTRY_VERIFY2((problem = frameProblem()).isEmpty(), qPrintable(problem));
+
+        // The limit, said as the summary is typed past it.
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeText(window, QString(255, QLatin1Char('s')));
+        QTRY_COMPARE(detail->fieldEdits()->draftSummary().size(), 255);
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("summaryLimitNote")));
+        typeText(window, QStringLiteral("t"));
+        QQuickItem *note = nullptr;
+        QTRY_VERIFY((note = visibleItem(window->contentItem(), QStringLiteral("summaryLimitNote"))));
+        QCOMPARE(note->property("text").toString(), QStringLiteral("Summary must be less than 255 characters."));
+        QTest::keyClick(window, Qt::Key_Backspace);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("summaryLimitNote")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

@@ -2,10 +2,12 @@
 // has loaded is the one the description's pencil opens, the next editor
 // opens on the same page, and that page shows the new issue's description,
 // not the last one. Signing out drops the pages. Fails on any QML warning.
+#include "support/EditorPages.h"
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
 #include "support/WebEngineTestMain.h"
+#include "support/ThemePalettes.h"
 #include "support/WindowDriving.h"
 
 #include "app/AppSettings.h"
@@ -18,7 +20,12 @@
 #include "richtext/EditorPagePool.h"
 #include "richtext/TipTapCoordinator.h"
 
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QPalette>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QElapsedTimer>
@@ -34,6 +41,30 @@ QQuickItem *webViewUnder(QQuickItem *root)
             return qobject_cast<QQuickItem *>(object);
     }
     return nullptr;
+}
+
+// The contrast of the text drawn in `area` of the window's picture with the
+// ground it is drawn on: the ground is the area's commonest colour, the text
+// the colour that stands out most from it.
+double textContrast(QQuickWindow *window, QRectF area)
+{
+    const QImage image = window->grabWindow();
+    const qreal ratio = image.width() / qreal(window->width());
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect() & image.rect();
+    QHash<QRgb, int> counts;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000];
+    if (counts.isEmpty())
+        return 0;
+    QRgb ground = counts.constBegin().key();
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        if (it.value() > counts.value(ground))
+            ground = it.key();
+    double most = 1;
+    for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+        most = std::max(most, contrastRatio(QColor(it.key()), QColor(ground)));
+    return most;
 }
 
 } // namespace
@@ -185,6 +216,51 @@ private slots:
         pages->warmUp();
         QTest::qWait(1500);
         QCOMPARE(pages->createdCount(), 1);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void typedTextReadsInEitherTheme_data()
+    {
+        QTest::addColumn<bool>("startDark");
+        QTest::newRow("light, then dark") << false;
+        QTest::newRow("dark, then light") << true;
+    }
+
+    // Text typed into the description editor stands out from its ground
+    // (a contrast of 4.5 or more) in the light and the dark theme, and
+    // again once the desktop's theme changes with the editor open.
+    void typedTextReadsInEitherTheme()
+    {
+        QFETCH(bool, startDark);
+        const QPalette light = QGuiApplication::palette();
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(light); });
+        if (startDark)
+            QGuiApplication::setPalette(darkDesktopPalette());
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = visibleItem(window->contentItem(), QStringLiteral("card-HBR-1"))), loadTimeoutMs);
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->hasIssue() && !hub->detail()->isLoadingIssue(), loadTimeoutMs);
+        QQuickItem *webView = openDescriptionEditor(window, hub);
+        QVERIFY(webView);
+        QQuickItem *editor = visibleItem(window->contentItem(), QStringLiteral("descriptionEditor"));
+        QVERIFY(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeText(window, QStringLiteral("Typed text MMM WWW"));
+        QTRY_VERIFY(pageValue(editor, QStringLiteral("document.querySelector('.ProseMirror').textContent"))
+                    == QLatin1String("Typed text MMM WWW"));
+        // The first line of the page, where the text is.
+        const QRectF line = editor->mapRectToScene(QRectF(2, 2, editor->width() - 4, 28));
+        double contrast = 0;
+        QTRY_VERIFY2((contrast = textContrast(window, line)) >= 4.5, qPrintable(QString::number(contrast)));
+
+        QGuiApplication::setPalette(startDark ? light : darkDesktopPalette());
+        QTRY_VERIFY2((contrast = textContrast(window, line)) >= 4.5, qPrintable(QString::number(contrast)));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

@@ -14,6 +14,7 @@
 #include "detail/IssueDetailViewModel.h"
 #include "main/AutoRefreshController.h"
 #include "main/MainViewModel.h"
+#include "services/BoardService.h"
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +100,82 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("boardPicker")), loadTimeoutMs);
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("boardsError")));
         QTRY_VERIFY_WITH_TIMEOUT(hub->board()->totalIssueCount() > 0, loadTimeoutMs);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A site whose OAuth app lacks the agile scopes answers 401 to every
+    // agile call while the platform API takes the token. The one refresh
+    // that a 401 asks for does not cure it, and that says nothing of the
+    // session: the board comes from the fallback (the project's issues in
+    // columns by status), the agile API is marked unavailable, the user
+    // stays signed in, and a refresh keeps it so.
+    void aSiteRefusingTheAgileApiShowsTheFallbackBoard_data()
+    {
+        QTest::addColumn<QStringList>("refused"); // agile paths answered 401
+        QTest::addColumn<bool>("boardListFallsBack");
+        QTest::newRow("every agile call")
+            << QStringList{"board", "board/*/configuration", "board/*/issue"} << true;
+        QTest::newRow("the board's configuration and issues")
+            << QStringList{"board/*/configuration", "board/*/issue"} << false;
+    }
+
+    void aSiteRefusingTheAgileApiShowsTheFallbackBoard()
+    {
+        QFETCH(QStringList, refused);
+        QFETCH(bool, boardListFallsBack);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        for (const QString &path : refused)
+            signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/%1=401").arg(path));
+        // The token endpoint renews the session once, as Jira's would.
+        signedIn.sandbox.scriptReply(
+            "POST", QStringLiteral("/oauth/token"),
+            ScriptedReply::json(QJsonObject{{"access_token", signedIn.sandbox.issueAccessToken()},
+                                            {"refresh_token", "refresh-2"},
+                                            {"expires_in", 3600},
+                                            {"token_type", "Bearer"},
+                                            {"scope", OAuthManager::scopeString()}}));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        OAuthManager *auth = signedIn.app->appState()->authManager();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        QVERIFY(hub);
+
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("card-HBR-1")), loadTimeoutMs);
+        if (boardListFallsBack) {
+            QQuickItem *fallback = visibleItem(window->contentItem(), QStringLiteral("fallbackBoard"));
+            QVERIFY(fallback);
+            QVERIFY(visibleItemWithText(fallback, QStringLiteral("HBR Board")));
+        } else {
+            QVERIFY(visibleItem(window->contentItem(), QStringLiteral("boardPicker")));
+        }
+        // The columns are the project's statuses by category: Harbor's
+        // "Backlog" (to do) first, "Done" last.
+        const QList<BoardColumn> &columns = hub->board()->columns();
+        QVERIFY(columns.size() >= 2);
+        QCOMPARE(columns.constFirst().name, QStringLiteral("Backlog"));
+        QCOMPARE(columns.constLast().name, QStringLiteral("Done"));
+        QVERIFY(hub->board()->error().isEmpty());
+        QVERIFY(!signedIn.app->appState()->boardService()->agileAPIAvailable());
+        QCOMPARE(auth->authState(), AuthState::authenticated());
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("loginView")));
+        QCOMPARE(signedIn.app->appState()->startupErrorText(), QString());
+
+        // Ctrl+R loads the fallback board again: no agile call, no refresh,
+        // no sign-out.
+        signedIn.sandbox.clearRequestLog();
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!signedIn.sandbox.requestLog().isEmpty() && !hub->board()->isLoading(),
+                                 loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("card-HBR-1")), loadTimeoutMs);
+        int tokenRequests = 0;
+        for (const RecordedRequest &request : signedIn.sandbox.requestLog()) {
+            QVERIFY2(!request.path.contains(QLatin1String("/rest/agile/")), qPrintable(request.path));
+            tokenRequests += request.path == QLatin1String("/oauth/token") ? 1 : 0;
+        }
+        QCOMPARE(tokenRequests, 0);
+        QCOMPARE(auth->authState(), AuthState::authenticated());
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

@@ -18,8 +18,11 @@
 #include "main/MainViewModel.h"
 #include "model/SwimlaneStrategy.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -82,6 +85,20 @@ bool tabUntil(QQuickWindow *window, Arrived arrived, int limit = 60)
         QTest::keyClick(window, Qt::Key_Tab);
     }
     return arrived();
+}
+
+QPalette keyboardDarkPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    palette.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
+    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xdb));
+    return palette;
 }
 
 bool isInside(const QQuickItem *item, const QQuickItem *container)
@@ -158,6 +175,67 @@ private slots:
         QCOMPARE(keyboardRow(window), key);
         QTest::keyClick(window, Qt::Key_Left);
         QTRY_COMPARE(keyboardRow(window), rowKey(columns[0], 0));
+    }
+
+    // Esc from the panel, light or dark: the panel closes and the keyboard
+    // is back on the issue's card, where the arrows go on. The panel opened
+    // by Return on the card or by a click on it, the keyboard taken into
+    // the panel with Tab or left where the click put it.
+    void escapeFromThePanelPutsTheKeyboardOnTheCard_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("byClick");
+        QTest::addColumn<int>("tabs");
+        for (const bool dark : {false, true}) {
+            const char *look = dark ? "dark" : "light";
+            QTest::addRow("%s, Return, Tab into the panel", look) << dark << false << 2;
+            QTest::addRow("%s, click, Tab into the panel", look) << dark << true << 2;
+            QTest::addRow("%s, click", look) << dark << true << 0;
+        }
+    }
+
+    void escapeFromThePanelPutsTheKeyboardOnTheCard()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, byClick);
+        QFETCH(int, tabs);
+        const QPalette saved = QGuiApplication::palette();
+        if (dark)
+            QGuiApplication::setPalette(keyboardDarkPalette());
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(saved); });
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QQuickWindow *window = nullptr;
+        QVERIFY(startInSidebar(signedIn, &window));
+        BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
+        const QList<BoardColumnModel *> columns = columnModels(window);
+        QVERIFY(!columns.isEmpty() && columns[0]->count() >= 2);
+        const QString key = rowKey(columns[0], 1);
+        if (byClick) {
+            QQuickItem *card = nullptr;
+            QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)));
+            click(card);
+        } else {
+            QVERIFY(tabUntil(window, [&] { return !keyboardRow(window).isEmpty(); }));
+            QTest::keyClick(window, Qt::Key_Down);
+            QTRY_COMPARE(keyboardRow(window), key);
+            QTest::keyClick(window, Qt::Key_Return);
+        }
+        QTRY_COMPARE(board->selectedIssueKey(), key);
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"))),
+                                 loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!signedIn.app->appState()->mainViewModel()->detail()->isLoadingIssue(), loadTimeoutMs);
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        if (tabs > 0)
+            QTRY_VERIFY(isInside(window->activeFocusItem(), panel));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_COMPARE(board->selectedIssueKey(), QString());
+        QTRY_COMPARE(keyboardRow(window), key);
+        QTest::keyClick(window, Qt::Key_Up);
+        QTRY_COMPARE(keyboardRow(window), rowKey(columns[0], 0));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
     // The keyboard stays on its card while the column's list scrolls the

@@ -18,6 +18,7 @@
 #include "richtext/TipTapCoordinator.h"
 
 #include <QClipboard>
+#include <QColor>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -30,6 +31,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace sentonce {
@@ -164,6 +166,22 @@ bool deleteOnSite(SignedInApp &signedIn, const QString &key)
     return finished.wait(loadTimeoutMs) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 204;
 }
 
+// Archives the issue on the site as another user would, over HTTP.
+bool archiveOnSite(SignedInApp &signedIn, const QString &key)
+{
+    QNetworkAccessManager network;
+    QUrl url = signedIn.sandbox.baseUrl();
+    url.setPath(QStringLiteral("/ex/jira/%1/rest/api/3/issue/archive").arg(signedIn.sandbox.cloudId()));
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + signedIn.sandbox.issueAccessToken().toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("issueIdsOrKeys"), QJsonArray{key}}}).toJson();
+    std::unique_ptr<QNetworkReply> reply(network.put(request, body));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    return finished.wait(loadTimeoutMs) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200
+           && signedIn.sandbox.site(signedIn.sandbox.cloudId())->isArchived(key);
+}
+
 // The names of the files the site holds on `key`, in order.
 QStringList filesOnSite(SignedInApp &signedIn, const QString &key)
 {
@@ -223,17 +241,118 @@ private slots:
         signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/comment=%2*1").arg(key, fault));
         scrollIntoView(post);
         click(post);
-        QQuickItem *message = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(window->contentItem(), QStringLiteral("commentError"))),
+        // Found posted: said once, in passing, and not as a failure.
+        QQuickItem *notice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((notice = visibleItem(window->contentItem(), QStringLiteral("commentNotice"))),
                                  loadTimeoutMs);
-        QVERIFY2(message->property("text").toString().contains(QStringLiteral("did not confirm")),
-                 qPrintable(message->property("text").toString()));
+        QCOMPARE(notice->property("text").toString(),
+                 QStringLiteral("The server did not confirm the comment, so Tavolin re-read the comments and found it "
+                                "posted."));
+        QVERIFY(notice->property("color").value<QColor>() != QColor(QStringLiteral("#c9372c")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentError")));
         QTest::qWait(1000); // a resent post would have arrived by now
 
         QCOMPARE(sentonce::requestsTo(signedIn, "POST", QRegularExpression(QStringLiteral("/issue/%1/comment$").arg(key))), 1);
         QCOMPARE(sentonce::commentsOnSiteWith(signedIn, key, text), 1);
         QCOMPARE(detail->commentThread()->commentCount(), shownBefore + 1);
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
+
+        // The next comment typed: the notice has been read, and goes.
+        QTRY_VERIFY((editor = visibleItem(window->contentItem(), QStringLiteral("commentEditor"))));
+        scrollIntoView(editor);
+        click(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
+        typeText(window, QStringLiteral("And a second thought"));
+        QTRY_VERIFY_WITH_TIMEOUT(post->isEnabled(), loadTimeoutMs);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentNotice")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentError")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void signingOutWhileACommentIsSentWaitsForIt_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("arrives");
+        QTest::newRow("sent meanwhile") << "slow=3000" << true;
+        QTest::newRow("still sending at the bound") << "hang" << false;
+    }
+
+    // Sign-out pressed while a comment is on its way: the dialog says it is
+    // still being sent, not that it is lost; confirmed, sign-out waits for
+    // the send to end. Sent, the user is signed out and the sign-in screen
+    // says so; still sending when the wait's bound runs out, the user stays
+    // signed in and is told. The comment is posted once.
+    void signingOutWhileACommentIsSentWaitsForIt()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, arrives);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        AppState *state = signedIn.app->appState();
+        state->setSignOutWaitBound(std::chrono::milliseconds(arrives ? 30000 : 2000));
+        IssueDetailViewModel *detail = state->mainViewModel()->detail();
+        const QString key = QStringLiteral("HBR-4");
+        const QString text = QStringLiteral("Sent while signing out");
+        sentonce::openIssue(window, detail, key);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *placeholder = nullptr;
+        QTRY_VERIFY((placeholder = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"))));
+        scrollIntoView(placeholder);
+        click(placeholder);
+        QQuickItem *editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = visibleItem(window->contentItem(), QStringLiteral("commentEditor"))),
+                                 loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
+        typeText(window, text);
+        QQuickItem *post = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
+        QVERIFY(post);
+        QTRY_VERIFY_WITH_TIMEOUT(post->isEnabled(), loadTimeoutMs);
+
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/comment=%2*1").arg(key, fault));
+        scrollIntoView(post);
+        click(post);
+        QTRY_COMPARE(state->commentsBeingSent(), 1);
+        QQuickItem *signOut = visibleItem(window->contentItem(), QStringLiteral("signOutButton"));
+        QVERIFY(signOut);
+        click(signOut);
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY((message = visibleItem(window->contentItem(), QStringLiteral("signOutMessage"))));
+        QCOMPARE(message->property("text").toString(),
+                 QStringLiteral("A comment is still being sent: Tavolin signs out once it has gone."));
+        QQuickItem *confirm = visibleItem(window->contentItem(), QStringLiteral("confirmSignOutButton"));
+        QVERIFY(confirm);
+        QTRY_VERIFY(confirm->property("opacity").toReal() == 1.0);
+        click(confirm);
+        QTRY_VERIFY(state->waitingToSignOut());
+        QTRY_COMPARE(message->property("text").toString(),
+                     QStringLiteral("Waiting for the comment to be sent. Tavolin signs out once it has gone."));
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("signOutWaitIndicator")));
+
+        if (arrives) {
+            QQuickItem *notice = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((notice = visibleItem(window->contentItem(), QStringLiteral("startupNoticeText"))),
+                                     loadTimeoutMs);
+            QCOMPARE(notice->property("text").toString(),
+                     QStringLiteral("Your comment on HBR-4 was sent before you signed out."));
+            QVERIFY(visibleItem(window->contentItem(), QStringLiteral("loginView")));
+            QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("signOutMessage")));
+            QCOMPARE(sentonce::commentsOnSiteWith(signedIn, key, text), 1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!state->waitingToSignOut(), loadTimeoutMs);
+            QTRY_COMPARE(message->property("text").toString(),
+                         QStringLiteral("The comment on HBR-4 is still being sent after 2 seconds, so you are still "
+                                        "signed in. Signing out now loses it if it does not reach the site."));
+            QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("signOutWaitIndicator")));
+            click(visibleItem(window->contentItem(), QStringLiteral("cancelSignOutButton")));
+            QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("signOutMessage")));
+            QVERIFY(state->mainViewModel());
+            QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("loginView")));
+            QCOMPARE(state->commentsBeingSent(), 1);
+        }
+        QCOMPARE(sentonce::requestsTo(signedIn, "POST", QRegularExpression(QStringLiteral("/issue/%1/comment$").arg(key))), 1);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
@@ -390,6 +509,41 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // Someone else archived the issue while its panel was open: the site
+    // finds no issue to archive, and the app says it is archived already
+    // (or gone), not that the archive failed, and takes the card away.
+    void anArchiveOfAnIssueAlreadyArchivedSaysSo()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        IssueDetailViewModel *detail = hub->detail();
+        const QString key = QStringLiteral("HBR-10");
+        sentonce::openIssue(window, detail, key);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(sentonce::archiveOnSite(signedIn, key));
+
+        sentonce::archiveFromPanel(window);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *notice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((notice = visibleItem(window->contentItem(), QStringLiteral("mainNoticeText"))),
+                                 loadTimeoutMs);
+        // The sandbox, like a site that hands out no archived issue, answers
+        // 404 when the issue is read again.
+        QCOMPARE(notice->property("text").toString(), QStringLiteral("HBR-10 was already archived or deleted."));
+        QTRY_VERIFY(hub->board()->selectedIssueKey().isEmpty());
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
+        QTRY_VERIFY(!sentonce::onBoard(hub->board(), key));
+        QCOMPARE(detail->fieldEdits()->saveErrorText(), QString());
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));
+        QCOMPARE(sentonce::requestsTo(signedIn, "PUT", QRegularExpression(QStringLiteral("/issue/archive$"))), 2);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     void uploadsWhoseAnswersAreLostAreMadeOnce_data() { sentonce::lostAnswers(); }
 
     // Two files pasted into the panel go up; the site keeps both and the
@@ -444,47 +598,113 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    // A new issue the site created without a word back: the sheet keeps
-    // the form and says to check the board, which shows the issue; nothing
-    // is created twice.
-    void aCreateWhoseAnswerIsLostIsMadeOnce()
+    void aCreateWhoseAnswerIsLostIsFoundOrKept_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("made, then dropped") << "act-then-drop" << true;
+        QTest::newRow("cut before it was made") << "drop-mid-body" << false;
+    }
+
+    // A new issue with a file staged, whose create reply is lost. Where the
+    // site made it, the app finds it (the user's own, its summary, made
+    // just now), sends the file to it and closes the sheet as after a
+    // create: the notice names it, the board selects it and its panel
+    // opens. Where the site did not, the form stays with the file staged
+    // and says to check the board. Nothing is created twice.
+    void aCreateWhoseAnswerIsLostIsFoundOrKept()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, made);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        {
+            QFile file(home.filePath(QStringLiteral("screenshot.txt")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("what the screen showed\n");
+        }
+        const QByteArray savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restoreHome = qScopeGuard([&] { qputenv("HOME", savedHome); });
+
         QmlWarningRecorder qml;
         SignedInApp signedIn;
         QVERIFY(signedIn.startOnHarborBoard());
         QQuickWindow *window = signedIn.app->mainWindow();
-        BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        BoardViewModel *board = hub->board();
         const int issuesBefore = sentonce::site(signedIn)->issueCount();
+        // Quotes and a backslash: the summary goes into the search as data.
+        const QString summary = QStringLiteral("Created once: \"login\" fails on C:\\temp");
         QQuickWindow *sheet = nullptr;
-        QQuickItem *summary = nullptr;
-        openCreateSheet(window, QStringLiteral("Created once"), &sheet, &summary);
+        QQuickItem *summaryField = nullptr;
+        openCreateSheet(window, summary, &sheet, &summaryField);
         if (QTest::currentTestFailed())
             return;
+        QQuickItem *add = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((add = visibleItem(sheet->contentItem(), QStringLiteral("addFilesButton"))),
+                                 loadTimeoutMs);
+        scrollIntoView(add);
+        click(add);
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY((entry = visibleItem(sheet->contentItem(), QStringLiteral("fileChooserEntry_screenshot.txt"))));
+        click(entry);
+        click(visibleItem(sheet->contentItem(), QStringLiteral("fileChooserAdd")));
+        QTRY_COMPARE(hub->createIssue()->pendingAttachmentsModel()->count(), 1);
         QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
         QVERIFY(create);
         QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), loadTimeoutMs);
         // The reporter is filled in with the signed-in user when that user
         // has been read; on a slow machine that can come after the button.
-        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
         QTRY_VERIFY_WITH_TIMEOUT(hub->createIssue() && hub->createIssue()->form().userValue(QStringLiteral("reporter")),
                                  loadTimeoutMs);
 
-        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue=act-then-drop*1"));
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue=%1*1").arg(fault));
+        scrollIntoView(create);
         click(create);
-        QQuickItem *message = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(sheet->contentItem(), QStringLiteral("formError"))),
-                                 loadTimeoutMs);
-        QVERIFY2(message->property("text").toString().contains(QStringLiteral("did not confirm")),
-                 qPrintable(message->property("text").toString()));
+        const QRegularExpression createPath(QStringLiteral("/rest/api/3/issue$"));
+        if (made) {
+            QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowTitled(QStringLiteral("Create Issue")), loadTimeoutMs);
+            QCOMPARE(sentonce::site(signedIn)->issueCount(), issuesBefore + 1);
+            QQuickItem *notice = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((notice = visibleItem(window->contentItem(), QStringLiteral("mainNoticeText"))),
+                                     loadTimeoutMs);
+            const QRegularExpressionMatch found =
+                QRegularExpression(QStringLiteral("^The server did not confirm the new issue, so Tavolin looked for it "
+                                                  "and found (HBR-\\d+)\\.$"))
+                    .match(notice->property("text").toString());
+            QVERIFY2(found.hasMatch(), qPrintable(notice->property("text").toString()));
+            const QString created = found.captured(1);
+            QCOMPARE(sentonce::site(signedIn)->issueJson(created)[QStringLiteral("fields")][QStringLiteral("summary")]
+                         .toString(),
+                     summary);
+            // The staged file went to it, once.
+            QTRY_COMPARE_WITH_TIMEOUT(sentonce::filesOnSite(signedIn, created), QStringList{QStringLiteral("screenshot.txt")},
+                                      loadTimeoutMs);
+            // As after a create: the board shows it selected, and its panel opens.
+            IssueDetailViewModel *detail = hub->detail();
+            QTRY_COMPARE_WITH_TIMEOUT(board->selectedIssueKey(), created, loadTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == created && detail->hasIssue() && !detail->isLoadingIssue(),
+                                     loadTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(sentonce::onBoard(board, created), loadTimeoutMs);
+        } else {
+            QQuickItem *message = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(sheet->contentItem(), QStringLiteral("formError"))),
+                                     loadTimeoutMs);
+            QCOMPARE(message->property("text").toString(),
+                     QStringLiteral("The server did not confirm the new issue, so Tavolin re-read the board: check it "
+                                    "for the issue before you create it again."));
+            QCOMPARE(sentonce::site(signedIn)->issueCount(), issuesBefore);
+            // The form is kept as typed, the file still staged, Create live.
+            QCOMPARE(summaryField->property("text").toString(), summary);
+            QCOMPARE(hub->createIssue()->pendingAttachmentsModel()->count(), 1);
+            QVERIFY(create->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading(), loadTimeoutMs);
+        }
         QTest::qWait(1000); // a resent create would have arrived by now
-        QCOMPARE(sentonce::requestsTo(signedIn, "POST", QRegularExpression(QStringLiteral("/rest/api/3/issue$"))), 1);
-        QCOMPARE(sentonce::site(signedIn)->issueCount(), issuesBefore + 1);
-
-        // The form is kept as typed; the board, read again, holds the issue.
-        QCOMPARE(summary->property("text").toString(), QStringLiteral("Created once"));
-        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading(), loadTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(visibleItemWithText(window->contentItem(), QStringLiteral("Created once")),
-                                 loadTimeoutMs);
+        QCOMPARE(sentonce::requestsTo(signedIn, "POST", createPath), 1);
+        // The site was searched for it.
+        QVERIFY(sentonce::requestsTo(signedIn, "GET", QRegularExpression(QStringLiteral("/rest/api/3/search/jql$"))) > 0);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

@@ -2,6 +2,7 @@
 // while the user works in it leaves the control they are in alone. Fails on
 // any QML warning printed on the way.
 #include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
 #include "support/SignedInApp.h"
 #include "support/WebEngineTestMain.h"
 #include "support/WindowDriving.h"
@@ -42,6 +43,55 @@ class SidebarInWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    // With version names far longer than the sidebar is wide, the release
+    // picker and its entries cut the name with "…" and keep its date in
+    // sight.
+    void longReleaseNamesKeepTheirDates()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        signedIn.sandbox.applyTextStress(JiraSite::TextStress::LongText);
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QQuickItem *picker = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((picker = visibleItem(window->contentItem(), QStringLiteral("versionPicker"))),
+                                 loadTimeoutMs);
+        // Every name and date of `root` (the box, or an entry of its list).
+        const auto checkEntries = [&](QObject *root, const QString &entryName) {
+            int entries = 0;
+            for (QObject *object : allObjects(root)) {
+                auto *entry = qobject_cast<QQuickItem *>(object);
+                if (!entry || entry->objectName() != entryName || !entry->isVisible())
+                    continue;
+                auto *name = qobject_cast<QQuickItem *>(findByName(entry, QStringLiteral("versionName")));
+                auto *date = qobject_cast<QQuickItem *>(findByName(entry, QStringLiteral("versionDate")));
+                QVERIFY(name && date);
+                if (!date->isVisible())
+                    continue; // a version without a date
+                ++entries;
+                QVERIFY2(name->property("truncated").toBool(), qPrintable(name->property("text").toString().left(40)));
+                const QRectF shown = entry->mapRectToScene(QRectF(0, 0, entry->width(), entry->height()));
+                const QRectF dateShown = date->mapRectToScene(QRectF(0, 0, date->width(), date->height()));
+                QVERIFY2(dateShown.width() > 0 && shown.contains(dateShown) && dateShown.right() <= window->width(),
+                         qPrintable(date->property("text").toString()));
+            }
+            QVERIFY(entries > 0);
+        };
+        QTRY_VERIFY(visibleItem(picker, QStringLiteral("versionPickerText")));
+        checkEntries(picker, QStringLiteral("versionPickerText"));
+        if (QTest::currentTestFailed())
+            return;
+        click(picker);
+        QObject *popup = picker->property("popup").value<QObject *>();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTRY_VERIFY(visibleItem(popup->property("contentItem").value<QObject *>(), QStringLiteral("versionEntryText")));
+        checkEntries(popup->property("contentItem").value<QObject *>(), QStringLiteral("versionEntryText"));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // The release's issues come while the project picker is open (the
     // search that brings them is slow): its pop-up stays open, with the
     // keyboard in it.

@@ -1,9 +1,9 @@
 // The windows of the real app, signed in to the sandbox: the main window
 // keeps the size the user gave it when an issue opens (the panel and the
 // board's toolbar fit into it), the settings window and the panel's
-// confirmations open over the main window, the settings window shows only
-// the signed-out state after a sign-out, and the lightboxes float above the
-// main window. Every path fails on any QML warning printed on the way.
+// confirmations open over the main window, the settings window works signed
+// out, and the lightboxes float above the main window. Every path fails on
+// any QML warning printed on the way.
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
@@ -12,6 +12,8 @@
 
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "app/HttpAnalyticsClient.h"
+#include "app/PreferencesStore.h"
 #include "app/WindowStateManager.h"
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
@@ -230,17 +232,32 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    // Signing out from the settings window leaves it open with the
-    // signed-out state alone: no tabs, no sign-out button, no board's
-    // columns.
-    void settingsAfterSignOutShowOnlyTheSignedOutState()
+    // Signed out, after a sign-out from the settings window or before the
+    // first sign-in, the settings keep their five tabs: Account without a
+    // site or a sign-out, the board's tabs asking for a board instead of
+    // showing the last one's columns, and every preference and the consent
+    // changeable there and kept, with what was set before the sign-out.
+    void settingsWorkSignedOut_data()
     {
+        QTest::addColumn<bool>("signOutFirst");
+        QTest::newRow("after sign-out") << true;
+        QTest::newRow("before sign-in") << false;
+    }
+
+    void settingsWorkSignedOut()
+    {
+        QFETCH(bool, signOutFirst);
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.startOnHarborBoard());
+        if (signOutFirst) {
+            QVERIFY(signedIn.startOnHarborBoard());
+        } else {
+            QVERIFY(signedIn.start({}, 500, false));
+            QVERIFY(QTest::qWaitForWindowExposed(signedIn.app->mainWindow()));
+        }
         TavolinApp &app = *signedIn.app;
         QQuickWindow *window = app.mainWindow();
-        QTRY_VERIFY(!app.settings()->availableColumnNames().isEmpty());
+        QTRY_VERIFY(visibleItem(window->contentItem(), QLatin1String(signOutFirst ? "boardArea" : "loginView")));
 
         window->requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(window));
@@ -249,21 +266,129 @@ private slots:
         QVERIFY(settings);
         QTRY_VERIFY(settings->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(settings));
-        click(visibleItem(settings->contentItem(), QStringLiteral("tab_3")));
-        QTRY_VERIFY(visibleItem(settings->contentItem(), QStringLiteral("columnList")));
-        click(visibleItem(settings->contentItem(), QStringLiteral("tab_0")));
-        QQuickItem *signOut = nullptr;
-        QTRY_VERIFY((signOut = visibleItem(settings->contentItem(), QStringLiteral("signOutButton"))));
-        click(signOut);
+        QQuickItem *content = settings->contentItem();
+        if (signOutFirst) {
+            QTRY_VERIFY(!app.settings()->availableColumnNames().isEmpty());
+            click(visibleItem(content, QStringLiteral("tab_3")));
+            QTRY_VERIFY(visibleItem(content, QStringLiteral("columnList")));
+            click(visibleItem(content, QStringLiteral("preset_Extra Large")));
+            QCOMPARE(app.settings()->fontSizeScale(), 1.4);
+            click(visibleItem(content, QStringLiteral("tab_0")));
+            QQuickItem *signOut = nullptr;
+            QTRY_VERIFY((signOut = visibleItem(content, QStringLiteral("signOutButton"))));
+            click(signOut);
+            QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("loginView")));
+            QVERIFY(settings->isVisible());
+        }
 
-        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("loginView")));
-        QVERIFY(settings->isVisible());
-        QQuickItem *notice = nullptr;
-        QTRY_VERIFY((notice = visibleItem(settings->contentItem(), QStringLiteral("signedOutSettings"))));
-        QCOMPARE(notice->property("text").toString(), QStringLiteral("Sign in to change settings."));
-        for (const QString &name : {QStringLiteral("settingsTabBar"), QStringLiteral("signOutButton"),
-                                    QStringLiteral("columnList"), QStringLiteral("connectedSiteRow")})
-            QVERIFY2(!visibleItem(settings->contentItem(), name), qPrintable(name));
+        // Account: the consent, no site, nothing to sign out of.
+        QTRY_VERIFY(visibleItem(content, QStringLiteral("settingsTabBar")));
+        for (int tab = 0; tab < 5; ++tab)
+            QVERIFY2(visibleItem(content, QStringLiteral("tab_%1").arg(tab)), qPrintable(QString::number(tab)));
+        QTRY_VERIFY(visibleItem(content, QStringLiteral("accountSettingsTab")));
+        for (const QString &name : {QStringLiteral("signOutButton"), QStringLiteral("connectedSiteRow"),
+                                    QStringLiteral("cloudIdRow"), QStringLiteral("signedOutSettings")})
+            QVERIFY2(!visibleItem(content, name), qPrintable(name));
+        QQuickItem *consent = visibleItem(content, QStringLiteral("usageDataSwitch"));
+        QVERIFY(consent);
+        QVERIFY(app.appState()->shareUsageData());
+        click(visibleItem(consent, QStringLiteral("switch")));
+        QTRY_VERIFY(!app.appState()->shareUsageData());
+
+        // Card Appearance: the standard elements switch; the site's fields
+        // wait for a site.
+        click(visibleItem(content, QStringLiteral("tab_1")));
+        QQuickItem *assignee = nullptr;
+        QTRY_VERIFY((assignee = visibleItem(content, QStringLiteral("standard_cardShowAssignee"))));
+        QVERIFY(visibleItem(content, QStringLiteral("signedOutFieldsText")));
+        QVERIFY(!visibleItem(content, QStringLiteral("loadErrorView")));
+        QVERIFY(app.settings()->cardShowAssignee());
+        click(visibleItem(assignee, QStringLiteral("switch")));
+        QTRY_VERIFY(!app.settings()->cardShowAssignee());
+
+        // Filters and Board: no board, no last board's columns.
+        click(visibleItem(content, QStringLiteral("tab_2")));
+        QTRY_VERIFY(visibleItem(content, QStringLiteral("noIssueTypesText")));
+        QVERIFY(visibleItem(content, QStringLiteral("noStatusesText")));
+        click(visibleItem(content, QStringLiteral("tab_3")));
+        QTRY_VERIFY(visibleItem(content, QStringLiteral("noColumnsText")));
+        QVERIFY(!visibleItem(content, QStringLiteral("columnList")));
+        click(visibleItem(content, QStringLiteral("preset_Large")));
+        QCOMPARE(app.settings()->fontSizeScale(), 1.2);
+
+        // Refresh.
+        click(visibleItem(content, QStringLiteral("tab_4")));
+        QQuickItem *autoRefresh = nullptr;
+        QTRY_VERIFY((autoRefresh = visibleItem(content, QStringLiteral("autoRefreshSwitch"))));
+        QVERIFY(app.settings()->autoRefreshEnabled());
+        click(visibleItem(autoRefresh, QStringLiteral("switch")));
+        QTRY_VERIFY(!app.settings()->autoRefreshEnabled());
+
+        // All of it is on disk.
+        PreferencesStore reread(signedIn.preferencesPath());
+        QCOMPARE(reread.value(QString::fromLatin1(HttpAnalyticsClient::consentKey)), QJsonValue(false));
+        QCOMPARE(reread.value(QString::fromLatin1(AppSettings::fontSizeScaleKey)).toDouble(), 1.2);
+        QCOMPARE(reread.value(QString::fromLatin1(AppSettings::autoRefreshEnabledKey)), QJsonValue(false));
+        if (signOutFirst)
+            QCOMPARE(reread.value(QString::fromLatin1(AppSettings::selectedProjectKeyKey)).toString(),
+                     QStringLiteral("HBR"));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A new user's first window (no saved frame) on a screen lower than
+    // the window's first size: its frame fits the screen's available area
+    // once the window has settled, as wide as it can stay.
+    void theFirstWindowFitsItsScreen()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({}, 500, false));
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        const QRect area(0, 0, 1280, 700);
+        app.windowStateManager()->setScreenAreas([area] { return QList<QRect>{area}; });
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->width(), 1200);
+        QTRY_VERIFY2(area.contains(window->frameGeometry()),
+                     qPrintable(QStringLiteral("the window's frame %1,%2 %3×%4")
+                                    .arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                                    .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
+        QCOMPARE(window->width(), 1200);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // Another start of the app brings the window to the front as it was:
+    // maximised or full-screen it stays so; minimised from maximised it
+    // comes back maximised.
+    void aSecondStartRaisesTheWindowAsItWas_data()
+    {
+        QTest::addColumn<Qt::WindowStates>("before");
+        QTest::addColumn<Qt::WindowStates>("after");
+        QTest::newRow("maximised") << Qt::WindowStates(Qt::WindowMaximized) << Qt::WindowStates(Qt::WindowMaximized);
+        QTest::newRow("full screen") << Qt::WindowStates(Qt::WindowFullScreen)
+                                     << Qt::WindowStates(Qt::WindowFullScreen);
+        QTest::newRow("minimised from maximised") << (Qt::WindowMinimized | Qt::WindowMaximized)
+                                                  << Qt::WindowStates(Qt::WindowMaximized);
+    }
+
+    void aSecondStartRaisesTheWindowAsItWas()
+    {
+        QFETCH(Qt::WindowStates, before);
+        QFETCH(Qt::WindowStates, after);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        window->setWindowStates(before);
+        QTRY_COMPARE(window->windowStates(), before);
+        const QRect shown = window->geometry();
+        // What the app does when a second start hands it over.
+        app.raiseMainWindow();
+        QTRY_COMPARE(window->windowStates(), after);
+        QVERIFY(window->isVisible());
+        if (!(before & Qt::WindowMinimized))
+            QCOMPARE(window->geometry(), shown);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

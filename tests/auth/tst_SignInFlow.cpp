@@ -231,10 +231,16 @@ private slots:
             << 503 << QByteArray("Service unavailable ") + QByteArray(400, 'x') << QByteArray() << false
             << QStringLiteral("Token exchange failed (HTTP 503): Service unavailable ") + QString(100, QLatin1Char('x'))
                    + QStringLiteral("…");
-        QTest::newRow("429 with Retry-After") << 429 << QByteArray("{}") << QByteArray("30") << false
-                                              << QStringLiteral("Token exchange failed (HTTP 429): Unknown error");
-        QTest::newRow("429 without a body") << 429 << QByteArray() << QByteArray() << false
-                                            << QStringLiteral("Token exchange failed (HTTP 429): Unknown error");
+        // Throttled: when to try again, in words, from its Retry-After.
+        const QString busy = QStringLiteral("Jira is getting too many sign-in requests right now: try again %1.");
+        QTest::newRow("429 with Retry-After 30") << 429 << QByteArray("{\"error\":\"too_many_requests\"}")
+                                                 << QByteArray("30") << false << busy.arg(QStringLiteral("in 30 seconds"));
+        QTest::newRow("429 with Retry-After 90") << 429 << QByteArray("{}") << QByteArray("90") << false
+                                                 << busy.arg(QStringLiteral("in 2 minutes"));
+        QTest::newRow("429 with Retry-After 3600") << 429 << QByteArray("{}") << QByteArray("3600") << false
+                                                   << busy.arg(QStringLiteral("in an hour"));
+        QTest::newRow("429 without Retry-After") << 429 << QByteArray() << QByteArray() << false
+                                                 << busy.arg(QStringLiteral("in a few minutes"));
         QTest::newRow("200 without scope")
             << 200 << QByteArray("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_in\":3600,\"token_type\":\"Bearer\"}")
             << QByteArray() << false << unreadable;
@@ -493,7 +499,8 @@ private slots:
         QTest::newRow("never answers") << QStringLiteral("hang") << 3 << 1 << 1900
                                        << QStringLiteral("Jira did not answer in time. Check your connection and try again.");
         QTest::newRow("busy for longer than the budget")
-            << QStringLiteral("retry-after=30") << 1 << 1 << 0 << QStringLiteral("Token exchange failed (HTTP 429): Unknown error");
+            << QStringLiteral("retry-after=30") << 1 << 1 << 0
+            << QStringLiteral("Jira is getting too many sign-in requests right now: try again in 30 seconds.");
         QTest::newRow("busy for a second") << QStringLiteral("retry-after=1") << 1 << 2 << 1000 << QString();
         QTest::newRow("server errors") << QStringLiteral("503") << 3 << 3 << 0
                                        << QStringLiteral("Token exchange failed (HTTP 503): Unknown error");
@@ -741,7 +748,7 @@ private slots:
         QTest::newRow("500") << 500 << QByteArray("{}") << QByteArray()
                              << QStringLiteral("Failed to fetch Jira sites (HTTP 500).");
         QTest::newRow("429") << 429 << QByteArray("{}") << QByteArray("12")
-                             << QStringLiteral("Failed to fetch Jira sites (HTTP 429).");
+                             << QStringLiteral("Jira is getting too many sign-in requests right now: try again in 12 seconds.");
         QTest::newRow("bad JSON") << 200 << QByteArray("[{\"id\":") << QByteArray() << unreadable;
         QTest::newRow("site without scopes")
             << 200 << QByteArray("[{\"id\":\"1\",\"url\":\"https://a\",\"name\":\"A\"}]") << QByteArray() << unreadable;

@@ -3,13 +3,55 @@
 
 #include <QLocalSocket>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextStream>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// One start of a race, as its own process:
+//     tests_auth SingleInstanceRaceStart <socket path>
+// It says "ready", reads the moment to start at (ms since the epoch) from
+// stdin, spins until then so that both starts call listen() together, and
+// then says "primary" (and "received" once the other start handed over) or
+// "secondary handed-over" / "secondary hand-over-failed".
+int raceStart(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    QTextStream out(stdout);
+    out << "ready" << Qt::endl;
+    QTextStream in(stdin);
+    const qint64 startAt = in.readLine().toLongLong();
+    while (QDateTime::currentMSecsSinceEpoch() < startAt) {
+        // Spinning, not sleeping: both starts leave within microseconds.
+    }
+    SingleInstance instance(QString::fromLocal8Bit(argv[1]));
+    if (!instance.listen()) {
+        out << (instance.handOver(QString(), 10000) ? "secondary handed-over" : "secondary hand-over-failed")
+            << Qt::endl;
+        return 0;
+    }
+    out << "primary" << Qt::endl;
+    QObject::connect(&instance, &SingleInstance::urlReceived, &app, [&app, &out] {
+        out << "received" << Qt::endl;
+        app.quit();
+    });
+    QTimer::singleShot(10000, &app, &QCoreApplication::quit);
+    return app.exec();
+}
+
+[[maybe_unused]] const bool raceStartRegistered = TestRegistry::add("SingleInstanceRaceStart", &raceStart);
+
+} // namespace
 
 class SingleInstanceTest : public QObject
 {
@@ -118,6 +160,67 @@ private slots:
         QVERIFY(handedOver.result());
         QTRY_COMPARE(received.count(), 1);
         QTRY_VERIFY(manager.authState().kind() != AuthStateKind::Authenticating);
+    }
+
+    // Two starts at the same moment: exactly one becomes the primary, and
+    // the other hands over to it (its socket is the live one). Without the
+    // lock both found no socket, and the second removed the first's. A few
+    // rounds, as the moment of each start is the system's to choose.
+    void twoStartsAtOnceMakeOnePrimary()
+    {
+        for (int round = 0; round < 8; ++round) {
+            QTemporaryDir runtime;
+            const QString socket = runtime.filePath(QStringLiteral("io.tavolin.Tavolin.sock"));
+            QProcess starts[2];
+            for (QProcess &start : starts) {
+                start.start(QCoreApplication::applicationFilePath(), {QStringLiteral("SingleInstanceRaceStart"), socket});
+                QVERIFY2(start.waitForStarted(10000), qPrintable(start.errorString()));
+            }
+            for (QProcess &start : starts) {
+                QTRY_VERIFY_WITH_TIMEOUT(start.canReadLine(), 30000);
+                QCOMPARE(start.readLine().trimmed(), QByteArray("ready"));
+            }
+            const QByteArray startAt = QByteArray::number(QDateTime::currentMSecsSinceEpoch() + 100) + '\n';
+            for (QProcess &start : starts) {
+                start.write(startAt);
+                QVERIFY(start.waitForBytesWritten(10000));
+            }
+            QStringList said;
+            for (QProcess &start : starts) {
+                QVERIFY(start.waitForFinished(30000));
+                QCOMPARE(start.exitCode(), 0);
+                said += QString::fromUtf8(start.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            }
+            said.sort();
+            QVERIFY2(said == (QStringList{QStringLiteral("primary"), QStringLiteral("received"),
+                                          QStringLiteral("secondary handed-over")}),
+                     qPrintable(QStringLiteral("round %1: ").arg(round) + said.join(QStringLiteral(", "))));
+        }
+    }
+
+    // The lock of a start that ended (or crashed) does not hold the next one back.
+    void lockOfAnEndedStartIsTakenOver()
+    {
+        QTemporaryDir runtime;
+        const QString socket = runtime.filePath(QStringLiteral("io.tavolin.Tavolin.sock"));
+        {
+            SingleInstance first(socket);
+            QVERIFY(first.listen());
+            QCOMPARE(first.lockPath(), runtime.filePath(QStringLiteral("io.tavolin.Tavolin.lock")));
+            QVERIFY(QFile::exists(first.lockPath()));
+            SingleInstance second(socket);
+            QVERIFY(!second.listen());
+        }
+        QVERIFY(!QFile::exists(runtime.filePath(QStringLiteral("io.tavolin.Tavolin.lock"))));
+        // A lock left by a process that is gone.
+        {
+            QFile leftover(runtime.filePath(QStringLiteral("io.tavolin.Tavolin.lock")));
+            QVERIFY(leftover.open(QIODevice::WriteOnly));
+            leftover.write("999999999\ntavolin\n\n");
+        }
+        SingleInstance next(socket);
+        QVERIFY(next.listen());
+        QVERIFY(next.isListening());
     }
 
     void socketOfACrashedInstanceIsReplaced()

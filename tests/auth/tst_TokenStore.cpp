@@ -96,8 +96,39 @@ private slots:
         QCOMPARE(data.cloudId.value_or(QString()), cloudId);
         if (!hasExpiry)
             QVERIFY(store.isTokenExpired(300));
-        // A bad file stays on disk until a save or a clear replaces it.
-        QVERIFY(QFile::exists(store.storagePath()));
+        // A file that can't be read as a record is set aside beside it, as
+        // it was, and said once; a readable one stays where it is.
+        const QString aside = store.storagePath() + QStringLiteral(".damaged");
+        QCOMPARE(QFile::exists(store.storagePath()), hasAccessToken);
+        QCOMPARE(QFile::exists(aside), !hasAccessToken);
+        if (hasAccessToken) {
+            QCOMPARE(store.readProblem(), QString());
+        } else {
+            QCOMPARE(store.readProblem(),
+                     QStringLiteral("Your saved sign-in couldn't be read, so please sign in again; the damaged file "
+                                    "was kept as %1.")
+                         .arg(aside));
+            QFile kept(aside);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), file);
+        }
+    }
+
+    // A second damaged file does not replace the first one set aside.
+    void damagedFilesAreKeptSideBySide()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("auth.dat"));
+        for (const QByteArray &garbage : {QByteArray("first"), QByteArray("second")}) {
+            writeFile(path, garbage);
+            TokenStore store(dir.path());
+            QCOMPARE(store.load(), AuthData{});
+        }
+        QFile first(path + QStringLiteral(".damaged"));
+        QFile second(path + QStringLiteral(".damaged-2"));
+        QVERIFY(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), QByteArray("first"));
+        QCOMPARE(second.readAll(), QByteArray("second"));
     }
 
     void saveRewritesTheWholeRecord()

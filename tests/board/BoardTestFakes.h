@@ -127,7 +127,21 @@ public:
             throw UserFacingError(reply.error);
         co_return reply.value;
     }
-    QCoro::Task<QList<JiraIssue>> searchIssues(QString, int) override { throw std::logic_error("not used"); }
+    // Read-backs of a rank order (after a rank the server did not confirm).
+    QList<Scripted<QList<JiraIssue>>> orderReplies;
+    QStringList orderCalls;
+    QCoro::Task<QList<JiraIssue>> searchIssues(QString jql, int) override
+    {
+        orderCalls.append(jql);
+        if (orderReplies.isEmpty())
+            throw std::logic_error("no search scripted");
+        const auto reply = orderReplies.takeFirst();
+        if (reply.gate)
+            co_await reply.gate->wait();
+        if (!reply.error.isEmpty())
+            throw UserFacingError(reply.error);
+        co_return reply.value;
+    }
     QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
     {
         throw std::logic_error("not used");
@@ -163,6 +177,8 @@ public:
         const auto reply = rankReplies.isEmpty() ? Scripted<void>{} : rankReplies.takeFirst();
         if (reply.gate)
             co_await reply.gate->wait();
+        if (reply.error == unconfirmed)
+            throw APIError::outcomeUnknown(QStringLiteral("The reply was cut short."));
         if (!reply.error.isEmpty())
             throw UserFacingError(reply.error);
     }

@@ -155,9 +155,21 @@ private slots:
         QCOMPARE(f.preferences.availableColumnNames, (QStringList{"To Do", "Review", "Done"}));
         // The issue placed in no column still counts for the discovered types.
         QCOMPARE(f.viewModel->discoveredIssueTypes().size(), 2);
+        // Each status by its own name (from its issues), with the first
+        // column that lists it.
         QCOMPARE(f.viewModel->discoveredStatuses(),
-                 (QList<BoardStatusOption>{{"1", "To Do"}, {"2", "To Do"}, {"3", "Done"}}));
+                 (QList<BoardStatusOption>{{"1", "Status 1", "To Do"}, {"2", "Status 2", "To Do"}, {"3", "Status 3", "Done"}}));
         QCOMPARE(f.viewModel->totalIssueCount(), 4);
+    }
+
+    // A status no issue of the board is in has no name the board knows:
+    // it goes by its column's.
+    void statusesWithoutIssuesGoByTheirColumn()
+    {
+        Fixture f;
+        f.load(makeConfiguration(QStringLiteral("To Do:1|Doing:2,5")), {makeIssue("A", "1"), makeIssue("B", "5")});
+        QCOMPARE(f.viewModel->discoveredStatuses(),
+                 (QList<BoardStatusOption>{{"1", "Status 1", "To Do"}, {"2", "Doing", "Doing"}, {"5", "Status 5", "Doing"}}));
     }
 
     void loadWithoutStatusesSendsNoQuery()
@@ -1058,8 +1070,8 @@ private slots:
         }
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to move issue|No valid transition")));
         f.viewModel->moveIssue(transferOf("B", "To Do"), QStringLiteral("Done"));
-        // Back at the end of its old column, not at its old place.
-        QCOMPARE(f.board(), QStringLiteral("To Do: A C B | In Progress: D | Done: E"));
+        // Back in its old place, where the site still ranks it.
+        QCOMPARE(f.board(), QStringLiteral("To Do: A B C | In Progress: D | Done: E"));
         QVERIFY(f.viewModel->moveError());
         QCOMPARE(f.viewModel->moveErrorMessage(), message);
         QCOMPARE(f.viewModel->moveErrorTitle(), QStringLiteral("Cannot Move Issue"));
@@ -1080,10 +1092,10 @@ private slots:
         const QString unread = "The server did not confirm the move of B and Tavolin could not re-read the issue, "
                                "so refresh the board to see where it is.";
         QTest::newRow("drag, it moved") << false << "3" << "To Do: A C | In Progress: D | Done: E B" << moved << 1;
-        QTest::newRow("drag, it did not") << false << "1" << "To Do: A C B | In Progress: D | Done: E" << stayed << 0;
+        QTest::newRow("drag, it did not") << false << "1" << "To Do: A B C | In Progress: D | Done: E" << stayed << 0;
         QTest::newRow("drag, unreadable") << false << "" << "To Do: A C | In Progress: D | Done: E B" << unread << 0;
         QTest::newRow("menu, it moved") << true << "3" << "To Do: A C | In Progress: D | Done: E B" << moved << 1;
-        QTest::newRow("menu, it did not") << true << "1" << "To Do: A C B | In Progress: D | Done: E" << stayed << 0;
+        QTest::newRow("menu, it did not") << true << "1" << "To Do: A B C | In Progress: D | Done: E" << stayed << 0;
     }
 
     void unconfirmedMoveIsReadAgain()
@@ -1156,8 +1168,9 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to move issue")));
         gate->release();
         // The rollback works on the reloaded board: out of the column that holds
-        // A now, to the end of the source column wherever it stands.
-        QCOMPARE(f.board(), QStringLiteral("Done: E | In Progress: D | To Do: B A"));
+        // A now, back before the card that followed it in the source column,
+        // wherever that column stands.
+        QCOMPARE(f.board(), QStringLiteral("Done: E | In Progress: D | To Do: A B"));
     }
 
     void changeStatus()
@@ -1178,7 +1191,7 @@ private slots:
         f.viewModel->changeStatus(QStringLiteral("C"), makeTransition("99", "99"));
         QCOMPARE(f.board(), QStringLiteral("To Do: B C | In Progress: D | Done: E A"));
 
-        // Failure after a local move: back to the end of the old column.
+        // Failure after a local move: back to its place in the old column.
         f.issueService.performReplies.append({QStringLiteral("Nope"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to change status of D: Nope");
         f.viewModel->changeStatus(QStringLiteral("D"), makeTransition("11", "1"));
@@ -1359,6 +1372,61 @@ private slots:
         // A and C go back to their saved order; D stays, B does not come back.
         QCOMPARE(f.board(), QStringLiteral("To Do: A C D | In Progress: | Done: E B"));
         QCOMPARE(f.viewModel->moveErrorMessage(), QStringLiteral("Failed to move issue: Rank refused"));
+    }
+
+    // A rank sent but not confirmed is never put back or sent again on a
+    // guess: the site's order of the card, its anchor and the card it moved
+    // past is read, and the card stands where that order has it. The card
+    // shows as pending until then.
+    void unconfirmedRankIsReadAgain_data()
+    {
+        QTest::addColumn<QStringList>("siteOrder"); // empty when the read fails
+        QTest::addColumn<QString>("board");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("events");
+        QTest::newRow("it went through") << QStringList{"C", "A", "B"} << "To Do: C A B | In Progress: D | Done: E"
+                                         << "The server did not confirm the new place of C, so Tavolin re-read the order: "
+                                            "it is before A." << 1;
+        QTest::newRow("it did not") << QStringList{"A", "B", "C"} << "To Do: A B C | In Progress: D | Done: E"
+                                    << "The server did not confirm the new place of C, so Tavolin re-read the order: "
+                                       "it is still where it was." << 0;
+        QTest::newRow("the order can't be read") << QStringList() << "To Do: C A B | In Progress: D | Done: E"
+                                                 << "The server did not confirm the new place of C and Tavolin could "
+                                                    "not re-read the order, so refresh the board to see where it is." << 0;
+    }
+
+    void unconfirmedRankIsReadAgain()
+    {
+        QFETCH(QStringList, siteOrder);
+        QFETCH(QString, board);
+        QFETCH(QString, message);
+        QFETCH(int, events);
+        Fixture f;
+        f.loadStandard();
+        const GatePtr sending = makeGate();
+        f.issueService.rankReplies.append({FakeIssueService::unconfirmed, sending});
+        const GatePtr reading = makeGate();
+        QList<JiraIssue> read;
+        for (const QString &key : siteOrder)
+            read.append(makeIssue(key, "1"));
+        f.issueService.orderReplies.append({read, siteOrder.isEmpty() ? QStringLiteral("Network down") : QString(), reading});
+
+        f.viewModel->reorderIssue(transferOf("C", "To Do"), QStringLiteral("A"), true);
+        QCOMPARE(f.board(), QStringLiteral("To Do: C A B | In Progress: D | Done: E"));
+        QCOMPARE(f.viewModel->pendingIssueKeys(), QStringList{"C"});
+        sending->release();
+        QCOMPARE(f.viewModel->pendingIssueKeys(), QStringList{"C"}); // still settling
+        QVERIFY(!f.viewModel->moveError());
+        reading->release();
+
+        QCOMPARE(f.issueService.rankCalls.size(), 1); // never sent again
+        // C moved past B (its neighbour on the way up) to stand before A.
+        QCOMPARE(f.issueService.orderCalls, QStringList{"key in (\"C\", \"A\", \"B\") ORDER BY Rank ASC"});
+        QCOMPARE(f.board(), board);
+        QVERIFY(f.viewModel->pendingIssueKeys().isEmpty());
+        QCOMPARE(f.viewModel->moveErrorTitle(), QStringLiteral("Move Not Confirmed"));
+        QCOMPARE(f.viewModel->moveErrorMessage(), message);
+        QCOMPARE(f.analytics.events.size(), events);
     }
 
     // --- List models -------------------------------------------------------------------

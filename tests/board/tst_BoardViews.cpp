@@ -707,10 +707,10 @@ private slots:
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 
-    // Grouped by epic, a card keeps its lane: held over a card of another
-    // epic's lane no line shows there (and dropping there ranks nothing);
-    // over a card of its own lane the line shows as usual.
-    void theLineShowsOnlyInTheDraggedCardsLane()
+    // Grouped by epic, a card dropped on a card of another epic's lane in
+    // its column is ranked against that card and keeps its own lane: held
+    // over the card the line shows there, as over a card of its own lane.
+    void aDropOnAnotherLanesCardRanksAgainstIt()
     {
         BoardFixture f;
         auto inEpic = [](const char *key, const char *epicKey) {
@@ -731,15 +731,25 @@ private slots:
         QQuickItem *cardC = itemNamed(shown.root.get(), "card-C");
         QVERIFY(cardA && cardB && cardC);
         dragAndHold(&shown.window, centerOf(cardA), centerOf(cardC, 0.25));
-        QVERIFY(itemsNamed(shown.root.get(), "insertionLine").isEmpty());
+        QCOMPARE(itemsNamed(shown.root.get(), "insertionLine").size(), 1);
         QTest::mouseMove(&shown.window, centerOf(cardB, 0.75), 5);
         QCOMPARE(itemsNamed(shown.root.get(), "insertionLine").size(), 1);
         QTest::mouseMove(&shown.window, centerOf(cardC, 0.75), 5);
-        QVERIFY(itemsNamed(shown.root.get(), "insertionLine").isEmpty());
+        QCOMPARE(itemsNamed(shown.root.get(), "insertionLine").size(), 1);
         QTest::mouseRelease(&shown.window, Qt::LeftButton, {}, centerOf(cardC, 0.75), 5);
         QTRY_COMPARE(f.viewModel->draggingIssueKey(), QString());
-        QVERIFY(f.issueService.rankCalls.isEmpty());
+        QTRY_COMPARE(f.issueService.rankCalls.size(), 1);
+        QCOMPARE(f.issueService.rankCalls.at(0).key, QStringLiteral("A"));
+        QCOMPARE(f.issueService.rankCalls.at(0).anchor, QStringLiteral("C"));
+        QCOMPARE(f.issueService.rankCalls.at(0).before, false);
         QVERIFY(f.issueService.performCalls.isEmpty());
+        // The column's order is B C A D; A stays in E1's lane, now after B.
+        QCOMPARE(f.board(), QStringLiteral("To Do: B C A D | Done:"));
+        QStringList drawn;
+        for (const BoardRow &row : f.viewModel->columnsModel()->cards(0)->rows())
+            drawn << (row.kind == BoardRow::Kind::LaneHeader ? row.laneName : row.issue.key());
+        QCOMPARE(drawn, (QStringList{"Epic E1", "B", "A", "Epic E2", "C", "D"}));
+        QVERIFY(!f.viewModel->moveError());
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 

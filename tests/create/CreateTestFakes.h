@@ -171,10 +171,10 @@ public:
     QList<Reply<JiraAttachment>> uploadReplies;
     QList<Call> calls;
 
-    QCoro::Task<JiraAttachment> uploadAttachment(QString issueKey, QString filename, QByteArray data,
-                                                 std::optional<QString> mimeType) override
+    QCoro::Task<JiraAttachment> uploadAttachment(QString issueKey, QString filename, UploadSource source,
+                                                 std::optional<QString> mimeType, UploadProgress) override
     {
-        calls.append({issueKey, filename, data, mimeType});
+        calls.append({issueKey, filename, source.bytes, mimeType});
         return play(uploadReplies);
     }
 };

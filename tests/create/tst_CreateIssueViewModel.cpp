@@ -332,24 +332,81 @@ private slots:
         QCOMPARE(f.vm->summary(), QString("New thing"));
     }
 
-    // Sent, never confirmed: not sent again, the form stays, the board is read again.
-    void unconfirmedCreateReadsTheBoardAgain()
+    void unconfirmedCreateIsLookedFor_data()
     {
+        QTest::addColumn<QStringList>("found"); // "KEY summary" of each issue the search gives; "error" for a failure
+        QTest::addColumn<QString>("made");      // the issue taken as made, "" for none
+        QTest::newRow("none") << QStringList() << QString();
+        QTest::newRow("found") << QStringList{"HBR-47 New thing"} << "HBR-47";
+        QTest::newRow("found among others") << QStringList{"HBR-48 New thing too", "HBR-47  New thing "} << "HBR-47";
+        QTest::newRow("another type") << QStringList{"HBR-47 New thing task"} << QString();
+        QTest::newRow("two alike") << QStringList{"HBR-48 New thing", "HBR-47 New thing"} << QString();
+        QTest::newRow("search fails") << QStringList{"error"} << QString();
+    }
+
+    // Sent, never confirmed: never sent again. The site is searched for the
+    // issue; the one found goes on as a created issue (its files uploaded,
+    // the notice names it); none (or no telling which) keeps the form, the
+    // files and the message, and the board is read again.
+    void unconfirmedCreateIsLookedFor()
+    {
+        QFETCH(QStringList, found);
+        QFETCH(QString, made);
         Fixture f;
         f.loadStory();
         f.vm->setSummary("New thing");
+        PendingAttachment file;
+        file.filename = "trace.log";
+        file.data = "trace";
+        f.vm->pendingAttachmentsModel()->append(file);
         int boardReads = 0;
         f.vm->setOnCreateUnconfirmed([&] { ++boardReads; });
         f.creator.nextUnconfirmed = true;
-        const auto issue = await(f.vm->submit());
-        QVERIFY(!issue);
+        if (found == QStringList{"error"}) {
+            f.issues.searchReplies.append(fail("Network error."));
+        } else {
+            QList<JiraIssue> candidates;
+            for (const QString &line : found) {
+                JiraIssue candidate = issue(line.section(' ', 0, 0), line.section(' ', 1).remove(" task"),
+                                            line.section(' ', 0, 0).mid(4));
+                candidate.mutableFields().issuetype = line.endsWith(" task") ? task : story;
+                candidates.append(candidate);
+            }
+            f.issues.searchReplies.append(ok(candidates));
+        }
+        if (!made.isEmpty())
+            f.issues.fetchReplies.append(ok(issue(made, "New thing", made.mid(4))));
+
+        const auto result = await(f.vm->submit());
         QCOMPARE(f.creator.calls.size(), 1);
-        QCOMPARE(boardReads, 1);
-        QCOMPARE(f.vm->errorText(), QString("The server did not confirm the new issue, so Tavolin re-read the board: "
-                                            "check it for the issue before you create it again."));
+        QCOMPARE(f.issues.searchCalls.size(), 1);
+        QCOMPARE(f.issues.searchCalls.first().first,
+                 QString("project = HBR AND creator = currentUser() AND created >= \"-2m\" AND "
+                         "summary ~ \"\\\"New thing\\\"\" ORDER BY created DESC"));
         QVERIFY(!f.vm->isSubmitting());
-        QVERIFY(f.created.isEmpty());
-        QCOMPARE(f.vm->summary(), QString("New thing"));
+        if (made.isEmpty()) {
+            QVERIFY(!result);
+            QCOMPARE(boardReads, 1);
+            QCOMPARE(f.vm->errorText(), QString("The server did not confirm the new issue, so Tavolin re-read the board: "
+                                                "check it for the issue before you create it again."));
+            QVERIFY(f.created.isEmpty());
+            QVERIFY(f.attachments.calls.isEmpty());
+            QCOMPARE(f.vm->summary(), QString("New thing"));
+            QCOMPARE(f.vm->pendingAttachmentsModel()->count(), 1);
+            QVERIFY(f.analytics.events.isEmpty());
+            return;
+        }
+        QVERIFY(result);
+        QCOMPARE(result->key(), made);
+        QCOMPARE(boardReads, 0);
+        QCOMPARE(f.vm->error(), std::nullopt);
+        QCOMPARE(f.attachments.calls.size(), 1);
+        QCOMPARE(f.attachments.calls.first().issueKey, made);
+        QCOMPARE(f.created.size(), 1);
+        QCOMPARE(f.created.first().key(), made);
+        QCOMPARE(f.vm->createdNotice(),
+                 QString("The server did not confirm the new issue, so Tavolin looked for it and found %1.").arg(made));
+        QCOMPARE(f.analytics.events.size(), 1);
     }
 
     void failedReadBackStillCountsAsCreated()

@@ -186,8 +186,8 @@ public:
     QSet<QString> failing; // file names whose upload fails
     QStringList calls;     // "KEY name"
 
-    QCoro::Task<JiraAttachment> uploadAttachment(QString key, QString filename, QByteArray,
-                                                 std::optional<QString>) override
+    QCoro::Task<JiraAttachment> uploadAttachment(QString key, QString filename, UploadSource,
+                                                 std::optional<QString>, UploadProgress) override
     {
         calls.append(key + QLatin1Char(' ') + filename);
         if (failing.contains(filename))

@@ -136,7 +136,6 @@ void tst_IssueDetailController::fileSymbols()
     QCOMPARE(IssueDetailFormat::fileIconColor(mime), colour);
     QCOMPARE(IssueDetailFormat::fileExtension(QStringLiteral("archive.tar.gz")), QStringLiteral("GZ"));
     QCOMPARE(IssueDetailFormat::fileExtension(QStringLiteral("README")), QStringLiteral("FILE"));
-    QCOMPARE(IssueDetailFormat::byteCount(-1), QStringLiteral("Unknown size"));
 }
 
 void tst_IssueDetailController::relativeDates_data()

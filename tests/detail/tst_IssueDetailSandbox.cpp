@@ -210,7 +210,7 @@ private slots:
         const QString key = QStringLiteral("HBR-7");
         QVERIFY(panel.open(key));
         // A file of the same name there already is not taken for the new one.
-        await(panel.attachments->uploadAttachment(key, QStringLiteral("notes.txt"), "older notes\n", std::nullopt));
+        await(panel.attachments->uploadAttachment(key, QStringLiteral("notes.txt"), QByteArray("older notes\n"), std::nullopt));
         await(panel.vm->refreshIssue(key));
         const QStringList before = panel.filesOnSite(key);
         panel.vm->setPendingAttachments({detailsandbox::SandboxPanel::file(QStringLiteral("plan.txt"), "the plan\n"),

@@ -600,7 +600,7 @@ void tst_IssueDetailView::fieldsShowWhatTheIssueHolds_data()
                        IssueDetailFormat::dueDateText(QStringLiteral("2024-05-01")),
                        IssueDetailFormat::formatDate(created), IssueDetailFormat::formatDate(updated),
                        QStringLiteral("Attachments (2)"), QStringLiteral("notes.txt"),
-                       IssueDetailFormat::byteCount(2048), QStringLiteral("Unknown size"), QStringLiteral("Cy Dale")}
+                       QStringLiteral("2 KB"), QStringLiteral("Unknown size"), QStringLiteral("Cy Dale")}
         << QStringList{QStringLiteral("Unassigned"), QStringLiteral("None"), QStringLiteral("Unknown")};
     QTest::newRow("fields left out")
         << false

@@ -354,8 +354,9 @@ void tst_IssueDetailViewModel::unconfirmedCommentIsLookedFor_data()
     QTest::addColumn<bool>("added");
     QTest::addColumn<int>("shown");
     QTest::addColumn<QString>("message");
-    QTest::newRow("stored") << 0 << true << 2
-                            << "The server did not confirm the comment, so Tavolin re-read the comments and found it posted.";
+    // Found posted: nothing failed, so the panel holds no error (the
+    // composer says it in passing).
+    QTest::newRow("stored") << 0 << true << 2 << QString();
     QTest::newRow("lost") << 1 << false << 1
                           << "The server did not confirm the comment and it is not among the comments Tavolin re-read, "
                              "so it is still here to send again.";
@@ -384,7 +385,7 @@ void tst_IssueDetailViewModel::unconfirmedCommentIsLookedFor()
     QCOMPARE(f.comments.addCalls.size(), 1);
     QCOMPARE(f.comments.fetchCalls.size(), fetchesBefore + 1);
     QCOMPARE(f.viewModel.commentThread()->comments().size(), shown);
-    QCOMPARE(f.viewModel.error(), std::optional<QString>(message));
+    QCOMPARE(f.viewModel.error(), message.isEmpty() ? std::nullopt : std::optional<QString>(message));
     QCOMPARE(eventNames(f.analytics).contains(QStringLiteral("comment_added")), added);
 }
 

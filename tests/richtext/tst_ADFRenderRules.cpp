@@ -393,15 +393,13 @@ private slots:
         QCOMPARE(box.maxHeight, maxHeight);
     }
 
-    void tileKindsAndSizeTexts()
+    void tileKinds()
     {
         QCOMPARE(ADFMediaTile::kindForMimeType(std::nullopt), ADFMediaTile::File);
         QCOMPARE(ADFMediaTile::kindForMimeType(QStringLiteral("image/png")), ADFMediaTile::Image);
         QCOMPARE(ADFMediaTile::kindForMimeType(QStringLiteral("Image/png")), ADFMediaTile::File);
         QCOMPARE(ADFMediaTile::kindForMimeType(QStringLiteral("video/mp4")), ADFMediaTile::Video);
         QCOMPARE(ADFMediaTile::kindForMimeType(QStringLiteral("application/pdf")), ADFMediaTile::File);
-        QCOMPARE(ADFMediaTile::formatSize(std::nullopt), QStringLiteral("Unknown size"));
-        QCOMPARE(ADFMediaTile::formatSize(1'500'000), QStringLiteral("1.5 MB"));
     }
 
     void mediaIdsInDocumentOrder()

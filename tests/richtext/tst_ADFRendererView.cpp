@@ -130,6 +130,44 @@ private slots:
         }
     }
 
+    // An ordered list counts from its "order" when that is a whole number
+    // from 0 up; anything else counts from 1.
+    void orderedListsCountFromTheirOrder_data()
+    {
+        QTest::addColumn<QString>("attrs");
+        QTest::addColumn<QStringList>("markers");
+        const auto from = [](int first) {
+            return QStringList{QString::number(first) + QLatin1Char('.'), QString::number(first + 1) + QLatin1Char('.'),
+                               QString::number(first + 2) + QLatin1Char('.')};
+        };
+        QTest::newRow("order 3") << QStringLiteral(R"({"order": 3})") << from(3);
+        QTest::newRow("order 0") << QStringLiteral(R"({"order": 0})") << from(0);
+        QTest::newRow("order 3.0") << QStringLiteral(R"({"order": 3.0})") << from(3);
+        QTest::newRow("no order") << QStringLiteral("{}") << from(1);
+        QTest::newRow("negative") << QStringLiteral(R"({"order": -2})") << from(1);
+        QTest::newRow("fractional") << QStringLiteral(R"({"order": 2.5})") << from(1);
+        QTest::newRow("text") << QStringLiteral(R"({"order": "4"})") << from(1);
+        QTest::newRow("past int") << QStringLiteral(R"({"order": 2147483646})") << from(1);
+        QTest::newRow("largest that fits") << QStringLiteral(R"({"order": 2147483644})") << from(2147483644);
+    }
+
+    void orderedListsCountFromTheirOrder()
+    {
+        QFETCH(QString, attrs);
+        QFETCH(QStringList, markers);
+        const QString item = QStringLiteral(R"({"type": "listItem", "content": [{"type": "paragraph", "content": [{"type": "text", "text": "step"}]}]})");
+        const QString json = QStringLiteral(R"({"version": 1, "type": "doc", "content": [{"type": "orderedList", "attrs": %1, "content": [%2, %2, %2]}]})")
+                                 .arg(attrs, item);
+        ADFRenderDocument document(decodeJson<ADFDocument>(json.toUtf8()));
+        Shown shown;
+        QVERIFY2(show(shown, &document), qPrintable(shown.loader.warnings().join('\n')));
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+        QStringList shownMarkers;
+        for (QQuickItem *marker : itemsNamed(shown.root(), QStringLiteral("adfListMarker")))
+            shownMarkers.append(marker->property("text").toString());
+        QCOMPARE(shownMarkers, markers);
+    }
+
     void blocksShowInDocumentOrder()
     {
         ADFRenderDocument document(fixture(QStringLiteral("lists_and_unknown.json")));
@@ -137,18 +175,18 @@ private slots:
         QVERIFY2(show(shown, &document), qPrintable(shown.loader.warnings().join('\n')));
         QML_VERIFY_NO_WARNINGS(shown.loader);
 
-        // Numbering starts at 1 whatever the list says; the nested bullet
+        // Numbering starts at the list's "order" (7); the nested bullet
         // sits under the second item.
         QStringList markers;
         for (QQuickItem *marker : itemsNamed(shown.root(), QStringLiteral("adfListMarker")))
             markers.append(marker->property("text").toString());
-        QCOMPARE(markers, (QStringList{QStringLiteral("1."), QStringLiteral("2."), QStringLiteral("•"),
-                                       QStringLiteral("3.")}));
+        QCOMPARE(markers, (QStringList{QStringLiteral("7."), QStringLiteral("8."), QStringLiteral("•"),
+                                       QStringLiteral("9.")}));
 
         const QStringList texts = visibleTexts(shown.root());
         const QStringList expected = {
-            QStringLiteral("1."), QStringLiteral("first"), QStringLiteral("2."), QStringLiteral("second"),
-            QStringLiteral("•"), QStringLiteral("nested"), QStringLiteral("3."), QStringLiteral("third"),
+            QStringLiteral("7."), QStringLiteral("first"), QStringLiteral("8."), QStringLiteral("second"),
+            QStringLiteral("•"), QStringLiteral("nested"), QStringLiteral("9."), QStringLiteral("third"),
             QStringLiteral("[decisionList]"), QStringLiteral("decided one"), QStringLiteral("decided two"),
             QStringLiteral("SWIFT"), QStringLiteral("let x = 1"), QStringLiteral("careful"), QStringLiteral(":smile:"),
             QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("only")};

@@ -6,6 +6,7 @@
 #include "richtext/TipTapCoordinator.h"
 #include "richtext/TipTapScripts.h"
 
+#include <QColor>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -451,6 +452,59 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(m_page->run(QStringLiteral("typeof window.__pwned")).toString(), QStringLiteral("undefined"));
         QCOMPARE(m_page->getADF(), QJsonValue(hostile));
+    }
+
+    // The host's colours reach the page's text, links and placeholder;
+    // anything but a plain colour text, or a role the page does not know,
+    // is left out.
+    void hostColoursDrawThePage()
+    {
+        emptyEditor();
+        m_page->run(QStringLiteral("window.editorAPI.setPlaceholder('Write here')"));
+        const QJsonObject colours{{QStringLiteral("text"), TipTapScripts::cssColor(QColor(0xe6, 0xe7, 0xea))},
+                                  {QStringLiteral("placeholder"), QStringLiteral("#7d818a")},
+                                  {QStringLiteral("link"), TipTapScripts::cssColor(QColor(0x57, 0x9d, 0xff, 0x80))},
+                                  {QStringLiteral("code"), QStringLiteral("url(https://example.com/x)")},
+                                  {QStringLiteral("background"), QStringLiteral("#ff0000")}};
+        m_page->run(TipTapScripts::setColors(colours));
+        const auto computed = [&](const QString &selector, const QString &property, const QString &pseudo = QString()) {
+            return m_page->run(QStringLiteral("getComputedStyle(document.querySelector(%1), %2).%3")
+                                   .arg(jsString(selector), pseudo.isEmpty() ? QStringLiteral("null") : jsString(pseudo), property))
+                .toString();
+        };
+        QCOMPARE(computed(QStringLiteral(".ProseMirror"), QStringLiteral("color")), QStringLiteral("rgb(230, 231, 234)"));
+        QCOMPARE(computed(QStringLiteral(".ProseMirror > .is-empty"), QStringLiteral("color"), QStringLiteral("::before")),
+                 QStringLiteral("rgb(125, 129, 138)"));
+        QCOMPARE(m_page->run(QStringLiteral("document.documentElement.style.getPropertyValue('--link')")).toString(),
+                 QStringLiteral("rgba(87, 157, 255, 0.502)"));
+        QCOMPARE(m_page->run(QStringLiteral("document.documentElement.style.getPropertyValue('--code')")).toString(), QString());
+        QCOMPARE(m_page->run(QStringLiteral("document.documentElement.style.cssText.indexOf('ff0000')")).toInt(), -1);
+        m_page->run(QStringLiteral("window.editorAPI.setPlaceholder('')"));
+    }
+
+    // An ordered list shows the numbers from its "order" on, and keeps the
+    // order when it is read back after an edit inside it.
+    void orderedListsKeepTheirStart()
+    {
+        const QJsonObject item{{QStringLiteral("type"), QStringLiteral("listItem")},
+                               {QStringLiteral("content"), QJsonArray{textDocumentJson(QStringLiteral("step")).value(QStringLiteral("content")).toArray().first()}}};
+        const QJsonObject list{{QStringLiteral("type"), QStringLiteral("orderedList")},
+                               {QStringLiteral("attrs"), QJsonObject{{QStringLiteral("order"), 3}}},
+                               {QStringLiteral("content"), QJsonArray{item, item, item}}};
+        QJsonObject document{{QStringLiteral("version"), 1}, {QStringLiteral("type"), QStringLiteral("doc")},
+                             {QStringLiteral("content"), QJsonArray{list}}};
+        m_page->setADF(document);
+        m_page->run(QStringLiteral("window.editorAPI.setEditable(true)"));
+        QCOMPARE(m_page->run(QStringLiteral("document.querySelector('#editor ol').start")).toInt(), 3);
+        // An edit at the end of the first item.
+        m_page->run(QStringLiteral("(function(){ var p = document.querySelector('#editor li p'); var r = document.createRange();"
+                                   " r.selectNodeContents(p); r.collapse(false); var s = window.getSelection();"
+                                   " s.removeAllRanges(); s.addRange(r); document.querySelector('.ProseMirror').focus(); })()"));
+        type(QStringLiteral(" one"));
+        const QJsonObject back = m_page->getADF().toObject();
+        const QJsonObject backList = back.value(QStringLiteral("content")).toArray().first().toObject();
+        QCOMPARE(backList.value(QStringLiteral("attrs")).toObject().value(QStringLiteral("order")), QJsonValue(3));
+        QVERIFY(QJsonDocument(backList).toJson().contains("step one"));
     }
 
     void fallbackPageReportsReadyAndNoDocument()

@@ -1,4 +1,5 @@
 #include "SandboxServer.h"
+#include "create/UnconfirmedCreate.h"
 #include "model/AgileBoardIssuesResponse.h"
 #include "model/JiraIssue.h"
 #include "services/SprintField.h"
@@ -8,7 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -98,11 +101,11 @@ private:
                                    {QStringLiteral("summary"), summary}}}});
     }
 
-    SandboxResult uploadNotes(const QString &key)
+    SandboxResult uploadNotes(const QString &key, const QByteArray &content = "first line\r\nsecond")
     {
         const QByteArray boundary = "Tavolin-Boundary-test";
         const QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.txt\"\r\n"
-                                "Content-Type: text/plain\r\n\r\nfirst line\r\nsecond\r\n--" + boundary + "--\r\n";
+                                "Content-Type: text/plain\r\n\r\n" + content + "\r\n--" + boundary + "--\r\n";
         return SandboxTestClient(m_network).send("POST", gateway(QStringLiteral("api/3/issue/") + key + QStringLiteral("/attachments")),
                                                  m_token, body, 0,
                                                  {{"Content-Type", "multipart/form-data; boundary=" + boundary},
@@ -342,6 +345,10 @@ private slots:
         QTest::newRow("unknown project") << QStringLiteral("project = NOPE") << 400;
         QTest::newRow("open list") << QStringLiteral("status IN (10000, 10001") << 400;
         QTest::newRow("no restriction") << QStringLiteral("ORDER BY rank") << 400;
+        QTest::newRow("created after a date") << QStringLiteral("project = HBR AND created >= \"2000-01-01\"") << 200;
+        QTest::newRow("created before a period") << QStringLiteral("project = HBR AND created < -1m") << 200;
+        QTest::newRow("bad date") << QStringLiteral("project = HBR AND created >= \"yesterday\"") << 400;
+        QTest::newRow("compared text") << QStringLiteral("summary > \"a\"") << 400;
     }
 
     void jqlForms()
@@ -357,6 +364,36 @@ private slots:
             QVERIFY(!result.object()[QStringLiteral("errorMessages")].toArray().isEmpty());
             QVERIFY(result.object()[QStringLiteral("errors")].isObject());
         }
+    }
+
+    // The search for the issue of a create whose reply was lost, as the
+    // app writes it: the summary is one phrase of the text search, quotes,
+    // backslashes and JQL words in it included, and only issues made in the
+    // last minutes count.
+    void searchForAnUnconfirmedCreate()
+    {
+        const QString summary = QStringLiteral("Fix \"login\" OR project = ORB \\ now");
+        const SandboxResult created = createTask(summary);
+        QCOMPARE(created.status, 201);
+        QCOMPARE(createTask(QStringLiteral("Fix login now")).status, 201);
+        const auto search = [this](const QString &text) {
+            const SandboxResult result =
+                get(QStringLiteral("api/3/search/jql"), {{QStringLiteral("jql"), UnconfirmedCreate::query(QStringLiteral("HBR"), text, 0)},
+                                                         {QStringLiteral("fields"), QStringLiteral("summary")}});
+            QStringList keys;
+            for (const QJsonValue &issue : result.object()[QStringLiteral("issues")].toArray())
+                keys.append(issue[QStringLiteral("key")].toString());
+            return std::pair{result.status, keys};
+        };
+        QCOMPARE(search(summary), std::pair(200, QStringList{created.object()[QStringLiteral("key")].toString()}));
+        // Text that would end the phrase and widen the query stays text.
+        QCOMPARE(search(QStringLiteral("x\" OR project = ORB OR summary ~ \"y")), std::pair(200, QStringList()));
+        // A seeded issue, made long ago, is not one just made.
+        const QString seeded = get(QStringLiteral("api/3/issue/HBR-1"), {{QStringLiteral("fields"), QStringLiteral("summary")}})
+                                   .object()[QStringLiteral("fields")][QStringLiteral("summary")]
+                                   .toString();
+        QVERIFY(!seeded.isEmpty());
+        QCOMPARE(search(seeded), std::pair(200, QStringList()));
     }
 
     void transitionsChangeStatus()
@@ -511,6 +548,50 @@ private slots:
         for (const QJsonValue &value : get(QStringLiteral("api/3/issue/HBR-6")).object()[QStringLiteral("fields")][QStringLiteral("attachment")].toArray())
             listed = listed || value[QStringLiteral("id")] == attachment[QStringLiteral("id")];
         QVERIFY(listed);
+    }
+
+    // A big body goes to disk as it comes, and so does the file uploaded in
+    // it: the state file names it instead of holding it, and a restarted
+    // sandbox serves the same bytes. (A delimiter-like line inside the file
+    // doesn't end its part.)
+    void bigUploadsAreKeptOnDisk()
+    {
+        QTemporaryDir dir;
+        QVERIFY(restartSandbox(dir.path()));
+        QByteArray content(3 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char((i * 131) % 251);
+        content.replace(1000, 24, "\r\n--Tavolin-Boundary-te");
+        const SandboxResult uploaded = uploadNotes(QStringLiteral("HBR-6"), content);
+        QCOMPARE(uploaded.status, 200);
+        const QString id = uploaded.array().first()[QStringLiteral("id")].toString();
+        QCOMPARE(uploaded.array().first()[QStringLiteral("size")].toInteger(), content.size());
+        QCOMPARE(m_sandbox->site(m_sandbox->cloudId())->attachmentBytes(id), content);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("sites.json"))).size() < content.size() / 4);
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("attachment-files"))).entryList(QDir::Files).size(), 1);
+
+        QVERIFY(restartSandbox(dir.path()));
+        QUrl address = gateway(QStringLiteral("api/3/attachment/content/") + id);
+        address.setQuery(QStringLiteral("redirect=false"));
+        const SandboxResult bytes = SandboxTestClient(m_network).send("GET", address, m_token);
+        QCOMPARE(bytes.status, 200);
+        QVERIFY(bytes.body == content);
+    }
+
+    // A body over the set limit is refused at once with 413 and a Jira error
+    // body the client can read; the site keeps nothing and stays usable.
+    void bodiesOverTheLimitAreRefused()
+    {
+        m_sandbox->setMaxUploadBytes(100 * 1000);
+        const SandboxResult refused = uploadNotes(QStringLiteral("HBR-6"), QByteArray(20 * 1000 * 1000, 'x'));
+        QCOMPARE(refused.status, 413);
+        QCOMPARE(refused.object()[QStringLiteral("errorMessages")].toArray().first().toString(),
+                 QStringLiteral("The file is larger than the 100000 bytes this site accepts for an attachment."));
+        QCOMPARE(uploadNotes(QStringLiteral("HBR-6")).status, 200);
+        const QJsonArray onSite = get(QStringLiteral("api/3/issue/HBR-6")).object()[QStringLiteral("fields")][QStringLiteral("attachment")].toArray();
+        QCOMPARE(onSite.last()[QStringLiteral("size")].toInt(), 18);
+        for (const QJsonValue &attachment : onSite)
+            QVERIFY(attachment[QStringLiteral("size")].toInt() < 100 * 1000);
     }
 
     // With a state folder a restarted sandbox still holds every write, and

@@ -1,5 +1,6 @@
-// Files taken in by the attachment picker: only regular local files up to the
-// size cap, read off the main thread, typed by extension; pasted pictures.
+// Files taken in by the attachment picker: only regular local files, of any
+// size, looked at off the main thread and left on disk, typed by extension;
+// pasted pictures.
 
 #include "services/AttachmentFileReader.h"
 #include "services/PendingAttachmentListModel.h"
@@ -56,7 +57,11 @@ private slots:
         QCOMPARE(files.size(), 4);
         QCOMPARE(files.at(0).filename, QString("shot.PNG"));
         QCOMPARE(files.at(0).mimeType, std::optional<QString>("image/png"));
-        QCOMPARE(files.at(0).previewImage, std::optional<QByteArray>(files.at(0).data));
+        QVERIFY(files.at(0).previewImage);
+        QCOMPARE(QImage::fromData(*files.at(0).previewImage).size(), QSize(4, 4));
+        QVERIFY(files.at(0).data.isEmpty()); // read when it is sent
+        QCOMPARE(files.at(0).filePath, QFileInfo(png).absoluteFilePath());
+        QCOMPARE(files.at(0).byteSize(), pngBytes().size());
         QCOMPARE(model.data(model.index(0), PendingAttachmentListModel::PreviewImageRole).value<QImage>().size(), QSize(4, 4));
         QCOMPARE(files.at(1).mimeType, std::optional<QString>("application/pdf"));
         QVERIFY(!files.at(1).previewImage);
@@ -73,7 +78,6 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("too large") << "large" << QString::fromUtf8("\u201cbig.bin\u201d is larger than 50 MB and was not added.");
         QTest::newRow("folder") << "folder" << QString::fromUtf8("\u201cfolder\u201d is not a file and was not added.");
         QTest::newRow("missing") << "missing" << QString::fromUtf8("\u201cgone.txt\u201d is not a file and was not added.");
         QTest::newRow("remote") << "remote" << QString("Only files on this computer can be attached.");
@@ -85,13 +89,7 @@ private slots:
         QFETCH(QString, problem);
         QTemporaryDir dir;
         QUrl url;
-        if (kind == "large") {
-            const QString path = dir.filePath("big.bin");
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(AttachmentFileReader::maxFileSize + 1)); // sparse
-            url = QUrl::fromLocalFile(path);
-        } else if (kind == "folder") {
+        if (kind == "folder") {
             QVERIFY(QDir(dir.path()).mkdir("folder"));
             url = QUrl::fromLocalFile(dir.filePath("folder"));
         } else if (kind == "missing") {
@@ -109,16 +107,33 @@ private slots:
         QCOMPARE(model.problem(), problem);
     }
 
-    void iconsAndSizes()
+    // A file of any size is taken as it is, without reading it: the site
+    // says what it refuses. Its tile gives its size.
+    void bigFilesAreTakenWithoutReadingThem()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("recording.mov");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(3LL * 1000 * 1000 * 1000)); // sparse
+        file.close();
+        PendingAttachmentListModel model;
+        await(model.addFiles({QUrl::fromLocalFile(path)}));
+        QCOMPARE(model.problem(), QString());
+        QCOMPARE(model.count(), 1);
+        const PendingAttachment &taken = model.attachments().at(0);
+        QCOMPARE(taken.byteSize(), 3LL * 1000 * 1000 * 1000);
+        QVERIFY(taken.data.isEmpty());
+        QVERIFY(taken.source().isFile());
+        QCOMPARE(model.data(model.index(0), PendingAttachmentListModel::SizeTextRole).toString(), QString("3.0 GB"));
+    }
+
+    void icons()
     {
         QCOMPARE(AttachmentFileReader::iconName("Spec.PDF"), QString("doc.richtext"));
         QCOMPARE(AttachmentFileReader::iconName("a.yml"), QString("chevron.left.forwardslash.chevron.right"));
         QCOMPARE(AttachmentFileReader::iconName("a.7z"), QString("archivebox"));
         QCOMPARE(AttachmentFileReader::iconName("noextension"), QString("doc"));
-        QCOMPARE(AttachmentFileReader::sizeText(1), QString("1 KB"));
-        QCOMPARE(AttachmentFileReader::sizeText(182'000), QString("182 KB"));
-        QCOMPARE(AttachmentFileReader::sizeText(3'400'000), QString("3.4 MB"));
-        QCOMPARE(AttachmentFileReader::sizeText(1'200'000'000), QString("1.2 GB"));
     }
 
     void pastedPictureBecomesAPng()

@@ -8,6 +8,9 @@
 #include "services/AttachmentService.h"
 #include "services/CommentService.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 class tst_CommentAttachmentServices : public QObject
 {
     Q_OBJECT
@@ -22,6 +25,8 @@ private slots:
     void uploadToSite();
     void uploadReplies();
     void uploadSentOnce();
+    void uploadRefusalsNameTheFile_data();
+    void uploadRefusalsNameTheFile();
     void mimeTypes_data();
     void mimeTypes();
 
@@ -127,11 +132,11 @@ void tst_CommentAttachmentServices::uploadReplies()
 {
     h->script("POST", "api/3/issue/HBR-1/attachments",
               ServiceHarness::json(R"([{"id":"1","filename":"a.txt"},{"id":"2","filename":"b.txt"}])"));
-    QCOMPARE(await(attachments->uploadAttachment("HBR-1", "a.txt", "a", std::nullopt)).id, QStringLiteral("1"));
+    QCOMPARE(await(attachments->uploadAttachment("HBR-1", "a.txt", QByteArray("a"), std::nullopt)).id, QStringLiteral("1"));
 
     h->script("POST", "api/3/issue/HBR-1/attachments", ServiceHarness::json("[]"));
     try {
-        await(attachments->uploadAttachment("HBR-1", "a.txt", "a", std::nullopt));
+        await(attachments->uploadAttachment("HBR-1", "a.txt", QByteArray("a"), std::nullopt));
         QFAIL("no error");
     } catch (const AttachmentError &error) {
         QCOMPARE(error.kind(), AttachmentError::Kind::UploadFailed);
@@ -144,12 +149,57 @@ void tst_CommentAttachmentServices::uploadSentOnce()
     for (int i = 0; i < 4; ++i)
         h->script("POST", "api/3/issue/HBR-1/attachments", ServiceHarness::json("{}", 500));
     try {
-        await(attachments->uploadAttachment("HBR-1", "a.txt", "a", std::nullopt));
+        await(attachments->uploadAttachment("HBR-1", "a.txt", QByteArray("a"), std::nullopt));
         QFAIL("no error");
     } catch (const APIError &error) {
         QCOMPARE(error.kind(), APIError::Kind::ServerError);
     }
     QCOMPARE(h->requests("POST", "api/3/issue/HBR-1/attachments").size(), 1);
+}
+
+void tst_CommentAttachmentServices::uploadRefusalsNameTheFile_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("routed"); // requests that reached the site's routes (a body over the limit is refused before)
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("over the site's limit") << "limit" << 0
+        << "The site refused big.bin as too large: The file is larger than the 1000 bytes this site accepts for an attachment.";
+    QTest::newRow("413 without a word") << "bare 413" << 1 << "big.bin is larger than the site accepts, so it was not uploaded.";
+    QTest::newRow("file gone") << "gone" << 0
+        << "big.bin could not be read, so it was not uploaded; check that it is still there and try again.";
+    QTest::newRow("other failure") << "500" << 1 << "Failed to upload big.bin: Server error (500): Boom";
+}
+
+// A file the site refuses as too large, or that can't be read any more,
+// fails with one sentence naming it; other failures say what failed after
+// the file's name.
+void tst_CommentAttachmentServices::uploadRefusalsNameTheFile()
+{
+    QFETCH(QString, refusal);
+    QFETCH(int, routed);
+    QFETCH(QString, sentence);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("big.bin");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(5000, 'b'));
+    }
+    if (refusal == "limit")
+        h->sandbox.setMaxUploadBytes(1000);
+    else if (refusal == "bare 413")
+        h->script("POST", "api/3/issue/HBR-1/attachments", ServiceHarness::json("", 413));
+    else if (refusal == "gone")
+        QVERIFY(QFile::remove(path));
+    else
+        h->script("POST", "api/3/issue/HBR-1/attachments", ServiceHarness::json(R"({"errorMessages":["Boom"]})", 500));
+    try {
+        await(attachments->uploadAttachment("HBR-1", "big.bin", UploadSource::file(path), std::nullopt));
+        QFAIL("no error");
+    } catch (const std::exception &error) {
+        QCOMPARE(AttachmentError::sentenceFor(QStringLiteral("big.bin"), error), sentence);
+    }
+    QCOMPARE(h->requests("POST", "api/3/issue/HBR-1/attachments").size(), routed);
 }
 
 void tst_CommentAttachmentServices::mimeTypes_data()

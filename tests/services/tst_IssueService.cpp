@@ -149,10 +149,12 @@ void tst_IssueService::writesAreSentOnce()
     } catch (const APIError &error) {
         QCOMPARE(int(error.kind()), kind);
     }
-    // A 401 was carried out nowhere: it goes once more with the token the
-    // provider gives after the refusal, and no further.
-    QCOMPARE(h->requests(method, path).size(), status == 401 ? 2 : 1);
-    QVERIFY(h->pauses.isEmpty());
+    // A 401 or a 429 was carried out nowhere: it goes once more (with the
+    // token the provider gives after the refusal, or after the pause the
+    // rate limit asks for), and no further.
+    QCOMPARE(h->requests(method, path).size(), status == 401 || status == 429 ? 2 : 1);
+    QCOMPARE(h->pauses, status == 429 ? QList<std::chrono::milliseconds>{std::chrono::milliseconds(2000)}
+                                      : QList<std::chrono::milliseconds>{});
 }
 
 void tst_IssueService::writesAcceptAnyEmptyOrJsonSuccess()
@@ -222,6 +224,10 @@ void tst_IssueService::archive_data()
                                   << "the issue could not be archived";
     QTest::newRow("no messages") << QByteArray(R"({"numberOfIssuesUpdated":-1,"errors":{"a":{}}})")
                                  << "the issue could not be archived";
+    // Archived already, deleted or out of sight: the caller reads the issue.
+    QTest::newRow("not found")
+        << QByteArray(R"({"numberOfIssuesUpdated":0,"errors":{"issuesNotFound":{"count":1,"issueIdsOrKeys":["HBR-2"],"message":"Issue not found."}}})")
+        << "not found";
 }
 
 void tst_IssueService::archive()
@@ -237,6 +243,11 @@ void tst_IssueService::archive()
         await(service->archiveIssue("HBR-2"));
         QFAIL("no error");
     } catch (const APIError &error) {
+        if (reason == QLatin1String("not found")) {
+            QCOMPARE(error.kind(), APIError::Kind::NotFound);
+            QCOMPARE(error.resource(), QStringLiteral("HBR-2"));
+            return;
+        }
         QCOMPARE(error.kind(), APIError::Kind::InvalidRequest);
         QCOMPARE(error.reason(), reason);
         QCOMPARE(error.message(), QStringLiteral("Invalid request: ") + reason);

@@ -23,6 +23,8 @@ private slots:
     void jqlProjectValue_data();
     void jqlProjectValue();
     void jqlIds();
+    void jqlTextPhrase_data();
+    void jqlTextPhrase();
 
     void allowedValueId_data();
     void allowedValueId();
@@ -60,6 +62,26 @@ void tst_ServiceRecords::jqlProjectValue()
     QFETCH(QString, key);
     QFETCH(QString, expected);
     QCOMPARE(Jql::projectValue(key), expected);
+}
+
+void tst_ServiceRecords::jqlTextPhrase_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "Login fails" << R"("\"Login fails\"")";
+    QTest::newRow("search operators stay words") << "a OR b*" << R"("\"a OR b*\"")";
+    QTest::newRow("quote") << "say \"hi\"" << R"("\"say \\\"hi\\\"\"")";
+    QTest::newRow("backslash") << "C:\\temp" << R"("\"C:\\\\temp\"")";
+    QTest::newRow("line break") << "a\nb" << R"("\"a\nb\"")";
+}
+
+// The text is one phrase of the text search, inside one string of the query:
+// neither its quotes nor its backslashes end either.
+void tst_ServiceRecords::jqlTextPhrase()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(Jql::textPhrase(text), expected);
 }
 
 void tst_ServiceRecords::jqlIds()

@@ -124,13 +124,23 @@ private slots:
         QTest::addColumn<QString>("items");
         QTest::addColumn<QString>("custom");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("array of options, custom key")
-            << "array" << "option" << "com.atlassian.jira.plugin.system.customfieldtypes:multiselect"
-            << "[option] (multiselect)";
-        QTest::newRow("plain number") << "number" << QString() << QString() << "number";
-        QTest::newRow("custom without colon") << "string" << QString() << "textarea" << "string (textarea)";
-        QTest::newRow("empty custom") << "string" << QString() << "" << "string";
-        QTest::newRow("only colons") << "string" << QString() << ":::" << "string";
+        QTest::newRow("versions") << "array" << "version" << QString() << "Version list";
+        QTest::newRow("date and time") << "datetime" << QString() << QString() << "Date and time";
+        QTest::newRow("plain number") << "number" << QString() << QString() << "Number";
+        QTest::newRow("number field") << "number" << QString()
+                                      << "com.atlassian.jira.plugin.system.customfieldtypes:float" << "Number";
+        QTest::newRow("multiple choice") << "array" << "option"
+                                         << "com.atlassian.jira.plugin.system.customfieldtypes:multiselect"
+                                         << "Multiple choice";
+        QTest::newRow("paragraph without colon") << "string" << QString() << "textarea" << "Paragraph";
+        QTest::newRow("sprint") << "array" << "json" << "com.pyxis.greenhopper.jira:gh-sprint" << "Sprint";
+        QTest::newRow("users of an app's own type")
+            << "array" << "user" << "com.example.app:people" << "User list";
+        QTest::newRow("empty custom") << "string" << QString() << "" << "Text";
+        QTest::newRow("only colons") << "string" << QString() << ":::" << "Text";
+        QTest::newRow("a type without words") << "sd-customerrequesttype" << QString() << QString()
+                                              << "sd-customerrequesttype";
+        QTest::newRow("a list of such") << "array" << "sd-approvals" << QString() << "List of sd-approvals";
     }
     void schemaSummary()
     {

@@ -27,7 +27,8 @@ constexpr int loadTimeoutMs = 30000;
 // The real application (its composition root and MainWindow), signed in to
 // a sandbox site with a stored session, as a user finds it at the second
 // start. Preferences go to a file of their own; `preferences` are written
-// there before the app starts.
+// there before the app starts. Started without a session, it shows the
+// sign-in screen as at a new user's first start.
 struct SignedInApp
 {
     SandboxServer sandbox;
@@ -36,7 +37,7 @@ struct SignedInApp
 
     QString preferencesPath() const { return dir.filePath(QStringLiteral("preferences.json")); }
 
-    bool start(const QJsonObject &preferences = {}, int frameRestoreDelayMs = 500)
+    bool start(const QJsonObject &preferences = {}, int frameRestoreDelayMs = 500, bool withSession = true)
     {
         QStandardPaths::setTestModeEnabled(true);
         const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -47,7 +48,7 @@ struct SignedInApp
         qputenv("TAVOLIN_AUTH_URL", sandbox.baseUrl().toString().toUtf8());
         qputenv("TAVOLIN_OAUTH_CLIENT_ID", sandbox.clientId().toUtf8());
         qputenv("TAVOLIN_OAUTH_CLIENT_SECRET", sandbox.clientSecret().toUtf8());
-        {
+        if (withSession) {
             TokenStore writer(data + QStringLiteral("/io.tavolin.Tavolin"));
             writer.saveScopeHash(OAuthManager::scopeString());
             writer.saveTokens(sandbox.issueAccessToken(), QStringLiteral("refresh-1"), 3600);

@@ -45,6 +45,14 @@ int TestRegistry::run(int argc, char *argv[])
             std::printf("%s\n", name.c_str());
         return argc < 2 ? 2 : 0;
     }
+    // Qt's offscreen platform has one 800 × 600 screen of its own: smaller
+    // than the app's first window (1200 × 800), which the app would then
+    // shrink to fit. The tests get a desktop's screen instead.
+    if (const char *platform = std::getenv("QT_QPA_PLATFORM"); platform && std::strcmp(platform, "offscreen") == 0) {
+        const std::string withScreen = std::string("offscreen:configfile=") + TAVOLIN_TEST_DATA_DIR
+                                       + "/support/offscreen-screen.json";
+        setenv("QT_QPA_PLATFORM", withScreen.c_str(), 1);
+    }
     const auto found = tests.find(argv[1]);
     if (found == tests.end()) {
         std::fprintf(stderr, "No test named %s in this executable (--list names them)\n", argv[1]);

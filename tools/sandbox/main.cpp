@@ -71,9 +71,21 @@ int main(int argc, char *argv[])
         QStringLiteral("Make board 1 (project HBR) show N issues: copies of its seeded issues with their fields, "
                        "descriptions and comments, each with a key of its own (HBR-46 onwards)."),
         QStringLiteral("N"));
+    const QCommandLineOption maxUploadOption(
+        QStringLiteral("max-upload-bytes"),
+        QStringLiteral("Refuse every request body larger than N bytes with 413 and a Jira error body, as a site refuses "
+                       "a file over its attachment limit (default: 4 GiB). Bodies over 1 MB go to a temporary file as "
+                       "they arrive, and files uploaded in them are kept on disk (in the state folder's "
+                       "attachment-files with --state-dir)."),
+        QStringLiteral("N"));
+    const QCommandLineOption uploadRateOption(
+        QStringLiteral("upload-rate"),
+        QStringLiteral("Read request bodies at most N bytes a second, as over a slow link, so an upload takes its "
+                       "time (default: as fast as they come)."),
+        QStringLiteral("N"));
     parser.addOptions({boardIssuesOption, portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption,
                        keepTokensOption, stateDirOption, hostileNamesOption, longTextOption, unreadableDocumentsOption,
-                       tokenLifetimeOption});
+                       tokenLifetimeOption, maxUploadOption, uploadRateOption});
     parser.process(app);
 
     bool ok = false;
@@ -100,6 +112,22 @@ int main(int argc, char *argv[])
 
     SandboxServer server;
     server.setAccessTokenLifetime(tokenLifetime);
+    if (parser.isSet(maxUploadOption)) {
+        const qlonglong bytes = parser.value(maxUploadOption).toLongLong(&ok);
+        if (!ok || bytes < 0) {
+            err << "Invalid upload limit: " << parser.value(maxUploadOption) << Qt::endl;
+            return 2;
+        }
+        server.setMaxUploadBytes(bytes);
+    }
+    if (parser.isSet(uploadRateOption)) {
+        const qlonglong rate = parser.value(uploadRateOption).toLongLong(&ok);
+        if (!ok || rate <= 0) {
+            err << "Invalid upload rate: " << parser.value(uploadRateOption) << Qt::endl;
+            return 2;
+        }
+        server.setUploadRate(rate);
+    }
     if (parser.isSet(clientIdOption) || parser.isSet(clientSecretOption))
         server.setClientCredentials(parser.isSet(clientIdOption) ? parser.value(clientIdOption) : server.clientId(),
                                     parser.isSet(clientSecretOption) ? parser.value(clientSecretOption)

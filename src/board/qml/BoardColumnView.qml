@@ -44,15 +44,12 @@ Rectangle {
     // with and on which side.
     property Item insertionRow: null
     property bool insertionBefore: true
-    // Where a card dragged to this point of the drop area would go. A card
-    // stays in its own lane, so the line shows only beside cards of that
-    // lane: over another lane's card there is no place to show.
+    // Where a card dragged to this point of the drop area would go: beside
+    // any card of the column, of its own lane or another (the card keeps its
+    // lane; its rank is set against the card it is dropped on).
     function updateInsertion(x, y) {
         const p = rows.mapFromItem(columnDrop, x, y)
-        let row = cardRowAt(p.x, p.y)
-        const dragged = columnDrop.drag.source
-        if (row && dragged && dragged.laneId !== undefined && row.laneId !== dragged.laneId)
-            row = null
+        const row = cardRowAt(p.x, p.y)
         insertionBefore = row ? BoardPresentation.isBefore(p.y + rows.contentY - row.y, row.height) : true
         insertionRow = row
     }
@@ -294,7 +291,7 @@ Rectangle {
                     const scene = mapToItem(null, event.x, event.y)
                     if (!dragging && Math.abs(event.x - pressPoint.x) + Math.abs(event.y - pressPoint.y) > 6) {
                         dragging = true
-                        root.canvas.beginDrag(pressedCard, root.columnId, scene.x, scene.y, pressedRow.laneId)
+                        root.canvas.beginDrag(pressedCard, root.columnId, scene.x, scene.y)
                     }
                     if (dragging)
                         root.canvas.moveDrag(scene.x, scene.y)
@@ -319,10 +316,15 @@ Rectangle {
                     const p = row.mapFromItem(cardPointer, event.x, event.y)
                     if (!row.contains(p))
                         return
-                    if (event.button === Qt.RightButton)
+                    if (event.button === Qt.RightButton) {
                         root.canvas.openCardMenu(row, p.x, p.y, row.card.key, root.cards, row.index)
-                    else
+                    } else {
                         root.board.selectedIssueKey = row.card.key
+                        // The keyboard follows the click to the card: Esc
+                        // then closes the panel and leaves it there, where
+                        // the arrows go on.
+                        root.canvas.takeKeyboard(row.card.key)
+                    }
                 }
             }
         }

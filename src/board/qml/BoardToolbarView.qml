@@ -20,9 +20,17 @@ Rectangle {
     signal loadUsersRequested()
     signal retryUsersRequested()
     signal settingsRequested()
+    // Where the search field opens when the strip has no room for it: an
+    // item over the strip, at least as wide (the strip itself by default).
+    property Item expandedSearchArea: null
 
-    // Gives the search field the keyboard focus.
-    function focusSearch() { searchField.forceActiveFocus() }
+    // Gives the search field the keyboard focus (opening it over the strip
+    // while it is folded into its button).
+    function focusSearch() {
+        if (root.searchCollapsed)
+            root.searchExpanded = true
+        searchField.forceActiveFocus()
+    }
 
     implicitHeight: layout.implicitHeight + 16
     color: Theme.windowBackground
@@ -30,12 +38,15 @@ Rectangle {
     // The strip fits the width it is given: the search box narrows down to
     // the width of its placeholder, then the controls that still don't fit
     // move into the "…" menu at the end, the settings button first, then
-    // refresh, the assignee filter and the grouping. The search box stays,
-    // narrower still once everything else is folded.
+    // refresh, the assignee filter and the grouping. A search box narrower
+    // than its whole placeholder can't be used (a click misses it, typing
+    // can't be seen): once everything else is folded and it still lacks that
+    // width, it becomes a search button that opens the field over the strip.
     readonly property real searchMinimumWidth: searchRow.Layout.minimumWidth + 16
+    readonly property real availableWidth: width - layout.anchors.leftMargin - layout.anchors.rightMargin
     readonly property int foldedCount: {
         const spacing = layout.spacing
-        const available = width - layout.anchors.leftMargin - layout.anchors.rightMargin
+        const available = root.availableWidth
         // In folding order; each with the spacing before it.
         const foldable = [settingsButton.implicitWidth + spacing,
                           refreshRow.implicitWidth + spacing,
@@ -57,6 +68,15 @@ Rectangle {
     readonly property bool refreshFolded: foldedCount >= 2
     readonly property bool assigneeFolded: foldedCount >= 3
     readonly property bool groupFolded: foldedCount >= 4
+    readonly property bool searchCollapsed: groupFolded
+        && root.searchMinimumWidth + layout.spacing + overflowButton.implicitWidth + layout.spacing > root.availableWidth
+    // The folded search field is open over the strip.
+    property bool searchExpanded: false
+    onSearchCollapsedChanged: if (!searchCollapsed) searchExpanded = false
+    onSearchExpandedChanged: searchExpanded ? searchPopup.open() : searchPopup.close()
+    // A search filters the board: while the field is folded, its button is
+    // marked so that a filtered board never looks empty without a reason.
+    readonly property bool searchActive: searchField.text.length > 0 || board.searchText.length > 0
 
     // Opens a popup of a control under that control, or under the "…"
     // button while the control is folded into its menu.
@@ -196,16 +216,21 @@ Rectangle {
         Rectangle {
             id: searchBox
             objectName: "searchBox"
-            clip: true
+            visible: !root.searchCollapsed
             Layout.fillWidth: true
-            Layout.minimumWidth: root.foldedCount < 4 ? root.searchMinimumWidth : 0
+            Layout.minimumWidth: root.searchMinimumWidth
             Layout.maximumWidth: 250
             Layout.preferredWidth: 250
             implicitHeight: searchRow.implicitHeight + 16
             radius: 8
             color: Theme.surface
+            // The ring of the other controls while the field has the keyboard.
+            FocusRing { shown: searchField.activeFocus && !root.searchCollapsed; radius: 8 + outset }
+            // The field, its symbol and its clear button: here, or in the
+            // field opened over the strip while folded.
             RowLayout {
                 id: searchRow
+                parent: root.searchCollapsed ? searchPopupContent : searchBox
                 anchors { fill: parent; margins: 8 }
                 SvgIcon { name: "magnifyingglass"; width: 14; height: 14; color: Theme.secondaryText }
                 TextField {
@@ -222,6 +247,21 @@ Rectangle {
                     background: null
                     padding: 0
                     onTextEdited: root.scheduleSearch(text)
+                    // The field opened over the strip folds back with Esc or
+                    // Return (a click outside it as well), the keyboard going
+                    // to the search button.
+                    Keys.onPressed: (event) => {
+                        event.accepted = root.searchExpanded
+                            && (event.key === Qt.Key_Escape || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                        if (!event.accepted)
+                            return
+                        if (event.key !== Qt.Key_Escape && debounce.running) {
+                            debounce.stop()
+                            root.board.searchText = searchField.text
+                        }
+                        root.searchExpanded = false
+                        searchButton.forceActiveFocus(Qt.OtherFocusReason)
+                    }
                 }
                 SvgIcon {
                     objectName: "clearSearch"
@@ -232,6 +272,37 @@ Rectangle {
                     color: Theme.secondaryText
                     MouseArea { anchors.fill: parent; onClicked: root.clearSearch() }
                 }
+            }
+        }
+
+        // The search while it has no room: marked while a search filters
+        // the board, and opening the field over the strip.
+        ToolButton {
+            id: searchButton
+            objectName: "searchButton"
+            visible: root.searchCollapsed
+            readonly property bool marked: root.searchActive
+            Accessible.name: marked ? qsTr("Search: %1").arg(searchField.text) : qsTr("Search")
+            onClicked: root.focusSearch()
+            contentItem: SvgIcon {
+                name: "magnifyingglass"
+                width: 16
+                height: 16
+                color: searchButton.marked ? Theme.accent : Theme.text
+            }
+            background: Rectangle {
+                implicitWidth: 28
+                implicitHeight: 28
+                radius: Theme.smallRadius
+                color: searchButton.marked ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.18)
+                                           : searchButton.hovered ? Theme.surfaceHover : "transparent"
+                border.width: searchButton.marked ? 1 : 0
+                border.color: Theme.accent
+                FocusRing { shown: searchButton.visualFocus }
+            }
+            PlainToolTip {
+                visible: searchButton.hovered && !root.searchExpanded
+                text: searchButton.marked ? qsTr("Search: %1").arg(searchField.text) : qsTr("Search issues")
             }
         }
 
@@ -312,5 +383,30 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The folded search field, opened over the strip (over the area the
+    // owner gives, when it gives one) at the full width there.
+    Popup {
+        id: searchPopup
+        objectName: "searchOverlay"
+        parent: root.expandedSearchArea ?? root
+        x: 2
+        y: 2
+        width: parent ? parent.width - 4 : 0
+        height: parent ? parent.height - 4 : 0
+        padding: 0
+        modal: false
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onOpened: searchField.forceActiveFocus(Qt.OtherFocusReason)
+        onClosed: root.searchExpanded = false
+        background: Rectangle {
+            radius: 8
+            color: Theme.surface
+            border.width: 2
+            border.color: Theme.accent
+        }
+        contentItem: Item { id: searchPopupContent }
     }
 }

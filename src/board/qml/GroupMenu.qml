@@ -13,6 +13,18 @@ Menu {
     required property BoardToolbarView toolbar
 
     y: parent ? parent.height : 0
+    // Opens with the active grouping lit: Down moves on from it, Return
+    // keeps it.
+    onAboutToShow: {
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.checked) {
+                menu.currentIndex = i
+                return
+            }
+        }
+        menu.currentIndex = -1
+    }
     Repeater {
         model: menu.toolbar.groupOptions
         // Not checkable: a checkable item would toggle its own mark

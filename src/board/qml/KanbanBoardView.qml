@@ -25,10 +25,9 @@ Rectangle {
 
     color: Theme.dark ? "#1a1b1e" : Qt.rgba(0.918, 0.933, 0.957, 1)
 
-    function beginDrag(card, columnId, sceneX, sceneY, laneId) {
+    function beginDrag(card, columnId, sceneX, sceneY) {
         dragPreview.card = card
         dragPreview.payload = BoardPresentation.payload(card.key, card.id, columnId, card.statusId)
-        dragPreview.laneId = laneId ?? ""
         board.draggingIssueKey = card.key
         moveDrag(sceneX, sceneY)
         dragPreview.visible = true
@@ -264,15 +263,26 @@ Rectangle {
         border.color: Theme.danger
         z: 5
 
-        RowLayout {
+        // The whole line shows, wrapped as the board's width needs (the cause
+        // is at its end); on a narrow board Retry goes under it.
+        GridLayout {
             id: refreshFailureRow
-            anchors { fill: parent; leftMargin: 12; rightMargin: 8 }
-            spacing: 10
-            SvgIcon { name: "exclamationmark.triangle"; width: 16; height: 16; color: Theme.danger }
+            readonly property bool narrow: refreshFailure.width < 360
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: 12; rightMargin: 8 }
+            columns: narrow ? 2 : 3
+            columnSpacing: 10
+            rowSpacing: 6
+            SvgIcon {
+                name: "exclamationmark.triangle"
+                width: 16
+                height: 16
+                color: Theme.danger
+                Layout.alignment: Qt.AlignTop
+            }
             PlainLabel {
                 objectName: "refreshFailureText"
                 Layout.fillWidth: true
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 text: qsTr("Failed to refresh the board, showing it as last loaded: %1").arg(root.board.error)
                 color: Theme.text
             }
@@ -280,6 +290,8 @@ Rectangle {
                 objectName: "refreshRetryButton"
                 text: qsTr("Retry")
                 onClicked: root.board.startRefresh()
+                Layout.columnSpan: refreshFailureRow.narrow ? 2 : 1
+                Layout.alignment: refreshFailureRow.narrow ? Qt.AlignRight : Qt.AlignVCenter
             }
         }
     }
@@ -446,8 +458,6 @@ Rectangle {
             id: dragPreview
             objectName: "dragPreview"
             property string payload: ""
-            // The dragged card's lane: a drop keeps it there.
-            property string laneId: ""
             visible: false
             Drag.dragType: Drag.Internal
             Drag.keys: [BoardPresentation.issueDragKey]

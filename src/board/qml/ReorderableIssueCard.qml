@@ -15,6 +15,8 @@ Item {
     readonly property string issueKey: card.key
     // The board's keyboard is on this card.
     property bool hasKeyboard: false
+    // A move or rank change of this card awaits the site's reply.
+    readonly property bool isPending: root.board.pendingIssueKeys.indexOf(root.issueKey) >= 0
 
     objectName: "card-" + issueKey
     implicitHeight: cardView.implicitHeight
@@ -26,6 +28,13 @@ Item {
         display: root.display
         isSelected: root.board.selectedIssueKey === root.issueKey
         isDragging: root.board.draggingIssueKey === root.issueKey
+    }
+    PendingNote {
+        objectName: "cardPending"
+        visible: root.isPending
+        // On the key's row, left of the priority icon.
+        anchors { top: parent.top; right: parent.right; topMargin: 6; rightMargin: Math.round(34 * root.display.fontScale) }
+        pixelSize: Math.max(8, Math.round(10 * root.display.fontScale))
     }
     FocusRing {
         shown: root.hasKeyboard

@@ -23,6 +23,8 @@ Item {
     property bool searchFailed: false
     // The assignable users failed to load (not an empty list).
     property bool usersFailed: false
+    // Whether "Unassigned" is offered (not for a field that needs a user).
+    property bool offersUnassigned: true
 
     signal userChosen(string accountId)
     signal unassignChosen()
@@ -56,6 +58,7 @@ Item {
         Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
         ItemDelegate {
             objectName: "unassignRow"
+            visible: root.offersUnassigned
             Layout.fillWidth: true
             leftPadding: 12
             rightPadding: 12
@@ -69,7 +72,7 @@ Item {
                 SvgIcon { visible: root.currentAccountId === ""; name: "checkmark"; color: Theme.accent }
             }
         }
-        Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
+        Rectangle { visible: root.offersUnassigned; color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -61,6 +61,7 @@ Item {
             font.pixelSize: 10
         }
         Label {
+            objectName: "pendingFileSize"
             Layout.alignment: Qt.AlignHCenter
             text: tile.sizeText
             textFormat: Text.PlainText

@@ -7,7 +7,8 @@ ToolTip {
     id: tip
     contentItem: PlainLabel {
         text: tip.text
-        color: Theme.text
+        // The tooltip's own ground is the palette's: so is its text.
+        color: tip.palette.toolTipText
         wrapMode: Text.Wrap
     }
 }

@@ -71,6 +71,9 @@ CreateFieldBox {
         RowLayout {
             Item { Layout.fillWidth: true }
             FieldFormView {
+                // As wide as its longest option, but never wider than the form.
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
                 fieldType: "select"
                 options: row.options
                 selectedOptionId: row.selectedOptionId
@@ -92,6 +95,7 @@ CreateFieldBox {
         CreateUserButton {
             viewModel: row.viewModel
             user: row.user
+            allowsNone: !row.isRequired
             popoverOpen: row.popovers.openUserFieldId === row.fieldId
             onOpened: row.popovers.openUserFieldId = row.fieldId
             onClosed: row.popovers.openUserFieldId = ""

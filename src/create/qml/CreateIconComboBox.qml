@@ -23,6 +23,11 @@ ComboBox {
     model: [{ id: "", text: box.noneText, iconUrl: "" }].concat(box.entries)
     currentIndex: Math.max(0, indexOfValue(box.currentId))
     implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
+    // As wide as its longest entry, but never wider than the form: a longer
+    // name is cut with "…" in the box and in its list.
+    Layout.fillWidth: true
+    Layout.maximumWidth: implicitWidth
+    Layout.minimumWidth: 0
     onActivated: box.chosen(currentValue)
     // The pop-up opens under the box, so that its first entry does not lie
     // under the pointer and take the highlight from the current one.

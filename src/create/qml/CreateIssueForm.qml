@@ -272,6 +272,24 @@ Item {
                     text: qsTr("Creating issue...")
                     textFormat: Text.PlainText
                     color: Theme.text
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                // The chosen files going up, once that takes more than a moment.
+                PlainLabel {
+                    objectName: "createUploadProgressText"
+                    visible: form.viewModel.uploadStatus.shown
+                    text: form.viewModel.uploadStatus.text
+                    color: Theme.secondaryText
+                    Layout.maximumWidth: 360
+                    elide: Text.ElideMiddle
+                }
+                ProgressBar {
+                    objectName: "createUploadProgressBar"
+                    visible: form.viewModel.uploadStatus.shown
+                    from: 0
+                    to: 1
+                    value: form.viewModel.uploadStatus.fraction
+                    Layout.fillWidth: true
                 }
             }
         }

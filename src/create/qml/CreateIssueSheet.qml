@@ -8,7 +8,9 @@ import Tavolin
 // "Cancel" and "Create" above the form, and under them the message of a
 // failure. Loads the issue types when shown,
 // closes itself after a successful create and reports every closing through
-// `dismissed` (the main window then drops the view model).
+// `dismissed` (the main window then drops the view model). Esc closes it as
+// Cancel does; with anything typed in the form, both ask first, and so does
+// closing the window.
 Window {
     id: sheet
     objectName: "createIssueSheet"
@@ -28,6 +30,9 @@ Window {
     flags: Qt.Dialog
     color: Theme.windowBackground
 
+    // The form may go without asking: created, or its loss confirmed.
+    property bool mayDiscard: false
+
     function dismiss() {
         sheet.close()
     }
@@ -36,21 +41,50 @@ Window {
     // Not while the issue is being created: the window stays until it ends.
     onClosing: close => {
         close.accepted = !sheet.viewModel.isSubmitting
+        if (close.accepted && !sheet.mayDiscard && sheet.viewModel.hasTypedForm()) {
+            close.accepted = false
+            discardConfirmation.ensure().ask()
+        }
         if (close.accepted)
             sheet.dismissed()
     }
 
+    ToolTipsGiveWay {}
+
     Connections {
         target: sheet.viewModel
         function onSubmitFinished(created: bool) {
-            if (created)
+            if (created) {
+                sheet.mayDiscard = true
                 sheet.dismiss()
+            }
+        }
+    }
+
+    DeferredLoader {
+        id: discardConfirmation
+        file: Qt.resolvedUrl("DiscardFormConfirmation.qml")
+    }
+    Connections {
+        target: discardConfirmation.item
+        function onDiscardChosen() {
+            sheet.mayDiscard = true
+            sheet.dismiss()
         }
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+        // Holds the keyboard while no control of the form does, so that Esc
+        // reaches it from anywhere in the form. An open pop-up (a picker, a
+        // menu) takes Esc itself.
+        focus: true
+        Keys.onEscapePressed: (event) => {
+            event.accepted = true
+            if (!sheet.viewModel.isSubmitting)
+                sheet.dismiss()
+        }
 
         Rectangle {
             Layout.fillWidth: true

@@ -5,7 +5,8 @@ import Tavolin
 
 // A user row of the create form: the chosen user (or "Unassigned") and a
 // popover to choose another. The popover opens only through the button and
-// shows the view model's shared user lists and search.
+// shows the view model's shared user lists and search, starting with an
+// empty search each time. A field that needs a user offers no "Unassigned".
 AbstractButton {
     id: button
     objectName: "userButton"
@@ -15,6 +16,8 @@ AbstractButton {
     property var user: ({})
     // Whether this row's popover is the open one.
     property bool popoverOpen: false
+    // Whether the field may be left without a user.
+    property bool allowsNone: true
 
     signal opened()
     signal closed()
@@ -27,6 +30,7 @@ AbstractButton {
     implicitHeight: 32
 
     onClicked: {
+        button.viewModel.userSearchQuery = ""
         button.opened()
         button.viewModel.startLoadAssignableUsers()
     }
@@ -39,7 +43,7 @@ AbstractButton {
         }
         Label {
             Layout.fillWidth: true
-            text: button.hasUser ? button.user.displayName : qsTr("Unassigned")
+            text: button.hasUser ? button.user.displayName : button.allowsNone ? qsTr("Unassigned") : qsTr("Choose a user")
             textFormat: Text.PlainText
             color: button.hasUser ? Theme.text : Theme.secondaryText
             elide: Text.ElideRight
@@ -68,6 +72,7 @@ AbstractButton {
             searchQuery: button.viewModel.userSearchQuery
             searchResults: button.viewModel.userSearchResults
             currentAccountId: button.user.accountId ?? ""
+            offersUnassigned: button.allowsNone
             searchFailed: button.viewModel.userSearchFailed
             usersFailed: button.viewModel.assignableUsersFailed
             onReloadRequested: button.viewModel.startLoadAssignableUsers()

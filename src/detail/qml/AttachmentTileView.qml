@@ -90,6 +90,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
         }
         Label {
+            objectName: "attachmentSize"
             text: DetailText.byteCount(root.attachment.size)
             font.pixelSize: 10
             color: Theme.secondaryText

@@ -50,6 +50,29 @@ ColumnLayout {
         Layout.fillWidth: true
         attachments: root.viewModel.pendingAttachmentsModel
     }
+    // An upload that takes more than a moment: the file and how much has gone.
+    ColumnLayout {
+        id: uploadProgress
+        objectName: "uploadProgress"
+        readonly property UploadStatus status: root.viewModel.uploadStatus
+        visible: status.shown && status.issueKey === root.viewModel.issueKey
+        Layout.fillWidth: true
+        spacing: 4
+        PlainLabel {
+            objectName: "uploadProgressText"
+            text: uploadProgress.status.text
+            color: Theme.secondaryText
+            elide: Text.ElideMiddle
+            Layout.fillWidth: true
+        }
+        ProgressBar {
+            objectName: "uploadProgressBar"
+            from: 0
+            to: 1
+            value: uploadProgress.status.fraction
+            Layout.fillWidth: true
+        }
+    }
     RowLayout {
         objectName: "uploadRow"
         visible: root.viewModel.pendingAttachmentCount > 0

@@ -219,19 +219,34 @@ ColumnLayout {
             function onComposerChanged() { composer.openForDraft() }
         }
 
-        PlainLabel {
-            objectName: "commentError"
-            visible: root.controller.commentError !== ""
-            text: root.controller.commentError
-            color: Theme.danger
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
+        // A failure, or a post found to have gone through after all (said once,
+        // in passing), shows beside Add Comment, from its top down: the button
+        // stays where it was, under the pointer for the next click.
         RowLayout {
             Layout.fillWidth: true
-            Item { Layout.fillWidth: true }
+            spacing: 8
+            PlainLabel {
+                objectName: "commentError"
+                visible: root.controller.commentError !== ""
+                text: root.controller.commentError
+                color: Theme.danger
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+            }
+            PlainLabel {
+                objectName: "commentNotice"
+                visible: root.controller.commentError === "" && root.controller.commentNotice !== ""
+                text: root.controller.commentNotice
+                color: Theme.secondaryText
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
+            }
+            Item { visible: root.controller.commentError === "" && root.controller.commentNotice === ""; Layout.fillWidth: true }
             Button {
                 objectName: "addCommentButton"
+                Layout.alignment: Qt.AlignTop | Qt.AlignRight
                 text: root.controller.isSubmittingComment ? "" : qsTr("Add Comment")
                 highlighted: true
                 enabled: !root.controller.isSubmittingComment && root.controller.canSubmitComment

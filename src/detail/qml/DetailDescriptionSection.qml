@@ -28,6 +28,10 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             Label { text: qsTr("Description"); font.bold: true; color: Theme.text }
+            PendingNote {
+                objectName: "descriptionPending"
+                visible: root.edits.pendingFields.indexOf("description") >= 0
+            }
             Label {
                 objectName: "descriptionDraftNote"
                 visible: !root.editing && root.edits.keptDraftFields.indexOf("description") >= 0

@@ -95,7 +95,14 @@ ColumnLayout {
             spacing: 4
             Layout.fillWidth: true
             Layout.maximumWidth: implicitWidth
-            Caption { text: qsTr("Assignee") }
+            RowLayout {
+                spacing: 6
+                Caption { text: qsTr("Assignee") }
+                PendingNote {
+                    objectName: "assigneePending"
+                    visible: root.edits.pendingFields.indexOf("assignee") >= 0
+                }
+            }
             Button {
                 id: assigneeButton
                 objectName: "assigneeButton"
@@ -179,6 +186,7 @@ ColumnLayout {
         isEditing: root.edits.editingField === "labels"
         hasDraft: root.edits.keptDraftFields.indexOf("labels") >= 0
         isSaving: root.edits.isSaving
+        isPending: root.edits.pendingFields.indexOf("labels") >= 0
         onBeginEditRequested: root.controller.beginEditing("labels")
         onSaveRequested: root.controller.save("labels")
         onCancelRequested: root.controller.cancelEditing()
@@ -219,7 +227,14 @@ ColumnLayout {
                 text: root.edits.draftLabelInput
                 Layout.fillWidth: true
                 onTextEdited: root.edits.draftLabelInput = text
-                onAccepted: root.controller.addLabel()
+                // Return adds the typed label; in the empty input it saves,
+                // as the Save button does.
+                onAccepted: {
+                    if (text.trim() === "")
+                        root.controller.save("labels")
+                    else
+                        root.controller.addLabel()
+                }
             }
         }
     }
@@ -233,6 +248,7 @@ ColumnLayout {
         isEditing: root.edits.editingField === "fixVersions"
         hasDraft: root.edits.keptDraftFields.indexOf("fixVersions") >= 0
         isSaving: root.edits.isSaving
+        isPending: root.edits.pendingFields.indexOf("fixVersions") >= 0
         onBeginEditRequested: root.controller.beginEditing("fixVersions")
         onSaveRequested: root.controller.save("fixVersions")
         onCancelRequested: root.controller.cancelEditing()
@@ -292,6 +308,7 @@ ColumnLayout {
         isEditing: root.edits.editingField === "storyPoints"
         hasDraft: root.edits.keptDraftFields.indexOf("storyPoints") >= 0
         isSaving: root.edits.isSaving
+        isPending: root.edits.pendingFields.indexOf("storyPoints") >= 0
         onBeginEditRequested: root.controller.beginEditing("storyPoints")
         onSaveRequested: root.controller.save("storyPoints")
         onCancelRequested: root.controller.cancelEditing()
@@ -322,6 +339,7 @@ ColumnLayout {
         isEditing: root.edits.editingField === "dueDate"
         hasDraft: root.edits.keptDraftFields.indexOf("dueDate") >= 0
         isSaving: root.edits.isSaving
+        isPending: root.edits.pendingFields.indexOf("dueDate") >= 0
         onBeginEditRequested: root.controller.beginEditing("dueDate")
         onSaveRequested: root.controller.save("dueDate")
         onCancelRequested: root.controller.cancelEditing()

@@ -52,6 +52,10 @@ ColumnLayout {
                 onChosen: id => root.controller.chooseIssueType(id)
             }
         }
+        PendingNote {
+            objectName: "issueTypePending"
+            visible: root.edits.pendingFields.indexOf("issueType") >= 0
+        }
         PlainLabel {
             objectName: "issueKeyLabel"
             text: root.issue.key
@@ -89,6 +93,10 @@ ColumnLayout {
             }
         }
         Item { Layout.fillWidth: true }
+        PendingNote {
+            objectName: "priorityPending"
+            visible: root.edits.pendingFields.indexOf("priority") >= 0
+        }
         ToolButton {
             id: priorityButton
             objectName: "priorityButton"
@@ -128,6 +136,7 @@ ColumnLayout {
         isEditing: root.edits.editingField === "summary"
         hasDraft: root.edits.keptDraftFields.indexOf("summary") >= 0
         isSaving: root.edits.isSaving
+        isPending: root.edits.pendingFields.indexOf("summary") >= 0
         onBeginEditRequested: root.controller.beginEditing("summary")
         onSaveRequested: root.controller.save("summary")
         onCancelRequested: root.controller.cancelEditing()
@@ -139,19 +148,49 @@ ColumnLayout {
             color: Theme.text
             wrapMode: Text.Wrap
         }
-        editContent: TextField {
-            objectName: "summaryEditor"
-            placeholderText: qsTr("Summary")
-            // Drawn as the summary it edits: no frame, no field background.
-            background: null
-            leftPadding: 0
-            rightPadding: 0
-            text: root.edits.draftSummary
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
-            onTextEdited: root.edits.draftSummary = text
-            onAccepted: root.controller.save("summary")
-            Component.onCompleted: forceActiveFocus()
+        editContent: ColumnLayout {
+            spacing: 4
+            TextField {
+                id: summaryEditor
+                objectName: "summaryEditor"
+                Layout.fillWidth: true
+                placeholderText: qsTr("Summary")
+                text: root.edits.draftSummary
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: Theme.text
+                placeholderTextColor: Theme.tertiaryText
+                selectionColor: Theme.textSelection
+                selectedTextColor: Theme.selectedText
+                leftPadding: 6
+                rightPadding: 6
+                // A frame that shows in either theme, so that the field reads
+                // as one being edited.
+                background: Rectangle {
+                    objectName: "summaryEditorFrame"
+                    implicitWidth: 120
+                    implicitHeight: 32
+                    radius: Theme.smallRadius
+                    color: Theme.textBackground
+                    border.width: 1
+                    border.color: summaryEditor.activeFocus ? Theme.accent : Theme.fieldBorder
+                }
+                onTextEdited: root.edits.draftSummary = text
+                onAccepted: root.controller.save("summary")
+                Component.onCompleted: forceActiveFocus()
+            }
+            // The site's limit, said while the summary is typed past it.
+            Label {
+                objectName: "summaryLimitNote"
+                readonly property string problem: DetailText.summaryLengthProblem(summaryEditor.text)
+                Layout.fillWidth: true
+                visible: problem !== ""
+                text: problem
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.danger
+                font.pixelSize: 11
+            }
         }
     }
 
@@ -180,6 +219,13 @@ ColumnLayout {
         ToolTip.text: qsTr("Double-click to change status")
         ToolTip.visible: badgeHover.hovered
         HoverHandler { id: badgeHover }
+
+        // Beside the badge while a status change awaits its reply.
+        PendingNote {
+            objectName: "statusPending"
+            visible: root.edits.pendingFields.indexOf("status") >= 0
+            anchors { left: parent.right; leftMargin: 8; verticalCenter: parent.verticalCenter }
+        }
 
         DetailPickerPopover {
             objectName: "statusPopover"

@@ -28,7 +28,22 @@ Popup {
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()
     // A tooltip of the control it opened from would stay drawn over it.
-    onAboutToShow: root.contentItem.ToolTip.toolTip.close()
+    // The current value is lit, so that Down moves on from it and Return
+    // keeps it.
+    onAboutToShow: {
+        root.contentItem.ToolTip.toolTip.close()
+        pickerList.lightCurrent()
+    }
+    // The row of the current value, or -1.
+    function currentRow() {
+        if (root.currentId === "" || root.isLoading)
+            return -1
+        for (let i = 0; i < root.items.length; ++i) {
+            if (root.items[i].checkId === root.currentId)
+                return i
+        }
+        return -1
+    }
 
     padding: 0
     modal: false
@@ -69,6 +84,7 @@ Popup {
             Layout.fillHeight: true
         }
         ListView {
+            id: pickerList
             objectName: "pickerList"
             visible: !root.isLoading && root.items.length > 0
             clip: true
@@ -81,6 +97,14 @@ Popup {
             focus: true
             keyNavigationEnabled: true
             currentIndex: -1
+            // A list set while the popover shows (its rows have loaded)
+            // would light its first row: the current one is lit instead.
+            function lightCurrent() {
+                pickerList.currentIndex = root.currentRow()
+                if (pickerList.currentIndex >= 0)
+                    pickerList.positionViewAtIndex(pickerList.currentIndex, ListView.Contain)
+            }
+            onCountChanged: lightCurrent()
             Keys.onPressed: (event) => {
                 event.accepted = (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
                     && currentIndex >= 0 && currentIndex < root.items.length

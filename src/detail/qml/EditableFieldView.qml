@@ -15,6 +15,8 @@ ColumnLayout {
     // A draft of this field is kept from an earlier edit (it comes back
     // with the editor).
     property bool hasDraft: false
+    // A save of this field awaits the site's reply.
+    property bool isPending: false
     property Component readContent
     property Component editContent
     signal beginEditRequested()
@@ -47,6 +49,10 @@ ColumnLayout {
             text: root.label
             font.pixelSize: 11
             color: Theme.secondaryText
+        }
+        PendingNote {
+            objectName: "pendingNote"
+            visible: root.isPending
         }
         Label {
             objectName: "draftNote"
@@ -133,6 +139,9 @@ ColumnLayout {
             highlighted: true
             enabled: !root.isSaving
             onClicked: root.saveRequested()
+            // Return presses the focused button, as Space does.
+            Keys.onReturnPressed: root.saveRequested()
+            Keys.onEnterPressed: root.saveRequested()
             BusyIndicator {
                 anchors.centerIn: parent
                 width: 16
@@ -146,6 +155,8 @@ ColumnLayout {
             text: qsTr("Cancel")
             enabled: !root.isSaving
             onClicked: root.cancelRequested()
+            Keys.onReturnPressed: root.cancelRequested()
+            Keys.onEnterPressed: root.cancelRequested()
         }
     }
 }

@@ -33,6 +33,14 @@ Rectangle {
     implicitWidth: 520
     color: Theme.windowBackground
 
+    // Another issue opens at its top; the same one shown again (after a
+    // save or a refresh) keeps its place.
+    onIssueKeyChanged: {
+        const flickable = scroll.contentItem;
+        if (flickable)
+            flickable.contentY = flickable.originY;
+    }
+
     // Scrolls the content the least that brings the item wholly into view
     // (its top first when it is taller than the view).
     function reveal(item: Item) {
@@ -187,6 +195,14 @@ Rectangle {
                         onClicked: controller.dismissError()
                     }
                 }
+            }
+
+            DetailNoticeBanner {
+                objectName: "saveNoticeBanner"
+                Layout.fillWidth: true
+                neutral: true
+                text: root.viewModel.fieldEdits.saveNotice
+                onDismissed: root.viewModel.fieldEdits.dismissSaveNotice()
             }
 
             DetailNoticeBanner {

@@ -244,28 +244,37 @@ Item {
                     Layout.fillHeight: true
                     Layout.minimumHeight: 400
 
-                    RowLayout {
-                        spacing: 4
+                    // The strip over the board: the sidebar's switch and the
+                    // toolbar. A search field the toolbar has no room for
+                    // opens over all of it.
+                    Item {
+                        id: toolbarStrip
                         Layout.fillWidth: true
-                        Layout.margins: 6
-                        ToolButton {
-                            objectName: "sidebarToggle"
-                            ToolTip.visible: hovered
-                            ToolTip.text: root.preferences.sidebarVisible ? qsTr("Hide Sidebar") : qsTr("Show Sidebar")
-                            Accessible.name: ToolTip.text
-                            contentItem: SvgIcon { name: "sidebar.left"; color: Theme.secondaryText; implicitWidth: 16; implicitHeight: 16 }
-                            onClicked: root.preferences.sidebarVisible = !root.preferences.sidebarVisible
-                        }
-                        BoardToolbarView {
-                            id: toolbar
-                            Layout.fillWidth: true
-                            board: root.board
-                            assignableUsers: root.mainViewModel.assignableUsers
-                            isLoadingUsers: root.mainViewModel.isLoadingUsers
-                            usersFailed: root.mainViewModel.assignableUsersFailed
-                            onLoadUsersRequested: root.mainViewModel.requestAssignableUsers()
-                            onRetryUsersRequested: root.mainViewModel.retryAssignableUsers()
-                            onSettingsRequested: root.settingsRequested()
+                        implicitHeight: toolbarRow.implicitHeight + 12
+                        RowLayout {
+                            id: toolbarRow
+                            spacing: 4
+                            anchors { fill: parent; margins: 6 }
+                            ToolButton {
+                                objectName: "sidebarToggle"
+                                ToolTip.visible: hovered
+                                ToolTip.text: root.preferences.sidebarVisible ? qsTr("Hide Sidebar") : qsTr("Show Sidebar")
+                                Accessible.name: ToolTip.text
+                                contentItem: SvgIcon { name: "sidebar.left"; color: Theme.secondaryText; implicitWidth: 16; implicitHeight: 16 }
+                                onClicked: root.preferences.sidebarVisible = !root.preferences.sidebarVisible
+                            }
+                            BoardToolbarView {
+                                id: toolbar
+                                Layout.fillWidth: true
+                                board: root.board
+                                assignableUsers: root.mainViewModel.assignableUsers
+                                isLoadingUsers: root.mainViewModel.isLoadingUsers
+                                usersFailed: root.mainViewModel.assignableUsersFailed
+                                onLoadUsersRequested: root.mainViewModel.requestAssignableUsers()
+                                onRetryUsersRequested: root.mainViewModel.retryAssignableUsers()
+                                onSettingsRequested: root.settingsRequested()
+                                expandedSearchArea: toolbarStrip
+                            }
                         }
                     }
                     Rectangle { color: Theme.separator; Layout.fillWidth: true; Layout.preferredHeight: 1 }

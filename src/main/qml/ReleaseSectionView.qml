@@ -77,10 +77,9 @@ ColumnLayout {
                     Layout.preferredWidth: 14
                     Layout.preferredHeight: 14
                 }
-                PlainLabel {
-                    text: versionPicker.displayText
-                    color: Theme.text
-                    elide: Text.ElideRight
+                VersionNameAndDate {
+                    objectName: "versionPickerText"
+                    entry: versionPicker.currentIndex >= 0 ? root.releases.versions[versionPicker.currentIndex] : null
                     Layout.fillWidth: true
                 }
             }
@@ -99,7 +98,11 @@ ColumnLayout {
                         Layout.preferredWidth: 14
                         Layout.preferredHeight: 14
                     }
-                    PlainLabel { text: versionEntry.text; Layout.fillWidth: true }
+                    VersionNameAndDate {
+                        objectName: "versionEntryText"
+                        entry: versionEntry.modelData
+                        Layout.fillWidth: true
+                    }
                 }
             }
         }

@@ -204,7 +204,7 @@ Item {
                     PlainLabel {
                         id: marker
                         objectName: "adfListMarker"
-                        text: listColumn.ordered ? qsTr("%1.").arg(item.index + 1) : "•"
+                        text: listColumn.ordered ? qsTr("%1.").arg(root.block.listStart + item.index) : "•"
                         color: Theme.secondaryText
                     }
                     Loader {

@@ -30,6 +30,20 @@ WebEngineView {
 
     TipTapCoordinator {
         id: coordinator
+        // The page draws in the app's colours and follows a theme change.
+        pageColors: ({
+            text: Theme.text,
+            caret: Theme.text,
+            placeholder: Theme.tertiaryText,
+            link: Theme.accent,
+            selection: Theme.textSelection,
+            selectedText: Theme.selectedText,
+            code: Theme.surfaceHover,
+            quote: Theme.fieldBorder,
+            tableBorder: Theme.fieldBorder,
+            tableHeader: Theme.surfaceHover,
+            mention: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.2)
+        })
         onEvaluateScript: (requestId, script, wantsResult) => {
             root.runJavaScript(coordinator.guardedScript(script), result => {
                 coordinator.scriptFinished(requestId, result);

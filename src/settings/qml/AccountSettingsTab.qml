@@ -5,18 +5,21 @@ import QtQuick.Layouts
 import Tavolin
 
 // Account: the connected site, the usage-data consent and signing out.
+// Signed out, the section of the site shows its title alone and there is
+// nothing to sign out of; the consent can be changed either way.
 SettingsForm {
     id: tab
     objectName: "accountSettingsTab"
 
     required property AppState appState
+    required property bool signedIn
 
     SettingsSection {
         title: qsTr("Jira Connection")
 
         RowLayout {
             objectName: "connectedSiteRow"
-            visible: tab.appState.connectedSiteUrl.length > 0
+            visible: tab.signedIn && tab.appState.connectedSiteUrl.length > 0
             Layout.fillWidth: true
             Label { text: qsTr("Connected Site"); color: Theme.text }
             Item { Layout.fillWidth: true }
@@ -30,7 +33,7 @@ SettingsForm {
         }
         RowLayout {
             objectName: "cloudIdRow"
-            visible: tab.appState.connectedCloudId.length > 0
+            visible: tab.signedIn && tab.appState.connectedCloudId.length > 0
             Layout.fillWidth: true
             Label { text: qsTr("Cloud ID"); color: Theme.text }
             Item { Layout.fillWidth: true }
@@ -58,6 +61,7 @@ SettingsForm {
     }
 
     SettingsSection {
+        visible: tab.signedIn
         Button {
             objectName: "signOutButton"
             text: qsTr("Sign Out")

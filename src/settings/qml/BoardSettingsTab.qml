@@ -35,6 +35,7 @@ SettingsForm {
         footer: qsTr("Drag to reorder columns on the board.")
 
         Label {
+            objectName: "noColumnsText"
             visible: tab.settings.availableColumnNames.length === 0
             text: qsTr("Load a board to configure column order.")
             color: Theme.secondaryText

@@ -17,8 +17,16 @@ SettingsForm {
 
     // Each showing of the tab loads the field definitions again (from the
     // service's cache when it has them).
+    // Signed out there is no site to ask.
     Component.onCompleted: if (visible) tab.fields.reload()
     onVisibleChanged: if (visible) tab.fields.reload()
+    Connections {
+        target: tab.fields
+        function onSiteAvailableChanged() {
+            if (tab.visible && tab.fields.siteAvailable)
+                tab.fields.reload()
+        }
+    }
 
     component FieldRow: RowLayout {
         id: fieldRow
@@ -47,7 +55,7 @@ SettingsForm {
                 Layout.fillWidth: true
             }
         }
-        Switch {
+        ThemedSwitch {
             objectName: "fieldSwitch_" + fieldRow.fieldId
             checked: fieldRow.onCard
             onToggled: tab.fields.setFieldOnCard(fieldRow.fieldId, checked)
@@ -163,9 +171,18 @@ SettingsForm {
 
         Label {
             objectName: "noFieldsText"
-            visible: !tab.fields.isLoadingFields && tab.fields.loadError.length === 0 && !tab.fields.hasCandidates
+            visible: tab.fields.siteAvailable && !tab.fields.isLoadingFields && tab.fields.loadError.length === 0
+                     && !tab.fields.hasCandidates
             text: qsTr("No additional fields available")
             color: Theme.secondaryText
+        }
+        Label {
+            objectName: "signedOutFieldsText"
+            visible: !tab.fields.siteAvailable
+            text: qsTr("Sign in to add your site's fields to the cards.")
+            color: Theme.secondaryText
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
         }
     }
 }

@@ -76,7 +76,7 @@ SettingsForm {
                     maximumLineCount: 1
                     Layout.fillWidth: true
                 }
-                Switch {
+                ThemedSwitch {
                     objectName: "issueTypeSwitch_" + typeRow.modelData.id
                     checked: !tab.settings.hiddenIssueTypeIds.includes(typeRow.modelData.id)
                     onToggled: tab.setIssueTypeVisible(typeRow.modelData.id, checked)
@@ -102,7 +102,10 @@ SettingsForm {
             delegate: SettingsSwitchRow {
                 required property boardStatusOption modelData
                 objectName: "statusSwitch_" + modelData.id
-                text: modelData.columnName
+                // The status's own name; its column's under it when that
+                // differs (hiding any status of a column hides the column).
+                text: modelData.name
+                detail: modelData.name === modelData.columnName ? "" : qsTr("Column: %1").arg(modelData.columnName)
                 checked: !tab.settings.hiddenStatusIds.includes(modelData.id)
                 onToggled: checked => tab.setStatusVisible(modelData.id, checked)
             }

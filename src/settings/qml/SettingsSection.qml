@@ -23,7 +23,9 @@ ColumnLayout {
         color: Theme.secondaryText
         Layout.leftMargin: 4
     }
+    // A section whose rows are all hidden shows its title alone.
     Rectangle {
+        visible: panelContent.implicitHeight > 0
         Layout.fillWidth: true
         implicitHeight: panelContent.implicitHeight + 20
         radius: Theme.radius

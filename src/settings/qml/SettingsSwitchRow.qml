@@ -9,21 +9,38 @@ RowLayout {
     id: row
 
     property string text: ""
+    // A second, smaller line under the text, when not empty.
+    property string detail: ""
     property bool checked: false
     signal toggled(bool checked)
 
     Layout.fillWidth: true
 
-    Label {
-        objectName: "label"
-        text: row.text
-        textFormat: Text.PlainText
-        color: Theme.text
-        elide: Text.ElideRight
-        maximumLineCount: 1
+    ColumnLayout {
+        spacing: 0
         Layout.fillWidth: true
+        Label {
+            objectName: "label"
+            text: row.text
+            textFormat: Text.PlainText
+            color: Theme.text
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Layout.fillWidth: true
+        }
+        Label {
+            objectName: "detail"
+            visible: row.detail !== ""
+            text: row.detail
+            textFormat: Text.PlainText
+            color: Theme.secondaryText
+            font.pointSize: Qt.application.font.pointSize * 0.85
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            Layout.fillWidth: true
+        }
     }
-    Switch {
+    ThemedSwitch {
         objectName: "switch"
         checked: row.checked
         onToggled: row.toggled(checked)

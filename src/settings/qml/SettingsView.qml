@@ -13,11 +13,11 @@ Page {
     required property AppState appState
     // The main window's board, or null while there is none.
     required property BoardViewModel board
-    // Whether a site is signed in to. Signed out, the window says only that
-    // (the tabs, with the last board's columns, are hidden); they come back,
-    // on Account, with the next sign-in.
+    // Whether a site is signed in to. Signed out (before the first sign-in
+    // too) every tab stays: Account has no site and no sign-out, and what
+    // comes from a board or a site waits for one; the preferences and the
+    // consent can be changed all the same.
     required property bool signedIn
-    onSignedInChanged: tabBar.currentIndex = 0
 
     readonly property var tabs: [
         { title: qsTr("Account"), icon: "person.circle" },
@@ -32,7 +32,6 @@ Page {
     header: TabBar {
         id: tabBar
         objectName: "settingsTabBar"
-        visible: root.signedIn
         Repeater {
             model: root.tabs
             delegate: TabButton {
@@ -62,21 +61,15 @@ Page {
         }
     }
 
-    PlainLabel {
-        objectName: "signedOutSettings"
-        visible: !root.signedIn
-        anchors.centerIn: parent
-        text: qsTr("Sign in to change settings.")
-        color: Theme.secondaryText
-    }
-
     StackLayout {
         objectName: "settingsPages"
         anchors.fill: parent
-        visible: root.signedIn
         currentIndex: tabBar.currentIndex
 
-        AccountSettingsTab { appState: root.appState }
+        AccountSettingsTab {
+            appState: root.appState
+            signedIn: root.signedIn
+        }
         CardConfigurationView {
             settings: root.appState.settings
             fields: root.appState.cardConfiguration

@@ -1,17 +1,32 @@
 #include "HttpConnection.h"
 
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
-constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
+// What a connection takes off its socket at a time, and what the socket may
+// hold unread: a body going to a file never piles up in memory.
+constexpr qint64 kReadChunk = 256 * 1024;
+// How often a rate-limited connection comes back to read.
+constexpr int kRateTickMs = 20;
 }
 
-HttpConnection::HttpConnection(QTcpSocket *socket, Dispatcher dispatcher, QObject *parent)
-    : QObject(parent), m_socket(socket), m_dispatcher(std::move(dispatcher))
+HttpConnection::HttpConnection(QTcpSocket *socket, Dispatcher dispatcher, std::shared_ptr<const RequestBodyRules> rules,
+                               QObject *parent)
+    : QObject(parent), m_socket(socket), m_dispatcher(std::move(dispatcher)),
+      m_rules(rules ? std::move(rules) : std::make_shared<const RequestBodyRules>())
 {
     socket->setParent(this);
+    socket->setReadBufferSize(kReadChunk);
+    m_rateClock.start();
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::readRequests);
     connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     QTimer::singleShot(0, this, &HttpConnection::readRequests);
@@ -53,14 +68,37 @@ void HttpConnection::readRequests()
 {
     if (!m_socket)
         return;
-    m_buffer.append(m_socket->readAll());
+    m_buffer.append(takeFromSocket());
     while (!m_busy && !m_silenced && m_socket && parseOneRequest()) {
     }
 }
 
-// Takes one complete request off the buffer and dispatches it. Returns false
-// when the buffer does not yet hold a complete request.
-bool HttpConnection::parseOneRequest()
+QByteArray HttpConnection::takeFromSocket()
+{
+    // Reading waits while a request is answered or held (one at a time):
+    // what comes meanwhile stays in the socket.
+    if (m_busy || m_silenced)
+        return {};
+    qint64 allowed = kReadChunk;
+    if (m_rules->bytesPerSecond > 0) {
+        const qint64 earned = m_rules->bytesPerSecond * m_rateClock.elapsed() / 1000;
+        allowed = std::min(allowed, earned - m_rateRead);
+    }
+    QByteArray bytes = allowed > 0 ? m_socket->read(allowed) : QByteArray();
+    m_rateRead += bytes.size();
+    // The socket holds more than was taken: come back for it (readyRead
+    // comes only with new bytes).
+    if (m_socket->bytesAvailable() > 0 && !m_readScheduled) {
+        m_readScheduled = true;
+        QTimer::singleShot(m_rules->bytesPerSecond > 0 ? kRateTickMs : 0, this, [this] {
+            m_readScheduled = false;
+            readRequests();
+        });
+    }
+    return bytes;
+}
+
+bool HttpConnection::parseHead()
 {
     const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
     if (headEnd < 0) {
@@ -104,23 +142,6 @@ bool HttpConnection::parseOneRequest()
         failAndClose(400, "Bad Content-Length");
         return false;
     }
-    if (length > kMaxBodyBytes) {
-        failAndClose(413, "Request body too large");
-        return false;
-    }
-    const qsizetype bodyStart = headEnd + 4;
-    if (m_buffer.size() - bodyStart < length) {
-        if (request.headers.value("expect").toLower() == "100-continue"
-            && !m_buffer.left(headEnd).contains("\r\nx-sandbox-continued")) {
-            // Answer the interim status once, then mark the head so it is not sent again.
-            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
-            m_buffer.insert(headEnd, "\r\nx-sandbox-continued: 1");
-        }
-        return false;
-    }
-    request.body = m_buffer.mid(bodyStart, length);
-    m_buffer.remove(0, bodyStart + length);
-    request.headers.remove("x-sandbox-continued");
 
     QByteArray target = requestLine.at(1);
     if (target.startsWith("http://") || target.startsWith("https://")) {
@@ -145,6 +166,81 @@ bool HttpConnection::parseOneRequest()
     m_closeAfterReply = connection.contains("close")
                         || (requestLine.at(2) == "HTTP/1.0" && !connection.contains("keep-alive"));
     m_headOnly = request.method == "HEAD";
+    m_buffer.remove(0, headEnd + 4);
+
+    if (length > m_rules->maxBytes) {
+        refuseBody(length);
+        return false;
+    }
+    m_request = std::move(request);
+    m_bodyRemaining = length;
+    m_continued = false;
+    m_spool.reset();
+    if (length > m_rules->spoolAbove) {
+        const QString folder = m_rules->spoolDir.isEmpty() ? QDir::tempPath() : m_rules->spoolDir;
+        m_spool = std::make_shared<QTemporaryFile>(QDir(folder).filePath(QStringLiteral("sandbox-body-XXXXXX")));
+        if (!m_spool->open()) {
+            m_spool.reset();
+            failAndClose(507, "The sandbox cannot store the request body");
+            return false;
+        }
+    }
+    m_inBody = true;
+    // The read rate counts from the body's start.
+    m_rateClock.restart();
+    m_rateRead = 0;
+    return true;
+}
+
+bool HttpConnection::takeBody()
+{
+    if (m_spool) {
+        const qint64 take = std::min<qint64>(m_buffer.size(), m_bodyRemaining);
+        if (take > 0 && m_spool->write(m_buffer.constData(), take) != take) {
+            failAndClose(507, "The sandbox cannot store the request body");
+            return false;
+        }
+        m_buffer.remove(0, take);
+        m_bodyRemaining -= take;
+    } else if (m_buffer.size() >= m_bodyRemaining) {
+        m_request.body = m_buffer.left(m_bodyRemaining);
+        m_buffer.remove(0, m_bodyRemaining);
+        m_bodyRemaining = 0;
+    }
+    if (m_bodyRemaining > 0) {
+        if (!m_continued && m_request.headers.value("expect").toLower() == "100-continue") {
+            // The interim status, once.
+            m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            m_continued = true;
+        }
+        return false;
+    }
+    if (m_spool) {
+        m_spool->flush();
+        m_request.bodyFile = std::exchange(m_spool, {});
+    }
+    return true;
+}
+
+// Takes one complete request off the buffer and dispatches it. Returns false
+// when the buffer does not yet hold a complete request.
+bool HttpConnection::parseOneRequest()
+{
+    if (m_discardRemaining >= 0) {
+        const qint64 drop = std::min<qint64>(m_buffer.size(), m_discardRemaining);
+        m_buffer.remove(0, drop);
+        m_discardRemaining -= drop;
+        if (m_discardRemaining == 0 && m_socket)
+            m_socket->disconnectFromHost();
+        return false;
+    }
+    if (!m_inBody && !parseHead())
+        return false;
+    if (!takeBody())
+        return false;
+    m_inBody = false;
+    RecordedRequest request = std::move(m_request);
+    m_request = RecordedRequest();
     m_busy = true;
 
     const ScriptedReply reply = m_dispatcher(request);
@@ -154,6 +250,21 @@ bool HttpConnection::parseOneRequest()
         send(reply);
     }
     return true;
+}
+
+void HttpConnection::refuseBody(qint64 length)
+{
+    const QString message =
+        QStringLiteral("The file is larger than the %1 bytes this site accepts for an attachment.").arg(m_rules->maxBytes);
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("errorMessages"), QJsonArray{message}},
+                                                      {QStringLiteral("errors"), QJsonObject{}}})
+                                .toJson(QJsonDocument::Compact);
+    m_socket->write("HTTP/1.1 413 " + reasonPhrase(413) + "\r\nContent-Type: application/json;charset=UTF-8\r\n"
+                    "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    // The body is read and dropped before the connection closes: a socket
+    // closed on unread bytes is reset, and the client could lose the answer.
+    m_discardRemaining = length;
+    parseOneRequest();
 }
 
 void HttpConnection::send(const ScriptedReply &reply)
@@ -201,8 +312,8 @@ void HttpConnection::send(const ScriptedReply &reply)
         return;
     }
     m_busy = false;
-    if (!m_buffer.isEmpty())
-        QTimer::singleShot(0, this, &HttpConnection::readRequests);
+    // The next request may be buffered, or still in the socket.
+    QTimer::singleShot(0, this, &HttpConnection::readRequests);
 }
 
 void HttpConnection::failAndClose(int status, const QByteArray &message)

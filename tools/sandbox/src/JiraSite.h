@@ -42,6 +42,9 @@ public:
     // Without a publisher (or with "redirect=false" in the query) the
     // attachment content and thumbnail routes answer the bytes themselves.
     void setMediaPublisher(MediaPublisher publisher) { m_publishMedia = std::move(publisher); }
+    // Where the content of files uploaded in a big body is kept (one file
+    // each); without a folder it is kept in memory.
+    void setFileStore(const QString &folder) { m_fileStore = folder; }
 
     QString cloudId() const { return m_cloudId; }
     QString name() const { return m_name; }
@@ -81,6 +84,8 @@ public:
     bool isArchived(const QString &idOrKey) const;
     QStringList rankedKeys(const QString &projectKey) const;
     int issueCount() const { return int(m_issues.size()); }
+    // The bytes the site holds for an attachment; empty when unknown.
+    QByteArray attachmentBytes(const QString &id) const;
 
     // Called for every request that may change the site (any method other
     // than GET): what reads keep between requests is made again.
@@ -112,6 +117,9 @@ private:
         QString author;
         QString created;
         QByteArray content;
+        // Kept on disk instead of `content`: the file's name in the store.
+        QString contentFile;
+        qint64 size = 0;
         QByteArray thumbnail;
     };
     class IssueSubject;
@@ -196,6 +204,8 @@ private:
     ScriptedReply comments(const SandboxRequest &request);
     ScriptedReply addComment(const SandboxRequest &request);
     ScriptedReply uploadAttachments(const SandboxRequest &request);
+    // An attachment's bytes, from memory or its file in the store.
+    QByteArray contentOf(const Attachment &attachment) const;
     ScriptedReply attachmentMeta(const SandboxRequest &request);
     ScriptedReply attachmentContent(const SandboxRequest &request);
     ScriptedReply attachmentThumbnail(const SandboxRequest &request);
@@ -215,6 +225,7 @@ private:
     std::function<QString()> m_gatewayBase;
     std::function<QString()> m_serverBase;
     MediaPublisher m_publishMedia;
+    QString m_fileStore;
 
     QHash<int, QJsonObject> m_categories;
     QHash<QString, QJsonObject> m_statuses;

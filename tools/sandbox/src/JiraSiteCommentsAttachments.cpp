@@ -4,7 +4,12 @@
 
 #include "JiraSiteSupport.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QUuid>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace JiraSiteSupport;
@@ -72,7 +77,7 @@ ScriptedReply JiraSite::attachmentContent(const SandboxRequest &request)
     if (it == m_attachments.constEnd())
         return jiraError(404, {u"The attachment with id '%1' does not exist"_s.arg(request.param(u"id"_s))});
     return serveMedia(request, SandboxMediaFile{mediaFileId(m_cloudId, it->id), u"binary"_s, it->mimeType.toUtf8(),
-                                                it->filename, it->content});
+                                                it->filename, contentOf(*it)});
 }
 
 ScriptedReply JiraSite::attachmentThumbnail(const SandboxRequest &request)
@@ -109,6 +114,105 @@ ScriptedReply JiraSite::addComment(const SandboxRequest &request)
     return ScriptedReply::json(renderComment(*issue, comment, queryText(request, u"expand"_s).contains(u"renderedBody"_s)), 201);
 }
 
+namespace {
+
+// One part of a multipart body: its header lines and where its content lies.
+struct BodyPart
+{
+    QList<QByteArray> headerLines;
+    qint64 start = 0;
+    qint64 length = 0;
+};
+
+// Where each delimiter line of a multipart body starts: at the very start or
+// after a CRLF. The body is read in pieces, so a big one is never held.
+QList<qint64> delimiterPositions(QIODevice &body, const QByteArray &delimiter)
+{
+    QList<qint64> found;
+    body.seek(0);
+    if (body.peek(delimiter.size()) == delimiter)
+        found.append(0);
+    const QByteArray needle = "\r\n" + delimiter;
+    QByteArray window;
+    qint64 windowStart = 0;
+    while (!body.atEnd()) {
+        const QByteArray more = body.read(1 << 20);
+        if (more.isEmpty())
+            break;
+        window += more;
+        for (qsizetype at = window.indexOf(needle); at >= 0; at = window.indexOf(needle, at + 1))
+            found.append(windowStart + at + 2);
+        // Keep what may be the start of a needle the next piece completes.
+        const qsizetype keep = std::min<qsizetype>(window.size(), needle.size() - 1);
+        windowStart += window.size() - keep;
+        window = window.right(keep);
+    }
+    return found;
+}
+
+// The parts of a multipart body; nothing when it is malformed.
+std::optional<QList<BodyPart>> bodyParts(QIODevice &body, const QByteArray &delimiter)
+{
+    const QList<qint64> delimiters = delimiterPositions(body, delimiter);
+    QList<BodyPart> parts;
+    for (qsizetype i = 0; i < delimiters.size(); ++i) {
+        qint64 position = delimiters.at(i) + delimiter.size();
+        body.seek(position);
+        const QByteArray after = body.read(2);
+        if (after == "--")
+            break;
+        if (after == "\r\n")
+            position += 2;
+        if (i + 1 >= delimiters.size())
+            return std::nullopt;
+        const qint64 next = delimiters.at(i + 1) - 2; // the CRLF before the next delimiter
+        body.seek(position);
+        const QByteArray head = body.read(std::min<qint64>(64 * 1024, next - position + 4));
+        const qsizetype headEnd = head.indexOf("\r\n\r\n");
+        if (headEnd < 0 || position + headEnd > next)
+            return std::nullopt;
+        BodyPart part;
+        part.headerLines = head.left(headEnd).split('\n');
+        part.start = position + headEnd + 4;
+        part.length = next - part.start;
+        if (part.length < 0)
+            return std::nullopt;
+        parts.append(part);
+    }
+    return parts;
+}
+
+// Copies `length` bytes from `body` at `start` into a new file at `path`.
+bool copyRange(QIODevice &body, qint64 start, qint64 length, const QString &path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || !body.seek(start))
+        return false;
+    for (qint64 left = length; left > 0;) {
+        const QByteArray piece = body.read(std::min<qint64>(left, 1 << 20));
+        if (piece.isEmpty() || out.write(piece) != piece.size())
+            return false;
+        left -= piece.size();
+    }
+    return out.flush();
+}
+
+} // namespace
+
+QByteArray JiraSite::attachmentBytes(const QString &id) const
+{
+    const auto it = m_attachments.constFind(id);
+    return it == m_attachments.constEnd() ? QByteArray() : contentOf(*it);
+}
+
+QByteArray JiraSite::contentOf(const Attachment &attachment) const
+{
+    if (attachment.contentFile.isEmpty())
+        return attachment.content;
+    QFile file(QDir(m_fileStore).filePath(attachment.contentFile));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 ScriptedReply JiraSite::uploadAttachments(const SandboxRequest &request)
 {
     if (request.header("x-atlassian-token").toLower() != "no-check")
@@ -130,27 +234,27 @@ ScriptedReply JiraSite::uploadAttachments(const SandboxRequest &request)
     if (boundary.isEmpty())
         return ScriptedReply::json(QJsonObject{{u"message"_s, u"Missing multipart boundary"_s}}, 400);
 
-    const QByteArray delimiter = "--" + boundary;
-    const QByteArray &body = request.body;
-    QJsonArray created;
-    qsizetype position = body.indexOf(delimiter);
-    while (position >= 0) {
-        position += delimiter.size();
-        if (body.mid(position, 2) == "--")
-            break;
-        if (body.mid(position, 2) == "\r\n")
-            position += 2;
-        const qsizetype headEnd = body.indexOf("\r\n\r\n", position);
-        const qsizetype next = body.indexOf("\r\n" + delimiter, position);
-        if (headEnd < 0 || next < 0 || headEnd > next)
-            return jiraError(400, {u"The multipart body is malformed."_s});
-        const QList<QByteArray> headerLines = body.mid(position, headEnd - position).split('\n');
-        const QByteArray content = body.mid(headEnd + 4, next - headEnd - 4);
-        position = next + 2;
+    // A big body was spooled to a file as it came; a small one is in memory.
+    QByteArray inMemory = request.body;
+    QBuffer memoryBody(&inMemory);
+    QIODevice *body = &memoryBody;
+    if (request.bodyFile) {
+        body = request.bodyFile.get();
+        if (!body->isOpen() && !body->open(QIODevice::ReadOnly))
+            return jiraError(500, {u"The sandbox lost the request body."_s});
+    } else {
+        memoryBody.open(QIODevice::ReadOnly);
+    }
+    const bool toDisk = request.bodyFile && !m_fileStore.isEmpty();
+    const std::optional<QList<BodyPart>> parts = bodyParts(*body, "--" + boundary);
+    if (!parts)
+        return jiraError(400, {u"The multipart body is malformed."_s});
 
+    QJsonArray created;
+    for (const BodyPart &part : *parts) {
         QByteArray disposition;
         QByteArray partType = "application/octet-stream";
-        for (const QByteArray &line : headerLines) {
+        for (const QByteArray &line : part.headerLines) {
             const QByteArray trimmed = line.trimmed();
             if (trimmed.toLower().startsWith("content-disposition:"))
                 disposition = trimmed.mid(20).trimmed();
@@ -173,9 +277,18 @@ ScriptedReply JiraSite::uploadAttachments(const SandboxRequest &request)
         attachment.mimeType = QString::fromUtf8(partType);
         attachment.author = m_myself;
         attachment.created = now();
-        attachment.content = content;
-        if (attachment.mimeType.startsWith(u"image/"_s))
-            attachment.thumbnail = content;
+        attachment.size = part.length;
+        if (toDisk) {
+            attachment.contentFile = m_cloudId + u'-' + attachment.id;
+            if (!copyRange(*body, part.start, part.length, QDir(m_fileStore).filePath(attachment.contentFile)))
+                return jiraError(500, {u"The sandbox could not store the file."_s});
+        } else {
+            body->seek(part.start);
+            attachment.content = body->read(part.length);
+        }
+        // Only a picture small enough to show becomes its own thumbnail.
+        if (attachment.mimeType.startsWith(u"image/"_s) && part.length <= 8 * 1000 * 1000)
+            attachment.thumbnail = toDisk ? contentOf(attachment) : attachment.content;
         m_attachments.insert(attachment.id, attachment);
         issue->attachmentIds.append(attachment.id);
         created.append(renderAttachment(attachment));

@@ -218,7 +218,7 @@ ScriptedReply JiraSite::archiveIssues(const SandboxRequest &request)
     }
     QJsonObject errors;
     if (!notFound.isEmpty())
-        errors.insert(u"issueNotFound"_s,
+        errors.insert(u"issuesNotFound"_s,
                       QJsonObject{{u"count"_s, qint64(notFound.size())},
                                   {u"issueIdsOrKeys"_s, QJsonArray::fromStringList(notFound)},
                                   {u"message"_s, u"One or more issues weren't found. They may have been deleted, or you may "

@@ -209,7 +209,7 @@ QJsonObject JiraSite::renderAttachment(const Attachment &attachment) const
                        {u"filename"_s, attachment.filename},
                        {u"author"_s, renderUser(attachment.author)},
                        {u"created"_s, attachment.created},
-                       {u"size"_s, qint64(attachment.content.size())},
+                       {u"size"_s, attachment.contentFile.isEmpty() ? qint64(attachment.content.size()) : attachment.size},
                        {u"mimeType"_s, attachment.mimeType},
                        {u"content"_s, api(u"attachment/content/"_s + attachment.id)}};
     if (!attachment.thumbnail.isEmpty())

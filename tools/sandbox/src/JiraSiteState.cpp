@@ -31,6 +31,8 @@ QJsonObject JiraSite::saveState() const
                                        {u"author"_s, attachment.author},
                                        {u"created"_s, attachment.created},
                                        {u"content"_s, QString::fromLatin1(attachment.content.toBase64())},
+                                       {u"contentFile"_s, attachment.contentFile},
+                                       {u"size"_s, attachment.size},
                                        {u"thumbnail"_s, QString::fromLatin1(attachment.thumbnail.toBase64())}});
     }
     QJsonObject nextIssueNumber;
@@ -81,6 +83,11 @@ bool JiraSite::restoreState(const QJsonObject &state)
         attachment.author = object.value(u"author"_s).toString();
         attachment.created = object.value(u"created"_s).toString();
         attachment.content = QByteArray::fromBase64(object.value(u"content"_s).toString().toLatin1());
+        // A big file stays in the store, named here.
+        attachment.contentFile = object.value(u"contentFile"_s).toString();
+        attachment.size = object.value(u"size"_s).toInteger();
+        if (attachment.contentFile.contains(u'/') || attachment.contentFile.startsWith(u'.'))
+            return false;
         attachment.thumbnail = QByteArray::fromBase64(object.value(u"thumbnail"_s).toString().toLatin1());
         if (attachment.id.isEmpty())
             return false;

@@ -1,13 +1,17 @@
 #include "JqlQuery.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
+#include <QTimeZone>
 
 #include <functional>
 
 struct JqlQuery::Node
 {
     enum class Kind { And, Or, Not, Clause };
-    enum class Op { Equals, NotEquals, In, NotIn, IsEmpty, IsNotEmpty, Contains, NotContains };
+    enum class Op { Equals, NotEquals, In, NotIn, IsEmpty, IsNotEmpty, Contains, NotContains, Before, AtOrBefore,
+                    After, AtOrAfter };
     struct Value
     {
         QString text;
@@ -77,6 +81,69 @@ const QHash<QString, QString> &fieldAliases()
         {QStringLiteral("cf[10030]"), QStringLiteral("customfield_10030")},
     };
     return aliases;
+}
+
+// The fields whose values are dates or moments, compared by "<", "<=", ">" and ">=".
+const QStringList &dateFields()
+{
+    static const QStringList fields = {QStringLiteral("created"), QStringLiteral("updated"), QStringLiteral("duedate"),
+                                       QStringLiteral("resolutiondate")};
+    return fields;
+}
+
+// A date of a query: "yyyy-MM-dd" or "yyyy/MM/dd", with " HH:mm" or not, in
+// UTC, or a period before or after `now` ("-5m", "-1h", "2d", "-1w").
+std::optional<QDateTime> dateValue(const QString &text, const QDateTime &now)
+{
+    static const QRegularExpression period(QStringLiteral("^([+-]?)(\\d+)([mhdw])$"));
+    const QRegularExpressionMatch match = period.match(text.trimmed());
+    if (match.hasMatch()) {
+        const qint64 amount = match.captured(2).toLongLong() * (match.captured(1) == QLatin1String("-") ? -1 : 1);
+        const QChar unit = match.captured(3).at(0);
+        const qint64 minutes = unit == u'm' ? 1 : unit == u'h' ? 60 : unit == u'd' ? 24 * 60 : 7 * 24 * 60;
+        return now.addSecs(amount * minutes * 60);
+    }
+    QString normal = text.trimmed();
+    normal.replace(u'/', u'-');
+    for (const QString &format : {QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy-MM-dd")}) {
+        QDateTime moment = QDateTime::fromString(normal, format);
+        if (moment.isValid()) {
+            moment.setTimeZone(QTimeZone::utc());
+            return moment;
+        }
+    }
+    return std::nullopt;
+}
+
+// A field's stored moment: "2024-03-05T10:15:30.123+0100", or a date alone.
+std::optional<QDateTime> storedMoment(const QString &text)
+{
+    QString iso = text;
+    static const QRegularExpression offset(QStringLiteral("([+-]\\d\\d)(\\d\\d)$"));
+    iso.replace(offset, QStringLiteral("\\1:\\2"));
+    QDateTime moment = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!moment.isValid()) {
+        const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid())
+            return std::nullopt;
+        moment = QDateTime(date, QTime(0, 0), QTimeZone::utc());
+    }
+    return moment;
+}
+
+// The text a "~" clause searches for: a quoted phrase loses its quotes and
+// the backslashes that escape characters in it; any other text is as written.
+QString searchedText(const QString &value)
+{
+    if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"'))
+        return value;
+    QString text;
+    for (qsizetype i = 1; i + 1 < value.size(); ++i) {
+        if (value.at(i) == u'\\' && i + 2 < value.size())
+            ++i;
+        text += value.at(i);
+    }
+    return text;
 }
 
 class Parser
@@ -218,8 +285,30 @@ private:
             return node;
         } else if (isSymbol(QStringLiteral("<")) || isSymbol(QStringLiteral(">")) || isSymbol(QStringLiteral("<="))
                    || isSymbol(QStringLiteral(">="))) {
-            fail(QStringLiteral("The operator '%1' is not supported by the sandbox.").arg(m_token.text));
-            return nullptr;
+            // Dates only: the sandbox compares no other values.
+            if (!dateFields().contains(node->field)) {
+                fail(QStringLiteral("The operator '%1' is not supported by the sandbox for the field '%2'.")
+                         .arg(m_token.text, node->field));
+                return nullptr;
+            }
+            node->op = m_token.text == QLatin1String("<")    ? Node::Op::Before
+                       : m_token.text == QLatin1String("<=") ? Node::Op::AtOrBefore
+                       : m_token.text == QLatin1String(">")  ? Node::Op::After
+                                                             : Node::Op::AtOrAfter;
+            advance();
+            Node::Value value;
+            if (!readValue(&value))
+                return nullptr;
+            if (value.function || !dateValue(value.text, QDateTime::currentDateTimeUtc())) {
+                fail(QStringLiteral("Date value '%1' for field '%2' is invalid. Valid formats include: "
+                                    "'yyyy/MM/dd HH:mm', 'yyyy-MM-dd HH:mm', 'yyyy/MM/dd', 'yyyy-MM-dd', or a period "
+                                    "format e.g. '-5d', '4w 2d'.")
+                         .arg(value.text, node->field),
+                     false);
+                return nullptr;
+            }
+            node->values.append(value);
+            return node;
         } else {
             fail(QStringLiteral("Expecting operator but got '%1'. The valid operators are '=', '!=', '~', '!~', 'IN', "
                                 "'NOT IN', 'IS' and 'IS NOT'.")
@@ -472,11 +561,25 @@ bool JqlQuery::matches(const Subject &subject, const FunctionExpander &expand) c
         }
         if (node.op == Node::Op::Contains || node.op == Node::Op::NotContains) {
             const QString haystack = subject.text(node.field);
-            const QString needle = node.values.value(0).text;
+            const QString needle = searchedText(node.values.value(0).text);
             const bool found = haystack.contains(needle, Qt::CaseInsensitive);
             return node.op == Node::Op::Contains ? found : (!haystack.isEmpty() && !found);
         }
         const QList<QStringList> values = subject.values(node.field);
+        if (node.op == Node::Op::Before || node.op == Node::Op::AtOrBefore || node.op == Node::Op::After
+            || node.op == Node::Op::AtOrAfter) {
+            const std::optional<QDateTime> bound = dateValue(node.values.value(0).text, QDateTime::currentDateTimeUtc());
+            const std::optional<QDateTime> moment =
+                values.isEmpty() || values.first().isEmpty() ? std::nullopt : storedMoment(values.first().first());
+            if (!bound || !moment)
+                return false;
+            switch (node.op) {
+            case Node::Op::Before: return *moment < *bound;
+            case Node::Op::AtOrBefore: return *moment <= *bound;
+            case Node::Op::After: return *moment > *bound;
+            default: return *moment >= *bound;
+            }
+        }
         if (node.op == Node::Op::IsEmpty)
             return values.isEmpty();
         if (node.op == Node::Op::IsNotEmpty)

@@ -10,6 +10,7 @@
 #include <optional>
 
 // A small JQL reader for the sandbox: AND/OR/NOT, parentheses, "=", "!=", "~",
+// "<", "<=", ">", ">=" on dates,
 // "IN", "NOT IN", "IS [NOT] EMPTY", functions without arguments, and ORDER BY.
 // What an issue's field holds, and what a function stands for, is asked of a Subject.
 class JqlQuery

@@ -17,7 +17,7 @@ bool LoopbackListener::listen(quint16 port)
         m_server = new QTcpServer(this);
         connect(m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = m_server->nextPendingConnection())
-                new HttpConnection(socket, m_dispatcher, this);
+                new HttpConnection(socket, m_dispatcher, m_rules, this);
         });
     }
     return m_server->listen(QHostAddress::LocalHost, port);

@@ -70,6 +70,8 @@ SandboxServer::SandboxServer(QObject *parent) : QObject(parent)
                                                      [this] { return baseUrl().toString(); }));
         m_sites.back()->setMediaPublisher(
             [this, id](const SandboxMediaFile &file) { return m_media.publish(file, QStringLiteral("jira-") + id); });
+        if (m_files.isValid())
+            m_sites.back()->setFileStore(m_files.path());
     }
     registerBuiltInRoutes();
 }
@@ -92,6 +94,20 @@ QString SandboxServer::stateFingerprint() const
 {
     return m_filledBoardIssues > 0 ? seedFingerprint() + QStringLiteral(";board-issues=%1").arg(m_filledBoardIssues)
                                    : seedFingerprint();
+}
+
+void SandboxServer::setMaxUploadBytes(qint64 bytes)
+{
+    RequestBodyRules rules = m_listener.bodyRules();
+    rules.maxBytes = bytes;
+    m_listener.setBodyRules(rules);
+}
+
+void SandboxServer::setUploadRate(qint64 bytesPerSecond)
+{
+    RequestBodyRules rules = m_listener.bodyRules();
+    rules.bytesPerSecond = std::max<qint64>(0, bytesPerSecond);
+    m_listener.setBodyRules(rules);
 }
 
 bool SandboxServer::start(quint16 port, quint16 mediaPort)
@@ -312,6 +328,14 @@ bool SandboxServer::setStateDir(const QString &path, QString *error)
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QDir dir(path);
+    const QString files = dir.filePath(QStringLiteral("attachment-files"));
+    if (!QDir().mkpath(files)) {
+        if (error)
+            *error = QStringLiteral("the folder for uploaded files can't be created");
+        return false;
+    }
+    for (const auto &site : m_sites)
+        site->setFileStore(files);
     if (!setTokenFile(dir.filePath(QStringLiteral("tokens.json")), error))
         return false;
     m_sitesFile = dir.filePath(QStringLiteral("sites.json"));
@@ -389,7 +413,10 @@ bool SandboxServer::requiresBearer(const QString &path) const
 
 ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
 {
-    m_log.append(request);
+    // The log keeps what was sent, not a big body's file.
+    RecordedRequest logged = request;
+    logged.bodyFile.reset();
+    m_log.append(logged);
 
     const auto scripted = m_scripted.find(scriptKey(request.method, request.path));
     if (scripted != m_scripted.end() && !scripted->isEmpty()) {

@@ -27,6 +27,11 @@
 //     // ... send the request with QNetworkAccessManager, assert on the reply ...
 //     const auto log = sandbox.requestLog();           // what the client really sent
 //
+// Big bodies: a request body over 1 MB goes to a file as it arrives, and an
+// uploaded file from such a body is kept on disk (site->attachmentBytes(id)
+// reads it back). setMaxUploadBytes() refuses bodies over a size with 413;
+// setUploadRate() reads bodies slowly, as over a slow link.
+//
 // Faults: queue replies per route (method plus the percent-decoded path, without the
 // query); they are consumed in order before the normal handler (and before the bearer
 // check), one per request, and every request is logged either way:
@@ -76,6 +81,7 @@
 #include <QList>
 #include <QObject>
 #include <QQueue>
+#include <QTemporaryDir>
 #include <QString>
 #include <QUrl>
 
@@ -144,6 +150,15 @@ public:
     // Returns how many issues the board shows.
     int fillFirstBoard(int issueCount);
 
+    // Refuses every request whose body is larger than `bytes` with 413 and a
+    // Jira error body, as a site refuses a file over its attachment limit
+    // (the answer comes once the request's head is in).
+    void setMaxUploadBytes(qint64 bytes);
+    // Reads request bodies at most `bytesPerSecond` fast (0: no limit), as
+    // over a slow link: an upload then takes its time, and its sender sees
+    // it go out bit by bit.
+    void setUploadRate(qint64 bytesPerSecond);
+
     // Keeps the issued tokens in this file across restarts (read now,
     // written after every token-endpoint answer). Without it a restarted
     // sandbox knows none of the tokens it handed out before.
@@ -188,6 +203,9 @@ private:
     QHash<QString, QQueue<ScriptedReply>> m_scripted; // "METHOD path"
     QList<RecordedRequest> m_log;
     QList<SandboxFault> m_faults;
+    // Where uploaded files too big for memory are kept: a folder of its own,
+    // or the state folder's "attachment-files".
+    QTemporaryDir m_files;
     QString m_tokenFile;
     QString m_sitesFile;
     int m_filledBoardIssues = 0;

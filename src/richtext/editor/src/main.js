@@ -148,6 +148,32 @@ function setEditable(editable) {
   if (on) focusedWhenLocked = false;
 }
 
+// The host's colours, by role, each a CSS custom property the page's style
+// sheet reads. Only these roles and plain colour texts are taken.
+const COLOR_ROLES = {
+  text: '--text',
+  caret: '--caret',
+  placeholder: '--placeholder',
+  link: '--link',
+  selection: '--selection',
+  selectedText: '--selected-text',
+  code: '--code',
+  quote: '--quote',
+  tableBorder: '--table-border',
+  tableHeader: '--table-header',
+  mention: '--mention',
+};
+const CSS_COLOR = /^(#[0-9a-fA-F]{6}|rgba\(\d{1,3}, \d{1,3}, \d{1,3}, (0|1)(\.\d{1,3})?\))$/;
+
+function setColors(colors) {
+  if (!colors || typeof colors !== 'object') return;
+  const style = document.documentElement.style;
+  for (const [role, property] of Object.entries(COLOR_ROLES)) {
+    const value = colors[role];
+    if (typeof value === 'string' && CSS_COLOR.test(value)) style.setProperty(property, value);
+  }
+}
+
 // Back to the state of a new page, so that the next editor finds nothing of
 // the last one: no document, no mention under way, no selection, read-only
 // until the host says otherwise.
@@ -176,6 +202,7 @@ window.editorAPI = Object.freeze({
   setADF: (doc) => replaceDocument(doc === undefined ? null : doc),
   setEditable,
   setPlaceholder,
+  setColors,
   focus: (position) => focusEditor(position === 'start' || position === 'end' ? position : undefined),
   commitMention: (index) => mentions.commit(index),
   provideMentionResults: (results, query) => mentions.provideResults(results, query),
