@@ -107,6 +107,9 @@ private slots:
         QQuickItem *panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"));
         QQuickItem *button = nullptr;
         QTRY_VERIFY((button = visibleItem(panel, opener)));
+        // The panel's header still moves while it fills: click where the
+        // button stays.
+        settleIntoView(button);
         QObject *popup = findByName(panel, popupName);
         QVERIFY(popup);
         if (doubleClick)
@@ -130,7 +133,7 @@ private slots:
             auto *lit = list->property("currentItem").value<QQuickItem *>();
             QVERIFY(lit);
             QVERIFY(lit->property("highlighted").toBool());
-            QVERIFY(pickSceneRect(list).intersects(pickSceneRect(lit)));
+            QTRY_VERIFY(pickSceneRect(list).intersects(pickSceneRect(lit)));
         }
         // Down moves on from the current row.
         QTest::keyClick(window, Qt::Key_Down);

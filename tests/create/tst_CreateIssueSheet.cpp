@@ -208,7 +208,7 @@ private slots:
         QML_VERIFY_NO_WARNINGS(s.loader);
     }
 
-    void twoUserFieldsHaveTheirOwnPopoverAndShareTheQuery()
+    void twoUserFieldsHaveTheirOwnPopoverAndStartWithAnEmptySearch()
     {
         Sheet s(fullFields);
         s.users.assignableReplies.append(ok(QList<JiraUser>{user("u1", "Ann"), user("u2", "Bob")}));
@@ -240,13 +240,15 @@ private slots:
         QCOMPARE(s.vm->form().userValue("customfield_10039")->displayName, QString("Bob"));
         QCOMPARE(s.vm->form().userValue("reporter")->accountId, QString("me"));
 
-        // The reporter's popover opens with the same query.
+        // The reporter's popover opens with an empty search, not the
+        // owner's.
         click(button(reporterRow));
         QTRY_VERIFY(popover(reporterRow)->property("visible").toBool());
         QVERIFY(!popover(ownerRow)->property("visible").toBool());
         QObject *reporterSearch = findNamed(popover(reporterRow), "assigneeSearch");
         QVERIFY(reporterSearch);
-        QCOMPARE(reporterSearch->property("text").toString(), QString("bo"));
+        QCOMPARE(reporterSearch->property("text").toString(), QString());
+        QCOMPARE(s.vm->userSearchQuery(), QString());
         QCOMPARE(s.users.assignableCalls.size(), 1);
         QML_VERIFY_NO_WARNINGS(s.loader);
     }

@@ -398,13 +398,13 @@ void tst_IssueDetailView::assigneePicker()
     QQuickItem *search = panel.find("assigneeSearch");
     QVERIFY(search);
     QTRY_VERIFY(search->isVisible());
-    // The text the picker opens with asks for no search; the field has the
-    // keys, so typing goes there at once.
-    QCOMPARE(search->property("text").toString(), QStringLiteral("an"));
+    // The picker opens with an empty search (not one typed before), which
+    // asks for nothing; the field has the keys, so typing goes there at once.
+    QCOMPARE(search->property("text").toString(), QString());
     QVERIFY(panel.users.searchCalls.isEmpty());
     QTRY_VERIFY(search->hasActiveFocus());
     QTest::keyClick(&panel.window, Qt::Key_N);
-    QTRY_COMPARE(panel.users.searchCalls, QStringList{QStringLiteral("ann")});
+    QTRY_COMPARE(panel.users.searchCalls, QStringList{QStringLiteral("n")});
 
     // Escape closes it; a second click on the button closes it too.
     auto *popover = panel.find<QObject>("assigneePopover");

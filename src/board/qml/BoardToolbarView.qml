@@ -42,11 +42,12 @@ Rectangle {
     // than its whole placeholder can't be used (a click misses it, typing
     // can't be seen): once everything else is folded and it still lacks that
     // width, it becomes a search button that opens the field over the strip.
+    // With everything else folded the strip's sides narrow and the space
+    // after the search box goes, to leave the box what there is.
     readonly property real searchMinimumWidth: searchRow.Layout.minimumWidth + 16
-    readonly property real availableWidth: width - layout.anchors.leftMargin - layout.anchors.rightMargin
     readonly property int foldedCount: {
         const spacing = layout.spacing
-        const available = root.availableWidth
+        const available = root.width - 2 * 16
         // In folding order; each with the spacing before it.
         const foldable = [settingsButton.implicitWidth + spacing,
                           refreshRow.implicitWidth + spacing,
@@ -69,7 +70,7 @@ Rectangle {
     readonly property bool assigneeFolded: foldedCount >= 3
     readonly property bool groupFolded: foldedCount >= 4
     readonly property bool searchCollapsed: groupFolded
-        && root.searchMinimumWidth + layout.spacing + overflowButton.implicitWidth + layout.spacing > root.availableWidth
+        && root.searchMinimumWidth + layout.spacing + overflowButton.implicitWidth > root.width - 2 * 8
     // The folded search field is open over the strip.
     property bool searchExpanded: false
     onSearchCollapsedChanged: if (!searchCollapsed) searchExpanded = false
@@ -137,7 +138,13 @@ Rectangle {
 
     RowLayout {
         id: layout
-        anchors { fill: parent; leftMargin: 16; rightMargin: 16; topMargin: 8; bottomMargin: 8 }
+        anchors {
+            fill: parent
+            leftMargin: root.groupFolded ? 8 : 16
+            rightMargin: root.groupFolded ? 8 : 16
+            topMargin: 8
+            bottomMargin: 8
+        }
         spacing: 12
 
         ToolButton {
@@ -306,7 +313,7 @@ Rectangle {
             }
         }
 
-        Item { Layout.fillWidth: true }
+        Item { visible: !root.groupFolded; Layout.fillWidth: true }
 
         RowLayout {
             id: refreshRow

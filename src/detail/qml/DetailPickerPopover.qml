@@ -101,6 +101,10 @@ Popup {
             // would light its first row: the current one is lit instead.
             function lightCurrent() {
                 pickerList.currentIndex = root.currentRow()
+                // Once the rows are laid out (at the next polish), in view.
+                Qt.callLater(pickerList.showCurrent)
+            }
+            function showCurrent() {
                 if (pickerList.currentIndex >= 0)
                     pickerList.positionViewAtIndex(pickerList.currentIndex, ListView.Contain)
             }
