@@ -116,7 +116,10 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
             updateExpiryTimer();
             recompute();
         });
-        connect(m_preferences, &BoardPreferences::selectedBoardIdChanged, this, &BoardViewModel::updateCanvasState);
+        connect(m_preferences, &BoardPreferences::selectedBoardIdChanged, this, [this] {
+            ++m_boardChoice;
+            updateCanvasState();
+        });
         connect(m_preferences, &BoardPreferences::cardDisplayChanged, this, [this] {
             updateCardContext();
             emit cardDisplayChanged();
@@ -175,7 +178,8 @@ void BoardViewModel::updateCardContext()
 
 void BoardViewModel::setColumns(const QList<BoardColumn> &columns)
 {
-    if (sameBoard(m_columns, columns))
+    const bool anotherBoard = std::exchange(m_columnsChoice, m_boardChoice) != m_boardChoice;
+    if (sameBoard(m_columns, columns) && !anotherBoard)
         return;
     QList<BoardColumn> replaced = std::exchange(m_columns, columns);
     FactsByKey replacedFacts = std::exchange(m_facts, {});
