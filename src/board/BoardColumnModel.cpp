@@ -39,6 +39,7 @@ QHash<int, QByteArray> BoardColumnModel::roleNames() const
         {LaneHasColorRole, "laneHasColor"},
         {LaneIssueCountRole, "laneIssueCount"},
         {LaneCollapsedRole, "laneCollapsed"},
+        {LaneSpacedAboveRole, "laneSpacedAbove"},
         {IssueKeyRole, "issueKey"},
         {IssueIdRole, "issueId"},
         {SummaryRole, "summary"},
@@ -79,6 +80,8 @@ QVariant BoardColumnModel::data(const QModelIndex &index, int role) const
         return row.laneIssueCount;
     case LaneCollapsedRole:
         return row.laneCollapsed;
+    case LaneSpacedAboveRole:
+        return row.laneSpacedAbove;
     default:
         break;
     }

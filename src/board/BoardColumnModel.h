@@ -31,6 +31,7 @@ public:
         LaneHasColorRole, // the lane has a colour key (an empty one counts)
         LaneIssueCountRole,
         LaneCollapsedRole,
+        LaneSpacedAboveRole, // a lane header below other rows
         IssueKeyRole,
         IssueIdRole,
         SummaryRole,

@@ -37,7 +37,7 @@ public:
     // model keeps it (with the row model holding those rows).
     struct Column
     {
-        QString key; // column id, made unique within the board
+        QString key; // the board it belongs to and its column id, made unique
         QString id;
         QString name;
         QStringList statusIds;

@@ -20,6 +20,10 @@ struct BoardRow
     std::optional<QString> laneColor;
     int laneIssueCount = 0;
     bool laneCollapsed = false;
+    // A lane header below other rows: lanes stand further apart than cards.
+    // Part of the row's data, so a header's place in the list changes its
+    // height only through a change of its row.
+    bool laneSpacedAbove = false;
     JiraIssue issue; // cards only
 
     bool sameContent(const BoardRow &other) const
@@ -28,7 +32,8 @@ struct BoardRow
             return false;
         if (kind == Kind::LaneHeader) {
             return laneName == other.laneName && laneColor == other.laneColor
-                && laneIssueCount == other.laneIssueCount && laneCollapsed == other.laneCollapsed;
+                && laneIssueCount == other.laneIssueCount && laneCollapsed == other.laneCollapsed
+                && laneSpacedAbove == other.laneSpacedAbove;
         }
         return issue == other.issue;
     }

@@ -6,14 +6,16 @@
 #include <QString>
 
 #include <algorithm>
+#include <utility>
 
 // Brings a list of keyed rows to a new state with row-level changes only:
 // rows whose key vanished are removed, new rows inserted, rows that stay but
-// changed reported as changed. Rows that changed place are taken out and put
-// back in (one removal and one insertion each); the rows kept in place are the
-// longest run that keeps its relative order, so a single moved row costs one
-// removal and one insertion whatever its distance. Identical lists report
-// nothing. Keys must be unique within each list.
+// changed reported as changed, after every removal and insertion. Rows that
+// changed place are taken out and put back in (one removal and one insertion
+// each); the rows kept in place are the longest run that keeps its relative
+// order, so a single moved row costs one removal and one insertion whatever
+// its distance. Identical lists report nothing. Keys must be unique within
+// each list.
 //
 // Sink receives the structural changes around the edits of `rows`:
 //   beginRemove(first, last) / endRemove(), beginInsert(first, last) /
@@ -95,30 +97,24 @@ void apply(QList<Row> &rows, const QList<Row> &next, KeyOf keyOf, Same same, Sin
         sink.endRemove();
     }
 
-    // Insertions and in-place changes, front to back.
-    qsizetype changedFirst = -1;
-    qsizetype changedLast = -1;
-    auto flushChanged = [&] {
-        if (changedFirst >= 0)
-            sink.changed(int(changedFirst), int(changedLast));
-        changedFirst = changedLast = -1;
-    };
+    // Insertions and in-place changes, front to back. The changes are
+    // reported last, once every row stands at its final place: a view that
+    // lays itself out on a change then sees the rows as they are.
+    QList<std::pair<qsizetype, qsizetype>> changedRuns;
     qsizetype p = 0;
     for (qsizetype j = 0; j < next.size();) {
         if (keepNew.at(j)) {
             if (!same(rows.at(p), next.at(j))) {
                 rows[p] = next.at(j);
-                if (changedLast != p - 1)
-                    flushChanged();
-                if (changedFirst < 0)
-                    changedFirst = p;
-                changedLast = p;
+                if (!changedRuns.isEmpty() && changedRuns.last().second == p - 1)
+                    changedRuns.last().second = p;
+                else
+                    changedRuns.append({p, p});
             }
             ++p;
             ++j;
             continue;
         }
-        flushChanged();
         qsizetype end = j;
         while (end < next.size() && !keepNew.at(end))
             ++end;
@@ -131,7 +127,8 @@ void apply(QList<Row> &rows, const QList<Row> &next, KeyOf keyOf, Same same, Sin
         p += count;
         j = end;
     }
-    flushChanged();
+    for (const auto &[first, last] : std::as_const(changedRuns))
+        sink.changed(int(first), int(last));
 }
 
 } // namespace BoardRowDiff

@@ -179,7 +179,8 @@ void BoardViewModel::updateCardContext()
 
 void BoardViewModel::setColumns(const QList<BoardColumn> &columns)
 {
-    if (sameBoard(m_columns, columns))
+    const bool anotherBoard = std::exchange(m_columnsChoice, m_boardChoice) != m_boardChoice;
+    if (sameBoard(m_columns, columns) && !anotherBoard)
         return;
     QList<BoardColumn> replaced = std::exchange(m_columns, columns);
     FactsByKey replacedFacts = std::exchange(m_facts, {});
@@ -439,6 +440,7 @@ void BoardViewModel::setLoadProgress(qint64 received, qint64 total)
 
 void BoardViewModel::boardChosen()
 {
+    ++m_boardChoice;
     updateCanvasState();
     // The board being loaded is no longer the one chosen (no board, or
     // another project): its load is given up. (A board chosen has its load

@@ -158,6 +158,8 @@ public:
     QDateTime lastRefreshTime() const { return m_lastRefreshTime; }
     int loadedIssueCount() const { return m_loadedIssueCount; }
     int expectedIssueCount() const { return m_expectedIssueCount; }
+    // A move or rank change is being sent (or its outcome read).
+    bool hasChangesUnderWay() const { return m_changesUnderWay > 0; }
     void setOnDidRefresh(std::function<void()> callback);
     void setOnIssueTransitioned(std::function<void(const QString &)> callback);
 
@@ -442,6 +444,12 @@ private:
     int m_visibleIssueCount = 0;
     int m_totalIssueCount = 0;
     BoardColumnsModel *m_columnsModel;
+    // Counts the boards chosen; the columns shown came with the choice
+    // m_columnsChoice. The columns model keys each column by both, so the
+    // columns of another board (another project's "In Progress" too) are
+    // other columns, with rows and views of their own.
+    quint64 m_boardChoice = 0;
+    quint64 m_columnsChoice = 0;
     QTimer m_expiryTimer;
     // Runs out a few seconds after a load has ended with no load since.
     QTimer m_quietAfterLoad;

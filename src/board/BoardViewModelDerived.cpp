@@ -220,6 +220,7 @@ BoardViewModel::ColumnView BoardViewModel::buildColumnView(const BoardColumn &co
             header.laneColor = lane.color;
             header.laneIssueCount = int(lane.members.size());
             header.laneCollapsed = collapsed;
+            header.laneSpacedAbove = !entry.rows.isEmpty();
             entry.rows.append(std::move(header));
         }
         if (collapsed)
@@ -260,6 +261,7 @@ void BoardViewModel::recompute(const QList<qsizetype> *touched)
     filtered.reserve(m_columnViews.size());
     modelColumns.reserve(m_columnViews.size());
     QHash<QString, int> seenColumns;
+    const QString board = QString::number(m_columnsChoice) + QLatin1Char('/');
     int visible = 0;
     int total = 0;
     for (qsizetype i = 0; i < m_columnViews.size(); ++i) {
@@ -270,7 +272,7 @@ void BoardViewModel::recompute(const QList<qsizetype> *touched)
         visible += int(view.shown.issues.size());
         filtered.append(view.shown);
         BoardColumnsModel::Column entry = view.entry;
-        entry.key = uniqueKey(seenColumns, entry.id);
+        entry.key = uniqueKey(seenColumns, board + entry.id);
         modelColumns.append(std::move(entry));
     }
 

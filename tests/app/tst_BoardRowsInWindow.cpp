@@ -20,11 +20,14 @@
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "board/BoardViewModel.h"
+#include "create/CreateIssueViewModel.h"
 #include "main/MainViewModel.h"
 
 #include <QQuickItem>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -86,17 +89,32 @@ bool boardShows(const BoardViewModel *board, qint64 boardId)
 // menu when the toolbar is too narrow for the group button).
 void chooseGrouping(QQuickWindow *window, const QString &title)
 {
-    if (QQuickItem *button = shownItem(window, QStringLiteral("groupButton"))) {
+    // The toolbar folds its controls into "…" as the board area narrows
+    // (and lays itself out again a frame after the window changed).
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = shownItem(window, QStringLiteral("groupButton")))
+                    || (button = shownItem(window, QStringLiteral("toolbarOverflowButton"))));
+        QVERIFY(standsStill(button));
         click(button);
-    } else {
-        QQuickItem *more = shownItem(window, QStringLiteral("toolbarOverflowButton"));
-        QVERIFY(more);
-        click(more);
+        if (button->objectName() == QLatin1String("groupButton")) {
+            opened = true;
+            break;
+        }
         QQuickItem *groupItem = nullptr;
-        QTRY_VERIFY((groupItem = shownItem(window, QStringLiteral("overflowGroupItem"))));
-        QVERIFY(standsStill(groupItem));
-        click(groupItem);
+        if (QTest::qWaitFor([&] { return (groupItem = shownItem(window, QStringLiteral("overflowGroupItem"))); }, 1000)
+            && standsStill(groupItem)) {
+            click(groupItem);
+            opened = true;
+        } else {
+            window->requestActivate();
+            QTRY_VERIFY(window->isActive());
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY(!shownItem(window, QStringLiteral("toolbarOverflowMenu")));
+        }
     }
+    QVERIFY(opened);
     QVERIFY2(clickEntry(window, title, "QQuickMenuItem"), qPrintable(title));
     QTRY_VERIFY(!shownItem(window, QStringLiteral("groupMenu")));
 }
@@ -126,7 +144,8 @@ void chooseProject(QQuickWindow *window, const BoardViewModel *board, const Proj
     do {                                                                                                       \
         QString drawnProblem_;                                                                                 \
         QTRY_VERIFY2_WITH_TIMEOUT((drawnProblem_ = DrawnBoard::mismatch((window), (board))).isEmpty(),         \
-                                  qPrintable(QString(context) + QStringLiteral(": ") + drawnProblem_), 5000);  \
+                                  qPrintable(drawnProblem_ + QStringLiteral(" (") + (context) + QLatin1Char(')')), \
+                                  5000);                                                                       \
     } while (false)
 
 // The card and lane-header delegates a column's list places in view.
@@ -229,9 +248,12 @@ public:
         case Scroll: scroll(); break;
         case KindCount: break;
         }
-        // A refused move says so in an alert: it goes before the next step.
+        // A refused move says so in an alert: "OK" closes it before the next step.
         if (m_board->hasMoveError()) {
-            QTest::keyClick(m_window, Qt::Key_Escape);
+            QQuickItem *ok = nullptr;
+            QTRY_VERIFY((ok = visibleItemWithText(m_window->contentItem(), QStringLiteral("OK"), "QQuickAbstractButton")));
+            QVERIFY(standsStill(ok));
+            click(ok);
             QTRY_VERIFY(!m_board->hasMoveError());
         }
     }
@@ -255,6 +277,14 @@ private:
     };
 
     void note(const QString &what) { history.append(what); }
+
+    // Keys go to the main window once it is the active one again (the
+    // settings window or the create sheet may have been).
+    void activate()
+    {
+        m_window->requestActivate();
+        QTRY_VERIFY(m_window->isActive());
+    }
 
     const Project &currentProject() const
     {
@@ -298,6 +328,7 @@ private:
                                        QStringLiteral("1"), QStringLiteral("zzz"), QString(), QString()};
         const QString word = words.at(m_rng.bounded(int(words.size())));
         note(QStringLiteral("search \"%1\"").arg(word));
+        activate();
         QQuickItem *field = shownItem(m_window, QStringLiteral("searchField"));
         QVERIFY(field);
         click(field);
@@ -312,11 +343,15 @@ private:
     {
         QQuickWindow *settings = visibleWindowTitled(QStringLiteral("Settings"));
         if (!settings) {
-            QQuickItem *gear = shownItem(m_window, QStringLiteral("settingsButton"));
-            if (gear) {
-                click(gear);
-            } else {
-                click(shownItem(m_window, QStringLiteral("toolbarOverflowButton")));
+            QQuickItem *gear = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    return (gear = shownItem(m_window, QStringLiteral("settingsButton")))
+                        || (gear = shownItem(m_window, QStringLiteral("toolbarOverflowButton")));
+                })
+                || !standsStill(gear))
+                return nullptr;
+            click(gear);
+            if (gear->objectName() != QLatin1String("settingsButton")) {
                 QQuickItem *item = nullptr;
                 if (!QTest::qWaitFor([&] { return (item = shownItem(m_window, QStringLiteral("overflowSettingsItem"))); })
                     || !standsStill(item))
@@ -392,15 +427,23 @@ private:
     {
         const QString summary = QStringLiteral("Walked %1").arg(++m_created);
         note(QStringLiteral("new issue \"%1\"").arg(summary));
-        m_window->requestActivate();
+        activate();
         QQuickWindow *sheet = nullptr;
         openCreateSheet(m_window, summary, &sheet);
         if (QTest::currentTestFailed())
             return;
+        const QPointer<QQuickWindow> closing(sheet);
         QQuickItem *button = nullptr;
-        QTRY_VERIFY((button = visibleItem(sheet->contentItem(), QStringLiteral("createButton"))) && button->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT((button = visibleItem(sheet->contentItem(), QStringLiteral("createButton")))
+                                     && button->isEnabled(),
+                                 loadTimeoutMs);
+        // The reporter is the signed-in user once that user has been read.
+        MainViewModel *hub = m_signedIn.app->appState()->mainViewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(hub->createIssue() && hub->createIssue()->form().userValue(QStringLiteral("reporter")),
+                                 loadTimeoutMs);
         click(button);
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), loadTimeoutMs);
+        // The sheet goes once the issue is created.
+        QTRY_VERIFY_WITH_TIMEOUT(!closing || !closing->isVisible(), loadTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!m_board->isLoading(), loadTimeoutMs);
     }
 
@@ -426,14 +469,16 @@ private:
             note(QStringLiteral("drag %1 to the foot of a column").arg(DrawnBoard::shownRow(card)));
         }
         dragAcross(m_window, from, to);
-        QTRY_VERIFY_WITH_TIMEOUT(m_board->draggingIssueKey().isEmpty() && !m_board->isLoading(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_board->draggingIssueKey().isEmpty() && !m_board->hasChangesUnderWay()
+                                     && !m_board->isLoading(),
+                                 loadTimeoutMs);
     }
 
     void refresh()
     {
         note(QStringLiteral("Ctrl+R"));
         const QDateTime before = m_board->lastRefreshTime();
-        m_window->requestActivate();
+        activate();
         QTest::keyClick(m_window, Qt::Key_R, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(m_board->lastRefreshTime() > before && !m_board->isLoading(), loadTimeoutMs);
     }
@@ -582,17 +627,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(boardShows(board, orbit.boardId), loadTimeoutMs);
 
         Walk walk(signedIn, seed);
+        // A failure names the seed and the steps that led to it.
         const auto context = [&] {
-            return QStringLiteral("seed %1, step %2 (%3)").arg(seed).arg(walk.history.size())
-                .arg(walk.history.join(QStringLiteral("; ")));
+            return QStringLiteral("seed %1, step %2: %3").arg(seed).arg(walk.history.size())
+                .arg(walk.history.isEmpty() ? QStringLiteral("the start") : walk.history.constLast());
         };
+        const auto tell = qScopeGuard([&] {
+            if (QTest::currentTestFailed()) {
+                qWarning("The board's walk, seed %u (TAVOLIN_BOARD_WALK_SEED=%u TAVOLIN_BOARD_WALK_STEPS=%d):", seed,
+                         seed, steps);
+                for (qsizetype i = 0; i < walk.history.size(); ++i)
+                    qWarning("  %lld. %s", qint64(i + 1), qPrintable(walk.history.at(i)));
+            }
+        });
         VERIFY_DRAWN_ROWS(window, board, context());
         for (int i = 0; i < steps; ++i) {
             walk.step();
-            if (QTest::currentTestFailed()) {
-                qWarning("Board walk: %s", qPrintable(context()));
+            if (QTest::currentTestFailed())
                 return;
-            }
             VERIFY_DRAWN_ROWS(window, board, context());
         }
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);

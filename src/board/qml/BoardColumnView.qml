@@ -217,12 +217,19 @@ Rectangle {
                     required property bool laneHasColor
                     required property int laneIssueCount
                     required property bool laneCollapsed
+                    required property bool laneSpacedAbove
                     required property boardCard card
 
                     readonly property bool isHeader: rowType === "header"
                     readonly property bool hasKeyboard: root.hasKeyboard && ListView.isCurrentItem
                     width: rows.width - 24
-                    height: isHeader ? header.implicitHeight + (index > 0 ? 4 : 0) : issueCard.implicitHeight
+                    // The size follows the row's data alone, never its
+                    // index: the list takes the rows that arrive or leave in
+                    // at its next layout, while the index of a row changes
+                    // (to -1 for one removed) as the change is made; a size
+                    // changed in between makes Qt 6.4's list lose track of
+                    // its delegates, which then stay drawn where rows were.
+                    height: isHeader ? header.implicitHeight + (laneSpacedAbove ? 4 : 0) : issueCard.implicitHeight
 
                     // Only header rows build a header (most rows are cards).
                     Loader {
