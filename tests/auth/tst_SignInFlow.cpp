@@ -6,12 +6,14 @@
 #include "SandboxServer.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
@@ -241,6 +243,12 @@ private slots:
                                                    << busy.arg(QStringLiteral("in an hour"));
         QTest::newRow("429 without Retry-After") << 429 << QByteArray() << QByteArray() << false
                                                  << busy.arg(QStringLiteral("in a few minutes"));
+        const QByteArray inFiveMinutes =
+            QLocale::c()
+                .toString(QDateTime::currentDateTimeUtc().addSecs(300), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                .toLatin1();
+        QTest::newRow("429 with an HTTP date") << 429 << QByteArray("{}") << inFiveMinutes << false
+                                               << busy.arg(QStringLiteral("in 5 minutes"));
         QTest::newRow("200 without scope")
             << 200 << QByteArray("{\"access_token\":\"a\",\"refresh_token\":\"r\",\"expires_in\":3600,\"token_type\":\"Bearer\"}")
             << QByteArray() << false << unreadable;
