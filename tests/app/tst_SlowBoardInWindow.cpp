@@ -14,6 +14,7 @@
 
 #include <chrono>
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -24,24 +25,30 @@ class SlowBoardInWindowTest : public QObject
     Q_OBJECT
 
 private slots:
-    // 2,000 issues whose pages each answer half a second late: the whole
-    // load takes several seconds (page 0, then eight rounds of six pages),
-    // far longer than the silence bound lowered to 2 s here, while a page
-    // comes in every fraction of a second. The board shows in full.
+    // 1,000 issues whose pages each answer three seconds late: the whole
+    // load (page 0, then four rounds of up to six pages) takes at least
+    // 15 s, longer than the silence bound lowered to 10 s here, while a page
+    // comes in every few seconds. The board shows in full. (The sandbox
+    // shares the app's thread: while it renders a round of pages, which
+    // takes seconds in a sanitizer build, the app receives nothing, so the
+    // bound leaves room for that on top of the three seconds.)
     void aSlowBigBoardLoadsToTheEnd()
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        constexpr int issueCount = 2000;
+        constexpr int issueCount = 1000;
+        constexpr std::chrono::milliseconds silence{10000};
         QCOMPARE(signedIn.sandbox.fillFirstBoard(issueCount), issueCount);
-        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/1/issue=slow=500"));
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/1/issue=slow=3000"));
+        QElapsedTimer loading;
+        loading.start();
         QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         MainViewModel *hub = signedIn.app->appState()->mainViewModel();
         BoardViewModel *board = hub->board();
         QCOMPARE(board->silenceLimit(), BoardViewModel::defaultSilenceLimit);
-        board->setSilenceLimit(std::chrono::milliseconds(2000));
+        board->setSilenceLimit(silence);
 
         // The loading view tells how far the load has got, of the total the
         // first page gives.
@@ -59,8 +66,10 @@ private slots:
         QCOMPARE(picker->property("currentIndex").toInt(), 1);
         QVERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("Loading boards...")));
 
-        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("boardState")), 4 * loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("boardState")), 6 * loadTimeoutMs);
         QVERIFY(board->error().isEmpty());
+        // The load did outlast the silence bound.
+        QVERIFY2(loading.elapsed() > silence.count(), qPrintable(QString::number(loading.elapsed())));
         qint64 shown = 0;
         for (const BoardColumn &column : board->columns())
             shown += column.issues.size();
