@@ -91,11 +91,17 @@ void waitUntil(const std::function<bool()> &done, int timeoutMs, const char *wha
         throw std::runtime_error(std::string("timed out waiting for ") + what);
 }
 
-QQuickItem *shownItem(QObject *root, const QString &name)
+// The first shown item of that name in the visual tree below root (list
+// delegates are there only).
+QQuickItem *shownItem(QQuickItem *root, const QString &name)
 {
-    for (QQuickItem *item : root->findChildren<QQuickItem *>()) {
-        if (item->objectName() == name && item->isVisible() && item->width() > 0)
-            return item;
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name && root->width() > 0)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = shownItem(child, name))
+            return found;
     }
     return nullptr;
 }
@@ -123,6 +129,18 @@ QString writeFile(const QString &folder, qint64 size)
 int main(int argc, char **argv)
 {
     PerformanceTuning::applyBeforeApplication();
+    // The app's folders, as AppHome makes them for an app in a process of
+    // its own, set before anything reads them.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    for (const char *name : {"config", "data", "cache", "run"})
+        QDir().mkpath(home.filePath(QString::fromLatin1(name)));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
     WebEngineSetup::prepare();
     QGuiApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -133,17 +151,6 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsSet("BENCH_UPLOAD_RATE"))
             sandboxOptions << QStringLiteral("--upload-rate") << qEnvironmentVariable("BENCH_UPLOAD_RATE");
         SandboxProcess sandbox(45, sandboxOptions);
-        QTemporaryDir home;
-        if (!home.isValid())
-            throw std::runtime_error("no temporary folder");
-        // The app's folders, as AppHome makes them for an app in a process of its own.
-        for (const char *name : {"config", "data", "cache", "run"})
-            QDir().mkpath(home.filePath(QString::fromLatin1(name)));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
         qputenv("TAVOLIN_GATEWAY_URL", sandbox.baseUrl.toString().toUtf8());
         qputenv("TAVOLIN_AUTH_URL", sandbox.baseUrl.toString().toUtf8());
         qputenv("TAVOLIN_OAUTH_CLIENT_ID", "sandbox-client");

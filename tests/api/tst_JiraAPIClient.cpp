@@ -19,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <memory>
@@ -816,9 +817,9 @@ void tst_JiraAPIClient::deleteIsSentOnce()
 
 void tst_JiraAPIClient::rateLimitedChangesGoOnceMore_data()
 {
-    QTest::addColumn<QString>("change"); // transition, edit, rank, upload, delete
+    QTest::addColumn<QString>("change"); // transition, edit, rank, upload (from memory, from disk), delete
     QTest::addColumn<int>("limits");     // how many sends the site answers 429
-    for (const char *change : {"transition", "edit", "rank", "upload", "delete"}) {
+    for (const char *change : {"transition", "edit", "rank", "upload", "upload from disk", "delete"}) {
         QTest::addRow("%s, limited once", change) << QString::fromLatin1(change) << 1;
         QTest::addRow("%s, limited twice", change) << QString::fromLatin1(change) << 2;
     }
@@ -847,6 +848,7 @@ void tst_JiraAPIClient::rateLimitedChangesGoOnceMore()
 
     QByteArray method = "PUT";
     QString path;
+    QTemporaryFile file;
     std::function<QCoro::Task<void>()> send;
     std::function<bool()> made;
     if (change == QLatin1String("transition")) {
@@ -878,6 +880,18 @@ void tst_JiraAPIClient::rateLimitedChangesGoOnceMore()
         path = apiPath(QStringLiteral("issue/HBR-2/attachments"));
         send = [&]() -> QCoro::Task<void> {
             auto uploading = m_client->uploadAttachment(key, QStringLiteral("waited.txt"), QByteArray("waited\n"));
+            co_await std::move(uploading);
+        };
+        made = [&] { return site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("attachment")].toArray().size() == attachmentsBefore + 1; };
+    } else if (change == QLatin1String("upload from disk")) {
+        // The body is read from the file as it goes, for each send anew.
+        QVERIFY(file.open());
+        file.write("waited on disk\n");
+        file.close();
+        method = "POST";
+        path = apiPath(QStringLiteral("issue/HBR-2/attachments"));
+        send = [&]() -> QCoro::Task<void> {
+            auto uploading = m_client->uploadAttachment(key, QStringLiteral("waited.txt"), UploadSource::file(file.fileName()));
             co_await std::move(uploading);
         };
         made = [&] { return site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("attachment")].toArray().size() == attachmentsBefore + 1; };

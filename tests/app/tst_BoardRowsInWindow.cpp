@@ -24,6 +24,7 @@
 #include "main/MainViewModel.h"
 
 #include <QQuickItem>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRandomGenerator>
@@ -60,12 +61,16 @@ QQuickItem *shownItem(QQuickWindow *window, const QString &name)
 // opened are laid out a frame later.
 bool standsStill(QQuickItem *item)
 {
+    // Longer than a frame: a scroll that animates moves it every frame.
     QPointF last(-1, -1);
+    QElapsedTimer since;
     return QTest::qWaitFor([&] {
         const QPointF now = item->mapToScene(QPointF(0, 0));
-        const bool still = now == last;
-        last = now;
-        return still;
+        if (now != last || !since.isValid()) {
+            last = now;
+            since.start();
+        }
+        return since.elapsed() >= 50;
     });
 }
 
@@ -455,6 +460,7 @@ private:
             note(QStringLiteral("drag: no card in view"));
             return;
         }
+        QVERIFY(standsStill(card));
         const QPointF from = card->mapToScene(QPointF(card->width() / 2, 20));
         QPointF to;
         const QList<QQuickItem *> lists = columnListsInView(m_window);
@@ -499,6 +505,7 @@ private:
         }
         const QString key = card->property("card").value<BoardCard>().key;
         note(QStringLiteral("panel opened on %1").arg(key));
+        QVERIFY(standsStill(card));
         QTest::mouseMove(m_window, DrawnBoard::sceneRect(card).center().toPoint(), 600);
         click(card);
         QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && !hub->detail()->isLoadingIssue(), loadTimeoutMs);
@@ -523,6 +530,7 @@ private:
         const QString lane = header->property("laneId").toString();
         note(QStringLiteral("%1 folded or unfolded").arg(DrawnBoard::shownRow(header)));
         const bool before = m_board->collapsedSwimlaneIds().contains(lane);
+        QVERIFY(standsStill(header));
         QTest::mouseMove(m_window, DrawnBoard::sceneRect(header).center().toPoint(), 600);
         click(header);
         QTRY_VERIFY(m_board->collapsedSwimlaneIds().contains(lane) != before);
@@ -542,6 +550,7 @@ private:
             const QPointF at = DrawnBoard::sceneRect(columns).center();
             for (int i = 0; i < std::abs(notches); ++i)
                 sendWheel(m_window, at, QPoint(0, notches > 0 ? -120 : 120), Qt::ShiftModifier);
+            QVERIFY(standsStill(columns->property("contentItem").value<QQuickItem *>()));
             return;
         }
         QQuickItem *list = lists.at(m_rng.bounded(int(lists.size())));
@@ -550,6 +559,7 @@ private:
         const QRectF place = DrawnBoard::sceneRect(list) & QRectF(0, 0, m_window->width(), m_window->height());
         for (int i = 0; i < std::abs(notches); ++i)
             sendWheel(m_window, place.center(), QPoint(0, notches > 0 ? -120 : 120));
+        QTRY_VERIFY(!list->property("moving").toBool());
     }
 
     SignedInApp &m_signedIn;

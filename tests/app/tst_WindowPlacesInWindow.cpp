@@ -38,7 +38,7 @@ void placeOpenCard(QQuickWindow *window, MainViewModel *hub, const QString &key)
 {
     QQuickItem *card = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)), loadTimeoutMs);
-    scrollIntoView(card);
+    settleIntoView(card);
     click(card);
     QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && hub->detail()->hasIssue()
                                  && !hub->detail()->isLoadingIssue(),
@@ -271,7 +271,12 @@ private slots:
             QTRY_VERIFY(!app.settings()->availableColumnNames().isEmpty());
             click(visibleItem(content, QStringLiteral("tab_3")));
             QTRY_VERIFY(visibleItem(content, QStringLiteral("columnList")));
-            click(visibleItem(content, QStringLiteral("preset_Extra Large")));
+            // The settings window may be smaller than its tab (its size is kept
+            // from the test before): the preset is scrolled to first.
+            QQuickItem *extraLarge = visibleItem(content, QStringLiteral("preset_Extra Large"));
+            QVERIFY(extraLarge);
+            scrollIntoView(extraLarge);
+            click(extraLarge);
             QCOMPARE(app.settings()->fontSizeScale(), 1.4);
             click(visibleItem(content, QStringLiteral("tab_0")));
             QQuickItem *signOut = nullptr;

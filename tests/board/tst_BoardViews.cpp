@@ -6,6 +6,7 @@
 // a column), the card menu, and a 2,000-card column that creates only the
 // cards on screen.
 #include "BoardFixture.h"
+#include "support/DrawnBoard.h"
 #include "support/InputEvents.h"
 #include "support/QmlViewLoader.h"
 
@@ -955,6 +956,48 @@ private slots:
             QTest::qWait(20);
         }
         QCOMPARE(itemNamed(shown.root.get(), "card-K-7"), last);
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+    }
+
+    // Grouped by assignee, a search that swaps every card of a column for
+    // others under the same lanes, then no grouping: the column draws its
+    // own cards, with no lane header or card of before left drawn.
+    void aColumnDrawsOnlyItsRowsWhenItsLanesChange()
+    {
+        BoardFixture f;
+        const auto issue = [](const QString &key, const QString &summary, const std::optional<QString> &assignee) {
+            IssueSpec spec{key, QStringLiteral("2"), summary};
+            spec.assigneeId = assignee;
+            return makeIssue(spec);
+        };
+        const QString jonas = QStringLiteral("jonas");
+        const QString mira = QStringLiteral("mira");
+        const QString priya = QStringLiteral("priya");
+        f.load(makeConfiguration(QStringLiteral("To Do:1|In Progress:2")),
+               {issue("O-26", "Orbit share sheet", jonas), issue("O-14", "Orbit onboarding", std::nullopt),
+                issue("O-15", "Orbit notifications", QStringLiteral("ada")), issue("O-28", "Orbit timeline", jonas),
+                issue("O-18", "Orbit sync queue", jonas), issue("O-23", "Orbit offline cache", std::nullopt),
+                issue("O-1", "Orbit widgets", mira), issue("O-27", "Orbit crash reporter", priya),
+                issue("H-1", "Harbor sync", jonas), issue("H-21", "Harbor notifications", mira),
+                issue("H-7", "Harbor auto-update", std::nullopt), issue("H-11", "Harbor settings", priya),
+                issue("H-20", "Harbor onboarding", QStringLiteral("sandbox")),
+                issue("H-35", "Harbor crash reporter", QStringLiteral("ada")),
+                issue("H-12", "Harbor onboarding", std::nullopt)});
+        Shown shown;
+        QVERIFY(shown.showBoard(f.viewModel.get(), QSize(1000, 1000)));
+        BoardViewModel *board = f.viewModel.get();
+        const auto drawnAsHeld = [&](const char *when) {
+            QString problem;
+            QTRY_VERIFY2((problem = DrawnBoard::mismatch(&shown.window, board)).isEmpty(),
+                         qPrintable(QLatin1String(when) + QStringLiteral(": ") + problem));
+        };
+        board->setSearchText(QStringLiteral("orbit"));
+        board->setSwimlaneStrategy(SwimlaneStrategy::Assignee);
+        drawnAsHeld("orbit by assignee");
+        board->setSearchText(QStringLiteral("harbor"));
+        drawnAsHeld("harbor by assignee");
+        board->setSwimlaneStrategy(SwimlaneStrategy::None);
+        drawnAsHeld("harbor, no group");
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 

@@ -41,6 +41,11 @@ inline void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
     QQuickWindow *window = item->window();
     QVERIFY(window);
     const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // A click outside the window reaches nothing: say so rather than miss.
+    QVERIFY2(QRectF(0, 0, window->width(), window->height()).contains(center),
+             qPrintable(QStringLiteral("%1 lies at %2,%3, outside its %4x%5 window")
+                            .arg(item->objectName()).arg(center.x()).arg(center.y())
+                            .arg(window->width()).arg(window->height())));
     QTest::mouseClick(window, button, Qt::NoModifier, center.toPoint());
 }
 
