@@ -32,7 +32,9 @@
 #include "board/BoardViewModel.h"
 #include "richtext/WebEngineSetup.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QLoggingCategory>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -85,9 +87,20 @@ bool resetPeak()
     return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
 }
 
+// Runs the event loop as the app's own does, checking `done` now and then.
+// (QTest::qWaitFor sleeps 10 ms between rounds of events, and the body of an
+// upload goes out 16 KB a round: it would time the wait, not the upload.)
 void waitUntil(const std::function<bool()> &done, int timeoutMs, const char *what)
 {
-    if (!QTest::qWaitFor(done, timeoutMs))
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, [&] { loop.exit(1); });
+    check.start(20);
+    if (!done() && loop.exec() != 0)
         throw std::runtime_error(std::string("timed out waiting for ") + what);
 }
 
@@ -172,6 +185,8 @@ int main(int argc, char **argv)
         if (!app.start() || !app.mainWindow())
             throw std::runtime_error("the app did not start");
         QQuickWindow *window = app.mainWindow();
+        // Wide enough that HBR-7's column shows whatever the screen's size.
+        window->resize(1600, 1000);
         MainViewModel *hub = app.appState()->mainViewModel();
         waitUntil([&] { return hub && hub->board()->totalIssueCount() > 0; }, waitMs, "the board");
 
