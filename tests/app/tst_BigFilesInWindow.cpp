@@ -35,10 +35,6 @@ namespace bigfiles {
 constexpr qint64 recordingBytes = 60LL * 1000 * 1000;
 // The sandbox reads bodies this fast, so the upload takes a few seconds.
 constexpr qint64 linkBytesPerSecond = 25LL * 1000 * 1000;
-// How long a whole upload is waited for: a few seconds in an optimised
-// build, half a minute in a sanitizer build on a busy machine, where the
-// app and the sandbox share one thread.
-constexpr int uploadTimeoutMs = 4 * loadTimeoutMs;
 
 // A file whose bytes differ from place to place, written in a temporary
 // folder (a file of one repeated byte would hide bytes sent out of order).
@@ -182,8 +178,8 @@ private slots:
                      && !said.contains(QStringLiteral(": 0 KB")),
                  qPrintable(said));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!detail->isUploadingAttachments() && detail->attachments().size() == before + 1,
-                                 bigfiles::uploadTimeoutMs);
+        QVERIFY(runUntil([&] { return !detail->isUploadingAttachments() && detail->attachments().size() == before + 1; },
+                         loadTimeoutMs));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("uploadProgress")));
         QCOMPARE(detail->fieldEdits()->saveErrorText(), QString());
         const QJsonArray onSite = bigfiles::attachmentsOnSite(signedIn, key);
@@ -248,7 +244,7 @@ private slots:
                  qPrintable(text->property("text").toString()));
 
         // The sheet closes with the issue made and the file on it.
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowTitled(QStringLiteral("Create Issue")), bigfiles::uploadTimeoutMs);
+        QVERIFY(runUntil([] { return !visibleWindowTitled(QStringLiteral("Create Issue")); }, loadTimeoutMs));
         QString createdKey;
         for (int number = 46; number < 60 && createdKey.isEmpty(); ++number) {
             const QString key = QStringLiteral("HBR-%1").arg(number);

@@ -2,10 +2,14 @@
 
 #include "QuickItems.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 // Finding and pressing what a user sees in a real window (see SignedInApp).
 
@@ -109,4 +113,23 @@ inline QQuickWindow *visibleWindowTitled(const QString &title)
             return qobject_cast<QQuickWindow *>(window);
     }
     return nullptr;
+}
+
+// Runs the event loop as the app's own does until `done` holds, or `timeoutMs`
+// passed. For waits on a stream of small steps, such as an upload's body
+// going out 16 KB a round of events: QTRY's waits sleep 10 ms between rounds
+// and would slow those to a crawl.
+inline bool runUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, [&] { loop.exit(1); });
+    check.start(20);
+    return loop.exec() == 0;
 }
