@@ -1,6 +1,6 @@
 #include "app/AppCommands.h"
 
-AppCommands::AppCommands(QObject *parent) : QObject(parent) {}
+AppCommands::AppCommands(QObject *parent) : MainCommands(parent) {}
 
 void AppCommands::update(bool &field, bool value)
 {
@@ -27,14 +27,6 @@ void AppCommands::setProjectSelected(bool selected)
 void AppCommands::setCanCheckForUpdates(bool canCheck)
 {
     update(m_canCheckForUpdates, canCheck);
-}
-
-void AppCommands::setShowCreateIssueSheet(bool show)
-{
-    if (m_showCreateIssueSheet == show)
-        return;
-    m_showCreateIssueSheet = show;
-    emit showCreateIssueSheetChanged();
 }
 
 void AppCommands::requestNewIssue()

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QtQml/qqmlregistration.h>
+#include "main/MainCommands.h"
 
-#include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 // The menu commands of the main window and when they are available. The
 // menus bind their enabled state to the *Enabled properties and call the
 // request* operations; a request made while its command is disabled does
-// nothing. The main window listens to refreshBoard and focusSearch, the
-// only channel from the menus to the board.
+// nothing. The main window listens to refreshBoard and focusSearch (of
+// MainCommands), the only channel from the menus to the board.
 //
 // | command              | shortcut | enabled when                          |
 // |----------------------|----------|---------------------------------------|
@@ -16,7 +16,7 @@
 // | "Refresh Board"      | Ctrl+R   | signed in                             |
 // | "Focus Search"       | Ctrl+F   | signed in                             |
 // | "Check for Updates…" | none     | the updater can check                 |
-class AppCommands : public QObject
+class AppCommands : public MainCommands
 {
     Q_OBJECT
     QML_ELEMENT
@@ -25,9 +25,6 @@ class AppCommands : public QObject
     Q_PROPERTY(bool refreshBoardEnabled READ refreshBoardEnabled NOTIFY enabledChanged)
     Q_PROPERTY(bool focusSearchEnabled READ focusSearchEnabled NOTIFY enabledChanged)
     Q_PROPERTY(bool checkForUpdatesEnabled READ checkForUpdatesEnabled NOTIFY enabledChanged)
-    // Set by "New Issue"; the main view opens the create sheet while it is
-    // true and sets it back to false when the sheet closes.
-    Q_PROPERTY(bool showCreateIssueSheet READ showCreateIssueSheet WRITE setShowCreateIssueSheet NOTIFY showCreateIssueSheetChanged)
 
 public:
     explicit AppCommands(QObject *parent = nullptr);
@@ -42,9 +39,6 @@ public:
     bool focusSearchEnabled() const { return m_authenticated; }
     bool checkForUpdatesEnabled() const { return m_canCheckForUpdates; }
 
-    bool showCreateIssueSheet() const { return m_showCreateIssueSheet; }
-    void setShowCreateIssueSheet(bool show);
-
     Q_INVOKABLE void requestNewIssue();
     Q_INVOKABLE void requestRefreshBoard();
     Q_INVOKABLE void requestFocusSearch();
@@ -54,9 +48,6 @@ public:
 
 signals:
     void enabledChanged();
-    void showCreateIssueSheetChanged();
-    void refreshBoard();
-    void focusSearch();
     void checkForUpdates();
     void quit();
 
@@ -66,5 +57,4 @@ private:
     bool m_authenticated = false;
     bool m_projectSelected = false;
     bool m_canCheckForUpdates = false;
-    bool m_showCreateIssueSheet = false;
 };

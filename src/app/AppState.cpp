@@ -8,6 +8,8 @@
 #include "app/AppSettings.h"
 #include "app/AppSettingsBoardPreferences.h"
 #include "app/AppSettingsMainPreferences.h"
+#include "app/AppSettingsSettingsPreferences.h"
+#include "app/AppStateSettingsAccount.h"
 #include "app/AppSettingsCardFieldPreferences.h"
 #include "app/HttpAnalyticsClient.h"
 #include "app/PerformanceTuning.h"
@@ -66,6 +68,8 @@ AppState::AppState(OAuthManager *authManager, AppSettings *settings, const Serve
     connect(m_sessionDrafts, &SessionDrafts::draftsChanged, this, &AppState::hasUnsentDraftsChanged);
     m_cardConfiguration = new CardConfigurationViewModel(
         m_fieldService.get(), new AppSettingsCardFieldPreferences(settings, this), 50, this);
+    m_settingsPreferences = new AppSettingsSettingsPreferences(settings, this);
+    m_settingsAccount = new AppStateSettingsAccount(this);
     if (authManager)
         connect(authManager, &OAuthManager::authStateChanged, this, &AppState::connectionChanged);
     // The server refused the session while the app ran (or at start): the

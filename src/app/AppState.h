@@ -23,6 +23,10 @@ class BoardPrefetch;
 class BoardService;
 class CardConfigurationViewModel;
 Q_MOC_INCLUDE("settings/CardConfigurationViewModel.h")
+class SettingsAccount;
+Q_MOC_INCLUDE("settings/SettingsAccount.h")
+class SettingsPreferences;
+Q_MOC_INCLUDE("settings/SettingsPreferences.h")
 class CommentService;
 class EditorPagePool;
 Q_MOC_INCLUDE("richtext/EditorPagePool.h")
@@ -67,6 +71,10 @@ class AppState : public QObject
     Q_PROPERTY(QString connectedCloudId READ connectedCloudId NOTIFY connectionChanged)
     // The additional-fields section of the settings' Card Appearance tab.
     Q_PROPERTY(CardConfigurationViewModel *cardConfiguration READ cardConfiguration CONSTANT)
+    // The preferences, and the account and sign-out, as the settings window
+    // edits them.
+    Q_PROPERTY(SettingsPreferences *settingsPreferences READ settingsPreferences CONSTANT)
+    Q_PROPERTY(SettingsAccount *settingsAccount READ settingsAccount CONSTANT)
     // The rich-text editor pages kept loaded for the signed-in session.
     Q_PROPERTY(EditorPagePool *editorPages READ editorPages CONSTANT)
     // True while the start-up checks renew the session with Jira.
@@ -117,6 +125,8 @@ public:
     QString connectedSiteUrl() const;
     QString connectedCloudId() const;
     CardConfigurationViewModel *cardConfiguration() const { return m_cardConfiguration; }
+    SettingsPreferences *settingsPreferences() const { return m_settingsPreferences; }
+    SettingsAccount *settingsAccount() const { return m_settingsAccount; }
     void setShareUsageData(bool share);
 
     bool checkingSession() const { return m_checkingSession; }
@@ -217,6 +227,8 @@ private:
     std::unique_ptr<AppSettingsBoardPreferences> m_boardPreferences;
     QPointer<MainViewModel> m_mainViewModel;
     CardConfigurationViewModel *m_cardConfiguration = nullptr;
+    SettingsPreferences *m_settingsPreferences = nullptr;
+    SettingsAccount *m_settingsAccount = nullptr;
     std::optional<QString> m_startupError;
     std::optional<ConfigSource::FileProblem> m_configFileProblem;
     bool m_checkingSession = false;

@@ -69,6 +69,6 @@ Item {
         id: signOutConfirmation
         anchors.fill: parent
         file: Qt.resolvedUrl("../settings/qml/SignOutConfirmation.qml")
-        properties: ({ appState: root.appState })
+        properties: ({ account: root.appState.settingsAccount })
     }
 }

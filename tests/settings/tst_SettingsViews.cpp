@@ -10,6 +10,8 @@
 #include "settings/CardConfigurationViewModel.h"
 #include "settings/CardFieldListModel.h"
 #include "settings/CardFieldPreferences.h"
+#include "settings/SettingsAccount.h"
+#include "settings/SettingsPreferences.h"
 #include "support/FakeReplies.h"
 #include "support/InputEvents.h"
 #include "support/QmlViewLoader.h"
@@ -90,8 +92,11 @@ class tst_SettingsViews : public QObject
 
     static QVariantMap viewProperties(AppFixture &app)
     {
-        return {{QStringLiteral("appState"), QVariant::fromValue(&app.state)},
-                {QStringLiteral("board"), QVariant::fromValue<QObject *>(nullptr)},
+        return {{QStringLiteral("preferences"), QVariant::fromValue(app.state.settingsPreferences())},
+                {QStringLiteral("account"), QVariant::fromValue(app.state.settingsAccount())},
+                {QStringLiteral("cardConfiguration"), QVariant::fromValue(app.state.cardConfiguration())},
+                {QStringLiteral("boardIssueTypes"), QVariantList()},
+                {QStringLiteral("boardStatuses"), QVariantList()},
                 {QStringLiteral("signedIn"), true}};
     }
 
@@ -116,8 +121,9 @@ private slots:
         AppFixture app;
         app.settings.setHiddenStatusIds({QStringLiteral("10001")});
         QmlViewLoader loader;
-        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)},
-                                     {QStringLiteral("board"), QVariant::fromValue<QObject *>(nullptr)}};
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(app.state.settingsPreferences())},
+                                     {QStringLiteral("issueTypes"), QVariantList()},
+                                     {QStringLiteral("statuses"), QVariantList()}};
         QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/FilterSettingsTab.qml"), properties);
         QVERIFY(findByName(tab.get(), QStringLiteral("noIssueTypesText"))->property("visible").toBool());
         QVERIFY(findByName(tab.get(), QStringLiteral("noStatusesText"))->property("visible").toBool());
@@ -144,9 +150,17 @@ private slots:
 
         AppFixture app;
         QmlViewLoader loader;
-        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)},
-                                     {QStringLiteral("board"), QVariant::fromValue(&board)}};
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(app.state.settingsPreferences())},
+                                     {QStringLiteral("issueTypes"), QVariant::fromValue(board.discoveredIssueTypes())},
+                                     {QStringLiteral("statuses"), QVariant::fromValue(board.discoveredStatuses())}};
         QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/FilterSettingsTab.qml"), properties);
+        // Each change of the hidden sets is told, and the app hands the
+        // preferences' sets to the loaded board (SettingsContent).
+        QSignalSpy chosen(tab.get(), SIGNAL(filtersChosen()));
+        auto applyToBoard = [&] {
+            chosen.clear();
+            board.setHiddenFilters(app.settings.hiddenIssueTypeIdsList(), app.settings.hiddenStatusIdsList());
+        };
         QStringList typeNames;
         for (const QVariant &type : tab->property("sortedIssueTypes").toList())
             typeNames.append(type.value<BoardIssueTypeOption>().name);
@@ -158,6 +172,8 @@ private slots:
 
         QMetaObject::invokeMethod(tab.get(), "setStatusVisible", Q_ARG(QVariant, QStringLiteral("3")),
                                   Q_ARG(QVariant, false));
+        QCOMPARE(chosen.count(), 1);
+        applyToBoard();
         QCOMPARE(app.settings.hiddenStatusIds(), QSet<QString>{QStringLiteral("3")});
         QCOMPARE(board.filterState().hiddenStatusIds, QSet<QString>{QStringLiteral("3")});
         QCOMPARE(boardPreferences.hiddenStatusIds(), QSet<QString>{QStringLiteral("3")});
@@ -165,10 +181,14 @@ private slots:
 
         QMetaObject::invokeMethod(tab.get(), "setIssueTypeVisible", Q_ARG(QVariant, QStringLiteral("t1")),
                                   Q_ARG(QVariant, false));
+        QCOMPARE(chosen.count(), 1);
+        applyToBoard();
         QCOMPARE(app.settings.hiddenIssueTypeIds(), QSet<QString>{QStringLiteral("t1")});
         QCOMPARE(board.visibleIssueCount(), 1);
         QMetaObject::invokeMethod(tab.get(), "setIssueTypeVisible", Q_ARG(QVariant, QStringLiteral("t1")),
                                   Q_ARG(QVariant, true));
+        QCOMPARE(chosen.count(), 1);
+        applyToBoard();
         QCOMPARE(app.settings.hiddenIssueTypeIds(), QSet<QString>());
         QCOMPARE(board.visibleIssueCount(), 2);
     }
@@ -195,9 +215,14 @@ private slots:
         AppFixture app;
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("settings/qml/SettingsView.qml"),
-                       (QVariantMap{{QStringLiteral("appState"), QVariant::fromValue(&app.state)},
-                                    {QStringLiteral("board"), QVariant::fromValue(&board)},
-                                    {QStringLiteral("signedIn"), true}}));
+                       viewProperties(app));
+        // The lists follow the board, as the app binds them (SettingsContent).
+        QObject::connect(&board, &BoardViewModel::discoveredIssueTypesChanged, view.get(), [&] {
+            view->setProperty("boardIssueTypes", QVariant::fromValue(board.discoveredIssueTypes()));
+        });
+        QObject::connect(&board, &BoardViewModel::discoveredStatusesChanged, view.get(), [&] {
+            view->setProperty("boardStatuses", QVariant::fromValue(board.discoveredStatuses()));
+        });
         QQuickWindow window;
         window.resize(450, 550);
         auto *item = qobject_cast<QQuickItem *>(view.get());
@@ -272,7 +297,7 @@ private slots:
         app.settings.setColumnOrder({"C", "X", "A"});
         app.settings.setDoneColumnExpirationDays(45);
         QmlViewLoader loader;
-        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)}};
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(app.state.settingsPreferences())}};
         QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/BoardSettingsTab.qml"), properties);
         QCOMPARE(tab->property("orderedColumns").toStringList(), (QStringList{"C", "A", "B"}));
         // A stored value that is not a choice shows no selection.
@@ -297,7 +322,7 @@ private slots:
         app.settings.setAutoRefreshInterval(10);
         app.settings.setAutoRefreshEnabled(false);
         QmlViewLoader loader;
-        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)}};
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(app.state.settingsPreferences())}};
         QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/RefreshSettingsTab.qml"), properties);
         QObject *picker = findByName(tab.get(), QStringLiteral("refreshIntervalPicker"));
         QVERIFY(!picker->property("visible").toBool());
@@ -355,7 +380,7 @@ private slots:
         app.settings.setCardShowPriority(false);
         AppSettingsBoardPreferences boardPreferences(&app.settings);
         QmlViewLoader loader;
-        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)},
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(app.state.settingsPreferences())},
                                      {QStringLiteral("fields"), QVariant::fromValue(&model)}};
         QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/CardConfigurationView.qml"), properties);
 
@@ -399,7 +424,7 @@ private slots:
         CardConfigurationViewModel model(&service, &preferences, 50);
         QmlViewLoader loader;
         AppFixture app;
-        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)},
+        const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(app.state.settingsPreferences())},
                                      {QStringLiteral("fields"), QVariant::fromValue(&model)}};
         QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/CardConfigurationView.qml"), properties);
         QTRY_VERIFY(findByName(tab.get(), QStringLiteral("candidatesView"))->property("visible").toBool());

@@ -12,7 +12,7 @@ Item {
     objectName: "mainView"
 
     required property MainViewModel mainViewModel
-    required property AppCommands commands
+    required property MainCommands commands
     // Whether the memory the panel leaves behind goes back once it has
     // closed (the app's tuning switch).
     required property bool givesMemoryBack

@@ -11,7 +11,7 @@ SettingsForm {
     id: tab
     objectName: "accountSettingsTab"
 
-    required property AppState appState
+    required property SettingsAccount account
     required property bool signedIn
 
     SettingsSection {
@@ -19,12 +19,12 @@ SettingsForm {
 
         RowLayout {
             objectName: "connectedSiteRow"
-            visible: tab.signedIn && tab.appState.connectedSiteUrl.length > 0
+            visible: tab.signedIn && tab.account.connectedSiteUrl.length > 0
             Layout.fillWidth: true
             Label { text: qsTr("Connected Site"); color: Theme.text }
             Item { Layout.fillWidth: true }
             Label {
-                text: tab.appState.connectedSiteUrl
+                text: tab.account.connectedSiteUrl
                 textFormat: Text.PlainText
                 color: Theme.secondaryText
                 elide: Text.ElideMiddle
@@ -33,12 +33,12 @@ SettingsForm {
         }
         RowLayout {
             objectName: "cloudIdRow"
-            visible: tab.signedIn && tab.appState.connectedCloudId.length > 0
+            visible: tab.signedIn && tab.account.connectedCloudId.length > 0
             Layout.fillWidth: true
             Label { text: qsTr("Cloud ID"); color: Theme.text }
             Item { Layout.fillWidth: true }
             Label {
-                text: tab.appState.connectedCloudId
+                text: tab.account.connectedCloudId
                 textFormat: Text.PlainText
                 color: Theme.tertiaryText
                 font.pointSize: Qt.application.font.pointSize * 0.85
@@ -55,8 +55,8 @@ SettingsForm {
         SettingsSwitchRow {
             objectName: "usageDataSwitch"
             text: qsTr("Share anonymous usage data")
-            checked: tab.appState.shareUsageData
-            onToggled: checked => tab.appState.shareUsageData = checked
+            checked: tab.account.shareUsageData
+            onToggled: checked => tab.account.shareUsageData = checked
         }
     }
 
@@ -70,7 +70,7 @@ SettingsForm {
         }
         SignOutConfirmation {
             id: signOutConfirmation
-            appState: tab.appState
+            account: tab.account
         }
     }
 }

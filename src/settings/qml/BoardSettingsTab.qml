@@ -9,7 +9,7 @@ SettingsForm {
     id: tab
     objectName: "boardSettingsTab"
 
-    required property AppSettings settings
+    required property SettingsPreferences settings
 
     readonly property var orderedColumns: BoardSettingsRules.orderedColumns(settings.columnOrder,
                                                                             settings.availableColumnNames)

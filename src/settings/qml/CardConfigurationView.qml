@@ -10,7 +10,7 @@ SettingsForm {
     id: tab
     objectName: "cardConfigurationView"
 
-    required property AppSettings settings
+    required property SettingsPreferences settings
     required property CardConfigurationViewModel fields
 
     readonly property var standardSwitches: tab.fields.standardSwitches
@@ -72,8 +72,8 @@ SettingsForm {
                 required property var modelData
                 objectName: "standard_" + modelData.key
                 text: modelData.label
-                checked: tab.settings[modelData.key]
-                onToggled: checked => tab.settings[modelData.key] = checked
+                checked: tab.settings.cardSwitches[modelData.key]
+                onToggled: checked => tab.settings.setCardSwitch(modelData.key, checked)
             }
         }
     }

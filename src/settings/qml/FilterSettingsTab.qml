@@ -10,36 +10,36 @@ SettingsForm {
     id: tab
     objectName: "filterSettingsTab"
 
-    required property AppSettings settings
-    // The main window's board, or null before it has one.
-    required property BoardViewModel board
+    required property SettingsPreferences settings
+    // The loaded board's issue types and statuses (each with its id and
+    // name, a status with its column's name too); empty before there is one.
+    required property var issueTypes
+    required property var statuses
+
+    // The hidden sets changed (the preferences hold them): the board that is
+    // loaded hides them at once.
+    signal filtersChosen()
 
     // By name, plain comparison: capitals before small letters.
     readonly property var sortedIssueTypes: {
-        const types = tab.board ? tab.board.discoveredIssueTypes.slice() : []
+        const types = tab.issueTypes.slice()
         types.sort((a, b) => a.name < b.name ? -1 : a.name > b.name ? 1 : 0)
         return types
     }
-    readonly property var statuses: tab.board ? tab.board.discoveredStatuses : []
 
     function setIssueTypeVisible(id, visible) {
         const hidden = tab.settings.hiddenIssueTypeIds.filter(x => x !== id)
         if (!visible)
             hidden.push(id)
         tab.settings.hiddenIssueTypeIds = hidden
-        tab.pushFiltersToBoard()
+        tab.filtersChosen()
     }
     function setStatusVisible(id, visible) {
         const hidden = tab.settings.hiddenStatusIds.filter(x => x !== id)
         if (!visible)
             hidden.push(id)
         tab.settings.hiddenStatusIds = hidden
-        tab.pushFiltersToBoard()
-    }
-    function pushFiltersToBoard() {
-        if (!tab.board)
-            return
-        tab.board.setHiddenFilters(tab.settings.hiddenIssueTypeIds, tab.settings.hiddenStatusIds)
+        tab.filtersChosen()
     }
 
     SettingsSection {
@@ -57,7 +57,7 @@ SettingsForm {
             model: tab.sortedIssueTypes
             delegate: RowLayout {
                 id: typeRow
-                required property boardIssueTypeOption modelData
+                required property var modelData
                 Layout.fillWidth: true
                 spacing: 8
                 IssueTypeIconView {
@@ -100,7 +100,7 @@ SettingsForm {
         Repeater {
             model: tab.statuses
             delegate: SettingsSwitchRow {
-                required property boardStatusOption modelData
+                required property var modelData
                 objectName: "statusSwitch_" + modelData.id
                 // The status's own name; its column's under it when that
                 // differs (hiding any status of a column hides the column).

@@ -9,7 +9,7 @@ SettingsForm {
     id: tab
     objectName: "refreshSettingsTab"
 
-    required property AppSettings settings
+    required property SettingsPreferences settings
 
     readonly property var intervalChoices: [
         { title: qsTr("1 minute"), value: 1 },

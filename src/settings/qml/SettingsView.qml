@@ -10,14 +10,20 @@ Page {
     id: root
     objectName: "settingsView"
 
-    required property AppState appState
-    // The main window's board, or null while there is none.
-    required property BoardViewModel board
+    required property SettingsPreferences preferences
+    required property SettingsAccount account
+    required property CardConfigurationViewModel cardConfiguration
+    // The loaded board's issue types and statuses, empty while there is none.
+    required property var boardIssueTypes
+    required property var boardStatuses
     // Whether a site is signed in to. Signed out (before the first sign-in
     // too) every tab stays: Account has no site and no sign-out, and what
     // comes from a board or a site waits for one; the preferences and the
     // consent can be changed all the same.
     required property bool signedIn
+
+    // The Filters tab changed the hidden sets (see FilterSettingsTab).
+    signal filtersChosen()
 
     readonly property var tabs: [
         { title: qsTr("Account"), icon: "person.circle" },
@@ -67,18 +73,20 @@ Page {
         currentIndex: tabBar.currentIndex
 
         AccountSettingsTab {
-            appState: root.appState
+            account: root.account
             signedIn: root.signedIn
         }
         CardConfigurationView {
-            settings: root.appState.settings
-            fields: root.appState.cardConfiguration
+            settings: root.preferences
+            fields: root.cardConfiguration
         }
         FilterSettingsTab {
-            settings: root.appState.settings
-            board: root.board
+            settings: root.preferences
+            issueTypes: root.boardIssueTypes
+            statuses: root.boardStatuses
+            onFiltersChosen: root.filtersChosen()
         }
-        BoardSettingsTab { settings: root.appState.settings }
-        RefreshSettingsTab { settings: root.appState.settings }
+        BoardSettingsTab { settings: root.preferences }
+        RefreshSettingsTab { settings: root.preferences }
     }
 }

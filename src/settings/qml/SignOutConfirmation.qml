@@ -11,11 +11,11 @@ import Tavolin
 PlainDialog {
     id: dialog
     objectName: "signOutConfirmation"
-    required property AppState appState
+    required property SettingsAccount account
 
-    readonly property bool sending: dialog.appState.commentsBeingSent > 0
-    readonly property bool waiting: dialog.appState.waitingToSignOut
-    readonly property string outcome: dialog.appState.signOutWaitOutcome
+    readonly property bool sending: dialog.account.commentsBeingSent > 0
+    readonly property bool waiting: dialog.account.waitingToSignOut
+    readonly property string outcome: dialog.account.signOutWaitOutcome
     // Besides the comments being sent, something typed would be discarded
     // (read as the dialog opens).
     property bool discardsWork: false
@@ -23,11 +23,11 @@ PlainDialog {
     // Signs out at once, or asks while something typed is not sent or a
     // comment is still being sent.
     function request() {
-        dialog.discardsWork = dialog.appState.hasUnsentWorkBesidesSending()
-        if (dialog.sending || dialog.appState.hasUnsentWork())
+        dialog.discardsWork = dialog.account.hasUnsentWorkBesidesSending()
+        if (dialog.sending || dialog.account.hasUnsentWork())
             dialog.open()
         else
-            dialog.appState.signOut()
+            dialog.account.signOut()
     }
 
     parent: Overlay.overlay
@@ -43,12 +43,12 @@ PlainDialog {
     // by signing out is given up.
     onClosed: {
         if (dialog.waiting || dialog.outcome !== "")
-            dialog.appState.cancelSignOut()
+            dialog.account.cancelSignOut()
     }
     Connections {
-        target: dialog.appState
+        target: dialog.account
         function onSignOutWaitChanged() {
-            if (!dialog.appState.waitingToSignOut && dialog.appState.signOutWaitOutcome === "")
+            if (!dialog.account.waitingToSignOut && dialog.account.signOutWaitOutcome === "")
                 dialog.close()
         }
     }
@@ -84,11 +84,11 @@ PlainDialog {
             onClicked: {
                 if (dialog.outcome === "" && dialog.sending) {
                     // Stays open while it waits; the end of the wait closes it.
-                    dialog.appState.signOutWhenSent()
+                    dialog.account.signOutWhenSent()
                     return
                 }
                 dialog.close()
-                dialog.appState.signOut()
+                dialog.account.signOut()
             }
         }
         Button {

@@ -1,0 +1,131 @@
+#include "app/AppSettingsSettingsPreferences.h"
+
+#include "app/AppSettings.h"
+#include "settings/CardFieldCatalog.h"
+
+#include <QMetaMethod>
+#include <QMetaProperty>
+
+AppSettingsSettingsPreferences::AppSettingsSettingsPreferences(AppSettings *settings, QObject *parent)
+    : SettingsPreferences(parent), m_settings(settings)
+{
+    for (const QVariant &entry : CardFieldCatalog::standardSwitches())
+        m_cardSwitchKeys.append(entry.toMap().value(QStringLiteral("key")).toString());
+    if (!settings)
+        return;
+    connect(settings, &AppSettings::columnOrderChanged, this, &SettingsPreferences::columnOrderChanged);
+    connect(settings, &AppSettings::availableColumnNamesChanged, this,
+            &SettingsPreferences::availableColumnNamesChanged);
+    connect(settings, &AppSettings::fontSizeScaleChanged, this, &SettingsPreferences::fontSizeScaleChanged);
+    connect(settings, &AppSettings::doneColumnExpirationDaysChanged, this,
+            &SettingsPreferences::doneColumnExpirationDaysChanged);
+    connect(settings, &AppSettings::hiddenIssueTypeIdsChanged, this, &SettingsPreferences::hiddenIssueTypeIdsChanged);
+    connect(settings, &AppSettings::hiddenStatusIdsChanged, this, &SettingsPreferences::hiddenStatusIdsChanged);
+    connect(settings, &AppSettings::autoRefreshEnabledChanged, this, &SettingsPreferences::autoRefreshEnabledChanged);
+    connect(settings, &AppSettings::autoRefreshIntervalChanged, this,
+            &SettingsPreferences::autoRefreshIntervalChanged);
+    // Each switch's setting tells of its changes by its own signal.
+    const QMetaObject *meta = settings->metaObject();
+    const QMetaMethod cardSwitchesChanged = QMetaMethod::fromSignal(&SettingsPreferences::cardSwitchesChanged);
+    for (const QString &key : std::as_const(m_cardSwitchKeys)) {
+        const QMetaProperty property = meta->property(meta->indexOfProperty(key.toUtf8().constData()));
+        if (property.hasNotifySignal())
+            connect(settings, property.notifySignal(), this, cardSwitchesChanged);
+    }
+}
+
+QStringList AppSettingsSettingsPreferences::columnOrder() const
+{
+    return m_settings ? m_settings->columnOrder() : QStringList();
+}
+
+void AppSettingsSettingsPreferences::setColumnOrder(const QStringList &order)
+{
+    if (m_settings)
+        m_settings->setColumnOrder(order);
+}
+
+QStringList AppSettingsSettingsPreferences::availableColumnNames() const
+{
+    return m_settings ? m_settings->availableColumnNames() : QStringList();
+}
+
+double AppSettingsSettingsPreferences::fontSizeScale() const
+{
+    return m_settings ? m_settings->fontSizeScale() : 1.0;
+}
+
+void AppSettingsSettingsPreferences::setFontSizeScale(double scale)
+{
+    if (m_settings)
+        m_settings->setFontSizeScale(scale);
+}
+
+qint64 AppSettingsSettingsPreferences::doneColumnExpirationDays() const
+{
+    return m_settings ? m_settings->doneColumnExpirationDays() : 0;
+}
+
+void AppSettingsSettingsPreferences::setDoneColumnExpirationDays(qint64 days)
+{
+    if (m_settings)
+        m_settings->setDoneColumnExpirationDays(days);
+}
+
+QStringList AppSettingsSettingsPreferences::hiddenIssueTypeIds() const
+{
+    return m_settings ? m_settings->hiddenIssueTypeIdsList() : QStringList();
+}
+
+void AppSettingsSettingsPreferences::setHiddenIssueTypeIds(const QStringList &ids)
+{
+    if (m_settings)
+        m_settings->setHiddenIssueTypeIdsList(ids);
+}
+
+QStringList AppSettingsSettingsPreferences::hiddenStatusIds() const
+{
+    return m_settings ? m_settings->hiddenStatusIdsList() : QStringList();
+}
+
+void AppSettingsSettingsPreferences::setHiddenStatusIds(const QStringList &ids)
+{
+    if (m_settings)
+        m_settings->setHiddenStatusIdsList(ids);
+}
+
+bool AppSettingsSettingsPreferences::autoRefreshEnabled() const
+{
+    return m_settings ? m_settings->autoRefreshEnabled() : false;
+}
+
+void AppSettingsSettingsPreferences::setAutoRefreshEnabled(bool enabled)
+{
+    if (m_settings)
+        m_settings->setAutoRefreshEnabled(enabled);
+}
+
+qint64 AppSettingsSettingsPreferences::autoRefreshInterval() const
+{
+    return m_settings ? m_settings->autoRefreshInterval() : 0;
+}
+
+void AppSettingsSettingsPreferences::setAutoRefreshInterval(qint64 minutes)
+{
+    if (m_settings)
+        m_settings->setAutoRefreshInterval(minutes);
+}
+
+QVariantMap AppSettingsSettingsPreferences::cardSwitches() const
+{
+    QVariantMap switches;
+    for (const QString &key : m_cardSwitchKeys)
+        switches.insert(key, m_settings ? m_settings->property(key.toUtf8().constData()).toBool() : false);
+    return switches;
+}
+
+void AppSettingsSettingsPreferences::setCardSwitch(const QString &key, bool on)
+{
+    if (m_settings && m_cardSwitchKeys.contains(key))
+        m_settings->setProperty(key.toUtf8().constData(), on);
+}
