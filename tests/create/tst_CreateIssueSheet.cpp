@@ -52,7 +52,7 @@ struct Sheet : CreateViewModelFixture
         project.issueTypes = QList<JiraIssueType>{issueType("10001", "Story", false, 0)};
         projects.projectReplies = {ok(project)};
         fields.metaReplies.append(ok(meta(fieldsJson), metaGate));
-        users.currentUserReplies.append(ok(user("me", "Me")));
+        users.currentUserReplies.queued.append({user("me", "Me")});
     }
 
     bool load()
@@ -172,8 +172,8 @@ private slots:
     void twoUserFieldsHaveTheirOwnPopoverAndStartWithAnEmptySearch()
     {
         Sheet s(fullFields);
-        s.users.assignableReplies.append(ok(QList<JiraUser>{user("u1", "Ann"), user("u2", "Bob")}));
-        s.users.searchReplies.append(ok(QList<JiraUser>{user("u2", "Bob")}));
+        s.users.assignableReplies.queued.append({QList<JiraUser>{user("u1", "Ann"), user("u2", "Bob")}});
+        s.users.searchReplies.queued.append({QList<JiraUser>{user("u2", "Bob")}});
         QVERIFY(s.load());
         QTRY_VERIFY(s.shown("formScroll"));
         QQuickItem *reporterRow = s.item("extraField_reporter");

@@ -83,7 +83,7 @@ struct Panel : DetailViewModelFixture
         bodiless.bodyPlain = QStringLiteral("sent as plain text");
         comments.comments.insert(issue.key(), {plain, bodiless});
         JiraUser ann{QStringLiteral("u1"), QStringLiteral("Ann Lee")};
-        users.assignable = {ann};
+        users.assignableReplies.standing.value = {ann};
         window.resize(520, 900);
     }
 
@@ -872,7 +872,7 @@ void tst_IssueDetailView::mentionsInTheDescriptionEditor()
     QList<JiraUser> found;
     for (int i = 1; i <= 10; ++i)
         found.append(JiraUser{QStringLiteral("acc-%1").arg(i), QStringLiteral("Priya %1").arg(i)});
-    panel.users.searchResults.insert(QStringLiteral("pri"), found);
+    panel.users.searchReplies.forArgument.insert(QStringLiteral("pri"), {found});
     QVERIFY(panel.load(QStringLiteral("PRJ-1")));
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
     panel.controller()->beginEditing(QStringLiteral("description"));
