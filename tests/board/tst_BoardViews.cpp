@@ -557,7 +557,7 @@ private slots:
         QCOMPARE(filter.count(), 0);
         QTRY_COMPARE(filter.count(), 1);
         QCOMPARE(f.viewModel->searchText(), QStringLiteral("abc"));
-        QTest::qWait(400);
+        QTest::qWait(400); // longer than the search delay: a second filter would have run by now
         QCOMPARE(filter.count(), 1);
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
@@ -926,7 +926,7 @@ private slots:
         const QPointF overColumns = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
         for (int i = 0; i < 40 && !findByName<QQuickItem>(shown.root.get(), "card-K-7"); ++i) {
             sendWheel(&shown.window, overColumns, QPoint(-120, 0));
-            QTest::qWait(20);
+            QTest::qWait(20); // the list lays out the columns the turn brought in
         }
         QQuickItem *last = findByName<QQuickItem>(shown.root.get(), "card-K-7");
         QVERIFY(last);
@@ -935,7 +935,7 @@ private slots:
         QCOMPARE(lastFace->partText(QStringLiteral("cardSummary")), QStringLiteral("Summary of K-7"));
         for (int i = 0; i < 40 && list->property("contentX").toReal() > list->property("originX").toReal() - 16; ++i) {
             sendWheel(&shown.window, overColumns, QPoint(120, 0));
-            QTest::qWait(20);
+            QTest::qWait(20); // the list lays out the columns the turn brought in
         }
         QCOMPARE(findByName<QQuickItem>(shown.root.get(), "card-K-7"), last);
         QML_VERIFY_NO_WARNINGS(shown.loader);

@@ -321,7 +321,7 @@ private slots:
         QTRY_COMPARE(f.hub->fieldDefinitions().size(), 1);
         QCOMPARE(f.hub->fieldDefinitions().value("customfield_1").name, QStringLiteral("First"));
         f.hub->afterBoardRefresh();
-        QTest::qWait(10);
+        QTest::qWait(10); // a third load of the fields would have been asked for by now
         QCOMPARE(f.journal.count("fields"), 2);
     }
 
