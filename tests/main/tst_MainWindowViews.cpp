@@ -146,7 +146,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         // A detail column of 1,429 points beside the sidebar.
         QQuickItem *item = showInWindow(view.get(), window, QSize(1800, 800));
@@ -250,7 +251,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -287,7 +289,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -328,7 +331,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -387,7 +391,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
         QVERIFY(item);
@@ -462,7 +467,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
         QVERIFY(item);
