@@ -25,8 +25,11 @@ int main(int argc, char *argv[])
     // Qt WebEngine (the rich-text editor) must be set up before the app object.
     // Nothing here changes the environment after it, so the GL context the
     // windows share is made on a thread while the window's content is made
-    // (started below, for the one instance only).
-    WebEngineSetup::prepare(WebEngineSetup::SharedContext::MadeOnAThread);
+    // (started below, for the one instance only), unless the tuning leaves
+    // that out: then the application object makes it, as WebEngine would.
+    WebEngineSetup::prepare(PerformanceTuning::makesGlContextOnAThread()
+                                ? WebEngineSetup::SharedContext::MadeOnAThread
+                                : WebEngineSetup::SharedContext::MadeInConstructor);
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationDomain(QStringLiteral("tavolin.io"));
     QCoreApplication::setApplicationName(QString::fromLatin1(AppIdentity::displayName));

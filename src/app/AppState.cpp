@@ -135,6 +135,8 @@ void AppState::syncMainViewModel()
         dependencies.issueCreator = m_issueCreator.get();
         dependencies.editorPages = m_editorPages.get();
         dependencies.sessionDrafts = m_sessionDrafts;
+        dependencies.boardTuning.givesMemoryBackAfterLoad =
+            PerformanceTuning::boardGivesMemoryBack();
         m_mainViewModel = new MainViewModel(dependencies, this);
         IssueCommentThread *thread = m_mainViewModel->detail()->commentThread();
         connect(thread, &IssueCommentThread::keysBeingPostedChanged, this, &AppState::commentsBeingSentChanged);

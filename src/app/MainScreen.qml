@@ -10,6 +10,7 @@ MainView {
     mainViewModel: content.shownHub
     commands: content.commands
     givesMemoryBack: PerformanceTuning.givesMemoryBack
+    readsPanelsAhead: PerformanceTuning.readsPanelsAhead
     onSignOutRequested: content.confirmSignOut()
     onSettingsRequested: content.settingsRequested()
 }

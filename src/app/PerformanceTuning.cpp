@@ -14,12 +14,15 @@ namespace {
 
 using Piece = PerformanceTuning::Piece;
 
-constexpr std::array<std::pair<Piece, QLatin1String>, 5> tuningPieceNames{{
+constexpr std::array<std::pair<Piece, QLatin1String>, 8> tuningPieceNames{{
     {Piece::Heap, QLatin1String("heap")},
     {Piece::Atlas, QLatin1String("atlas")},
     {Piece::Plugins, QLatin1String("plugins")},
     {Piece::Prefetch, QLatin1String("prefetch")},
     {Piece::MemoryBack, QLatin1String("memoryback")},
+    {Piece::BoardTrim, QLatin1String("boardtrim")},
+    {Piece::GlThread, QLatin1String("glthread")},
+    {Piece::PanelsAhead, QLatin1String("panelsahead")},
 }};
 
 // Reads the switch: whether `piece` is on; with `warn`, logs every entry of
@@ -85,4 +88,19 @@ bool PerformanceTuning::fetchesStoredBoardAhead()
 bool PerformanceTuning::givesMemoryBack()
 {
     return has(Piece::MemoryBack);
+}
+
+bool PerformanceTuning::boardGivesMemoryBack()
+{
+    return has(Piece::BoardTrim);
+}
+
+bool PerformanceTuning::makesGlContextOnAThread()
+{
+    return has(Piece::GlThread);
+}
+
+bool PerformanceTuning::readsPanelsAhead()
+{
+    return has(Piece::PanelsAhead);
 }

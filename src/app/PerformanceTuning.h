@@ -43,23 +43,42 @@
 //   every tenth), RSS after the last refresh: 330 [325-332] MB against
 //   361 [353-366] MB; the render thread's heap 48 [42-49] MB against
 //   57 [56-58] MB.
+// - The board gives the memory a load let go of back to the system, 3 s
+//   after the load (BoardViewModel, through BoardTuning, board):
+//   bench_app_memory (40 refreshes, BENCH_NO_PANELS=1, a busy machine: load
+//   13-15), the median RSS after refreshes 31-40: 311.2 MB against 320.1 MB
+//   left out; the anonymous memory 132.8-134.4 MB against 143.1-144.2 MB.
+// - The GL context the windows and the web pages share is made on a thread
+//   of its own while the window's content is made (WebEngineSetup, richtext)
+//   instead of in the application object's constructor, as the web engine
+//   makes it: bench_app_start (3 rounds, 2,000 issues, a busy machine: load
+//   12-14), launch to the first frame with cards: 1655 (min 1539) ms against
+//   1863 (min 1680) ms left out; the application's objects made at 264 ms
+//   against 560 ms.
+// - The detail panel's and the create sheet's files read ahead, off the main
+//   thread, at the first quiet moment after the start (MainView.qml, through
+//   readsPanelsAhead). No bench times the first panel's opening yet.
 class PerformanceTuning : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool givesMemoryBack READ givesMemoryBack CONSTANT)
+    Q_PROPERTY(bool readsPanelsAhead READ readsPanelsAhead CONSTANT)
 
 public:
     static constexpr char switchVariable[] = "TAVOLIN_TUNING";
 
     // The pieces, each with the name the switch knows it by.
     enum class Piece {
-        Heap,       // "heap"
-        Atlas,      // "atlas"
-        Plugins,    // "plugins"
-        Prefetch,   // "prefetch"
-        MemoryBack, // "memoryback"
+        Heap,        // "heap"
+        Atlas,       // "atlas"
+        Plugins,     // "plugins"
+        Prefetch,    // "prefetch"
+        MemoryBack,  // "memoryback"
+        BoardTrim,   // "boardtrim"
+        GlThread,    // "glthread"
+        PanelsAhead, // "panelsahead"
     };
 
     explicit PerformanceTuning(QObject *parent = nullptr);
@@ -78,4 +97,10 @@ public:
     static bool fetchesStoredBoardAhead();
     // Whether the main view gives memory back after the panel closed.
     static bool givesMemoryBack();
+    // Whether the board gives memory back after each load.
+    static bool boardGivesMemoryBack();
+    // Whether the shared GL context is made on a thread of its own.
+    static bool makesGlContextOnAThread();
+    // Whether the main view reads the panels' files ahead.
+    static bool readsPanelsAhead();
 };

@@ -152,6 +152,13 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
 
 BoardViewModel::~BoardViewModel() = default;
 
+void BoardViewModel::setTuning(const BoardTuning &tuning)
+{
+    m_tuning = tuning;
+    if (!m_tuning.givesMemoryBackAfterLoad)
+        m_quietAfterLoad.stop();
+}
+
 BoardCardDisplay BoardViewModel::cardDisplay() const
 {
     return m_preferences ? m_preferences->cardDisplay() : BoardCardDisplay();
@@ -225,7 +232,7 @@ void BoardViewModel::setIsLoading(bool value)
         return;
     if (value)
         m_quietAfterLoad.stop();
-    else
+    else if (m_tuning.givesMemoryBackAfterLoad)
         m_quietAfterLoad.start();
     updateCanvasState();
 }

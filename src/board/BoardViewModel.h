@@ -8,6 +8,7 @@
 #include "board/BoardLaneGrouping.h"
 #include "board/BoardStatusOption.h"
 #include "board/BoardTransitionOption.h"
+#include "board/BoardTuning.h"
 #include "board/BoardVisibility.h"
 #include "board/FilterState.h"
 #include "board/IssueTransferItem.h"
@@ -162,6 +163,8 @@ public:
     bool hasChangesUnderWay() const { return m_changesUnderWay > 0; }
     void setOnDidRefresh(std::function<void()> callback);
     void setOnIssueTransitioned(std::function<void(const QString &)> callback);
+    // The app's tuning of the board (all of it on unless set otherwise).
+    void setTuning(const BoardTuning &tuning);
 
     // The filter members the toolbar edits.
     QString searchText() const { return m_filterState.searchText; }
@@ -451,7 +454,9 @@ private:
     quint64 m_boardChoice = 0;
     quint64 m_columnsChoice = 0;
     QTimer m_expiryTimer;
-    // Runs out a few seconds after a load has ended with no load since.
+    BoardTuning m_tuning;
+    // Runs out a few seconds after a load has ended with no load since
+    // (while the tuning gives memory back after a load).
     QTimer m_quietAfterLoad;
 
     QList<JiraField> m_fieldDefinitions;

@@ -36,6 +36,7 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
       m_autoRefresh(nullptr),
       m_people(new ProjectOptions(dependencies.projectService, dependencies.userService, lcMainWindow, this))
 {
+    m_board->setTuning(dependencies.boardTuning);
     connect(m_people, &ProjectOptions::assignableUsersChanged, this, &MainViewModel::assignableUsersChanged);
     connect(m_people, &ProjectOptions::isLoadingAssignableUsersChanged, this, &MainViewModel::isLoadingUsersChanged);
     connect(m_people, &ProjectOptions::assignableUsersFailedChanged, this,

@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "board/BoardTuning.h"
 #include "board/BoardViewModel.h"
 #include "create/CreateIssueViewModel.h"
 #include "detail/IssueDetailViewModel.h"
@@ -120,6 +121,8 @@ public:
         // Where unsent work goes when the session ends, and comes back from
         // (none: it goes with the hub).
         SessionDrafts *sessionDrafts = nullptr;
+        // The app's tuning of the board.
+        BoardTuning boardTuning;
     };
 
     // Builds and wires the children and copies the remembered selection;

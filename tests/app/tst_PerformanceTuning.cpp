@@ -60,7 +60,10 @@ int probeTuning(int argc, char *argv[])
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
     component.setData("import QtQml\nimport Tavolin\n"
-                      "QtObject { readonly property bool gives: PerformanceTuning.givesMemoryBack }\n",
+                      "QtObject {\n"
+                      "    readonly property bool gives: PerformanceTuning.givesMemoryBack\n"
+                      "    readonly property bool readsAhead: PerformanceTuning.readsPanelsAhead\n"
+                      "}\n",
                       QUrl(QStringLiteral("qrc:/tuning-probe.qml")));
     const std::unique_ptr<QObject> reader(component.create());
     if (!reader) {
@@ -77,12 +80,16 @@ int probeTuning(int argc, char *argv[])
     say("plugins", plugins);
     say("prefetch", PerformanceTuning::fetchesStoredBoardAhead());
     say("memoryback", reader->property("gives").toBool());
+    say("boardtrim", PerformanceTuning::boardGivesMemoryBack());
+    say("glthread", PerformanceTuning::makesGlContextOnAThread());
+    say("panelsahead", reader->property("readsAhead").toBool());
     return 0;
 }
 
 [[maybe_unused]] const bool probeRegistered = TestRegistry::add("tuning-probe", &probeTuning);
 
-const QStringList tuningPieces{"heap", "atlas", "plugins", "prefetch", "memoryback"};
+const QStringList tuningPieces{"heap",      "atlas",    "plugins",    "prefetch",
+                               "memoryback", "boardtrim", "glthread", "panelsahead"};
 
 struct ProbeRun
 {

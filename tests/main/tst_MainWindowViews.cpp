@@ -142,7 +142,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         // A detail column of 1,429 points beside the sidebar.
         QQuickItem *item = showInWindow(view.get(), window, QSize(1800, 800));
@@ -246,7 +247,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -283,7 +285,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -324,7 +327,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -383,7 +387,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
         QVERIFY(item);
@@ -458,7 +463,8 @@ private slots:
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
                        (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
                                     {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true}}));
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
         QVERIFY(item);

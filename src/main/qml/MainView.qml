@@ -16,6 +16,8 @@ Item {
     // Whether the memory the panel leaves behind goes back once it has
     // closed (the app's tuning switch).
     required property bool givesMemoryBack
+    // Whether the panels' files are read ahead (the app's tuning switch).
+    required property bool readsPanelsAhead
     signal signOutRequested()
     signal settingsRequested()
 
@@ -177,7 +179,7 @@ Item {
         }
     }
     function readPanelsAhead() {
-        if (root.panelsReadAhead.length === 0)
+        if (root.readsPanelsAhead && root.panelsReadAhead.length === 0)
             root.panelsReadAhead = [Qt.createComponent(root.detailPanelSource, Component.Asynchronous),
                                     Qt.createComponent(root.createSheetSource, Component.Asynchronous)]
     }
