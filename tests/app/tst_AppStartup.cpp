@@ -38,13 +38,6 @@
 
 namespace {
 
-QObject *findNamedChild(QObject *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    return root->findChild<QObject *>(name);
-}
-
 // The screen the window's content shows: the loader's item.
 QString currentScreen(QObject *window)
 {
@@ -146,7 +139,7 @@ private slots:
         QCOMPARE(window->property("minimumHeight").toInt(), 560);
         const QStringList disabled{"newIssueAction", "refreshBoardAction", "focusSearchAction", "checkForUpdatesAction"};
         for (const QString &name : disabled)
-            QVERIFY2(!findNamedChild(window.get(), name)->property("enabled").toBool(), qPrintable(name));
+            QVERIFY2(!findByName(window.get(), name)->property("enabled").toBool(), qPrintable(name));
 
         // Menu titles as the user sees them.
         const QList<QPair<QString, QString>> titles{{"newIssueAction", "New Issue"},
@@ -156,7 +149,7 @@ private slots:
                                                     {"aboutAction", "About Tavolin"},
                                                     {"checkForUpdatesAction", "Check for Updates…"}};
         for (const auto &[name, title] : titles)
-            QCOMPARE(findNamedChild(window.get(), name)->property("text").toString(), title);
+            QCOMPARE(findByName(window.get(), name)->property("text").toString(), title);
 
         // Signed in: the main content with its minimum size; New Issue waits for a project.
         app.authManager()->setAuthState(AuthState::authenticated());
@@ -164,11 +157,11 @@ private slots:
         QVERIFY(!read.contains(QStringLiteral("SiteSelectionView.qml")));
         QCOMPARE(window->property("minimumWidth").toInt(), 900);
         QCOMPARE(window->property("minimumHeight").toInt(), 600);
-        QVERIFY(findNamedChild(window.get(), "refreshBoardAction")->property("enabled").toBool());
-        QVERIFY(findNamedChild(window.get(), "focusSearchAction")->property("enabled").toBool());
-        QVERIFY(!findNamedChild(window.get(), "newIssueAction")->property("enabled").toBool());
+        QVERIFY(findByName(window.get(), "refreshBoardAction")->property("enabled").toBool());
+        QVERIFY(findByName(window.get(), "focusSearchAction")->property("enabled").toBool());
+        QVERIFY(!findByName(window.get(), "newIssueAction")->property("enabled").toBool());
         app.settings()->setSelectedProjectKey(QStringLiteral("ABC"));
-        QVERIFY(findNamedChild(window.get(), "newIssueAction")->property("enabled").toBool());
+        QVERIFY(findByName(window.get(), "newIssueAction")->property("enabled").toBool());
 
         // A site list, then the sign-in screen again.
         app.authManager()->setAuthState(AuthState::selectingSite({}));
@@ -192,8 +185,8 @@ private slots:
             QCOMPARE(app.settings()->autoRefreshInterval(), 10);
             QmlViewLoader loader;
             LOAD_MAIN_WINDOW_CLEAN(loader, window, app);
-            QObject *notice = findNamedChild(window.get(), QStringLiteral("storageProblemNotice"));
-            QObject *text = findNamedChild(window.get(), QStringLiteral("storageProblemText"));
+            QObject *notice = findByName(window.get(), QStringLiteral("storageProblemNotice"));
+            QObject *text = findByName(window.get(), QStringLiteral("storageProblemText"));
             QVERIFY(notice && text);
             if (start == 1) {
                 QVERIFY(notice->property("visible").toBool());
@@ -225,8 +218,8 @@ private slots:
             QmlViewLoader loader;
             LOAD_MAIN_WINDOW_CLEAN(loader, window, app);
             QCOMPARE(currentScreen(window.get()), QStringLiteral("loginView"));
-            QObject *notice = findNamedChild(window.get(), QStringLiteral("storageProblemNotice"));
-            QObject *text = findNamedChild(window.get(), QStringLiteral("storageProblemText"));
+            QObject *notice = findByName(window.get(), QStringLiteral("storageProblemNotice"));
+            QObject *text = findByName(window.get(), QStringLiteral("storageProblemText"));
             QVERIFY(notice && text);
             if (start == 1) {
                 QVERIFY(notice->property("visible").toBool());
@@ -296,7 +289,7 @@ private slots:
         QTest::keyClick(quickWindow, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(app.commands()->showCreateIssueSheet(), true);
 
-        QObject *settingsWindow = findNamedChild(window.get(), QStringLiteral("settingsWindow"));
+        QObject *settingsWindow = findByName(window.get(), QStringLiteral("settingsWindow"));
         QVERIFY(settingsWindow);
         QVERIFY(!settingsWindow->property("visible").toBool());
         QTest::keyClick(quickWindow, Qt::Key_Comma, Qt::ControlModifier);

@@ -268,7 +268,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(record.readAll().trimmed()),
                  signedIn.sandbox.baseUrl().toString() + QStringLiteral("/browse/") + key);
         record.close();
-        QTest::qWait(200);
+        QTest::qWait(200); // a failure of the opener would have shown by now
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("browserErrorBanner")));
 
         // No browser takes it: the panel says so, until dismissed.

@@ -138,7 +138,7 @@ private slots:
         while (!sinceLoaded.isValid() || sinceLoaded.elapsed() < 3000) {
             sinceKey.start();
             QTest::keyClick(window, Qt::Key_Shift);
-            QTest::qWait(250);
+            QTest::qWait(250); // a key every quarter second: the user keeps typing
             MainViewModel *hub = app.appState()->mainViewModel();
             if (!sinceLoaded.isValid() && hub && hub->board()->totalIssueCount() > 0 && !hub->board()->isLoading())
                 sinceLoaded.start();
@@ -214,7 +214,7 @@ private slots:
         QTRY_VERIFY(!page);
         QCOMPARE(pages->idleCount(), 0);
         pages->warmUp();
-        QTest::qWait(1500);
+        QTest::qWait(1500); // longer than the pool waits for quiet input: a page made would be there
         QCOMPARE(pages->createdCount(), 1);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

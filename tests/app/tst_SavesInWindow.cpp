@@ -106,7 +106,7 @@ private slots:
         QVERIFY(detail->fieldEdits()->isSaving()); // all of it happened during the first save
 
         QTRY_VERIFY_WITH_TIMEOUT(!detail->fieldEdits()->isSaving(), 30000);
-        QTest::qWait(300);
+        QTest::qWait(300); // a second save the first one's end starts would have begun by now
         QTRY_VERIFY(!detail->fieldEdits()->isSaving());
         const bool stillEditing = detail->fieldEdits()->editingFieldName() != QString();
         if (stillEditing) {

@@ -114,7 +114,7 @@ private slots:
         click(picker);
         QTRY_VERIFY(popup->property("opened").toBool());
         QTRY_VERIFY_WITH_TIMEOUT(list->property("count").toInt() > 0, loadTimeoutMs);
-        QTest::qWait(200);
+        QTest::qWait(200); // a popup the filled list closed would be shut by now
         QVERIFY(popup->property("opened").toBool());
         QVERIFY(picker->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Escape);

@@ -78,7 +78,7 @@ void drag(QQuickWindow *window, QQuickItem *from, QQuickItem *to, qreal yFractio
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
     for (int step = 1; step <= 12; ++step) {
         QTest::mouseMove(window, start + (end - start) * step / 12);
-        QTest::qWait(20);
+        QTest::qWait(20); // a hand's pace: the drag follows the pointer between moves
     }
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
 }

@@ -745,7 +745,7 @@ private slots:
             quiet.start();
             total.start();
             while (quiet.elapsed() < 700 && total.elapsed() < loadTimeoutMs) {
-                QTest::qWait(50);
+                QTest::qWait(50); // the site is watched for 700 ms without a request
                 if (const int now = int(signedIn.sandbox.requestLog().size()); now != seen) {
                     seen = now;
                     quiet.restart();
@@ -762,7 +762,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("loginView")), loadTimeoutMs);
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("startupNotice")));
-        QTest::qWait(1500);
+        QTest::qWait(1500); // a request still going out would have reached the site by now
         QCOMPARE(int(signedIn.sandbox.requestLog().size()), requestsAtSignOut);
         // The loads the sign-out cut short are not failures to report.
         QVERIFY2(s_loadFailures.isEmpty(), qPrintable(s_loadFailures.join(QLatin1Char('\n'))));
@@ -773,7 +773,7 @@ private slots:
             return;
         app.authManager()->logout();
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("loginView")));
-        QTest::qWait(200);
+        QTest::qWait(200); // a notice left over would show by now
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("startupNotice")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

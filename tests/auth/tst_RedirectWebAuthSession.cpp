@@ -76,7 +76,7 @@ private slots:
         session.start(url, QStringLiteral("tavolin"));
         session.cancel();
         session.cancel();
-        QTest::qWait(600);
+        QTest::qWait(600); // a second completion would have come by now
         QCOMPARE(completed.size(), 1);
         QCOMPARE(completed.at(0).at(0).value<WebAuthSession::Outcome>(), WebAuthSession::Outcome::Cancelled);
     }

@@ -329,7 +329,7 @@ private slots:
             QVERIFY2(location.startsWith(QStringLiteral("tavolin://callback?")), qPrintable(location));
             manager.handleOpenURL(location);
         }
-        QTest::qWait(100);
+        QTest::qWait(100); // a token request the forged redirects started would have gone out by now
         QCOMPARE(changes.count(), 0);
         QCOMPARE(manager.authState(), AuthState::authenticating());
         QVERIFY(requestsTo(sandbox, QStringLiteral("/oauth/token")).isEmpty());
@@ -802,7 +802,7 @@ private slots:
         QCOMPARE(manager.tokenStore()->load(), TokenStore::AuthData{});
         QVERIFY(!QFile::exists(fixture.storagePath()));
         // The late answer brings nothing back.
-        QTest::qWait(600);
+        QTest::qWait(600); // longer than the sites' answer is held back
         QCOMPARE(manager.authState(), AuthState::loggedOut());
         QCOMPARE(manager.tokenStore()->load(), TokenStore::AuthData{});
     }

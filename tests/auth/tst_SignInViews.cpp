@@ -2,6 +2,8 @@
 // (token store in a temporary folder, scripted browser sessions).
 #include "auth/AuthTestSupport.h"
 #include "support/QmlViewLoader.h"
+#include "support/QuickItems.h"
+#include "support/WindowDriving.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -11,35 +13,21 @@
 
 namespace {
 
-QObject *child(QObject *root, const char *name)
-{
-    return root->findChild<QObject *>(QLatin1String(name));
-}
-
 bool shown(QObject *root, const char *name)
 {
-    auto *item = qobject_cast<QQuickItem *>(child(root, name));
+    auto *item = qobject_cast<QQuickItem *>(findByName(root, name));
     return item && item->isVisible();
 }
 
-// Delegates of a list are in the visual tree, not among the QObject children.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
+// Puts a loaded view in a shown window, where clicks reach it.
+void showInWindow(QQuickWindow &window, QObject *view)
 {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-void press(QObject *button)
-{
-    QVERIFY(button);
-    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    auto *item = qobject_cast<QQuickItem *>(view);
+    QVERIFY(item);
+    window.resize(int(item->width()), int(item->height()));
+    item->setParentItem(window.contentItem());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 }
 
 constexpr int plainText = 0; // Text.PlainText
@@ -61,11 +49,13 @@ private slots:
         AuthFixture fixture;
         OAuthManager &manager = fixture.make();
         fixture.useScriptedSessions();
+        QQuickWindow window;
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("auth/LoginView.qml"),
                        (QVariantMap{{QStringLiteral("authManager"), QVariant::fromValue<QObject *>(&manager)},
                                     {QStringLiteral("width"), 600},
                                     {QStringLiteral("height"), 700}}));
+        showInWindow(window, view.get());
 
         // Signed out: only the connect button.
         QVERIFY(shown(view.get(), "connectButton"));
@@ -74,15 +64,15 @@ private slots:
         QVERIFY(!shown(view.get(), "startupNotice"));
 
         // "Connect to Jira": the progress with its Cancel replaces the button.
-        press(child(view.get(), "connectButton"));
+        click(findByName<QQuickItem>(view.get(), "connectButton"));
         QCOMPARE(manager.authState(), AuthState::authenticating());
         QVERIFY(!shown(view.get(), "connectButton"));
         QVERIFY(shown(view.get(), "connectingArea"));
         QVERIFY(shown(view.get(), "progressIndicator"));
-        QCOMPARE(child(view.get(), "progressLabel")->property("text").toString(), QStringLiteral("Connecting to Jira..."));
+        QCOMPARE(findByName(view.get(), "progressLabel")->property("text").toString(), QStringLiteral("Connecting to Jira..."));
 
         // Cancel ends the sign-in without an error.
-        press(child(view.get(), "cancelButton"));
+        click(findByName<QQuickItem>(view.get(), "cancelButton"));
         QCOMPARE(manager.authState(), AuthState::loggedOut());
         QVERIFY(shown(view.get(), "connectButton"));
         QVERIFY(!shown(view.get(), "errorArea"));
@@ -92,10 +82,10 @@ private slots:
         manager.setAuthState(AuthState::error(message));
         QVERIFY(shown(view.get(), "errorArea"));
         QVERIFY(!shown(view.get(), "connectButton"));
-        QObject *errorText = child(view.get(), "errorText");
+        QObject *errorText = findByName(view.get(), "errorText");
         QCOMPARE(errorText->property("text").toString(), message);
         QCOMPARE(errorText->property("textFormat").toInt(), plainText);
-        press(child(view.get(), "tryAgainButton"));
+        click(findByName<QQuickItem>(view.get(), "tryAgainButton"));
         QCOMPARE(manager.authState(), AuthState::authenticating());
 
         // Selecting a site and signed in: the lower area is empty.
@@ -119,11 +109,11 @@ private slots:
                                     {QStringLiteral("width"), 600},
                                     {QStringLiteral("height"), 700}}));
         QVERIFY(shown(view.get(), "startupNotice"));
-        QObject *text = child(view.get(), "startupNoticeText");
+        QObject *text = findByName(view.get(), "startupNoticeText");
         QCOMPARE(text->property("text").toString(), notice);
         QCOMPARE(text->property("textFormat").toInt(), plainText);
-        auto *noticeItem = qobject_cast<QQuickItem *>(child(view.get(), "startupNotice"));
-        auto *errorItem = qobject_cast<QQuickItem *>(child(view.get(), "errorArea"));
+        auto *noticeItem = qobject_cast<QQuickItem *>(findByName(view.get(), "startupNotice"));
+        auto *errorItem = qobject_cast<QQuickItem *>(findByName(view.get(), "errorArea"));
         QVERIFY(noticeItem->y() + noticeItem->height() < errorItem->y());
 
         view->setProperty("startupError", QString());
@@ -158,7 +148,7 @@ private slots:
 
         QList<QQuickItem *> rows;
         for (const CloudSite &site : sites) {
-            auto *row = findItem(qobject_cast<QQuickItem *>(view.get()), QStringLiteral("siteRow_") + site.id);
+            auto *row = findByName<QQuickItem>(view.get(), QStringLiteral("siteRow_") + site.id);
             QVERIFY2(row, qPrintable(site.id));
             rows.append(row);
         }
@@ -182,7 +172,7 @@ private slots:
         }
 
         // A row press selects its site and completes the sign-in.
-        press(rows[1]);
+        click(rows[1]);
         QTRY_COMPARE(manager.authState(), AuthState::authenticated());
         QCOMPARE(manager.tokenStore()->load().cloudId.value_or(QString()), QStringLiteral("c-2"));
         QCOMPARE(manager.tokenStore()->load().siteUrl.value_or(QString()), QStringLiteral("http://beta.example/jira/"));
@@ -240,7 +230,7 @@ private slots:
             }
         }
         for (const QString &name : icons) {
-            QQuickItem *icon = findItem(top, name);
+            auto *icon = findByName<QQuickItem>(top, name);
             QVERIFY2(icon, qPrintable(name));
             QVERIFY(icon->isVisible());
             QVERIFY(icon->property("source").toUrl().toString().endsWith(QLatin1String(".svg")));
@@ -257,10 +247,14 @@ private slots:
         manager.setAuthState(AuthState::selectingSite(
             {{QStringLiteral("1"), QStringLiteral("https://a"), QStringLiteral("A"), {}, {}},
              {QStringLiteral("2"), QStringLiteral("https://b"), QStringLiteral("B"), {}, {}}}));
+        QQuickWindow window;
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("auth/SiteSelectionView.qml"),
-                       (QVariantMap{{QStringLiteral("authManager"), QVariant::fromValue<QObject *>(&manager)}}));
-        press(child(view.get(), "cancelButton"));
+                       (QVariantMap{{QStringLiteral("authManager"), QVariant::fromValue<QObject *>(&manager)},
+                                    {QStringLiteral("width"), 600},
+                                    {QStringLiteral("height"), 700}}));
+        showInWindow(window, view.get());
+        click(findByName<QQuickItem>(view.get(), "cancelButton"));
         QCOMPARE(manager.authState(), AuthState::loggedOut());
         QVERIFY(!QFile::exists(fixture.storagePath()));
         QCOMPARE(fixture.analytics.events, QStringList{QStringLiteral("signed_out")});

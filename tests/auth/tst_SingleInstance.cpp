@@ -142,7 +142,7 @@ private slots:
         for (qsizetype at = 0; at < message.size(); at += step) {
             client.write(message.mid(at, step));
             client.flush();
-            QTest::qWait(20);
+            QTest::qWait(20); // apart, so that the pieces arrive as reads of their own
         }
         QTRY_VERIFY_WITH_TIMEOUT(client.canReadLine() || client.state() == QLocalSocket::UnconnectedState, 5000);
         QCOMPARE(client.readLine().trimmed() == "ok", accepted);

@@ -442,7 +442,7 @@ private slots:
             running.start();
             while (running.elapsed() < 3 * silenceMs) {
                 emit watch->activity();
-                QTest::qWait(silenceMs / 10);
+                QTest::qWait(silenceMs / 10); // activity at a tenth of the silence allowed
             }
             QVERIFY(f.viewModel->isLoading());
             QVERIFY(f.viewModel->error().isEmpty());

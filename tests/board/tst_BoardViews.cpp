@@ -30,22 +30,13 @@
 
 namespace {
 
-// Every item under root, by the item tree (list delegates have no QObject parent).
-void collect(QQuickItem *item, QList<QQuickItem *> &out)
-{
-    out.append(item);
-    for (QQuickItem *child : item->childItems())
-        collect(child, out);
-}
-
+// Every item under root (see allObjects).
 QList<QQuickItem *> allItems(QObject *root)
 {
     QList<QQuickItem *> out;
-    if (auto *item = qobject_cast<QQuickItem *>(root))
-        collect(item, out);
-    for (QQuickItem *item : root->findChildren<QQuickItem *>()) {
-        if (!out.contains(item))
-            collect(item, out);
+    for (QObject *object : allObjects(root)) {
+        if (auto *item = qobject_cast<QQuickItem *>(object))
+            out.append(item);
     }
     return out;
 }
@@ -58,15 +49,6 @@ QList<QQuickItem *> itemsNamed(QObject *root, const QString &prefix)
             found.append(item);
     }
     return found;
-}
-
-QQuickItem *itemNamed(QObject *root, const QString &name)
-{
-    for (QQuickItem *item : allItems(root)) {
-        if (item->objectName() == name)
-            return item;
-    }
-    return nullptr;
 }
 
 QPoint centerOf(QQuickItem *item, double fy = 0.5)
@@ -162,25 +144,25 @@ private slots:
         Shown shown;
         QVERIFY(shown.showBoard(f.viewModel.get()));
         for (const char *state : {"loadingState", "errorState", "boardState", "noMatchesState", "noBoardState"}) {
-            QQuickItem *item = itemNamed(shown.root.get(), QString::fromLatin1(state));
+            QQuickItem *item = findByName<QQuickItem>(shown.root.get(), QString::fromLatin1(state));
             QVERIFY(item);
             QCOMPARE(item->isVisible(), visible == QLatin1String(state));
         }
         if (setup == QLatin1String("fail")) {
-            QCOMPARE(itemNamed(shown.root.get(), "errorText")->property("text").toString(), QStringLiteral("Server error"));
+            QCOMPARE(findByName<QQuickItem>(shown.root.get(), "errorText")->property("text").toString(), QStringLiteral("Server error"));
             // "Retry" refreshes; the loading view shows while it runs.
             const GatePtr gate = makeGate();
             f.boardService.scriptLoad(makeConfiguration(QStringLiteral("To Do:1")), {makeIssue("A", "1")}, gate);
-            QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(shown.root.get(), "retryButton")));
-            QTRY_VERIFY(itemNamed(shown.root.get(), "loadingState")->isVisible());
+            click(findByName<QQuickItem>(shown.root.get(), "retryButton"));
+            QTRY_VERIFY(findByName<QQuickItem>(shown.root.get(), "loadingState")->isVisible());
             // How far it has got, once the first page tells the total.
-            QQuickItem *progress = itemNamed(shown.root.get(), "loadProgress");
+            QQuickItem *progress = findByName<QQuickItem>(shown.root.get(), "loadProgress");
             QVERIFY(progress && !progress->isVisible());
             f.boardService.watches.last()->reportProgress(1250, 5000);
             QTRY_VERIFY(progress->isVisible());
             QCOMPARE(progress->property("text").toString(), QStringLiteral("1,250 of 5,000 issues"));
             gate->release();
-            QTRY_VERIFY(itemNamed(shown.root.get(), "boardState")->isVisible());
+            QTRY_VERIFY(findByName<QQuickItem>(shown.root.get(), "boardState")->isVisible());
         }
         if (setup == QLatin1String("load"))
             QCOMPARE(itemsNamed(shown.root.get(), "card-").size() - 0, 5);
@@ -195,7 +177,7 @@ private slots:
         f.loadStandard();
         Shown shown;
         QVERIFY(shown.showBoard(f.viewModel.get()));
-        QQuickItem *banner = itemNamed(shown.root.get(), "refreshFailure");
+        QQuickItem *banner = findByName<QQuickItem>(shown.root.get(), "refreshFailure");
         QVERIFY(banner);
         QVERIFY(!banner->isVisible());
 
@@ -203,15 +185,15 @@ private slots:
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error (500)");
         await(f.viewModel->refresh());
         QVERIFY(banner->isVisible());
-        QVERIFY(itemNamed(shown.root.get(), "boardState")->isVisible());
+        QVERIFY(findByName<QQuickItem>(shown.root.get(), "boardState")->isVisible());
         QCOMPARE(itemsNamed(shown.root.get(), "card-").size(), 5);
-        QCOMPARE(itemNamed(shown.root.get(), "refreshFailureText")->property("text").toString(),
+        QCOMPARE(findByName<QQuickItem>(shown.root.get(), "refreshFailureText")->property("text").toString(),
                  QStringLiteral("Failed to refresh the board, showing it as last loaded: Server error (500)"));
         // The cards move down below the line rather than under it.
-        QVERIFY(itemNamed(shown.root.get(), "boardState")->y() >= banner->y() + banner->height());
+        QVERIFY(findByName<QQuickItem>(shown.root.get(), "boardState")->y() >= banner->y() + banner->height());
 
         f.boardService.scriptLoad(makeConfiguration(QStringLiteral("To Do:1")), {makeIssue("A", "1")});
-        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(shown.root.get(), "refreshRetryButton")));
+        click(findByName<QQuickItem>(shown.root.get(), "refreshRetryButton"));
         QTRY_VERIFY(!banner->isVisible());
         QCOMPARE(f.board(), QStringLiteral("To Do: A"));
         QML_VERIFY_NO_WARNINGS(shown.loader);
@@ -261,7 +243,7 @@ private slots:
             return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
         });
         QVERIFY(!chevronItems.isEmpty());
-        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(chevronItems.first()));
+        click(chevronItems.first());
         QTRY_COMPARE(f.viewModel->collapsedSwimlaneIds(), QSet<QString>{QStringLiteral("E1")});
         // Lane E1 keeps its headers in both columns, without cards; E2 shows C.
         int rows = 0;
@@ -508,7 +490,7 @@ private slots:
         QVERIFY(shown.show(QStringLiteral("board/qml/BoardToolbarView.qml"),
                            {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())}}, QSize(1000, 60)));
         QObject *toolbar = shown.root.get();
-        QQuickItem *group = itemNamed(toolbar, "groupButton");
+        QQuickItem *group = findByName<QQuickItem>(toolbar, "groupButton");
         QCOMPARE(group->property("text").toString(), QStringLiteral("Group"));
         f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Story);
         QCOMPARE(group->property("text").toString(), QStringLiteral("By Story"));
@@ -518,9 +500,9 @@ private slots:
         // Assignee popover: loading, then users, then "Clear Selection".
         QSignalSpy loadRequests(toolbar, SIGNAL(loadUsersRequested()));
         toolbar->setProperty("isLoadingUsers", true);
-        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "assigneeButton")));
+        click(findByName<QQuickItem>(toolbar, "assigneeButton"));
         QTRY_COMPARE(loadRequests.count(), 1);
-        QTRY_VERIFY(itemNamed(toolbar, "usersLoading") && itemNamed(toolbar, "usersLoading")->isVisible());
+        QTRY_VERIFY(findByName<QQuickItem>(toolbar, "usersLoading") && findByName<QQuickItem>(toolbar, "usersLoading")->isVisible());
         QVariantList users;
         for (int i = 1; i <= 5; ++i) {
             users.append(QVariantMap{{"accountId", QStringLiteral("u%1").arg(i)},
@@ -528,12 +510,12 @@ private slots:
         }
         toolbar->setProperty("assignableUsers", users);
         toolbar->setProperty("isLoadingUsers", false);
-        QTRY_VERIFY(itemNamed(toolbar, "userList")->isVisible());
-        QVERIFY(!itemNamed(toolbar, "clearSelection")->isVisible());
+        QTRY_VERIFY(findByName<QQuickItem>(toolbar, "userList")->isVisible());
+        QVERIFY(!findByName<QQuickItem>(toolbar, "clearSelection")->isVisible());
         f.viewModel->setFilterUserAccountIds({"u1", "u2", "u3", "u4", "u5"});
-        QTRY_VERIFY(itemNamed(toolbar, "clearSelection")->isVisible());
-        QCOMPARE(itemNamed(toolbar, "moreUsers")->property("text").toString(), QStringLiteral("+2"));
-        QMetaObject::invokeMethod(itemNamed(toolbar, "clearSelection"), "clicked");
+        QTRY_VERIFY(findByName<QQuickItem>(toolbar, "clearSelection")->isVisible());
+        QCOMPARE(findByName<QQuickItem>(toolbar, "moreUsers")->property("text").toString(), QStringLiteral("+2"));
+        click(findByName<QQuickItem>(toolbar, "clearSelection"));
         QVERIFY(f.viewModel->filterUserAccountIds().isEmpty());
 
         // Escape closes the popover; a second click on the button closes it
@@ -542,32 +524,32 @@ private slots:
         QVERIFY(popup);
         QTest::keyClick(&shown.window, Qt::Key_Escape);
         QTRY_VERIFY(!popup->property("visible").toBool());
-        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "assigneeButton")));
+        click(findByName<QQuickItem>(toolbar, "assigneeButton"));
         QTRY_VERIFY(popup->property("opened").toBool());
         QCOMPARE(loadRequests.count(), 2);
-        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "assigneeButton")));
+        click(findByName<QQuickItem>(toolbar, "assigneeButton"));
         QTRY_VERIFY(!popup->property("visible").toBool());
         QCOMPARE(loadRequests.count(), 2);
         QMetaObject::invokeMethod(popup, "open");
         QTRY_VERIFY(popup->property("opened").toBool());
         toolbar->setProperty("assignableUsers", QVariantList());
-        QTRY_VERIFY(itemNamed(toolbar, "noUsers")->isVisible());
+        QTRY_VERIFY(findByName<QQuickItem>(toolbar, "noUsers")->isVisible());
         // A load that failed is not an empty list: it says so, with Retry.
         QSignalSpy retries(toolbar, SIGNAL(retryUsersRequested()));
         toolbar->setProperty("usersFailed", true);
         QQuickItem *failure = nullptr;
-        QTRY_VERIFY((failure = itemNamed(toolbar, "usersFailure")) && failure->isVisible());
-        QVERIFY(!itemNamed(toolbar, "noUsers")->isVisible());
-        QVERIFY(!itemNamed(toolbar, "userList")->isVisible());
-        QCOMPARE(itemNamed(failure, "usersFailureText")->property("text").toString(), QStringLiteral("Couldn't load users"));
-        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "retryUsersButton")));
+        QTRY_VERIFY((failure = findByName<QQuickItem>(toolbar, "usersFailure")) && failure->isVisible());
+        QVERIFY(!findByName<QQuickItem>(toolbar, "noUsers")->isVisible());
+        QVERIFY(!findByName<QQuickItem>(toolbar, "userList")->isVisible());
+        QCOMPARE(findByName<QQuickItem>(failure, "usersFailureText")->property("text").toString(), QStringLiteral("Couldn't load users"));
+        click(findByName<QQuickItem>(toolbar, "retryUsersButton"));
         QTRY_COMPARE(retries.count(), 1);
         toolbar->setProperty("usersFailed", false);
         QTRY_VERIFY(!failure->isVisible());
 
         // Three quick keystrokes: one filter change, 0.3 s after the last.
         QSignalSpy filter(f.viewModel.get(), &BoardViewModel::filterStateChanged);
-        QQuickItem *search = itemNamed(toolbar, "searchField");
+        QQuickItem *search = findByName<QQuickItem>(toolbar, "searchField");
         search->forceActiveFocus();
         QTest::keyClick(&shown.window, Qt::Key_A);
         QTest::keyClick(&shown.window, Qt::Key_B);
@@ -575,7 +557,7 @@ private slots:
         QCOMPARE(filter.count(), 0);
         QTRY_COMPARE(filter.count(), 1);
         QCOMPARE(f.viewModel->searchText(), QStringLiteral("abc"));
-        QTest::qWait(400);
+        QTest::qWait(400); // longer than the search delay: a second filter would have run by now
         QCOMPARE(filter.count(), 1);
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
@@ -602,23 +584,23 @@ private slots:
         QObject *menu = nullptr;
         QTRY_VERIFY((menu = toolbar->findChild<QObject *>(QStringLiteral("groupMenu"))));
         for (int round = 0; round < 2; ++round) {
-            QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "groupButton")));
+            click(findByName<QQuickItem>(toolbar, "groupButton"));
             QTRY_VERIFY(menu->property("opened").toBool());
             QQuickItem *epic = epicItem();
             QVERIFY(epic);
             QVERIFY2(epic->property("checked").toBool(), "the active grouping has no mark");
-            QQuickItem *mark = itemNamed(epic, "groupCheckmark");
+            QQuickItem *mark = findByName<QQuickItem>(epic, "groupCheckmark");
             QVERIFY(mark && mark->isVisible());
-            QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(epic));
+            click(epic);
             QTRY_VERIFY(!menu->property("visible").toBool());
             QCOMPARE(f.viewModel->swimlaneStrategy(), SwimlaneStrategy::Epic);
         }
 
         toolbar->setProperty("assignableUsers", QVariantList{QVariantMap{{"accountId", "u1"}, {"displayName", "Ann"}, {"avatarUrl", ""}}});
         f.viewModel->setFilterUserAccountIds({"u1"});
-        QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(itemNamed(toolbar, "assigneeButton")));
+        click(findByName<QQuickItem>(toolbar, "assigneeButton"));
         QQuickItem *popup = nullptr;
-        QTRY_VERIFY((popup = itemNamed(shown.window.contentItem(), "clearSelection")) && popup->isVisible());
+        QTRY_VERIFY((popup = findByName<QQuickItem>(shown.window.contentItem(), "clearSelection")) && popup->isVisible());
         QObject *assigneePopup = toolbar->findChild<QObject *>(QStringLiteral("assigneePopup"));
         QVERIFY(assigneePopup);
         QCOMPARE(assigneePopup->property("width").toReal(), 220.0);
@@ -633,8 +615,8 @@ private slots:
         f.issueService.transitionReplies.append({{makeTransition("21", "2")}, {}, nullptr});
         Shown shown;
         QVERIFY(shown.showBoard(f.viewModel.get()));
-        QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
-        QQuickItem *cardD = itemNamed(shown.root.get(), "card-D");
+        QQuickItem *cardA = findByName<QQuickItem>(shown.root.get(), "card-A");
+        QQuickItem *cardD = findByName<QQuickItem>(shown.root.get(), "card-D");
         QVERIFY(cardA && cardD);
         QVERIFY(cardA->isVisible() && cardD->isVisible());
         // Over D the column shows the line at D, not the mark of a free drop;
@@ -645,7 +627,7 @@ private slots:
         QVERIFY(inProgress);
         dragAndHold(&shown.window, centerOf(cardA), centerOf(cardD));
         // The chip under the pointer shows the dragged card: its key and summary.
-        QQuickItem *preview = itemNamed(shown.root.get(), "dragPreview");
+        QQuickItem *preview = findByName<QQuickItem>(shown.root.get(), "dragPreview");
         QVERIFY(preview && preview->isVisible());
         QCOMPARE(centerOf(preview), centerOf(cardD));
         QStringList previewTexts;
@@ -683,8 +665,8 @@ private slots:
         f.loadStandard();
         Shown shown;
         QVERIFY(shown.showBoard(f.viewModel.get()));
-        QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
-        QQuickItem *cardC = itemNamed(shown.root.get(), "card-C");
+        QQuickItem *cardA = findByName<QQuickItem>(shown.root.get(), "card-A");
+        QQuickItem *cardC = findByName<QQuickItem>(shown.root.get(), "card-C");
         QVERIFY(cardA && cardC);
         // While C is held over A, the line shows on that side of A.
         dragAndHold(&shown.window, centerOf(cardC), centerOf(cardA, fy));
@@ -727,9 +709,9 @@ private slots:
         f.viewModel->setSwimlaneStrategy(SwimlaneStrategy::Epic);
         Shown shown;
         QVERIFY(shown.showBoard(f.viewModel.get()));
-        QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
-        QQuickItem *cardB = itemNamed(shown.root.get(), "card-B");
-        QQuickItem *cardC = itemNamed(shown.root.get(), "card-C");
+        QQuickItem *cardA = findByName<QQuickItem>(shown.root.get(), "card-A");
+        QQuickItem *cardB = findByName<QQuickItem>(shown.root.get(), "card-B");
+        QQuickItem *cardC = findByName<QQuickItem>(shown.root.get(), "card-C");
         QVERIFY(cardA && cardB && cardC);
         dragAndHold(&shown.window, centerOf(cardA), centerOf(cardC, 0.25));
         QCOMPARE(itemsNamed(shown.root.get(), "insertionLine").size(), 1);
@@ -773,7 +755,7 @@ private slots:
         };
         // The first card of its lane: only down and to the bottom. The menu
         // opens at the pointer.
-        const QPoint atA = centerOf(itemNamed(shown.root.get(), "card-A"), 0.25) + QPoint(30, 0);
+        const QPoint atA = centerOf(findByName<QQuickItem>(shown.root.get(), "card-A"), 0.25) + QPoint(30, 0);
         QTest::mouseClick(&shown.window, Qt::RightButton, {}, atA);
         QTRY_VERIFY(menu->property("opened").toBool());
         auto *menuItem = qobject_cast<QQuickItem *>(menu->property("contentItem").value<QObject *>());
@@ -790,7 +772,7 @@ private slots:
         QTRY_VERIFY(!menu->property("visible").toBool());
 
         // The only card of its lane: no move submenu at all.
-        QTest::mouseClick(&shown.window, Qt::RightButton, {}, centerOf(itemNamed(shown.root.get(), "card-D")));
+        click(findByName<QQuickItem>(shown.root.get(), "card-D"), Qt::RightButton);
         QTRY_VERIFY(menu->property("opened").toBool());
         QCOMPARE(moveEntries(), QStringList());
         QTRY_VERIFY(!menu->property("isLoadingTransitions").toBool());
@@ -811,8 +793,8 @@ private slots:
         f.loadStandard();
         Shown shown;
         QVERIFY(shown.showBoard(f.viewModel.get()));
-        QQuickItem *cardA = itemNamed(shown.root.get(), "card-A");
-        QQuickItem *cardB = itemNamed(shown.root.get(), "card-B");
+        QQuickItem *cardA = findByName<QQuickItem>(shown.root.get(), "card-A");
+        QQuickItem *cardB = findByName<QQuickItem>(shown.root.get(), "card-B");
         QVERIFY(cardA && cardB);
         const QRectF a = sceneRectOf(cardA);
         const QList<std::pair<QPoint, Qt::CursorShape>> places{
@@ -843,12 +825,12 @@ private slots:
         f.loadStandard();
         Shown shown;
         QVERIFY(shown.showBoard(f.viewModel.get()));
-        QQuickItem *cardD = itemNamed(shown.root.get(), "card-D");
+        QQuickItem *cardD = findByName<QQuickItem>(shown.root.get(), "card-D");
         QVERIFY(cardD);
         const QPoint belowD = cardD->mapToScene(QPointF(cardD->width() / 2, cardD->height() + 80)).toPoint();
         const QPoint betweenColumns = cardD->mapToScene(QPointF(-12 - 6, cardD->height() + 80)).toPoint();
         for (const QPoint empty : {belowD, betweenColumns}) {
-            QTest::mouseClick(&shown.window, Qt::LeftButton, {}, centerOf(cardD));
+            click(cardD);
             QCOMPARE(f.viewModel->selectedIssueKey(), QStringLiteral("D"));
             QTest::mouseClick(&shown.window, Qt::LeftButton, {}, empty);
             QVERIFY2(f.viewModel->selectedIssueKey().isEmpty(),
@@ -869,7 +851,7 @@ private slots:
         f.issueService.transitionReplies.append({{makeTransition("77", "7")}, {}, nullptr});
         Shown shown;
         QVERIFY(shown.showBoard(f.viewModel.get(), QSize(1000, 600)));
-        QQuickItem *list = itemNamed(shown.root.get(), "columnsList");
+        QQuickItem *list = findByName<QQuickItem>(shown.root.get(), "columnsList");
         QVERIFY(list);
         auto columnEdges = [&](int index) {
             QQuickItem *column = nullptr;
@@ -879,7 +861,7 @@ private slots:
         auto contentX = [list] { return list->property("contentX").toReal(); };
         QCOMPARE(columnEdges(0).left(), 16.0);
 
-        QQuickItem *card = itemNamed(shown.root.get(), "card-K-1");
+        QQuickItem *card = findByName<QQuickItem>(shown.root.get(), "card-K-1");
         const QPointF overColumn = card->mapToScene(QPointF(card->width() / 2, card->height() + 40));
         qreal before = contentX();
         sendWheel(&shown.window, overColumn, QPoint(0, -120)); // plain wheel: the column's own
@@ -897,8 +879,8 @@ private slots:
         QTRY_VERIFY(contentX() < before);
 
         // The bar: the thumb dragged past either end stops at the paddings.
-        QQuickItem *thumb = itemNamed(shown.root.get(), "scrollThumb");
-        QQuickItem *track = itemNamed(shown.root.get(), "scrollTrack");
+        QQuickItem *thumb = findByName<QQuickItem>(shown.root.get(), "scrollThumb");
+        QQuickItem *track = findByName<QQuickItem>(shown.root.get(), "scrollTrack");
         QVERIFY(thumb && track && thumb->isVisible());
         // Past the ends of the track (still inside the window).
         const int trackY = centerOf(thumb).y();
@@ -936,26 +918,26 @@ private slots:
         f.load(makeConfiguration(QStringLiteral("A:1|B:2|C:3|D:4|E:5|F:6|G:7")), issues);
         Shown shown;
         QVERIFY(shown.showBoard(f.viewModel.get(), QSize(1000, 600)));
-        QVERIFY(itemNamed(shown.root.get(), "card-K-1"));
-        QVERIFY(!itemNamed(shown.root.get(), "card-K-7"));
+        QVERIFY(findByName<QQuickItem>(shown.root.get(), "card-K-1"));
+        QVERIFY(!findByName<QQuickItem>(shown.root.get(), "card-K-7"));
         QCOMPARE(itemsNamed(shown.root.get(), "columnCount").size(), 7); // every column header is there
 
-        QQuickItem *list = itemNamed(shown.root.get(), "columnsList");
+        QQuickItem *list = findByName<QQuickItem>(shown.root.get(), "columnsList");
         const QPointF overColumns = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-        for (int i = 0; i < 40 && !itemNamed(shown.root.get(), "card-K-7"); ++i) {
+        for (int i = 0; i < 40 && !findByName<QQuickItem>(shown.root.get(), "card-K-7"); ++i) {
             sendWheel(&shown.window, overColumns, QPoint(-120, 0));
-            QTest::qWait(20);
+            QTest::qWait(20); // the list lays out the columns the turn brought in
         }
-        QQuickItem *last = itemNamed(shown.root.get(), "card-K-7");
+        QQuickItem *last = findByName<QQuickItem>(shown.root.get(), "card-K-7");
         QVERIFY(last);
-        auto *lastFace = qobject_cast<IssueCardFace *>(itemNamed(last, "cardFace"));
+        auto *lastFace = qobject_cast<IssueCardFace *>(findByName<QQuickItem>(last, "cardFace"));
         QVERIFY(lastFace);
         QCOMPARE(lastFace->partText(QStringLiteral("cardSummary")), QStringLiteral("Summary of K-7"));
         for (int i = 0; i < 40 && list->property("contentX").toReal() > list->property("originX").toReal() - 16; ++i) {
             sendWheel(&shown.window, overColumns, QPoint(120, 0));
-            QTest::qWait(20);
+            QTest::qWait(20); // the list lays out the columns the turn brought in
         }
-        QCOMPARE(itemNamed(shown.root.get(), "card-K-7"), last);
+        QCOMPARE(findByName<QQuickItem>(shown.root.get(), "card-K-7"), last);
         QML_VERIFY_NO_WARNINGS(shown.loader);
     }
 

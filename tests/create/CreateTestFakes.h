@@ -14,8 +14,8 @@
 #include "services/AbstractFieldService.h"
 #include "services/AbstractIssueService.h"
 #include "services/AbstractProjectService.h"
-#include "services/AbstractUserService.h"
 #include "support/FakeReplies.h"
+#include "support/FakeUserService.h"
 
 #include <QCoro/QCoroTask>
 
@@ -99,33 +99,6 @@ public:
         return play(metaReplies);
     }
     void clearSession() override {}
-};
-
-class FakeUserService : public AbstractUserService
-{
-public:
-    QList<Reply<JiraUser>> currentUserReplies;
-    QList<Reply<QList<JiraUser>>> assignableReplies;
-    QList<Reply<QList<JiraUser>>> searchReplies;
-    int currentUserCalls = 0;
-    QStringList assignableCalls;
-    QStringList searchCalls;
-
-    QCoro::Task<QList<JiraUser>> searchUsers(QString query) override
-    {
-        searchCalls.append(query);
-        return play(searchReplies);
-    }
-    QCoro::Task<JiraUser> fetchCurrentUser() override
-    {
-        ++currentUserCalls;
-        return play(currentUserReplies);
-    }
-    QCoro::Task<QList<JiraUser>> fetchAssignableUsers(QString projectKey) override
-    {
-        assignableCalls.append(projectKey);
-        return play(assignableReplies);
-    }
 };
 
 class FakeCreateIssueService : public AbstractIssueService

@@ -2,6 +2,7 @@
 // checklist and the parent popover's filter.
 
 #include "support/QmlViewLoader.h"
+#include "support/QuickItems.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -10,24 +11,6 @@
 #include <QtTest>
 
 namespace {
-
-QObject *findControl(QObject *from, const QString &name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    QList<QObject *> next = from->children();
-    if (auto *item = qobject_cast<QQuickItem *>(from)) {
-        for (QQuickItem *child : item->childItems())
-            next.append(child);
-    }
-    for (QObject *child : std::as_const(next)) {
-        if (QObject *found = findControl(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 QVariantList candidates()
 {
@@ -49,8 +32,8 @@ private slots:
         QML_LOAD_CLEAN(loader, field, "create/qml/FieldFormView.qml",
                        (QVariantMap{{"fieldType", "labels"}, {"labels", QStringList{"a", "B"}}}));
         QSignalSpy edited(field.get(), SIGNAL(labelsEdited(QVariant)));
-        QObject *input = findControl(field.get(), "labelInput");
-        QObject *add = findControl(field.get(), "addLabelButton");
+        QObject *input = findByName(field.get(), "labelInput");
+        QObject *add = findByName(field.get(), "addLabelButton");
         QVERIFY(input && add);
 
         input->setProperty("text", "   ");
@@ -113,7 +96,7 @@ private slots:
         item->setWidth(300);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto *input = qobject_cast<QQuickItem *>(findControl(view, "numberControl"));
+        auto *input = findByName<QQuickItem>(view, "numberControl");
         QVERIFY(input);
         input->forceActiveFocus();
         for (const QChar key : keys) {
@@ -134,7 +117,7 @@ private slots:
         else
             QVERIFY2(!stored.isValid() || stored.isNull(), qPrintable(stored.toString()));
         auto problemShown = [view] {
-            QObject *label = findControl(view, "numberProblem");
+            QObject *label = findByName(view, "numberProblem");
             return label && label->property("visible").toBool();
         };
         QCOMPARE(problemShown(), problem);
@@ -154,7 +137,7 @@ private slots:
         QML_LOAD_CLEAN(loader, picker, "create/qml/MultiSelectPicker.qml",
                        (QVariantMap{{"title", "Components"}, {"options", options}, {"selectedIds", QStringList{"2"}}}));
         QSignalSpy edited(picker.get(), SIGNAL(selectionEdited(QVariant)));
-        QObject *count = findControl(picker.get(), "selectedCount");
+        QObject *count = findByName(picker.get(), "selectedCount");
         QCOMPARE(count->property("text").toString(), QString("1 selected"));
         QMetaObject::invokeMethod(picker.get(), "toggled", Q_ARG(QString, "2"), Q_ARG(bool, true));
         QCOMPARE(edited.count(), 0); // already chosen
@@ -188,9 +171,9 @@ private slots:
         for (const QVariant &issue : popover->property("filteredCandidates").toList())
             shown.append(issue.toMap().value("key").toString());
         QCOMPARE(shown, keys);
-        QCOMPARE(findControl(popover.get(), "parentList")->property("visible").toBool(), !keys.isEmpty());
+        QCOMPARE(findByName(popover.get(), "parentList")->property("visible").toBool(), !keys.isEmpty());
         // No parent chosen: the "None" row carries the checkmark.
-        QVERIFY(findControl(findControl(popover.get(), "noParentRow"), "checkmark")->property("visible").toBool());
+        QVERIFY(findByName(findByName(popover.get(), "noParentRow"), "checkmark")->property("visible").toBool());
         QML_VERIFY_NO_WARNINGS(loader);
     }
 };

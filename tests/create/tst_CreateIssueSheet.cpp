@@ -8,6 +8,7 @@
 #include "support/TaskRunner.h"
 #include "support/QuickItems.h"
 #include "support/WebEngineTestMain.h"
+#include "support/WindowDriving.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -16,46 +17,6 @@
 using namespace CreateTest;
 
 namespace {
-
-// Finds by object name through the QObject children, the visual children and
-// popups' content (Repeater delegates and popup content are not QObject
-// children of the item that shows them).
-QObject *findNamed(QObject *from, const QString &name, QSet<QObject *> &seen)
-{
-    if (!from || seen.contains(from))
-        return nullptr;
-    seen.insert(from);
-    if (from->objectName() == name)
-        return from;
-    if (holdsWebEngineObjects(from))
-        return nullptr;
-    QList<QObject *> next = from->children();
-    if (auto *item = qobject_cast<QQuickItem *>(from)) {
-        for (QQuickItem *child : item->childItems())
-            next.append(child);
-    }
-    if (auto *window = qobject_cast<QQuickWindow *>(from))
-        next.append(window->contentItem());
-    if (auto *content = from->property("contentItem").value<QQuickItem *>())
-        next.append(content);
-    for (QObject *child : std::as_const(next)) {
-        if (QObject *found = findNamed(child, name, seen))
-            return found;
-    }
-    return nullptr;
-}
-
-QObject *findNamed(QObject *from, const QString &name)
-{
-    QSet<QObject *> seen;
-    return findNamed(from, name, seen);
-}
-
-void click(QObject *button)
-{
-    QVERIFY(button);
-    QMetaObject::invokeMethod(button, "clicked");
-}
 
 const QByteArray bareFields = R"([
     {"fieldId":"summary","name":"Summary","required":true,"schema":{"type":"string"}},
@@ -91,7 +52,7 @@ struct Sheet : CreateViewModelFixture
         project.issueTypes = QList<JiraIssueType>{issueType("10001", "Story", false, 0)};
         projects.projectReplies = {ok(project)};
         fields.metaReplies.append(ok(meta(fieldsJson), metaGate));
-        users.currentUserReplies.append(ok(user("me", "Me")));
+        users.currentUserReplies.queued.append({user("me", "Me")});
     }
 
     bool load()
@@ -107,7 +68,7 @@ struct Sheet : CreateViewModelFixture
         return true;
     }
 
-    QQuickItem *item(const QString &name) const { return qobject_cast<QQuickItem *>(findNamed(root.get(), name)); }
+    QQuickItem *item(const QString &name) const { return findByName<QQuickItem>(root.get(), name); }
     bool shown(const QString &name) const
     {
         QQuickItem *found = item(name);
@@ -211,24 +172,25 @@ private slots:
     void twoUserFieldsHaveTheirOwnPopoverAndStartWithAnEmptySearch()
     {
         Sheet s(fullFields);
-        s.users.assignableReplies.append(ok(QList<JiraUser>{user("u1", "Ann"), user("u2", "Bob")}));
-        s.users.searchReplies.append(ok(QList<JiraUser>{user("u2", "Bob")}));
+        s.users.assignableReplies.queued.append({QList<JiraUser>{user("u1", "Ann"), user("u2", "Bob")}});
+        s.users.searchReplies.queued.append({QList<JiraUser>{user("u2", "Bob")}});
         QVERIFY(s.load());
         QTRY_VERIFY(s.shown("formScroll"));
         QQuickItem *reporterRow = s.item("extraField_reporter");
         QQuickItem *ownerRow = s.item("extraField_customfield_10039");
-        auto button = [](QQuickItem *row) { return findNamed(row, "userButton"); };
-        auto popover = [](QQuickItem *row) { return findNamed(row, "userPopover"); };
+        auto button = [](QQuickItem *row) { return findByName<QQuickItem>(row, "userButton"); };
+        auto popover = [](QQuickItem *row) { return findByName(row, "userPopover"); };
         QVERIFY(button(reporterRow) && button(ownerRow));
         QVERIFY(popover(reporterRow) && popover(ownerRow));
 
+        settleIntoView(button(ownerRow));
         click(button(ownerRow));
         QTRY_VERIFY(popover(ownerRow)->property("visible").toBool());
         QVERIFY(!popover(reporterRow)->property("visible").toBool());
         QCOMPARE(s.users.assignableCalls.size(), 1);
 
         // A search typed in the owner's popover.
-        QObject *ownerSearch = findNamed(popover(ownerRow), "assigneeSearch");
+        QObject *ownerSearch = findByName(popover(ownerRow), "assigneeSearch");
         QVERIFY(ownerSearch);
         ownerSearch->setProperty("text", "bo");
         QMetaObject::invokeMethod(ownerSearch, "textEdited");
@@ -242,10 +204,11 @@ private slots:
 
         // The reporter's popover opens with an empty search, not the
         // owner's.
+        settleIntoView(button(reporterRow));
         click(button(reporterRow));
         QTRY_VERIFY(popover(reporterRow)->property("visible").toBool());
         QVERIFY(!popover(ownerRow)->property("visible").toBool());
-        QObject *reporterSearch = findNamed(popover(reporterRow), "assigneeSearch");
+        QObject *reporterSearch = findByName(popover(reporterRow), "assigneeSearch");
         QVERIFY(reporterSearch);
         QCOMPARE(reporterSearch->property("text").toString(), QString());
         QCOMPARE(s.vm->userSearchQuery(), QString());

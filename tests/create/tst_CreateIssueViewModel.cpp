@@ -53,7 +53,7 @@ struct Fixture : CreateViewModelFixture
     Fixture()
     {
         vm->setOnIssueCreated([this](const JiraIssue &issue) { created.append(issue); });
-        users.currentUserReplies.append(ok(user("me", "Me Myself")));
+        users.currentUserReplies.queued.append({user("me", "Me Myself")});
     }
 
     // Loads the project (Story chosen) with the Story metadata.
@@ -187,7 +187,7 @@ private slots:
         f.loadStory();
         QCOMPARE(f.users.currentUserCalls, 1);
         // A reporter the user chose survives a change of type.
-        f.users.assignableReplies.append(ok(QList<JiraUser>{user("u2", "Ann"), user("u3", "Bob")}));
+        f.users.assignableReplies.queued.append({QList<JiraUser>{user("u2", "Ann"), user("u3", "Bob")}});
         await(f.vm->loadAssignableUsers());
         f.vm->setFieldUser("reporter", "u3");
         f.fields.metaReplies.append(ok(meta(taskFields)));
@@ -206,7 +206,7 @@ private slots:
     void failedCurrentUserIsRetriedOnTheNextLoad()
     {
         Fixture f;
-        f.users.currentUserReplies = {fail("offline"), {user("me", "Me")}};
+        f.users.currentUserReplies.queued = {{{}, "offline", {}}, {user("me", "Me")}};
         f.loadStory();
         QVERIFY(!f.vm->form().userValue("reporter"));
         QCOMPARE(f.vm->error(), std::nullopt); // the form is not told
@@ -556,7 +556,7 @@ private slots:
     {
         Fixture f;
         const auto slow = std::make_shared<Gate>();
-        f.users.searchReplies = {{{user("a", "Old")}, slow}, {{user("b", "New")}}};
+        f.users.searchReplies.queued = {{{user("a", "Old")}, {}, slow}, {{user("b", "New")}}};
         f.vm->startSearchUsers("o");
         f.vm->startSearchUsers(" ne ");
         QCOMPARE(f.users.searchCalls, (QStringList{"o", " ne "}));
@@ -585,7 +585,7 @@ private slots:
     void assignableUsersLoadUntilTheyArrive()
     {
         Fixture f;
-        f.users.assignableReplies = {fail("offline"), Reply<QList<JiraUser>>(QList<JiraUser>()), {{user("u1", "Ann")}}};
+        f.users.assignableReplies.queued = {{{}, "offline", {}}, {QList<JiraUser>()}, {{user("u1", "Ann")}}};
         await(f.vm->loadAssignableUsers());
         await(f.vm->loadAssignableUsers());
         await(f.vm->loadAssignableUsers());

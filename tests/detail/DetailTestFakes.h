@@ -7,6 +7,7 @@
 
 #include "board/BoardTestFakes.h"
 #include "detail/IssueDetailViewModel.h"
+#include "support/FakeUserService.h"
 #include "support/RecordingAnalytics.h"
 
 #include <utility>
@@ -16,7 +17,6 @@
 #include "api/APIError.h"
 #include "services/AbstractCommentService.h"
 #include "services/AbstractProjectService.h"
-#include "services/AbstractUserService.h"
 #include "services/UpdateIssueRequest.h"
 
 #include <QHash>
@@ -144,42 +144,6 @@ public:
     }
 };
 
-class DetailUserService : public AbstractUserService
-{
-public:
-    QList<JiraUser> assignable;
-    QList<Hold> assignableHolds;
-    QStringList assignableCalls;
-    QHash<QString, GatePtr> searchGates; // by query
-    QHash<QString, QString> searchErrors;
-    QHash<QString, QList<JiraUser>> searchResults; // by query; otherwise one "Found <query>"
-    QStringList searchCalls;
-
-    QCoro::Task<QList<JiraUser>> searchUsers(QString query) override
-    {
-        searchCalls.append(query);
-        const GatePtr gate = searchGates.value(query);
-        if (gate)
-            co_await gate->wait();
-        if (searchErrors.contains(query))
-            throw UserFacingError(searchErrors.value(query));
-        if (searchResults.contains(query))
-            co_return searchResults.value(query);
-        JiraUser user;
-        user.accountId = QStringLiteral("id-") + query.trimmed();
-        user.displayName = QStringLiteral("Found ") + query.trimmed();
-        co_return QList<JiraUser>{user};
-    }
-    QCoro::Task<JiraUser> fetchCurrentUser() override { throw std::logic_error("not used"); }
-    QCoro::Task<QList<JiraUser>> fetchAssignableUsers(QString projectKey) override
-    {
-        assignableCalls.append(projectKey);
-        auto hold = playHold(takeHold(assignableHolds));
-        co_await hold;
-        co_return assignable;
-    }
-};
-
 class DetailAttachmentService : public AbstractAttachmentService
 {
 public:
@@ -268,7 +232,7 @@ struct DetailViewModelFixture
 {
     DetailIssueService issues;
     DetailCommentService comments;
-    DetailUserService users;
+    FakeUserService users;
     DetailAttachmentService attachments;
     DetailProjectService projects;
     RecordingAnalytics analytics;

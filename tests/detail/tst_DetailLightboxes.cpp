@@ -419,7 +419,7 @@ void tst_DetailLightboxes::videoCopyLivesWhileOpen()
     LightboxPresenter::videoWindow()->close();
     QTRY_VERIFY(!LightboxPresenter::videoWindow());
     late->release();
-    QTest::qWait(50);
+    QTest::qWait(50); // a file the late download wrote would be there by now
     QVERIFY(filesIn(folder.root()).isEmpty());
     QML_VERIFY_NO_WARNINGS(loader);
 }

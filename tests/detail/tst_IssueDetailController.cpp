@@ -510,7 +510,7 @@ void tst_IssueDetailController::copiedHidesAfterItsDelay()
     f.controller.setSiteUrl(QStringLiteral("https://acme.atlassian.net"));
     f.controller.setCopiedDurationMs(300);
     f.controller.copyIssueUrl();
-    QTest::qWait(150);
+    QTest::qWait(150); // half the delay: the second copy comes while the first still shows
     f.controller.copyIssueUrl(); // does not extend the first
     QVERIFY(f.controller.showCopiedTooltip());
     QTRY_VERIFY_WITH_TIMEOUT(!f.controller.showCopiedTooltip(), 250);
@@ -620,7 +620,7 @@ void tst_IssueDetailController::fileAttachmentOpensInTheDesktopApplication()
     QVERIFY(opened.open(QIODevice::ReadOnly));
     QVERIFY(opened.readAll().trimmed().endsWith("report.pdf"));
     if (error.isEmpty()) {
-        QTest::qWait(200);
+        QTest::qWait(200); // a failure of the opener would have been reported by now
         QCOMPARE(f.controller.openError(), QString());
     } else {
         QTRY_COMPARE(f.controller.openError(), error);
@@ -667,7 +667,7 @@ void tst_IssueDetailController::browserOpenThatFailsIsReported()
     QVERIFY(opened.open(QIODevice::ReadOnly));
     QCOMPARE(opened.readAll().trimmed(), QByteArrayLiteral("http://127.0.0.1:8797/browse/PRJ-1"));
     if (error.isEmpty()) {
-        QTest::qWait(200);
+        QTest::qWait(200); // a failure of the opener would have been reported by now
         QCOMPARE(f.controller.browserError(), QString());
     } else {
         QTRY_COMPARE(f.controller.browserError(), error);

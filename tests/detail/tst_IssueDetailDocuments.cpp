@@ -116,7 +116,7 @@ void tst_IssueDetailDocuments::followsTheOpenIssue()
 {
     DetailIssueService issues;
     DetailCommentService comments;
-    DetailUserService users;
+    FakeUserService users;
     DetailAttachmentService attachments;
     DetailProjectService projects;
     IssueDetailViewModel viewModel(&issues, &comments, &users, &attachments, &projects);
@@ -162,7 +162,7 @@ void tst_IssueDetailDocuments::tilesOpenTheLightboxes()
 {
     DetailIssueService issues;
     DetailCommentService comments;
-    DetailUserService users;
+    FakeUserService users;
     DetailAttachmentService attachments;
     DetailProjectService projects;
     IssueDetailViewModel viewModel(&issues, &comments, &users, &attachments, &projects);

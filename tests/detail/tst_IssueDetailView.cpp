@@ -83,7 +83,7 @@ struct Panel : DetailViewModelFixture
         bodiless.bodyPlain = QStringLiteral("sent as plain text");
         comments.comments.insert(issue.key(), {plain, bodiless});
         JiraUser ann{QStringLiteral("u1"), QStringLiteral("Ann Lee")};
-        users.assignable = {ann};
+        users.assignableReplies.standing.value = {ann};
         window.resize(520, 900);
     }
 
@@ -206,7 +206,7 @@ void tst_IssueDetailView::doubleClickStartsEditing()
     QVERIFY(summary);
     QTRY_VERIFY(summary->height() > 0);
     panel.click(summary);
-    QTest::qWait(400);
+    QTest::qWait(400); // longer than a double click: the single click alone starts no edit
     QCOMPARE(panel.viewModel.fieldEdits()->editingField(), std::nullopt);
     panel.click(summary, 2);
     QTRY_COMPARE(panel.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
@@ -872,7 +872,7 @@ void tst_IssueDetailView::mentionsInTheDescriptionEditor()
     QList<JiraUser> found;
     for (int i = 1; i <= 10; ++i)
         found.append(JiraUser{QStringLiteral("acc-%1").arg(i), QStringLiteral("Priya %1").arg(i)});
-    panel.users.searchResults.insert(QStringLiteral("pri"), found);
+    panel.users.searchReplies.forArgument.insert(QStringLiteral("pri"), {found});
     QVERIFY(panel.load(QStringLiteral("PRJ-1")));
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
     panel.controller()->beginEditing(QStringLiteral("description"));
@@ -894,7 +894,7 @@ void tst_IssueDetailView::mentionsInTheDescriptionEditor()
         webView, "runJavaScript",
         Q_ARG(QString, QStringLiteral("(function(){ var pm = document.querySelector('.ProseMirror'); pm.focus();"
                                       " var s = window.getSelection(); s.selectAllChildren(pm); s.collapseToEnd(); })()"))));
-    QTest::qWait(100);
+    QTest::qWait(100); // the script runs in the page without an answer to wait on
     for (const QChar c : QStringLiteral(" @pri"))
         QTest::keyClick(&panel.window, c.toLatin1());
 

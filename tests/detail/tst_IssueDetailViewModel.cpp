@@ -419,7 +419,7 @@ void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()
     QVERIFY(f.viewModel.fieldEdits()->draftHasDueDate());
 
     // Option lists load once and stay cached, also for later issues.
-    f.users.assignable = {JiraUser{QStringLiteral("u1"), QStringLiteral("Ann")}};
+    f.users.assignableReplies.standing.value = {JiraUser{QStringLiteral("u1"), QStringLiteral("Ann")}};
     JiraFixVersion version;
     version.id = QStringLiteral("10");
     f.projects.versions = {version};
@@ -545,11 +545,11 @@ void tst_IssueDetailViewModel::optionListsFollowTheIssuesProject()
         QTRY_VERIFY(!f.viewModel.isLoadingAssignableUsers() && !f.viewModel.isLoadingVersions());
     };
 
-    f.users.assignable = {ann};
+    f.users.assignableReplies.standing.value = {ann};
     f.projects.versions = {first};
     f.open(QStringLiteral("PRJ-1"));
     editLists();
-    f.users.assignable = {bob};
+    f.users.assignableReplies.standing.value = {bob};
     f.projects.versions = {second};
     f.open(QStringLiteral("OTH-1"));
     QVERIFY(f.viewModel.assignableUsers().isEmpty());
@@ -563,7 +563,7 @@ void tst_IssueDetailViewModel::optionListsFollowTheIssuesProject()
     // PRJ's users fail only after the panel moved on to OTH-1.
     f.open(QStringLiteral("PRJ-1"));
     const GatePtr gate = makeGate();
-    f.users.assignableHolds.append({gate, QStringLiteral("Forbidden")});
+    f.users.assignableReplies.queued.append({{}, QStringLiteral("Forbidden"), gate});
     auto late = f.viewModel.loadAssignableUsers();
     QVERIFY(f.viewModel.isLoadingAssignableUsers());
     f.open(QStringLiteral("OTH-1"));
@@ -1192,8 +1192,12 @@ void tst_IssueDetailViewModel::uploadsGoOnAfterAFailure()
 void tst_IssueDetailViewModel::lateUserSearchNeverReplacesANewerOne()
 {
     Fixture f;
+    const auto found = [](const QString &name) {
+        return QList<JiraUser>{JiraUser{QStringLiteral("id-") + name, QStringLiteral("Found ") + name}};
+    };
     const GatePtr slow = makeGate();
-    f.users.searchGates.insert(QStringLiteral("an"), slow);
+    f.users.searchReplies.forArgument.insert(QStringLiteral("an"), {found(QStringLiteral("an")), {}, slow});
+    f.users.searchReplies.forArgument.insert(QStringLiteral(" ann "), {found(QStringLiteral("ann"))});
     auto old = f.viewModel.searchUsers(QStringLiteral("an"));
     await(f.viewModel.searchUsers(QStringLiteral(" ann ")));
     QCOMPARE(f.users.searchCalls.last(), QStringLiteral(" ann ")); // sent as typed
@@ -1205,7 +1209,7 @@ void tst_IssueDetailViewModel::lateUserSearchNeverReplacesANewerOne()
     // A blank query empties the results without a request, also against a
     // search still in flight.
     const GatePtr pending = makeGate();
-    f.users.searchGates.insert(QStringLiteral("bo"), pending);
+    f.users.searchReplies.forArgument.insert(QStringLiteral("bo"), {found(QStringLiteral("bo")), {}, pending});
     auto running = f.viewModel.searchUsers(QStringLiteral("bo"));
     await(f.viewModel.searchUsers(QStringLiteral("  ")));
     pending->release();
@@ -1215,9 +1219,10 @@ void tst_IssueDetailViewModel::lateUserSearchNeverReplacesANewerOne()
 
     // A failed search keeps the previous results and says it failed, until
     // a search succeeds or the text is cleared.
+    f.users.searchReplies.forArgument.insert(QStringLiteral("cy"), {found(QStringLiteral("cy"))});
     await(f.viewModel.searchUsers(QStringLiteral("cy")));
     QVERIFY(!f.viewModel.userSearchFailed());
-    f.users.searchErrors.insert(QStringLiteral("cyd"), QStringLiteral("Rate limited"));
+    f.users.searchReplies.forArgument.insert(QStringLiteral("cyd"), {{}, QStringLiteral("Rate limited"), {}});
     await(f.viewModel.searchUsers(QStringLiteral("cyd")));
     QCOMPARE(f.viewModel.userSearchResults().first().displayName, QStringLiteral("Found cy"));
     QVERIFY(f.viewModel.userSearchFailed());
@@ -1225,7 +1230,7 @@ void tst_IssueDetailViewModel::lateUserSearchNeverReplacesANewerOne()
     QVERIFY(!f.viewModel.userSearchFailed());
     await(f.viewModel.searchUsers(QStringLiteral("cyd")));
     QVERIFY(f.viewModel.userSearchFailed());
-    f.users.searchErrors.clear();
+    f.users.searchReplies.forArgument.remove(QStringLiteral("cyd"));
     await(f.viewModel.searchUsers(QStringLiteral("cyd")));
     QVERIFY(!f.viewModel.userSearchFailed());
 }

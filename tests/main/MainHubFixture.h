@@ -15,7 +15,7 @@ struct MainHubFixture
     ScriptedProjectService projects{&journal};
     ScriptedBoardService boards{&journal};
     ScriptedIssueService issues{&journal};
-    ScriptedUserService users{&journal};
+    JournalledUserService users{&journal};
     ScriptedFieldService fields{&journal};
     TestMainPreferences preferences;
     TestPreferences boardPreferences;

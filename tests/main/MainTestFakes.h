@@ -7,7 +7,7 @@
 #include "main/MainPreferences.h"
 #include "services/AbstractFieldService.h"
 #include "services/AbstractProjectService.h"
-#include "services/AbstractUserService.h"
+#include "support/FakeUserService.h"
 
 #include <QStringList>
 
@@ -115,19 +115,16 @@ private:
     CallJournal *m_journal;
 };
 
-class ScriptedUserService : public AbstractUserService
+// The shared user fake, with its calls in the journal as well.
+class JournalledUserService : public FakeUserService
 {
 public:
-    explicit ScriptedUserService(CallJournal *journal) : m_journal(journal) {}
-    QList<Scripted<QList<JiraUser>>> assignableReplies;
+    explicit JournalledUserService(CallJournal *journal) : m_journal(journal) {}
 
-    QCoro::Task<QList<JiraUser>> searchUsers(QString) override { throw std::logic_error("not used"); }
-    QCoro::Task<JiraUser> fetchCurrentUser() override { throw std::logic_error("not used"); }
     QCoro::Task<QList<JiraUser>> fetchAssignableUsers(QString key) override
     {
         m_journal->calls.append(QStringLiteral("users:") + key);
-        auto reply = assignableReplies.isEmpty() ? Scripted<QList<JiraUser>>{} : assignableReplies.takeFirst();
-        return answer(reply);
+        return FakeUserService::fetchAssignableUsers(key);
     }
 
 private:

@@ -92,7 +92,7 @@ private slots:
     void selectingAProjectStartsOver()
     {
         MainHubFixture f(QStringLiteral("WEB"), 3);
-        f.users.assignableReplies.append({{JiraUser{}}, {}, {}});
+        f.users.assignableReplies.queued.append({{JiraUser{}}, {}, {}});
         await(f.hub->loadAssignableUsersIfNeeded());
         f.hub->board()->setSelectedIssueKey(QStringLiteral("WEB-1"));
         f.hub->board()->setSearchText(QStringLiteral("login"));
@@ -194,7 +194,7 @@ private slots:
     {
         DetailIssueService issues;
         DetailCommentService comments;
-        DetailUserService users;
+        FakeUserService users;
         DetailAttachmentService attachments;
         DetailProjectService projects;
         CallJournal journal;
@@ -255,7 +255,7 @@ private slots:
         JiraUser ann;
         ann.accountId = QStringLiteral("a1");
         ann.displayName = QStringLiteral("Ann");
-        g.users.assignableReplies.append({{ann}, {}, gate});
+        g.users.assignableReplies.queued.append({{ann}, {}, gate});
         auto first = g.hub->loadAssignableUsersIfNeeded();
         await(g.hub->loadAssignableUsersIfNeeded()); // while the first runs: nothing
         QCOMPARE(g.journal.calls, QStringList{"users:WEB"});
@@ -281,7 +281,7 @@ private slots:
         bob.accountId = QStringLiteral("b1");
         bob.displayName = QStringLiteral("Bob");
         const GatePtr gate = makeGate();
-        f.users.assignableReplies.append({{ann}, {}, gate});
+        f.users.assignableReplies.queued.append({{ann}, {}, gate});
         auto web = f.hub->loadAssignableUsersIfNeeded();
         QVERIFY(f.hub->isLoadingUsers());
         await(f.hub->selectProject(QStringLiteral("APP")));
@@ -291,14 +291,14 @@ private slots:
         QVERIFY(f.hub->assignableUsers().isEmpty());
         QVERIFY(!f.hub->assignableUsersFailed());
 
-        f.users.assignableReplies.append({{}, QStringLiteral("offline"), {}});
+        f.users.assignableReplies.queued.append({{}, QStringLiteral("offline"), {}});
         QSignalSpy failed(f.hub.get(), &MainViewModel::assignableUsersFailedChanged);
         await(f.hub->loadAssignableUsersIfNeeded());
         QVERIFY(f.hub->assignableUsersFailed());
         QCOMPARE(failed.size(), 1);
         QVERIFY(f.hub->assignableUserEntries().isEmpty());
 
-        f.users.assignableReplies.append({{bob}, {}, {}});
+        f.users.assignableReplies.queued.append({{bob}, {}, {}});
         f.hub->retryAssignableUsers();
         QTRY_VERIFY(!f.hub->isLoadingUsers());
         QVERIFY(!f.hub->assignableUsersFailed());
@@ -321,7 +321,7 @@ private slots:
         QTRY_COMPARE(f.hub->fieldDefinitions().size(), 1);
         QCOMPARE(f.hub->fieldDefinitions().value("customfield_1").name, QStringLiteral("First"));
         f.hub->afterBoardRefresh();
-        QTest::qWait(10);
+        QTest::qWait(10); // a third load of the fields would have been asked for by now
         QCOMPARE(f.journal.count("fields"), 2);
     }
 

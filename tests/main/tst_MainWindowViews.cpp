@@ -3,6 +3,7 @@
 #include "main/MainHubFixture.h"
 #include "model/JsonView.h"
 #include "support/InputEvents.h"
+#include "support/QuickItems.h"
 #include "support/QmlViewLoader.h"
 #include "support/ReadQmlFiles.h"
 #include "support/TaskRunner.h"
@@ -17,11 +18,6 @@
 #include <QTest>
 
 namespace {
-
-QQuickItem *child(QObject *root, const char *name)
-{
-    return root->findChild<QQuickItem *>(QLatin1String(name));
-}
 
 // Every item below this one in the visual tree (delegates have no QObject parent).
 QList<QQuickItem *> descendants(QQuickItem *item)
@@ -155,13 +151,13 @@ private slots:
         QTRY_COMPARE(h.hub->selectedBoardId(), std::optional<qint64>(7));
         QTRY_VERIFY(h.hub->releases()->isShowingLoadedVersion());
         QCOMPARE(h.journal.count("configuration:7"), 1);
-        QVERIFY(child(view.get(), "projectPicker")->isVisible());
-        QCOMPARE(child(view.get(), "projectPicker")->property("currentText").toString(), QStringLiteral("Web Store (WEB)"));
-        QVERIFY(child(view.get(), "boardPicker")->isVisible());
-        QCOMPARE(child(view.get(), "boardPicker")->property("currentText").toString(), QStringLiteral("Web board"));
-        QVERIFY(child(view.get(), "releaseSection")->isVisible());
-        QCOMPARE(child(view.get(), "versionPicker")->property("currentText").toString(), QStringLiteral("v1.0"));
-        QVERIFY(!child(view.get(), "detailPanelSlot")->isVisible());
+        QVERIFY(findByName<QQuickItem>(view.get(), "projectPicker")->isVisible());
+        QCOMPARE(findByName<QQuickItem>(view.get(), "projectPicker")->property("currentText").toString(), QStringLiteral("Web Store (WEB)"));
+        QVERIFY(findByName<QQuickItem>(view.get(), "boardPicker")->isVisible());
+        QCOMPARE(findByName<QQuickItem>(view.get(), "boardPicker")->property("currentText").toString(), QStringLiteral("Web board"));
+        QVERIFY(findByName<QQuickItem>(view.get(), "releaseSection")->isVisible());
+        QCOMPARE(findByName<QQuickItem>(view.get(), "versionPicker")->property("currentText").toString(), QStringLiteral("v1.0"));
+        QVERIFY(!findByName<QQuickItem>(view.get(), "detailPanelSlot")->isVisible());
         QCOMPARE(h.hub->windowTitle(), QStringLiteral("Web Store - Web board"));
 
         // Everything loaded, no spinner turns out of sight: a hidden one that
@@ -186,22 +182,22 @@ private slots:
         const QPointF rowCentre = releaseRow->mapToScene(QPointF(releaseRow->width() / 2, releaseRow->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, rowCentre.toPoint());
         QCOMPARE(h.hub->board()->selectedIssueKey(), QStringLiteral("WEB-2"));
-        QTRY_VERIFY(child(view.get(), "detailPanelSlot")->isVisible());
-        QTRY_COMPARE(child(view.get(), "detailPanelSlot")->width(), 520.0);
+        QTRY_VERIFY(findByName<QQuickItem>(view.get(), "detailPanelSlot")->isVisible());
+        QTRY_COMPARE(findByName<QQuickItem>(view.get(), "detailPanelSlot")->width(), 520.0);
 
         // The card appearance settings decide the panel's optional rows.
-        QObject *panel = child(view.get(), "detailPanelSlot");
+        QObject *panel = findByName<QQuickItem>(view.get(), "detailPanelSlot");
         QTRY_VERIFY(h.hub->detail()->hasIssue());
-        QTRY_VERIFY(child(panel, "assigneeButton")->isVisible());
-        QVERIFY(!child(panel, "labelsField")->isVisible());
+        QTRY_VERIFY(findByName<QQuickItem>(panel, "assigneeButton")->isVisible());
+        QVERIFY(!findByName<QQuickItem>(panel, "labelsField")->isVisible());
         h.boardPreferences.display.setShown(CardField::Assignee, false);
         h.boardPreferences.display.setShown(CardField::Labels, true);
         emit h.boardPreferences.cardDisplayChanged();
-        QTRY_VERIFY(child(panel, "labelsField")->isVisible());
-        QVERIFY(!child(panel, "assigneeButton")->isVisible());
+        QTRY_VERIFY(findByName<QQuickItem>(panel, "labelsField")->isVisible());
+        QVERIFY(!findByName<QQuickItem>(panel, "assigneeButton")->isVisible());
 
         // Dragging the handle 100 points to the left widens the panel.
-        QQuickItem *strip = child(view.get(), "resizeStrip");
+        QQuickItem *strip = findByName<QQuickItem>(view.get(), "resizeStrip");
         const QPoint grab = strip->mapToScene(QPointF(strip->width() / 2, 200)).toPoint();
         QTest::mousePress(&window, Qt::LeftButton, {}, grab);
         for (int step = 1; step <= 10; ++step) {
@@ -210,22 +206,22 @@ private slots:
         }
         QTest::mouseRelease(&window, Qt::LeftButton, {}, grab - QPoint(100, 0));
         QCOMPARE(h.preferences.panelWidth, 620.0);
-        QTRY_COMPARE(child(view.get(), "detailPanelSlot")->width(), 620.0);
+        QTRY_COMPARE(findByName<QQuickItem>(view.get(), "detailPanelSlot")->width(), 620.0);
 
         // A narrower window bounds the panel at W − 500 points of the
         // detail column W (right of the sidebar and its line).
         window.resize(1300, 800);
         item->setSize(QSizeF(1300, 800));
-        QTRY_COMPARE(child(view.get(), "detailPanelSlot")->width(), 1300.0 - 371 - 500);
+        QTRY_COMPARE(findByName<QQuickItem>(view.get(), "detailPanelSlot")->width(), 1300.0 - 371 - 500);
 
         // Narrower still (the default window): the panel keeps 380 points
         // and the board area takes what is left; the view asks the window
         // for nothing.
         window.resize(1200, 800);
         item->setSize(QSizeF(1200, 800));
-        QQuickItem *slot = child(view.get(), "detailPanelSlot");
+        QQuickItem *slot = findByName<QQuickItem>(view.get(), "detailPanelSlot");
         QTRY_COMPARE(slot->width(), 380.0);
-        QTRY_COMPARE(child(view.get(), "boardArea")->width(), 1200.0 - 371 - 1 - 380);
+        QTRY_COMPARE(findByName<QQuickItem>(view.get(), "boardArea")->width(), 1200.0 - 371 - 1 - 380);
         QCOMPARE(window.width(), 1200);
         QML_VERIFY_NO_WARNINGS(loader);
         item->setParentItem(nullptr);
@@ -260,12 +256,12 @@ private slots:
         QVERIFY(!read.contains(QStringLiteral("IssueDetailView.qml")));
         QVERIFY(!read.contains(QStringLiteral("CreateIssueSheet.qml")));
         QTRY_VERIFY(read.contains(QStringLiteral("IssueDetailView.qml")) && read.contains(QStringLiteral("CreateIssueSheet.qml")));
-        QVERIFY(!child(view.get(), "detailPanelSlot")->isVisible());
+        QVERIFY(!findByName<QQuickItem>(view.get(), "detailPanelSlot")->isVisible());
 
         h.hub->board()->setSelectedIssueKey(QStringLiteral("WEB-1"));
         QTRY_VERIFY(h.hub->detail()->hasIssue());
-        QTRY_VERIFY(child(view.get(), "detailPanelSlot")->isVisible());
-        QVERIFY(child(child(view.get(), "detailPanelSlot"), "assigneeButton"));
+        QTRY_VERIFY(findByName<QQuickItem>(view.get(), "detailPanelSlot")->isVisible());
+        QVERIFY(findByName<QQuickItem>(findByName<QQuickItem>(view.get(), "detailPanelSlot"), "assigneeButton"));
         QML_VERIFY_NO_WARNINGS(loader);
         item->setParentItem(nullptr);
     }
@@ -298,7 +294,7 @@ private slots:
 
         h.hub->board()->setSelectedIssueKey(QStringLiteral("WEB-1"));
         QTRY_VERIFY(h.hub->detail()->hasIssue());
-        QTRY_VERIFY(child(view.get(), "detailPanelSlot")->isVisible());
+        QTRY_VERIFY(findByName<QQuickItem>(view.get(), "detailPanelSlot")->isVisible());
         QThreadPool::globalInstance()->waitForDone();
         (void)JsonParsedDocument(QByteArrayLiteral("{\"comments\":[]}"));
         QVERIFY(JsonParsedDocument::spareReaderCount() > 0);
@@ -332,34 +328,34 @@ private slots:
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
-        QTRY_VERIFY(child(view.get(), "boardPicker")->isVisible());
+        QTRY_VERIFY(findByName<QQuickItem>(view.get(), "boardPicker")->isVisible());
         QTRY_VERIFY(!h.hub->board()->columns().isEmpty());
         h.hub->selectIssue(QStringLiteral("WEB-1"));
-        QTRY_VERIFY(child(view.get(), "detailPanelSlot")->isVisible());
+        QTRY_VERIFY(findByName<QQuickItem>(view.get(), "detailPanelSlot")->isVisible());
         const QStringList callsBefore = h.journal.calls;
 
-        QVERIFY(chooseComboEntry(child(view.get(), "projectPicker"), 1)); // Web Store (WEB)
-        QVERIFY(chooseComboEntry(child(view.get(), "boardPicker"), 1)); // Web board
+        QVERIFY(chooseComboEntry(findByName<QQuickItem>(view.get(), "projectPicker"), 1)); // Web Store (WEB)
+        QVERIFY(chooseComboEntry(findByName<QQuickItem>(view.get(), "boardPicker"), 1)); // Web board
         QCoreApplication::processEvents();
         QCOMPARE(h.hub->selectedBoardId(), std::optional<qint64>(7));
         QCOMPARE(h.preferences.boardId, std::optional<qint64>(7));
         QCOMPARE(h.hub->board()->selectedIssueKey(), QStringLiteral("WEB-1"));
-        QVERIFY(child(view.get(), "detailPanelSlot")->isVisible());
+        QVERIFY(findByName<QQuickItem>(view.get(), "detailPanelSlot")->isVisible());
         QCOMPARE(h.hub->windowTitle(), QStringLiteral("Web Store - Web board"));
         QCOMPARE(h.journal.calls, callsBefore);
 
         // "Select a board...": no board, stored as none; the board keeps its columns.
-        QVERIFY(chooseComboEntry(child(view.get(), "boardPicker"), 0));
+        QVERIFY(chooseComboEntry(findByName<QQuickItem>(view.get(), "boardPicker"), 0));
         QCoreApplication::processEvents();
         QCOMPARE(h.hub->selectedBoardId(), std::nullopt);
         QCOMPARE(h.preferences.boardId, std::nullopt);
         QCOMPARE(h.hub->windowTitle(), QStringLiteral("Web Store"));
-        QCOMPARE(child(view.get(), "boardPicker")->property("currentIndex").toInt(), 0);
+        QCOMPARE(findByName<QQuickItem>(view.get(), "boardPicker")->property("currentIndex").toInt(), 0);
         QCOMPARE(h.journal.calls, callsBefore);
         QVERIFY(!h.hub->board()->columns().isEmpty());
 
         // A board chosen afterwards loads.
-        QVERIFY(chooseComboEntry(child(view.get(), "boardPicker"), 2)); // Ops board
+        QVERIFY(chooseComboEntry(findByName<QQuickItem>(view.get(), "boardPicker"), 2)); // Ops board
         QTRY_COMPARE(h.journal.count("configuration:8"), 1);
         QCOMPARE(h.hub->selectedBoardId(), std::optional<qint64>(8));
         QML_VERIFY_NO_WARNINGS(loader);
@@ -404,8 +400,8 @@ private slots:
         QVERIFY(!releaseRow(item, QStringLiteral("WEB-400")));
 
         // The scroll bar's handle dragged to its end brings the last row.
-        QQuickItem *list = child(view.get(), "sidebarList");
-        QQuickItem *bar = child(view.get(), "sidebarScrollBar");
+        QQuickItem *list = findByName<QQuickItem>(view.get(), "sidebarList");
+        QQuickItem *bar = findByName<QQuickItem>(view.get(), "sidebarScrollBar");
         QVERIFY(list && bar);
         QTRY_VERIFY(bar->isVisible());
         const qreal handleTop = bar->property("position").toReal() * bar->height();
@@ -482,8 +478,8 @@ private slots:
         QVERIFY2(placeholder, "an unassigned issue shows the person placeholder");
         QCOMPARE(placeholder->property("hasUser").toBool(), false);
 
-        QVERIFY(visibleWithName(child(item, "versionPicker"), QStringLiteral("versionTagIcon"), "name", "tag"));
-        QQuickItem *projectPicture = visibleWithName(child(item, "projectPicker"), QStringLiteral("currentProjectAvatar"), "url", kPicture);
+        QVERIFY(visibleWithName(findByName<QQuickItem>(item, "versionPicker"), QStringLiteral("versionTagIcon"), "name", "tag"));
+        QQuickItem *projectPicture = visibleWithName(findByName<QQuickItem>(item, "projectPicker"), QStringLiteral("currentProjectAvatar"), "url", kPicture);
         QVERIFY(projectPicture);
         QCOMPARE(projectPicture->width(), 16.0);
 

@@ -176,9 +176,9 @@ private slots:
         {
             PlacedTile placed(m_context.get(), QStringLiteral("10800"));
             QVERIFY(placed.tile->isLoading());
-            QTest::qWait(50);
+            QTest::qWait(50); // the download is under way when the tile goes
         }
-        QTest::qWait(50);
+        QTest::qWait(50); // a reply left waiting for the tile would have come by now
 
         // The client's side: the owner's destruction aborts the transfer
         // at once, well before the idle timeout.

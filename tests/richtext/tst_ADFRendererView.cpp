@@ -417,7 +417,7 @@ private slots:
             return;
         shown.window.resize(600, int(shown.root()->implicitHeight()) + 40);
         QCoreApplication::processEvents();
-        QTest::qWait(100);
+        QTest::qWait(100); // the resized window lays out and draws before the picture
         const QImage image = shown.window.grabWindow();
         QVERIFY(!image.isNull());
         QDir().mkpath(folder);

@@ -434,7 +434,7 @@ private slots:
     {
         const QJsonObject hostile = fixture("hostile");
         m_page->setADF(hostile);
-        QTest::qWait(200);
+        QTest::qWait(200); // a script the document carried would have run by now
         QCOMPARE(m_page->run(QStringLiteral("typeof window.__pwned")).toString(), QStringLiteral("undefined"));
         // No element from the document: no script, frame or image, and no
         // attribute that loads or runs anything.
@@ -449,7 +449,7 @@ private slots:
         QCOMPARE(m_page->run(QStringLiteral("document.querySelectorAll('#editor [style*=\"url\"]').length")).toInt(), 0);
         // Clicking the link does not follow it either.
         m_page->run(QStringLiteral("document.querySelector('#editor a').click()"));
-        QTest::qWait(100);
+        QTest::qWait(100); // a script the link led to would have run by now
         QCOMPARE(m_page->run(QStringLiteral("typeof window.__pwned")).toString(), QStringLiteral("undefined"));
         QCOMPARE(m_page->getADF(), QJsonValue(hostile));
     }

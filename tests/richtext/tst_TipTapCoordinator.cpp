@@ -5,7 +5,7 @@
 #include "richtext/ADFDocumentBinding.h"
 #include "richtext/TipTapCoordinator.h"
 #include "richtext/TipTapScripts.h"
-#include "services/AbstractUserService.h"
+#include "support/FakeUserService.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -87,24 +87,6 @@ JiraUser user(int n, std::optional<JiraUser::AvatarUrls> avatars = std::nullopt)
     u.avatarUrls = avatars;
     return u;
 }
-
-class FakeUserService : public AbstractUserService
-{
-public:
-    QList<JiraUser> users;
-    QString error;
-    QStringList queries;
-
-    QCoro::Task<QList<JiraUser>> searchUsers(QString query) override
-    {
-        queries.append(query);
-        if (!error.isEmpty())
-            throw std::runtime_error(error.toStdString());
-        co_return users;
-    }
-    QCoro::Task<JiraUser> fetchCurrentUser() override { co_return JiraUser{}; }
-    QCoro::Task<QList<JiraUser>> fetchAssignableUsers(QString) override { co_return QList<JiraUser>{}; }
-};
 
 QJsonObject suggestPayload(int count, QJsonObject rect = {{QStringLiteral("x"), 10}, {QStringLiteral("y"), 100}, {QStringLiteral("height"), 20}})
 {
@@ -561,19 +543,19 @@ private slots:
         FakePage page(coordinator);
         FakeUserService users;
         for (int i = 0; i < 20; ++i)
-            users.users.append(user(i));
+            users.searchReplies.standing.value.append(user(i));
         JiraUser::AvatarUrls small;
         small._16x16 = QStringLiteral("https://a.test/16");
         small._24x24 = QStringLiteral("https://a.test/24");
-        users.users[0].avatarUrls = small;
+        users.searchReplies.standing.value[0].avatarUrls = small;
         JiraUser::AvatarUrls all = small;
         all._48x48 = QStringLiteral("https://a.test/48");
-        users.users[1].avatarUrls = all;
+        users.searchReplies.standing.value[1].avatarUrls = all;
         coordinator.setUserService(&users);
 
         page.post("mentionSearch", {{QStringLiteral("query"), QStringLiteral("us")}});
         QTRY_COMPARE(page.scripts.size(), 1);
-        QCOMPARE(users.queries, QStringList{QStringLiteral("us")});
+        QCOMPARE(users.searchCalls, QStringList{QStringLiteral("us")});
         QJsonArray expected;
         for (int i = 0; i < 8; ++i) {
             QJsonObject result{{QStringLiteral("accountId"), QStringLiteral("id-%1").arg(i)},
@@ -606,7 +588,7 @@ private slots:
         TipTapCoordinator coordinator;
         FakePage page(coordinator);
         FakeUserService users;
-        users.error = error;
+        users.searchReplies.standing.error = error;
         if (withService)
             coordinator.setUserService(&users);
         page.post("mentionSearch", payload);
@@ -614,7 +596,7 @@ private slots:
         const QString query = payload.value(QLatin1String("query")).toString();
         QCOMPARE(page.scripts.first(), TipTapScripts::provideMentionResults({}, query));
         if (withService)
-            QCOMPARE(users.queries, QStringList{query});
+            QCOMPARE(users.searchCalls, QStringList{query});
     }
 
     void panelHeights_data()

@@ -83,7 +83,7 @@ private slots:
         // The page cannot navigate away.
         QVERIFY(QMetaObject::invokeMethod(webViewItem(item), "runJavaScript",
                                           Q_ARG(QString, QStringLiteral("location.href = 'https://example.test/'"))));
-        QTest::qWait(300);
+        QTest::qWait(300); // a navigation the script started would have begun by now
         QCOMPARE(webViewItem(item)->property("url").toUrl(), TipTapCoordinator::pageUrl());
         QML_VERIFY_NO_WARNINGS(loader);
     }

@@ -174,7 +174,7 @@ void tst_SandboxMediaHost::expiredTicket()
     m_sandbox->mediaHost()->setTicketLifetime(std::chrono::milliseconds(50));
     const QString id = upload("bytes", "text/plain", QStringLiteral("a.txt"));
     const QUrl target = redirectOf(QStringLiteral("attachment/content/") + id);
-    QTest::qWait(100);
+    QTest::qWait(100); // twice the ticket's lifetime
     QCOMPARE(m_client->send("GET", target).status, 401);
     // A fresh redirect works again.
     m_sandbox->mediaHost()->setTicketLifetime(std::chrono::minutes(1));

@@ -163,7 +163,7 @@ private slots:
         // Page 0, then as many as may run at once, and no more until one
         // answers (1.5 s after it was asked).
         QTRY_COMPARE_WITH_TIMEOUT(h->requests("GET", "agile/1.0/board/5/issue").size(), 1 + 6, 5000);
-        QTest::qWait(200);
+        QTest::qWait(200); // a page asked too early would have gone out by now
         QCOMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1 + 6);
         verifyRun(await(std::move(loading)), 450);
     }
@@ -217,7 +217,7 @@ private slots:
         h->sandbox.clearRequestLog();
         auto reloading = service->fetchBoardIssues(5, std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(h->requests("GET", "agile/1.0/board/5/issue").size(), 9, 3500);
-        QTest::qWait(200);
+        QTest::qWait(200); // the last of the pages asked at once would have gone out by now
         QCOMPARE(startsOf(h->requests("GET", "agile/1.0/board/5/issue")),
                  (QList<int>{0, 50, 100, 150, 200, 250, 300, 350, 400}));
         verifyRun(await(std::move(reloading)), 450);
@@ -228,7 +228,7 @@ private slots:
         h->sandbox.clearRequestLog();
         auto filtered = service->fetchBoardIssues(5, QStringLiteral("status = 1"));
         QTRY_COMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1);
-        QTest::qWait(300);
+        QTest::qWait(300); // a page asked too early would have gone out by now
         QCOMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1);
         verifyRun(await(std::move(filtered)), 450);
 
@@ -237,7 +237,7 @@ private slots:
         h->sandbox.clearRequestLog();
         auto afterSignIn = service->fetchBoardIssues(5, std::nullopt);
         QTRY_COMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1);
-        QTest::qWait(300);
+        QTest::qWait(300); // a page asked too early would have gone out by now
         QCOMPARE(h->requests("GET", "agile/1.0/board/5/issue").size(), 1);
         verifyRun(await(std::move(afterSignIn)), 450);
     }
@@ -302,7 +302,7 @@ private slots:
         criticalLines = &criticals;
         const QtMessageHandler previous = qInstallMessageHandler(keepCriticals);
         auto first = service->fetchBoardIssues(5, std::nullopt);
-        QTest::qWait(100);
+        QTest::qWait(100); // the first load is under way, its pages still slow to answer
         const QList<JiraIssue> second = await(service->fetchBoardIssues(5, std::nullopt));
         verifyRun(second, 1000);
         const auto outcome = runTask(std::move(first));

@@ -14,6 +14,7 @@
 #include "support/InputEvents.h"
 #include "support/QmlViewLoader.h"
 #include "support/QuickItems.h"
+#include "support/WindowDriving.h"
 #include "support/TaskRunner.h"
 
 #include <QQuickItem>
@@ -259,10 +260,21 @@ private slots:
         QVERIFY(findByName(view.get(), QStringLiteral("connectedSiteRow"))->property("visible").toBool());
         QCOMPARE(app.state.connectedSiteUrl(), QStringLiteral("https://acme.example/"));
 
-        QMetaObject::invokeMethod(findByName(view.get(), QStringLiteral("signOutButton")), "clicked");
+        QQuickWindow window;
+        window.resize(450, 550);
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(450, 550));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *signOut = findByName<QQuickItem>(view.get(), QStringLiteral("signOutButton"));
+        QVERIFY(signOut);
+        settleIntoView(signOut);
+        click(signOut);
         QVERIFY(!QFile::exists(app.auth.storagePath()));
         QCOMPARE(app.auth.analytics.events, QStringList{QStringLiteral("signed_out")});
         QCOMPARE(app.state.connectedSiteUrl(), QString());
+        item->setParentItem(nullptr);
     }
 
     void boardTabColumnListAndPickers()
@@ -274,6 +286,13 @@ private slots:
         QmlViewLoader loader;
         const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(&app.settings)}};
         QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/BoardSettingsTab.qml"), properties);
+        QQuickWindow window;
+        window.resize(450, 550);
+        auto *item = qobject_cast<QQuickItem *>(tab.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(450, 550));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(tab->property("orderedColumns").toStringList(), (QStringList{"C", "A", "B"}));
         // A stored value that is not a choice shows no selection.
         QObject *picker = findByName(findByName(tab.get(), QStringLiteral("expirationPicker")), QStringLiteral("comboBox"));
@@ -282,13 +301,17 @@ private slots:
         QMetaObject::invokeMethod(tab.get(), "moveColumn", Q_ARG(QVariant, 2), Q_ARG(QVariant, 0));
         QCOMPARE(app.settings.columnOrder(), (QStringList{"B", "C", "A"}));
         QVERIFY(findByName(tab.get(), QStringLiteral("resetColumnOrderButton"))->property("visible").toBool());
-        QMetaObject::invokeMethod(findByName(tab.get(), QStringLiteral("resetColumnOrderButton")), "clicked");
+        auto *reset = findByName<QQuickItem>(tab.get(), QStringLiteral("resetColumnOrderButton"));
+        QVERIFY(reset);
+        settleIntoView(reset);
+        click(reset);
         QCOMPARE(app.settings.columnOrder(), QStringList());
         QVERIFY(!findByName(tab.get(), QStringLiteral("resetColumnOrderButton"))->property("visible").toBool());
 
         app.settings.setFontSizeScale(1.195);
         QVERIFY(findByName(tab.get(), QStringLiteral("preset_Large"))->property("highlighted").toBool());
         QVERIFY(!findByName(tab.get(), QStringLiteral("preset_Default"))->property("highlighted").toBool());
+        item->setParentItem(nullptr);
     }
 
     void refreshIntervalShowsOnlyWhileEnabled()

@@ -2,10 +2,12 @@
 
 // Building blocks of the scripted fakes that view-model tests put in place of
 // the services: a gate that holds a reply back until the test releases it,
-// and one scripted answer (a value or an error message).
+// one scripted answer (a value or an error message), and the answers a
+// fake's method gives, call by call.
 
 #include "model/UserFacingError.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QCoro/QCoroTask>
@@ -52,15 +54,15 @@ template<class T>
 struct Scripted
 {
     T value{};
-    QString error;
-    GatePtr gate;
+    QString error{};
+    GatePtr gate{};
 };
 
 template<>
 struct Scripted<void>
 {
-    QString error;
-    GatePtr gate;
+    QString error{};
+    GatePtr gate{};
 };
 
 inline GatePtr makeGate()
@@ -93,3 +95,22 @@ inline QCoro::Task<void> answer(Scripted<void> reply)
     if (!reply.error.isEmpty())
         throw UserFacingError(reply.error);
 }
+
+// The answers of one method of a fake: those queued for the next calls, in
+// call order; then the one set for the call's argument (a search's query,
+// say, where the calls follow typing); then the standing one (an empty
+// value unless set).
+template<class T>
+struct ScriptedReplies
+{
+    QList<Scripted<T>> queued;
+    QHash<QString, Scripted<T>> forArgument;
+    Scripted<T> standing;
+
+    Scripted<T> take(const QString &argument = QString())
+    {
+        if (!queued.isEmpty())
+            return queued.takeFirst();
+        return forArgument.value(argument, standing);
+    }
+};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowDriving.h"
+
 #include <QCoreApplication>
 #include <QPointF>
 #include <QQuickWindow>
@@ -22,18 +24,13 @@ inline void sendWheel(QQuickWindow *window, QPointF at, QPoint angleDelta,
     QCoreApplication::sendEvent(window, &event);
 }
 
-// A left click at the centre of an item, through its window.
-inline void clickCentre(QQuickItem *item)
-{
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
 // Opens a combo box with a click and clicks its entry at `index` in the popup.
 // Returns false when the popup did not open or has no such entry.
 inline bool chooseComboEntry(QQuickItem *comboBox, int index)
 {
-    clickCentre(comboBox);
+    click(comboBox);
+    if (QTest::currentTestFailed())
+        return false;
     auto *popup = comboBox->property("popup").value<QObject *>();
     if (!popup || !QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }))
         return false;
@@ -43,6 +40,8 @@ inline bool chooseComboEntry(QQuickItem *comboBox, int index)
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, index));
     if (!entry)
         return false;
-    clickCentre(entry);
+    click(entry);
+    if (QTest::currentTestFailed())
+        return false;
     return QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); });
 }

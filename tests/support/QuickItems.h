@@ -17,7 +17,7 @@ inline bool holdsWebEngineObjects(QObject *object)
 }
 
 // Every object below root (root included), through the visual tree as well
-// as the object tree (delegates of repeaters and lists are only in the
+// as the object tree and popups' content (delegates of repeaters and lists are only in the
 // former), each once, in depth-first order. Most items are in both trees: a
 // walk that followed both without remembering what it saw would visit an
 // item at depth d up to 2^d times, which a whole window does not survive.
@@ -40,6 +40,11 @@ inline QList<QObject *> allObjects(QObject *root)
                 next.append(child);
         }
         next.append(object->children());
+        // A closed popup's content hangs below no item and no object.
+        if (object->inherits("QQuickPopup")) {
+            if (auto *content = object->property("contentItem").value<QQuickItem *>())
+                next.append(content);
+        }
         for (auto it = next.crbegin(); it != next.crend(); ++it)
             stack.append(*it);
     }
@@ -57,13 +62,16 @@ T *firstObjectOf(QObject *root)
     return nullptr;
 }
 
-// Finds an item of a loaded view by objectName (see allObjects). Returns
-// null when there is none.
-inline QObject *findByName(QObject *root, const QString &objectName)
+// Finds an object of a loaded view by objectName (see allObjects), the
+// first of class T when one is given. Returns null when there is none.
+template<class T = QObject>
+T *findByName(QObject *root, const QString &objectName)
 {
     for (QObject *object : allObjects(root)) {
-        if (object->objectName() == objectName)
-            return object;
+        if (object->objectName() != objectName)
+            continue;
+        if (auto *found = qobject_cast<T *>(object))
+            return found;
     }
     return nullptr;
 }
