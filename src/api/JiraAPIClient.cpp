@@ -5,6 +5,7 @@
 #include "api/OneShotBody.h"
 #include "api/PrefetchedReplies.h"
 #include "api/ApiLogging.h"
+#include "core/FileMimeType.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -12,7 +13,6 @@
 #include <QCoro/QCoroTimer>
 
 #include <QJsonDocument>
-#include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -507,36 +507,6 @@ QThreadPool *JiraAPIClient::decodePool()
     return pool;
 }
 
-QString JiraAPIClient::mimeType(const QString &fileName)
-{
-    const QString lastComponent = fileName.section(QLatin1Char('/'), -1);
-    const qsizetype dot = lastComponent.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot < 0 ? QString() : lastComponent.mid(dot + 1).toLower();
-    if (!extension.isEmpty()) {
-        static const QMimeDatabase database;
-        const QMimeType type =
-            database.mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
-        if (type.isValid() && !type.isDefault())
-            return type.name();
-    }
-    static const QList<QPair<QString, QString>> table = {
-        {QStringLiteral("png"), QStringLiteral("image/png")},
-        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
-        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
-        {QStringLiteral("gif"), QStringLiteral("image/gif")},
-        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
-        {QStringLiteral("txt"), QStringLiteral("text/plain")},
-        {QStringLiteral("json"), QStringLiteral("application/json")},
-        {QStringLiteral("xml"), QStringLiteral("application/xml")},
-        {QStringLiteral("zip"), QStringLiteral("application/zip")},
-    };
-    for (const auto &[knownExtension, type] : table) {
-        if (knownExtension == extension)
-            return type;
-    }
-    return QStringLiteral("application/octet-stream");
-}
-
 QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url, QPointer<QObject> owner)
 {
     QPointer<JiraAPIClient> self(this);
@@ -604,7 +574,8 @@ QCoro::Task<QList<JiraAttachment>> JiraAPIClient::uploadAttachment(QString issue
     MultipartFormData form;
     form.boundary = MultipartFormData::makeBoundary();
     form.parts.append({QStringLiteral("file"), fileName,
-                       mimeType ? *mimeType : JiraAPIClient::mimeType(fileName), std::move(source.bytes)});
+                       mimeType ? *mimeType : FileMimeType::of(fileName).value_or(QStringLiteral("application/octet-stream")),
+                       std::move(source.bytes)});
 
     JiraRequest request{self->newRequest(url), QByteArrayLiteral("POST"), {}};
     if (source.isFile()) {

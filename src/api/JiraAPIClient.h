@@ -192,7 +192,8 @@ public:
 
     // multipart/form-data POST of one file to the issue's attachments, sent
     // once (once more after a 401, as performChange). Without mimeType, the
-    // type comes from mimeType(fileName). A file on disk is read as the body
+    // type comes from the file name (FileMimeType), else
+    // "application/octet-stream". A file on disk is read as the body
     // goes out, so memory does not grow with it, and the upload has no time
     // limit but the idle timeout; `progress` is told how much has gone.
     QCoro::Task<QList<JiraAttachment>> uploadAttachment(QString issueKey, QString fileName, UploadSource source,
@@ -209,10 +210,6 @@ public:
     static BodyEncoder jsonBody(QJsonArray body);
 
     // --- rules, public for their tests -----------------------------------
-    // The MIME type of a file name: by its last extension (lower-cased)
-    // through the MIME database, then a small fixed table, else
-    // "application/octet-stream".
-    static QString mimeType(const QString &fileName);
     // Seconds to wait before resend number attempt + 1, or nothing when the
     // error is not retried. Unbounded; see boundedPause.
     static std::optional<double> retryDelaySeconds(const APIError &error, int attempt, const QByteArray &verb);

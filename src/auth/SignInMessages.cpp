@@ -56,18 +56,18 @@ QString SignInMessages::inWords(int seconds)
     if (seconds <= 1)
         return tr("in a moment");
     if (seconds < minute)
-        return tr("in %1 seconds").arg(seconds);
+        return tr("in %n seconds", nullptr, seconds);
     if (seconds <= minute)
         return tr("in a minute");
     if (seconds < hour)
-        return tr("in %1 minutes").arg(roundedUp(minute));
+        return tr("in %n minutes", nullptr, roundedUp(minute));
     if (seconds <= hour)
         return tr("in an hour");
     if (seconds < day)
-        return tr("in %1 hours").arg(roundedUp(hour));
+        return tr("in %n hours", nullptr, roundedUp(hour));
     if (seconds <= day)
         return tr("tomorrow");
-    return tr("in %1 days").arg(roundedUp(day));
+    return tr("in %n days", nullptr, roundedUp(day));
 }
 
 QString SignInMessages::sessionNotRenewed()

@@ -2,7 +2,7 @@
 
 #include "board/IssueTransferItem.h"
 #include "core/PictureSymbols.h"
-#include "services/StoryPointsField.h"
+#include "core/NumberText.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -109,7 +109,7 @@ QString BoardPresentation::transferPayload(const QString &issueKey, const QStrin
 
 QString BoardPresentation::storyPointsText(double points)
 {
-    return tr("%1 pts").arg(StoryPointsField::displayText(points));
+    return tr("%1 pts").arg(NumberText::of(points));
 }
 
 BoardPresentation::LimitState BoardPresentation::limitStateOf(int count, const QVariant &minLimit,

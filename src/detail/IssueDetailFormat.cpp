@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QHostAddress>
+#include <QList>
 #include <QLocale>
+#include <QStringList>
 
 #include <cmath>
 
@@ -47,6 +49,52 @@ QString mediumDateFormat(const QLocale &locale)
     return format.trimmed();
 }
 
+// One file-type rule: a MIME type matches when it starts with one of
+// `prefixes` or contains one of `parts` (case-sensitive). The first matching
+// rule with a symbol gives the symbol, the first with a colour the colour:
+// an archive known only as "compressed" and a text file take the archive
+// and text symbols but no colour of their own.
+struct FileTypeRule
+{
+    QStringList prefixes;
+    QStringList parts;
+    QString symbol;
+    QString colour;
+
+    bool matches(const QString &mime) const
+    {
+        for (const QString &prefix : prefixes) {
+            if (mime.startsWith(prefix))
+                return true;
+        }
+        for (const QString &part : parts) {
+            if (mime.contains(part))
+                return true;
+        }
+        return false;
+    }
+};
+
+const QList<FileTypeRule> &fileTypeRules()
+{
+    static const QList<FileTypeRule> rules{
+        {{QStringLiteral("image/")}, {}, QStringLiteral("photo"), QStringLiteral("pink")},
+        {{QStringLiteral("video/")}, {}, QStringLiteral("play.rectangle"), QStringLiteral("purple")},
+        {{QStringLiteral("audio/")}, {}, QStringLiteral("waveform"), QStringLiteral("orange")},
+        {{}, {QStringLiteral("pdf")}, QStringLiteral("doc.text"), QStringLiteral("red")},
+        {{}, {QStringLiteral("zip"), QStringLiteral("archive")}, QStringLiteral("doc.zipper"), QStringLiteral("gray")},
+        {{}, {QStringLiteral("compressed")}, QStringLiteral("doc.zipper"), {}},
+        {{}, {QStringLiteral("spreadsheet"), QStringLiteral("excel")}, QStringLiteral("tablecells"),
+         QStringLiteral("green")},
+        {{}, {QStringLiteral("presentation"), QStringLiteral("powerpoint")}, QStringLiteral("rectangle.on.rectangle"),
+         QStringLiteral("orange")},
+        {{}, {QStringLiteral("document"), QStringLiteral("word")}, QStringLiteral("doc.richtext"),
+         QStringLiteral("blue")},
+        {{QStringLiteral("text/")}, {}, QStringLiteral("doc.plaintext"), {}},
+    };
+    return rules;
+}
+
 } // namespace
 
 QString IssueDetailFormat::statusCategoryColor(const QString &categoryKey)
@@ -60,50 +108,19 @@ QString IssueDetailFormat::statusCategoryColor(const QString &categoryKey)
 
 QString IssueDetailFormat::fileIconName(const QString &mime)
 {
-    if (mime.isEmpty())
-        return QStringLiteral("doc");
-    if (mime.startsWith(QLatin1String("image/")))
-        return QStringLiteral("photo");
-    if (mime.startsWith(QLatin1String("video/")))
-        return QStringLiteral("play.rectangle");
-    if (mime.startsWith(QLatin1String("audio/")))
-        return QStringLiteral("waveform");
-    if (mime.contains(QLatin1String("pdf")))
-        return QStringLiteral("doc.text");
-    if (mime.contains(QLatin1String("zip")) || mime.contains(QLatin1String("archive"))
-        || mime.contains(QLatin1String("compressed")))
-        return QStringLiteral("doc.zipper");
-    if (mime.contains(QLatin1String("spreadsheet")) || mime.contains(QLatin1String("excel")))
-        return QStringLiteral("tablecells");
-    if (mime.contains(QLatin1String("presentation")) || mime.contains(QLatin1String("powerpoint")))
-        return QStringLiteral("rectangle.on.rectangle");
-    if (mime.contains(QLatin1String("document")) || mime.contains(QLatin1String("word")))
-        return QStringLiteral("doc.richtext");
-    if (mime.startsWith(QLatin1String("text/")))
-        return QStringLiteral("doc.plaintext");
+    for (const FileTypeRule &rule : fileTypeRules()) {
+        if (!rule.symbol.isEmpty() && rule.matches(mime))
+            return rule.symbol;
+    }
     return QStringLiteral("doc");
 }
 
 QString IssueDetailFormat::fileIconColor(const QString &mime)
 {
-    if (mime.isEmpty())
-        return QStringLiteral("secondary");
-    if (mime.startsWith(QLatin1String("image/")))
-        return QStringLiteral("pink");
-    if (mime.startsWith(QLatin1String("video/")))
-        return QStringLiteral("purple");
-    if (mime.startsWith(QLatin1String("audio/")))
-        return QStringLiteral("orange");
-    if (mime.contains(QLatin1String("pdf")))
-        return QStringLiteral("red");
-    if (mime.contains(QLatin1String("zip")) || mime.contains(QLatin1String("archive")))
-        return QStringLiteral("gray");
-    if (mime.contains(QLatin1String("spreadsheet")) || mime.contains(QLatin1String("excel")))
-        return QStringLiteral("green");
-    if (mime.contains(QLatin1String("presentation")) || mime.contains(QLatin1String("powerpoint")))
-        return QStringLiteral("orange");
-    if (mime.contains(QLatin1String("document")) || mime.contains(QLatin1String("word")))
-        return QStringLiteral("blue");
+    for (const FileTypeRule &rule : fileTypeRules()) {
+        if (!rule.colour.isEmpty() && rule.matches(mime))
+            return rule.colour;
+    }
     return QStringLiteral("secondary");
 }
 

@@ -1,6 +1,6 @@
 #include "detail/IssueFieldValues.h"
 
-#include "services/StoryPointsField.h"
+#include "core/NumberText.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -62,7 +62,7 @@ QString IssueFieldValues::storyPointsDisplay(std::optional<double> value)
 {
     if (!value)
         return QString();
-    return StoryPointsField::displayText(*value);
+    return NumberText::of(*value);
 }
 
 std::optional<QDate> IssueFieldValues::parseDueDate(const QString &text)

@@ -1,5 +1,7 @@
 #include "model/CardFieldDisplay.h"
 
+#include "core/NumberText.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -24,20 +26,6 @@ QString oneDecimal(double value)
 {
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    if (result.ec != std::errc())
-        return QString();
-    return QString::fromLatin1(buffer, result.ptr - buffer);
-}
-
-// Whole doubles: exact digits inside the 64-bit range, the shortest
-// round-trip form ("1e+19") beyond it.
-QString wholeNumber(double value)
-{
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    if (value >= -kTwoTo63 && value < kTwoTo63)
-        return QString::number(qint64(value));
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     if (result.ec != std::errc())
         return QString();
     return QString::fromLatin1(buffer, result.ptr - buffer);
@@ -212,7 +200,7 @@ std::optional<CardFieldDisplay> CardFieldDisplay::from(const AnyCodableValue &va
         // NaN and the infinities count as fractional here and print as nan/inf.
         if (!(d - std::trunc(d) == 0.0))
             return text(oneDecimal(d));
-        return text(wholeNumber(d));
+        return text(NumberText::of(d));
     }
     case AnyCodableValue::Type::String: {
         QString formatted = formatDateValue(value.toString(), schemaType);

@@ -1,5 +1,6 @@
 #include "services/AttachmentFileReader.h"
 
+#include "core/FileMimeType.h"
 #include "services/ServiceLogging.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QImageReader>
 #include <QBuffer>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 
@@ -61,7 +61,7 @@ Outcome readFile(const QString &path)
     attachment.filename = name;
     attachment.filePath = info.absoluteFilePath();
     attachment.fileSize = file.size();
-    attachment.mimeType = mimeTypeForName(name);
+    attachment.mimeType = FileMimeType::of(name);
     file.close();
     if (attachment.mimeType && attachment.mimeType->startsWith(QLatin1String("image/"))
         && attachment.fileSize <= maxPreviewSourceBytes)
@@ -97,17 +97,6 @@ PendingAttachment pastedImage(QByteArray png, double secondsSinceEpoch)
     attachment.previewImage = png;
     attachment.data = std::move(png);
     return attachment;
-}
-
-std::optional<QString> mimeTypeForName(const QString &fileName)
-{
-    if (QFileInfo(fileName).suffix().isEmpty())
-        return std::nullopt;
-    static const QMimeDatabase database;
-    const QMimeType type = database.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault())
-        return std::nullopt;
-    return type.name();
 }
 
 QString iconName(const QString &fileName)

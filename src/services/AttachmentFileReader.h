@@ -33,9 +33,6 @@ QCoro::Task<Outcome> read(QUrl url);
 // A pasted picture, already PNG-encoded, named "pasted-image-<seconds>.png".
 PendingAttachment pastedImage(QByteArray png, double secondsSinceEpoch);
 
-// The MIME type of a file name by its extension; absent when unknown.
-std::optional<QString> mimeTypeForName(const QString &fileName);
-
 // The tile's icon (a bundled icon name) for a file name, chosen by its
 // lower-cased extension: "doc.richtext" (pdf), "doc.text", "tablecells",
 // "rectangle.on.rectangle", "archivebox", "doc.plaintext",

@@ -17,11 +17,6 @@ public:
     QCoro::Task<JiraAttachment> uploadAttachment(QString issueKey, QString filename, UploadSource source,
                                                  std::optional<QString> mimeType, UploadProgress progress = {}) override;
 
-    // The MIME type for a file name: by its lower-cased last extension through
-    // the system's MIME database, then a small table, else
-    // "application/octet-stream".
-    static QString mimeType(const QString &fileName);
-
 private:
     QPointer<JiraAPIClient> m_client;
 };

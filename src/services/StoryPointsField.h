@@ -36,10 +36,4 @@ public:
     // number under `key` among its other fields. nullopt when there is none or
     // the value is not a number.
     static std::optional<double> storyPoints(const JiraIssueFields &fields, const std::optional<QString> &key);
-
-    // Story points as the site holds them, for cards and the detail panel:
-    // a whole value without a point (3), any other in the shortest form that
-    // reads back as the same number (2.5, 0.5, 0.125). Always "." whatever
-    // the process locale.
-    static QString displayText(double value);
 };

@@ -4,6 +4,7 @@
 #include "app/AppLogging.h"
 #include "app/AppState.h"
 #include "app/TavolinApp.h"
+#include "core/FileMimeType.h"
 #include "auth/OAuthManager.h"
 #include "board/BoardViewModel.h"
 #include "create/CreateIssueViewModel.h"
@@ -217,7 +218,7 @@ PendingAttachment plainFile(const QString &name, const QByteArray &data)
 {
     PendingAttachment file;
     file.filename = name;
-    file.mimeType = AttachmentFileReader::mimeTypeForName(name);
+    file.mimeType = FileMimeType::of(name);
     file.data = data;
     return file;
 }

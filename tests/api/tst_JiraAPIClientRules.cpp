@@ -21,8 +21,6 @@ private slots:
     void retrySchedule();
     void pauseBounds_data();
     void pauseBounds();
-    void mimeType_data();
-    void mimeType();
     void multipartBytes();
     void multipartEdgeCases_data();
     void multipartEdgeCases();
@@ -165,29 +163,6 @@ void tst_JiraAPIClientRules::pauseBounds()
     QFETCH(double, seconds);
     QFETCH(qint64, milliseconds);
     QCOMPARE(qint64(JiraAPIClient::boundedPause(seconds).count()), milliseconds);
-}
-
-void tst_JiraAPIClientRules::mimeType_data()
-{
-    QTest::addColumn<QString>("fileName");
-    QTest::addColumn<QString>("type");
-    QTest::newRow("pdf") << "report.pdf" << "application/pdf";
-    QTest::newRow("upper-case JPG") << "Photo.JPG" << "image/jpeg";
-    QTest::newRow("png") << "a.b.png" << "image/png";
-    QTest::newRow("txt") << "notes.txt" << "text/plain";
-    QTest::newRow("json") << "data.json" << "application/json";
-    QTest::newRow("zip") << "x.zip" << "application/zip";
-    QTest::newRow("no extension") << "README" << "application/octet-stream";
-    QTest::newRow("unknown extension") << "blob.qqqzzz" << "application/octet-stream";
-    QTest::newRow("dot in folder only") << "dir.d/file" << "application/octet-stream";
-    QTest::newRow("trailing dot") << "file." << "application/octet-stream";
-}
-
-void tst_JiraAPIClientRules::mimeType()
-{
-    QFETCH(QString, fileName);
-    QFETCH(QString, type);
-    QCOMPARE(JiraAPIClient::mimeType(fileName), type);
 }
 
 void tst_JiraAPIClientRules::multipartBytes()

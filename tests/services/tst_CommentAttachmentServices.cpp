@@ -27,8 +27,6 @@ private slots:
     void uploadSentOnce();
     void uploadRefusalsNameTheFile_data();
     void uploadRefusalsNameTheFile();
-    void mimeTypes_data();
-    void mimeTypes();
 
 private:
     std::unique_ptr<ServiceHarness> h;
@@ -126,6 +124,9 @@ void tst_CommentAttachmentServices::uploadToSite()
     // Without one, the file name decides.
     await(attachments->uploadAttachment("HBR-1", "Report.PDF", QByteArray("%PDF-1.4"), std::nullopt));
     QVERIFY(h->requests("POST", "api/3/issue/HBR-1/attachments").last().body.contains("Content-Type: application/pdf"));
+    await(attachments->uploadAttachment("HBR-1", "README", QByteArray("plain"), std::nullopt));
+    QVERIFY(h->requests("POST", "api/3/issue/HBR-1/attachments").last().body.contains(
+        "Content-Type: application/octet-stream"));
 }
 
 void tst_CommentAttachmentServices::uploadReplies()
@@ -200,27 +201,6 @@ void tst_CommentAttachmentServices::uploadRefusalsNameTheFile()
         QCOMPARE(AttachmentError::sentenceFor(QStringLiteral("big.bin"), error), sentence);
     }
     QCOMPARE(h->requests("POST", "api/3/issue/HBR-1/attachments").size(), routed);
-}
-
-void tst_CommentAttachmentServices::mimeTypes_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("type");
-    QTest::newRow("upper-case extension") << "Report.PDF" << "application/pdf";
-    QTest::newRow("last extension") << "archive.tar.gz" << "application/gzip";
-    QTest::newRow("png") << "shot.png" << "image/png";
-    QTest::newRow("jpeg") << "photo.JPEG" << "image/jpeg";
-    QTest::newRow("docx") << "spec.docx" << "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
-    QTest::newRow("no extension") << "README" << "application/octet-stream";
-    QTest::newRow("unknown extension") << "data.qqqzzz" << "application/octet-stream";
-    QTest::newRow("dot in a folder name") << "dir.v2/README" << "application/octet-stream";
-}
-
-void tst_CommentAttachmentServices::mimeTypes()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, type);
-    QCOMPARE(AttachmentService::mimeType(name), type);
 }
 
 QTEST_GUILESS_MAIN(tst_CommentAttachmentServices)

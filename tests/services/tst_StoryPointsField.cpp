@@ -18,8 +18,6 @@ private slots:
     void boardConfigurationSample();
     void storyPoints_data();
     void storyPoints();
-    void displayText_data();
-    void displayText();
 };
 
 // Field definitions as GET field answers them: a system number field (time
@@ -158,34 +156,6 @@ void tst_StoryPointsField::storyPoints()
     const auto issueFields = decodeJson<JiraIssueFields>(fieldsJson);
     const std::optional<QString> siteKey = key.isEmpty() ? std::nullopt : std::optional<QString>(key);
     QCOMPARE(StoryPointsField::storyPoints(issueFields, siteKey), expected);
-}
-
-void tst_StoryPointsField::displayText_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("whole") << 3.0 << "3";
-    QTest::newRow("zero") << 0.0 << "0";
-    QTest::newRow("negative whole") << -2.0 << "-2";
-    QTest::newRow("half") << 2.5 << "2.5";
-    QTest::newRow("below one") << 0.5 << "0.5";
-    QTest::newRow("negative fraction") << -1.5 << "-1.5";
-    QTest::newRow("three decimals") << 0.125 << "0.125";
-    QTest::newRow("not exact in binary") << 0.1 << "0.1";
-    QTest::newRow("a third, every digit that matters") << 1.0 / 3.0 << "0.3333333333333333";
-    QTest::newRow("whole beyond 64 bits") << 1e20 << "1e+20";
-}
-
-void tst_StoryPointsField::displayText()
-{
-    QFETCH(double, value);
-    QFETCH(QString, text);
-    // A comma-decimal default locale must not reach the text.
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const QString shown = StoryPointsField::displayText(value);
-    QLocale::setDefault(saved);
-    QCOMPARE(shown, text);
 }
 
 QTEST_GUILESS_MAIN(tst_StoryPointsField)

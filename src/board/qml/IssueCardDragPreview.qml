@@ -39,10 +39,10 @@ Rectangle {
         id: row
         anchors.centerIn: parent
         spacing: 6
-        IssueTypeIconView {
+        FieldIconView {
             anchors.verticalCenter: parent.verticalCenter
-            hasType: root.card.hasIssueType
-            typeName: root.card.issueTypeName
+            present: root.card.hasIssueType
+            name: root.card.issueTypeName
             iconUrl: root.card.issueTypeIconUrl
             size: 14
         }

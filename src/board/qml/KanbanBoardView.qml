@@ -398,9 +398,8 @@ Rectangle {
             visible: loaded > 0 || expected > 0
             Layout.alignment: Qt.AlignHCenter
             text: expected >= 0
-                  ? qsTr("%1 of %2 issues").arg(loaded.toLocaleString(Qt.locale(), "f", 0))
-                                           .arg(expected.toLocaleString(Qt.locale(), "f", 0))
-                  : qsTr("%1 issues").arg(loaded.toLocaleString(Qt.locale(), "f", 0))
+                  ? qsTr("%1 of %Ln issues", "", expected).arg(loaded.toLocaleString(Qt.locale(), "f", 0))
+                  : qsTr("%Ln issues", "", loaded)
             color: Theme.secondaryText
         }
     }

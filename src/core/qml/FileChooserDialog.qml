@@ -277,7 +277,7 @@ PlainDialog {
                 objectName: "fileChooserCount"
                 Layout.fillWidth: true
                 text: chooser.chosen.length === 1 ? qsTr("1 file chosen")
-                                                  : qsTr("%1 files chosen").arg(chooser.chosen.length)
+                                                  : qsTr("%n files chosen", "", chooser.chosen.length)
                 color: Theme.secondaryText
             }
             Button {

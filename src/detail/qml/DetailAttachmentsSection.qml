@@ -78,7 +78,7 @@ ColumnLayout {
         visible: root.viewModel.pendingAttachmentCount > 0
         Button {
             objectName: "uploadButton"
-            text: qsTr("Upload %1 file(s)").arg(root.viewModel.pendingAttachmentCount)
+            text: qsTr("Upload %n file(s)", "", root.viewModel.pendingAttachmentCount)
             highlighted: true
             enabled: !root.viewModel.isUploadingAttachments
             onClicked: root.controller.upload()

@@ -30,10 +30,10 @@ ColumnLayout {
             ToolTip.text: qsTr("Change issue type")
             ToolTip.visible: hovered
             onClicked: root.controller.openIssueTypePicker()
-            contentItem: IssueTypeIconView {
+            contentItem: FieldIconView {
                 objectName: "issueTypeIcon"
-                hasType: root.issue.hasIssueType
-                typeName: root.issue.issueType.name
+                present: root.issue.hasIssueType
+                name: root.issue.issueType.name
                 iconUrl: root.issue.issueType.iconUrl
                 size: 20
             }
@@ -105,10 +105,11 @@ ColumnLayout {
             ToolTip.text: qsTr("Change priority")
             ToolTip.visible: hovered
             onClicked: root.controller.openPriorityPicker()
-            contentItem: PriorityIconView {
+            contentItem: FieldIconView {
                 objectName: "priorityIcon"
-                hasPriority: root.issue.hasPriority
-                priorityName: root.issue.priority.name
+                kind: FieldIconView.Priority
+                present: root.issue.hasPriority
+                name: root.issue.priority.name
                 iconUrl: root.issue.priority.iconUrl
                 size: 16
             }

@@ -133,19 +133,20 @@ Popup {
                         radius: 4
                         color: DetailPalette.color(row.modelData.dot)
                     }
-                    IssueTypeIconView {
+                    FieldIconView {
                         objectName: "pickerIcon"
                         visible: row.modelData.picture === "issueType"
-                        hasType: true
-                        typeName: row.modelData.text
+                        present: true
+                        name: row.modelData.text
                         iconUrl: visible ? row.modelData.iconUrl : ""
                         size: 16
                     }
-                    PriorityIconView {
+                    FieldIconView {
                         objectName: "pickerIcon"
                         visible: row.modelData.picture === "priority"
-                        hasPriority: true
-                        priorityName: row.modelData.text
+                        kind: FieldIconView.Priority
+                        present: true
+                        name: row.modelData.text
                         iconUrl: visible ? row.modelData.iconUrl : ""
                         size: 16
                     }

@@ -34,10 +34,10 @@ Rectangle {
         anchors.leftMargin: 4
         anchors.rightMargin: 4
         spacing: 6
-        IssueTypeIconView {
+        FieldIconView {
             objectName: "releaseTypeIcon"
-            hasType: root.hasType
-            typeName: root.typeName
+            present: root.hasType
+            name: root.typeName
             iconUrl: root.typeIconUrl
             size: 14
             opacity: root.done ? 0.6 : 1

@@ -60,10 +60,10 @@ SettingsForm {
                 required property var modelData
                 Layout.fillWidth: true
                 spacing: 8
-                IssueTypeIconView {
+                FieldIconView {
                     objectName: "issueTypeIcon_" + typeRow.modelData.id
-                    hasType: true
-                    typeName: typeRow.modelData.name
+                    present: true
+                    name: typeRow.modelData.name
                     iconUrl: typeRow.modelData.iconUrl
                     size: 16
                 }
