@@ -35,6 +35,10 @@ namespace bigfiles {
 constexpr qint64 recordingBytes = 60LL * 1000 * 1000;
 // The sandbox reads bodies this fast, so the upload takes a few seconds.
 constexpr qint64 linkBytesPerSecond = 25LL * 1000 * 1000;
+// How long a whole upload is waited for: a few seconds in an optimised
+// build, far longer in a sanitizer build on a busy machine, where the app
+// and the sandbox share one thread.
+constexpr int uploadTimeoutMs = 4 * loadTimeoutMs;
 
 // A file whose bytes differ from place to place, written in a temporary
 // folder (a file of one repeated byte would hide bytes sent out of order).
@@ -179,7 +183,7 @@ private slots:
                  qPrintable(said));
 
         QVERIFY(runUntil([&] { return !detail->isUploadingAttachments() && detail->attachments().size() == before + 1; },
-                         loadTimeoutMs));
+                         bigfiles::uploadTimeoutMs));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("uploadProgress")));
         QCOMPARE(detail->fieldEdits()->saveErrorText(), QString());
         const QJsonArray onSite = bigfiles::attachmentsOnSite(signedIn, key);
@@ -244,7 +248,7 @@ private slots:
                  qPrintable(text->property("text").toString()));
 
         // The sheet closes with the issue made and the file on it.
-        QVERIFY(runUntil([] { return !visibleWindowTitled(QStringLiteral("Create Issue")); }, loadTimeoutMs));
+        QVERIFY(runUntil([] { return !visibleWindowTitled(QStringLiteral("Create Issue")); }, bigfiles::uploadTimeoutMs));
         QString createdKey;
         for (int number = 46; number < 60 && createdKey.isEmpty(); ++number) {
             const QString key = QStringLiteral("HBR-%1").arg(number);
