@@ -27,6 +27,7 @@
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -591,8 +592,10 @@ private slots:
             return;
         QQuickItem *create = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
         QTRY_VERIFY(create && create->isEnabled());
+        // The sheet's window goes once it closes: watched through a guard.
+        const QPointer<QQuickWindow> closing(sheet);
         click(create);
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isVisible(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!closing || !closing->isVisible(), loadTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(detail->hasIssue() && detail->issueKey() != QLatin1String("HBR-4")
                                      && !detail->isLoadingIssue(),
                                  loadTimeoutMs);
