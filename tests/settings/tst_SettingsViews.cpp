@@ -26,6 +26,18 @@
 
 namespace {
 
+// Shows a loaded settings view in a window of the settings window's size, so
+// that clicks reach it at its controls' places.
+bool showSettingsInWindow(QQuickWindow &window, QObject *view)
+{
+    window.resize(450, 550);
+    auto *item = qobject_cast<QQuickItem *>(view);
+    item->setParentItem(window.contentItem());
+    item->setSize(QSizeF(450, 550));
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 class FakeFieldService : public AbstractFieldService
 {
 public:
@@ -225,12 +237,7 @@ private slots:
             view->setProperty("boardStatuses", QVariant::fromValue(board.discoveredStatuses()));
         });
         QQuickWindow window;
-        window.resize(450, 550);
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(450, 550));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showSettingsInWindow(window, view.get()));
         findByName(view.get(), QStringLiteral("settingsTabBar"))->setProperty("currentIndex", tabIndex);
 
         // The board loads while the window is open.
@@ -253,7 +260,7 @@ private slots:
         }
         QVERIFY2(bottom() <= 550, qPrintable(QStringLiteral("last control ends at %1").arg(bottom())));
         QML_VERIFY_NO_WARNINGS(loader);
-        item->setParentItem(nullptr);
+        qobject_cast<QQuickItem *>(view.get())->setParentItem(nullptr);
     }
 
     void usageSwitchDefaultsOnAndWritesOnlyWhenFlipped()
@@ -286,12 +293,7 @@ private slots:
         QCOMPARE(app.state.connectedSiteUrl(), QStringLiteral("https://acme.example/"));
 
         QQuickWindow window;
-        window.resize(450, 550);
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(450, 550));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showSettingsInWindow(window, view.get()));
         auto *signOut = findByName<QQuickItem>(view.get(), QStringLiteral("signOutButton"));
         QVERIFY(signOut);
         settleIntoView(signOut);
@@ -299,7 +301,7 @@ private slots:
         QVERIFY(!QFile::exists(app.auth.storagePath()));
         QCOMPARE(app.auth.analytics.events, QStringList{QStringLiteral("signed_out")});
         QCOMPARE(app.state.connectedSiteUrl(), QString());
-        item->setParentItem(nullptr);
+        qobject_cast<QQuickItem *>(view.get())->setParentItem(nullptr);
     }
 
     void boardTabColumnListAndPickers()
@@ -312,12 +314,7 @@ private slots:
         const QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(app.state.settingsPreferences())}};
         QML_LOAD_CLEAN(loader, tab, QStringLiteral("settings/qml/BoardSettingsTab.qml"), properties);
         QQuickWindow window;
-        window.resize(450, 550);
-        auto *item = qobject_cast<QQuickItem *>(tab.get());
-        item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(450, 550));
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showSettingsInWindow(window, tab.get()));
         QCOMPARE(tab->property("orderedColumns").toStringList(), (QStringList{"C", "A", "B"}));
         // A stored value that is not a choice shows no selection.
         QObject *picker = findByName(findByName(tab.get(), QStringLiteral("expirationPicker")), QStringLiteral("comboBox"));
@@ -336,7 +333,7 @@ private slots:
         app.settings.setFontSizeScale(1.195);
         QVERIFY(findByName(tab.get(), QStringLiteral("preset_Large"))->property("highlighted").toBool());
         QVERIFY(!findByName(tab.get(), QStringLiteral("preset_Default"))->property("highlighted").toBool());
-        item->setParentItem(nullptr);
+        qobject_cast<QQuickItem *>(tab.get())->setParentItem(nullptr);
     }
 
     void refreshIntervalShowsOnlyWhileEnabled()
