@@ -107,7 +107,7 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
       m_preferences(preferences),
       m_analytics(analytics),
       m_clock([] { return QDateTime::currentDateTime(); }),
-      m_columnsModel(new BoardColumnsModel(this))
+      m_columnsModel(new BoardColumnListModel(this))
 {
     if (m_preferences) {
         if (m_preferences->selectedBoardId()) {

@@ -2,7 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "board/BoardColumnsModel.h"
+#include "board/BoardColumnListModel.h"
 #include "board/BoardIssueFacts.h"
 #include "board/BoardIssueTypeOption.h"
 #include "board/BoardLaneGrouping.h"
@@ -72,7 +72,7 @@ class BoardViewModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application")
 
-    Q_PROPERTY(BoardColumnsModel *columnsModel READ columnsModel CONSTANT)
+    Q_PROPERTY(BoardColumnListModel *columnsModel READ columnsModel CONSTANT)
     Q_PROPERTY(CanvasState canvasState READ canvasState NOTIFY canvasStateChanged)
     // Empty when no issue is selected.
     Q_PROPERTY(QString selectedIssueKey READ selectedIssueKey WRITE setSelectedIssueKey NOTIFY selectedIssueKeyChanged)
@@ -175,7 +175,7 @@ public:
     void setIncludeUnassigned(bool include);
     bool isFilterActive() const { return m_filterState.isActive(); }
 
-    BoardColumnsModel *columnsModel() const { return m_columnsModel; }
+    BoardColumnListModel *columnsModel() const { return m_columnsModel; }
 
     BoardCardDisplay cardDisplay() const;
     // The site's field definitions: names of extra card fields and the
@@ -368,7 +368,7 @@ private:
     {
         bool hidden = false;  // a hidden status hides the whole column
         BoardColumn shown;    // the visible issues
-        BoardColumnsModel::Column entry;
+        BoardColumnListModel::Column entry;
     };
     ColumnView buildColumnView(const BoardColumn &column, const BoardVisibility &rule, BoardLaneMode mode,
                                const QCollator &collator) const;
@@ -446,7 +446,7 @@ private:
     QList<BoardColumn> m_filteredColumns;
     int m_visibleIssueCount = 0;
     int m_totalIssueCount = 0;
-    BoardColumnsModel *m_columnsModel;
+    BoardColumnListModel *m_columnsModel;
     // Counts the boards chosen; the columns shown came with the choice
     // m_columnsChoice. The columns model keys each column by both, so the
     // columns of another board (another project's "In Progress" too) are

@@ -164,7 +164,7 @@ BoardViewModel::ColumnView BoardViewModel::buildColumnView(const BoardColumn &co
         return view;
 
     view.shown = column;
-    BoardColumnsModel::Column &entry = view.entry;
+    BoardColumnListModel::Column &entry = view.entry;
     entry.id = column.id;
     entry.name = column.name;
     entry.statusIds = column.statusIds;
@@ -257,7 +257,7 @@ void BoardViewModel::recompute(const QList<qsizetype> *touched)
     }
 
     QList<BoardColumn> filtered;
-    QList<BoardColumnsModel::Column> modelColumns;
+    QList<BoardColumnListModel::Column> modelColumns;
     filtered.reserve(m_columnViews.size());
     modelColumns.reserve(m_columnViews.size());
     QHash<QString, int> seenColumns;
@@ -271,7 +271,7 @@ void BoardViewModel::recompute(const QList<qsizetype> *touched)
             continue;
         visible += int(view.shown.issues.size());
         filtered.append(view.shown);
-        BoardColumnsModel::Column entry = view.entry;
+        BoardColumnListModel::Column entry = view.entry;
         entry.key = uniqueKey(seenColumns, board + entry.id);
         modelColumns.append(std::move(entry));
     }

@@ -11,7 +11,7 @@
 
 #include "app/AppSettings.h"
 #include "app/AppState.h"
-#include "board/BoardColumnModel.h"
+#include "board/BoardColumnRowsModel.h"
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
@@ -54,7 +54,7 @@ QQuickItem *boardColumn(QQuickWindow *window, const QString &name)
 {
     for (QObject *object : allObjects(window->contentItem())) {
         auto *item = qobject_cast<QQuickItem *>(object);
-        if (item && item->property("cards").value<BoardColumnModel *>() && item->property("name").toString() == name)
+        if (item && item->property("cards").value<BoardColumnRowsModel *>() && item->property("name").toString() == name)
             return item;
     }
     return nullptr;
@@ -86,11 +86,11 @@ int drawnCardCount(QQuickWindow *window, QQuickItem *column)
 QStringList heldKeys(QQuickItem *column)
 {
     QStringList keys;
-    const auto *model = column->property("cards").value<BoardColumnModel *>();
+    const auto *model = column->property("cards").value<BoardColumnRowsModel *>();
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row);
-        if (model->data(index, BoardColumnModel::RowTypeRole).toString() == QLatin1String("card"))
-            keys.append(model->data(index, BoardColumnModel::IssueKeyRole).toString());
+        if (model->data(index, BoardColumnRowsModel::RowTypeRole).toString() == QLatin1String("card"))
+            keys.append(model->data(index, BoardColumnRowsModel::IssueKeyRole).toString());
     }
     return keys;
 }

@@ -10,8 +10,8 @@
 #include "support/WindowDriving.h"
 
 #include "app/AppState.h"
-#include "board/BoardColumnModel.h"
-#include "board/BoardColumnsModel.h"
+#include "board/BoardColumnListModel.h"
+#include "board/BoardColumnRowsModel.h"
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainPreferences.h"
@@ -55,24 +55,24 @@ QString keyboardRow(QQuickWindow *window)
 }
 
 // The board's columns in their order on the board, with their models.
-QList<BoardColumnModel *> columnModels(QQuickWindow *window)
+QList<BoardColumnRowsModel *> columnModels(QQuickWindow *window)
 {
     QList<QQuickItem *> columns;
     for (QObject *object : allObjects(window->contentItem())) {
         auto *item = qobject_cast<QQuickItem *>(object);
-        if (item && item->property("cards").value<BoardColumnModel *>() && item->property("columnId").isValid())
+        if (item && item->property("cards").value<BoardColumnRowsModel *>() && item->property("columnId").isValid())
             columns.append(item);
     }
     std::sort(columns.begin(), columns.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
-    QList<BoardColumnModel *> models;
+    QList<BoardColumnRowsModel *> models;
     for (QQuickItem *column : columns)
-        models.append(column->property("cards").value<BoardColumnModel *>());
+        models.append(column->property("cards").value<BoardColumnRowsModel *>());
     return models;
 }
 
-QString rowKey(const BoardColumnModel *model, int row)
+QString rowKey(const BoardColumnRowsModel *model, int row)
 {
-    return model->data(model->index(row), BoardColumnModel::IssueKeyRole).toString();
+    return model->data(model->index(row), BoardColumnRowsModel::IssueKeyRole).toString();
 }
 
 // Presses Tab until `arrived` holds, at most `limit` times.
@@ -117,7 +117,7 @@ bool startInSidebar(SignedInApp &signedIn, QQuickWindow **windowOut)
         return false;
     QQuickWindow *window = signedIn.app->mainWindow();
     // The board's columns are built a frame or more after its issues arrive.
-    const BoardColumnsModel *columns = signedIn.app->appState()->mainViewModel()->board()->columnsModel();
+    const BoardColumnListModel *columns = signedIn.app->appState()->mainViewModel()->board()->columnsModel();
     if (!QTest::qWaitFor([&] { return columnModels(window).size() == columns->rowCount(); }, loadTimeoutMs))
         return false;
     QQuickItem *picker = visibleItem(window->contentItem(), QStringLiteral("projectPicker"));
@@ -145,7 +145,7 @@ private slots:
         QQuickWindow *window = nullptr;
         QVERIFY(startInSidebar(signedIn, &window));
         BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
-        const QList<BoardColumnModel *> columns = columnModels(window);
+        const QList<BoardColumnRowsModel *> columns = columnModels(window);
         QVERIFY(columns.size() >= 2);
         QVERIFY2(columns[0]->count() >= 2, "the first column needs two cards");
         int next = 1;
@@ -208,7 +208,7 @@ private slots:
         QQuickWindow *window = nullptr;
         QVERIFY(startInSidebar(signedIn, &window));
         BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
-        const QList<BoardColumnModel *> columns = columnModels(window);
+        const QList<BoardColumnRowsModel *> columns = columnModels(window);
         QVERIFY(!columns.isEmpty() && columns[0]->count() >= 2);
         const QString key = rowKey(columns[0], 1);
         if (byClick) {
@@ -248,9 +248,9 @@ private slots:
         signedIn.sandbox.fillFirstBoard(300);
         QQuickWindow *window = nullptr;
         QVERIFY(startInSidebar(signedIn, &window));
-        const QList<BoardColumnModel *> columns = columnModels(window);
+        const QList<BoardColumnRowsModel *> columns = columnModels(window);
         QVERIFY(!columns.isEmpty());
-        BoardColumnModel *first = columns[0];
+        BoardColumnRowsModel *first = columns[0];
         QVERIFY2(first->count() >= 30, "the first column needs a long list");
 
         QVERIFY(tabUntil(window, [&] { return !keyboardRow(window).isEmpty(); }));
@@ -389,7 +389,7 @@ private slots:
         QVERIFY(onLane());
         const auto boardRows = [&] {
             int rows = 0;
-            for (const BoardColumnModel *column : columnModels(window))
+            for (const BoardColumnRowsModel *column : columnModels(window))
                 rows += column->count();
             return rows;
         };

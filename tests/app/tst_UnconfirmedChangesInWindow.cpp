@@ -292,7 +292,7 @@ private slots:
         QString moved;
         QString target;
         int columnIndex = -1;
-        BoardColumnsModel *columns = board->columnsModel();
+        BoardColumnListModel *columns = board->columnsModel();
         for (int c = 0; c < columns->rowCount() && target.isEmpty(); ++c) {
             QString firstLane;
             for (const BoardRow &row : columns->cards(c)->rows()) {

@@ -6,8 +6,8 @@
 #include "support/TaskRunner.h"
 #include "BoardTestFakes.h"
 
-#include "board/BoardColumnModel.h"
-#include "board/BoardColumnsModel.h"
+#include "board/BoardColumnListModel.h"
+#include "board/BoardColumnRowsModel.h"
 #include "board/BoardViewModel.h"
 
 #include "api/RequestWatch.h"
@@ -37,17 +37,17 @@ QString describeColumns(const QList<BoardColumn> &columns)
 }
 
 // Rows of one column model: "[lane]" for headers (with * when collapsed), keys for cards.
-QString describeRows(const BoardColumnModel *model)
+QString describeRows(const BoardColumnRowsModel *model)
 {
     QStringList parts;
     for (int i = 0; i < model->rowCount(); ++i) {
         const QModelIndex index = model->index(i);
-        if (model->data(index, BoardColumnModel::RowTypeRole).toString() == QLatin1String("header")) {
-            parts << QLatin1Char('[') + model->data(index, BoardColumnModel::LaneNameRole).toString()
-                    + (model->data(index, BoardColumnModel::LaneCollapsedRole).toBool() ? QStringLiteral("*") : QString())
+        if (model->data(index, BoardColumnRowsModel::RowTypeRole).toString() == QLatin1String("header")) {
+            parts << QLatin1Char('[') + model->data(index, BoardColumnRowsModel::LaneNameRole).toString()
+                    + (model->data(index, BoardColumnRowsModel::LaneCollapsedRole).toBool() ? QStringLiteral("*") : QString())
                     + QLatin1Char(']');
         } else {
-            parts << model->data(index, BoardColumnModel::IssueKeyRole).toString();
+            parts << model->data(index, BoardColumnRowsModel::IssueKeyRole).toString();
         }
     }
     return parts.join(QLatin1Char(' '));
@@ -1009,7 +1009,7 @@ private slots:
         QCOMPARE(lanes(column), (QStringList{"u1:User u1=E", "__unassigned__:Unassigned=A,B,C,D"}));
 
         // The rows of the column model: headers, cards, collapsed lanes without cards.
-        BoardColumnModel *rows = f.viewModel->columnsModel()->cards(0);
+        BoardColumnRowsModel *rows = f.viewModel->columnsModel()->cards(0);
         QCOMPARE(describeRows(rows), QStringLiteral("[User u1] E [Unassigned] A B C D"));
         f.viewModel->toggleSwimlane(QStringLiteral("__unassigned__"));
         QCOMPARE(describeRows(rows), QStringLiteral("[User u1] E [Unassigned*]"));
@@ -1437,15 +1437,15 @@ private slots:
         QAbstractItemModelTester columnsTester(f.viewModel->columnsModel(),
                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
         f.loadStandard();
-        BoardColumnsModel *columns = f.viewModel->columnsModel();
+        BoardColumnListModel *columns = f.viewModel->columnsModel();
         QCOMPARE(columns->rowCount(), 3);
-        BoardColumnModel *todo = columns->cards(0);
-        BoardColumnModel *done = columns->cards(2);
+        BoardColumnRowsModel *todo = columns->cards(0);
+        BoardColumnRowsModel *done = columns->cards(2);
         QAbstractItemModelTester todoTester(todo, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester doneTester(done, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(describeRows(todo), QStringLiteral("A B C"));
-        QCOMPARE(columns->data(columns->index(0), BoardColumnsModel::NameRole).toString(), QStringLiteral("To Do"));
-        QCOMPARE(columns->data(columns->index(0), BoardColumnsModel::CardsRole).value<QObject *>(), todo);
+        QCOMPARE(columns->data(columns->index(0), BoardColumnListModel::NameRole).toString(), QStringLiteral("To Do"));
+        QCOMPARE(columns->data(columns->index(0), BoardColumnListModel::CardsRole).value<QObject *>(), todo);
 
         QSignalSpy resets(todo, &QAbstractItemModel::modelReset);
         QSignalSpy removed(todo, &QAbstractItemModel::rowsRemoved);

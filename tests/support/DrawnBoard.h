@@ -3,8 +3,8 @@
 #include "QuickItems.h"
 
 #include "board/BoardCard.h"
-#include "board/BoardColumnModel.h"
-#include "board/BoardColumnsModel.h"
+#include "board/BoardColumnListModel.h"
+#include "board/BoardColumnRowsModel.h"
 #include "board/BoardViewModel.h"
 
 #include <QImage>
@@ -39,15 +39,15 @@ inline QString shownRow(QQuickItem *delegate)
     return QStringLiteral("card ") + (face ? face->property("card").value<BoardCard>().key : QStringLiteral("?"));
 }
 
-inline QString modelRow(const BoardColumnModel *model, int row)
+inline QString modelRow(const BoardColumnRowsModel *model, int row)
 {
     const QModelIndex index = model->index(row);
-    if (model->data(index, BoardColumnModel::RowTypeRole).toString() == QLatin1String("header")) {
+    if (model->data(index, BoardColumnRowsModel::RowTypeRole).toString() == QLatin1String("header")) {
         return QStringLiteral("lane %1 %2")
-            .arg(model->data(index, BoardColumnModel::LaneNameRole).toString())
-            .arg(model->data(index, BoardColumnModel::LaneIssueCountRole).toInt());
+            .arg(model->data(index, BoardColumnRowsModel::LaneNameRole).toString())
+            .arg(model->data(index, BoardColumnRowsModel::LaneIssueCountRole).toInt());
     }
-    return QStringLiteral("card ") + model->data(index, BoardColumnModel::IssueKeyRole).toString();
+    return QStringLiteral("card ") + model->data(index, BoardColumnRowsModel::IssueKeyRole).toString();
 }
 
 // The rows the board's own grouping gives a column (lane headers with their
@@ -137,7 +137,7 @@ inline bool differs(const QImage &a, const QImage &b, const QRect &part, qreal r
 inline QString mismatch(QQuickWindow *window, const BoardViewModel *board)
 {
     QStringList problems;
-    const BoardColumnsModel *columnsModel = board->columnsModel();
+    const BoardColumnListModel *columnsModel = board->columnsModel();
     QQuickItem *columnsList = named(window->contentItem(), QStringLiteral("columnsList"));
     if (!columnsList || !columnsList->isVisible())
         return board->canvasState() == BoardViewModel::CanvasState::Board ? QStringLiteral("no board drawn") : QString();
@@ -147,7 +147,7 @@ inline QString mismatch(QQuickWindow *window, const BoardViewModel *board)
     if (filtered.size() != columnsModel->count())
         problems << QStringLiteral("%1 columns shown of %2").arg(columnsModel->count()).arg(filtered.size());
     for (int c = 0; c < std::min<qsizetype>(filtered.size(), columnsModel->count()); ++c) {
-        const BoardColumnModel *model = columnsModel->cards(c);
+        const BoardColumnRowsModel *model = columnsModel->cards(c);
         QStringList held;
         for (int row = 0; row < model->rowCount(); ++row)
             held << modelRow(model, row);
@@ -177,22 +177,22 @@ inline QString mismatch(QQuickWindow *window, const BoardViewModel *board)
         const int c = it.key();
         QQuickItem *column = it.value();
         const QString name = column->property("name").toString();
-        if (c >= columnsModel->count() || column->property("cards").value<BoardColumnModel *>() != columnsModel->cards(c)
-            || name != columnsModel->data(columnsModel->index(c), BoardColumnsModel::NameRole).toString()) {
+        if (c >= columnsModel->count() || column->property("cards").value<BoardColumnRowsModel *>() != columnsModel->cards(c)
+            || name != columnsModel->data(columnsModel->index(c), BoardColumnListModel::NameRole).toString()) {
             problems << QStringLiteral("column %1 drawn at place %2 with another column's rows").arg(name).arg(c);
             continue;
         }
         if (sceneRect(column).left() < lastRight)
             problems << QStringLiteral("column %1 drawn over the one before").arg(name);
         lastRight = sceneRect(column).right();
-        const int issueCount = columnsModel->data(columnsModel->index(c), BoardColumnsModel::IssueCountRole).toInt();
+        const int issueCount = columnsModel->data(columnsModel->index(c), BoardColumnListModel::IssueCountRole).toInt();
         QQuickItem *countLabel = named(column, QStringLiteral("columnCount"));
         if (!countLabel || countLabel->property("text").toString() != QString::number(issueCount))
             problems << QStringLiteral("column %1 says %2, holds %3")
                             .arg(name, countLabel ? countLabel->property("text").toString() : QStringLiteral("?"))
                             .arg(issueCount);
 
-        const BoardColumnModel *model = columnsModel->cards(c);
+        const BoardColumnRowsModel *model = columnsModel->cards(c);
         QQuickItem *list = named(column, QStringLiteral("columnRows"));
         if (!list)
             continue;

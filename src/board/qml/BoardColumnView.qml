@@ -23,7 +23,7 @@ Rectangle {
     required property var minLimit
     required property var maxLimit
     required property int issueCount
-    required property BoardColumnModel cards
+    required property BoardColumnRowsModel cards
 
     readonly property boardCardDisplay display: board.cardDisplay
     readonly property real s: display.fontScale

@@ -15,7 +15,7 @@
 // arrives or leaves is one insertion or removal, a changed card one
 // dataChanged; the model is never reset, so delegates, scroll positions and
 // a drag in progress survive a refresh.
-class BoardColumnModel : public QAbstractListModel
+class BoardColumnRowsModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -32,24 +32,12 @@ public:
         LaneIssueCountRole,
         LaneCollapsedRole,
         LaneSpacedAboveRole, // a lane header below other rows
-        IssueKeyRole,
-        IssueIdRole,
-        SummaryRole,
-        StatusIdRole,
-        StatusNameRole,
-        IssueTypeNameRole,
-        IssueTypeIconUrlRole,
-        PriorityNameRole,
-        PriorityIconUrlRole,
-        AssigneeAccountIdRole,
-        AssigneeNameRole,
-        AssigneeAvatarUrlRole,
-        IssueRole, // the whole JiraIssue as a QVariant, for C++ helpers
-        CardRole,  // BoardCard: everything the card draws (empty on a header)
+        IssueKeyRole, // none on a header
+        CardRole,     // BoardCard: everything the card draws (empty on a header)
     };
     Q_ENUM(Role)
 
-    explicit BoardColumnModel(QObject *parent = nullptr);
+    explicit BoardColumnRowsModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

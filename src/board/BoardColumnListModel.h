@@ -2,7 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "board/BoardColumnModel.h"
+#include "board/BoardColumnRowsModel.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -14,7 +14,7 @@
 // The columns the board draws (filtered), in order, each with its own row
 // model. Row-level changes only: a column that stays keeps its row model, so
 // its list view and scroll position survive a refresh.
-class BoardColumnsModel : public QAbstractListModel
+class BoardColumnListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -29,7 +29,7 @@ public:
         MinLimitRole, // undefined when the board sets none
         MaxLimitRole,
         IssueCountRole, // cards shown in the column (filtered)
-        CardsRole,      // the column's BoardColumnModel
+        CardsRole,      // the column's BoardColumnRowsModel
     };
     Q_ENUM(Role)
 
@@ -45,7 +45,7 @@ public:
         std::optional<qint64> maxLimit;
         int issueCount = 0;
         QList<BoardRow> rows;               // handed in; not kept
-        BoardColumnModel *cards = nullptr;  // kept; owned by the model
+        BoardColumnRowsModel *cards = nullptr; // kept; owned by the model
 
         // Everything the columns role data shows.
         bool sameContent(const Column &o) const
@@ -55,7 +55,7 @@ public:
         }
     };
 
-    explicit BoardColumnsModel(QObject *parent = nullptr);
+    explicit BoardColumnListModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -63,9 +63,9 @@ public:
 
     int count() const { return int(m_entries.size()); }
     // The row model of the column at `index`, or null.
-    Q_INVOKABLE BoardColumnModel *cards(int index) const;
+    Q_INVOKABLE BoardColumnRowsModel *cards(int index) const;
     // The row model of the column with this id (first of that id), or null.
-    Q_INVOKABLE BoardColumnModel *cardsForColumn(const QString &columnId) const;
+    Q_INVOKABLE BoardColumnRowsModel *cardsForColumn(const QString &columnId) const;
 
     void setColumns(const QList<Column> &columns);
     // Handed to every column's row model, now and for columns that come later.

@@ -1,4 +1,4 @@
-#include "board/BoardColumnsModel.h"
+#include "board/BoardColumnListModel.h"
 
 #include "board/BoardRowDiff.h"
 
@@ -30,14 +30,14 @@ QVariant optionalNumber(const std::optional<qint64> &value)
 
 } // namespace
 
-BoardColumnsModel::BoardColumnsModel(QObject *parent) : QAbstractListModel(parent) {}
+BoardColumnListModel::BoardColumnListModel(QObject *parent) : QAbstractListModel(parent) {}
 
-int BoardColumnsModel::rowCount(const QModelIndex &parent) const
+int BoardColumnListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_entries.size());
 }
 
-QHash<int, QByteArray> BoardColumnsModel::roleNames() const
+QHash<int, QByteArray> BoardColumnListModel::roleNames() const
 {
     return {
         {ColumnIdRole, "columnId"}, {NameRole, "name"},         {StatusIdsRole, "statusIds"},
@@ -46,7 +46,7 @@ QHash<int, QByteArray> BoardColumnsModel::roleNames() const
     };
 }
 
-QVariant BoardColumnsModel::data(const QModelIndex &index, int role) const
+QVariant BoardColumnListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
@@ -72,12 +72,12 @@ QVariant BoardColumnsModel::data(const QModelIndex &index, int role) const
     }
 }
 
-BoardColumnModel *BoardColumnsModel::cards(int index) const
+BoardColumnRowsModel *BoardColumnListModel::cards(int index) const
 {
     return index >= 0 && index < m_entries.size() ? m_entries.at(index).cards : nullptr;
 }
 
-BoardColumnModel *BoardColumnsModel::cardsForColumn(const QString &columnId) const
+BoardColumnRowsModel *BoardColumnListModel::cardsForColumn(const QString &columnId) const
 {
     for (const Column &entry : m_entries) {
         if (entry.id == columnId)
@@ -86,10 +86,10 @@ BoardColumnModel *BoardColumnsModel::cardsForColumn(const QString &columnId) con
     return nullptr;
 }
 
-void BoardColumnsModel::setColumns(const QList<Column> &columns)
+void BoardColumnListModel::setColumns(const QList<Column> &columns)
 {
     // Columns that stay keep their row model; new ones get one.
-    QHash<QString, BoardColumnModel *> existing;
+    QHash<QString, BoardColumnRowsModel *> existing;
     for (const Column &entry : m_entries)
         existing.insert(entry.key, entry.cards);
     QList<Column> next;
@@ -99,7 +99,7 @@ void BoardColumnsModel::setColumns(const QList<Column> &columns)
         entry.rows.clear();
         entry.cards = existing.take(column.key);
         if (!entry.cards) {
-            entry.cards = new BoardColumnModel(this);
+            entry.cards = new BoardColumnRowsModel(this);
             entry.cards->setCardContext(m_cardContext);
         }
         // Rows first, so a column that appears brings its cards with it.
@@ -108,26 +108,26 @@ void BoardColumnsModel::setColumns(const QList<Column> &columns)
     }
 
     const qsizetype before = m_entries.size();
-    Sink<BoardColumnsModel> sink{
+    Sink<BoardColumnListModel> sink{
         this,
-        [](BoardColumnsModel *m, int first, int last) { m->beginRemoveRows(QModelIndex(), first, last); },
-        [](BoardColumnsModel *m) { m->endRemoveRows(); },
-        [](BoardColumnsModel *m, int first, int last) { m->beginInsertRows(QModelIndex(), first, last); },
-        [](BoardColumnsModel *m) { m->endInsertRows(); },
-        [](BoardColumnsModel *m, int first, int last) {
+        [](BoardColumnListModel *m, int first, int last) { m->beginRemoveRows(QModelIndex(), first, last); },
+        [](BoardColumnListModel *m) { m->endRemoveRows(); },
+        [](BoardColumnListModel *m, int first, int last) { m->beginInsertRows(QModelIndex(), first, last); },
+        [](BoardColumnListModel *m) { m->endInsertRows(); },
+        [](BoardColumnListModel *m, int first, int last) {
             emit m->dataChanged(m->index(first), m->index(last));
         },
     };
     BoardRowDiff::apply(m_entries, next, [](const Column &e) -> const QString & { return e.key; },
                         [](const Column &a, const Column &b) { return a.sameContent(b); }, sink);
     // Row models of columns that left go once the views have let go of them.
-    for (BoardColumnModel *gone : std::as_const(existing))
+    for (BoardColumnRowsModel *gone : std::as_const(existing))
         gone->deleteLater();
     if (m_entries.size() != before)
         emit countChanged();
 }
 
-void BoardColumnsModel::setCardContext(std::shared_ptr<const BoardCardContext> context)
+void BoardColumnListModel::setCardContext(std::shared_ptr<const BoardCardContext> context)
 {
     m_cardContext = std::move(context);
     for (const Column &entry : std::as_const(m_entries))
