@@ -1,6 +1,7 @@
 #include "api/JiraEndpoint.h"
 
 #include "api/ServerConfiguration.h"
+#include "model/JiraIssueFields.h"
 
 namespace {
 
@@ -108,17 +109,7 @@ JiraEndpoint JiraEndpoint::myself() { return JiraEndpoint(Kind::Myself); }
 
 const QStringList &JiraEndpoint::defaultSearchFields()
 {
-    static const QStringList ids = {
-        QStringLiteral("summary"),     QStringLiteral("status"),       QStringLiteral("issuetype"),
-        QStringLiteral("priority"),    QStringLiteral("assignee"),     QStringLiteral("reporter"),
-        QStringLiteral("created"),     QStringLiteral("updated"),      QStringLiteral("duedate"),
-        QStringLiteral("labels"),      QStringLiteral("components"),   QStringLiteral("fixVersions"),
-        QStringLiteral("resolution"),  QStringLiteral("description"),  QStringLiteral("parent"),
-        QStringLiteral("subtasks"),    QStringLiteral("issuelinks"),   QStringLiteral("comment"),
-        QStringLiteral("attachment"),  QStringLiteral("project"),      QStringLiteral("creator"),
-        QStringLiteral("timetracking"), QStringLiteral("sprint"),      QStringLiteral("resolutiondate"),
-    };
-    return ids;
+    return JiraIssueFields::requestedFieldKeys();
 }
 
 QUrl JiraEndpoint::defaultGatewayUrl()

@@ -77,7 +77,8 @@ public:
     static JiraEndpoint priorities();
     static JiraEndpoint myself();
 
-    // The field ids a JQL search asks for when the caller names none.
+    // The field ids a JQL search asks for when the caller names none (the
+    // typed fields of JiraIssueFields::requestedFieldKeys()).
     static const QStringList &defaultSearchFields();
 
     // The default API gateway; the client passes the configured one.

@@ -90,21 +90,6 @@ bool additionalFieldsEqual(const AdditionalFieldMap &a, const AdditionalFieldMap
 
 } // namespace
 
-const QSet<QString> &JiraIssueFields::knownFieldKeys()
-{
-    static const QSet<QString> keys = [] {
-        QSet<QString> set;
-        for (const char *key : {"summary", "description", "status", "issuetype", "priority", "assignee",
-                                "reporter", "creator", "project", "created", "updated", "duedate",
-                                "resolutiondate", "resolution", "labels", "fixVersions", "components",
-                                "attachment", "comment", "subtasks", "parent", "issuelinks", "watches", "votes",
-                                "worklog", "timetracking", "sprint", "epic", "storyPoints"})
-            set.insert(QString::fromLatin1(key));
-        return set;
-    }();
-    return keys;
-}
-
 bool operator==(const JiraIssueFields &a, const JiraIssueFields &b)
 {
     if (&a == &b)
@@ -151,6 +136,41 @@ constexpr QLatin1String typedKeyNames[TypedKeyCount] = {
     QLatin1String("worklog"), QLatin1String("timetracking"), QLatin1String("sprint"),
     QLatin1String("epic"), QLatin1String("storyPoints"),
 };
+
+// The typed fields the app asks the site for, in the order it asks; the
+// watches, votes, work log, epic and story points are read only where a
+// reply carries them.
+constexpr TypedKey requestedTypedKeys[] = {
+    Summary, Status, Issuetype, Priority, Assignee, Reporter, Created, Updated, Duedate, Labels, Components,
+    FixVersions, Resolution, Description, Parent, Subtasks, Issuelinks, Comment, Attachment, Project, Creator,
+    Timetracking, Sprint, Resolutiondate,
+};
+
+} // namespace
+
+const QSet<QString> &JiraIssueFields::knownFieldKeys()
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> set;
+        for (const QLatin1String key : typedKeyNames)
+            set.insert(QString(key));
+        return set;
+    }();
+    return keys;
+}
+
+const QStringList &JiraIssueFields::requestedFieldKeys()
+{
+    static const QStringList keys = [] {
+        QStringList list;
+        for (const TypedKey key : requestedTypedKeys)
+            list.append(QString(typedKeyNames[key]));
+        return list;
+    }();
+    return keys;
+}
+
+namespace {
 
 // The typed keys by their length: an issue has a hundred keys or more, most
 // of them custom field ids longer than any typed key.
@@ -363,33 +383,33 @@ QJsonValue JsonCodec<JiraIssueFields>::encode(const JiraIssueFields &fields, con
     QJsonObject object;
     object.insert(kSummary, fields.summary);
     writeTyped(fields.description, object, kDescription, path);
-    writeTyped(fields.status, object, QLatin1String("status"), path);
-    writeTyped(fields.issuetype, object, QLatin1String("issuetype"), path);
-    writeTyped(fields.priority, object, QLatin1String("priority"), path);
-    writeTyped(fields.assignee, object, QLatin1String("assignee"), path);
-    writeTyped(fields.reporter, object, QLatin1String("reporter"), path);
-    writeTyped(fields.creator, object, QLatin1String("creator"), path);
-    writeTyped(fields.project, object, QLatin1String("project"), path);
-    writeTyped(fields.created, object, QLatin1String("created"), path);
-    writeTyped(fields.updated, object, QLatin1String("updated"), path);
-    writeTyped(fields.duedate, object, QLatin1String("duedate"), path);
-    writeTyped(fields.resolutiondate, object, QLatin1String("resolutiondate"), path);
-    writeTyped(fields.resolution, object, QLatin1String("resolution"), path);
-    writeTyped(fields.labels, object, QLatin1String("labels"), path);
-    writeTyped(fields.fixVersions, object, QLatin1String("fixVersions"), path);
-    writeTyped(fields.components, object, QLatin1String("components"), path);
-    writeTyped(fields.attachment, object, QLatin1String("attachment"), path);
-    writeTyped(fields.comment, object, QLatin1String("comment"), path);
-    writeTyped(fields.subtasks, object, QLatin1String("subtasks"), path);
-    writeTyped(fields.parent, object, QLatin1String("parent"), path);
-    writeTyped(fields.issuelinks, object, QLatin1String("issuelinks"), path);
-    writeTyped(fields.watches, object, QLatin1String("watches"), path);
-    writeTyped(fields.votes, object, QLatin1String("votes"), path);
-    writeTyped(fields.worklog, object, QLatin1String("worklog"), path);
-    writeTyped(fields.timetracking, object, QLatin1String("timetracking"), path);
-    writeTyped(fields.sprint, object, QLatin1String("sprint"), path);
-    writeTyped(fields.epic, object, QLatin1String("epic"), path);
-    writeTyped(fields.storyPoints, object, QLatin1String("storyPoints"), path);
+    writeTyped(fields.status, object, typedKeyNames[Status], path);
+    writeTyped(fields.issuetype, object, typedKeyNames[Issuetype], path);
+    writeTyped(fields.priority, object, typedKeyNames[Priority], path);
+    writeTyped(fields.assignee, object, typedKeyNames[Assignee], path);
+    writeTyped(fields.reporter, object, typedKeyNames[Reporter], path);
+    writeTyped(fields.creator, object, typedKeyNames[Creator], path);
+    writeTyped(fields.project, object, typedKeyNames[Project], path);
+    writeTyped(fields.created, object, typedKeyNames[Created], path);
+    writeTyped(fields.updated, object, typedKeyNames[Updated], path);
+    writeTyped(fields.duedate, object, typedKeyNames[Duedate], path);
+    writeTyped(fields.resolutiondate, object, typedKeyNames[Resolutiondate], path);
+    writeTyped(fields.resolution, object, typedKeyNames[Resolution], path);
+    writeTyped(fields.labels, object, typedKeyNames[Labels], path);
+    writeTyped(fields.fixVersions, object, typedKeyNames[FixVersions], path);
+    writeTyped(fields.components, object, typedKeyNames[Components], path);
+    writeTyped(fields.attachment, object, typedKeyNames[Attachment], path);
+    writeTyped(fields.comment, object, typedKeyNames[Comment], path);
+    writeTyped(fields.subtasks, object, typedKeyNames[Subtasks], path);
+    writeTyped(fields.parent, object, typedKeyNames[Parent], path);
+    writeTyped(fields.issuelinks, object, typedKeyNames[Issuelinks], path);
+    writeTyped(fields.watches, object, typedKeyNames[Watches], path);
+    writeTyped(fields.votes, object, typedKeyNames[Votes], path);
+    writeTyped(fields.worklog, object, typedKeyNames[Worklog], path);
+    writeTyped(fields.timetracking, object, typedKeyNames[Timetracking], path);
+    writeTyped(fields.sprint, object, typedKeyNames[Sprint], path);
+    writeTyped(fields.epic, object, typedKeyNames[Epic], path);
+    writeTyped(fields.storyPoints, object, typedKeyNames[StoryPoints], path);
 
     const QSet<QString> &known = JiraIssueFields::knownFieldKeys();
     for (auto it = fields.additionalFields.cbegin(), end = fields.additionalFields.cend(); it != end; ++it) {

@@ -29,6 +29,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -105,6 +106,9 @@ struct JiraIssueFields
 
     // The JSON keys of the 29 typed fields. Created once, thread-safe.
     static const QSet<QString> &knownFieldKeys();
+    // The typed fields' keys the app asks the site for when it names no
+    // fields of its own (24 of the 29). Created once, thread-safe.
+    static const QStringList &requestedFieldKeys();
 
     friend bool operator==(const JiraIssueFields &a, const JiraIssueFields &b);
     friend bool operator!=(const JiraIssueFields &a, const JiraIssueFields &b) { return !(a == b); }
