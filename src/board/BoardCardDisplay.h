@@ -8,13 +8,22 @@
 #include <QObject>
 #include <QStringList>
 
+#define TAVOLIN_CARD_FLAG_PROPERTY(field, key, part, jiraId, label, shown) \
+    Q_PROPERTY(bool cardShow##field READ cardShow##field CONSTANT)
+#define TAVOLIN_CARD_FLAG_GETTER(field, key, part, jiraId, label, shown) \
+    bool cardShow##field() const { return shows(CardField::field); }
+
 // The user's choice of what cards show, and the text scale of the board.
+// QML reads each standard element's flag by its setting's name
+// (`cardDisplay.cardShowLabels`), a property made from the element's row of
+// CardFieldDescriptions, so that a misspelt name is an unknown property.
 struct BoardCardDisplay
 {
     Q_GADGET
     QML_VALUE_TYPE(boardCardDisplay)
     Q_PROPERTY(QStringList extraFieldIds MEMBER extraFieldIds CONSTANT)
     Q_PROPERTY(double fontScale MEMBER fontScale CONSTANT)
+    TAVOLIN_CARD_FIELDS(TAVOLIN_CARD_FLAG_PROPERTY)
 
 public:
     BoardCardDisplay()
@@ -28,13 +37,7 @@ public:
     {
         shownFields = shown ? shownFields | bitOf(field) : shownFields & ~bitOf(field);
     }
-    // For QML: by the field's setting name ("cardShowLabels"); false for
-    // an unknown name.
-    Q_INVOKABLE bool shows(const QString &settingName) const
-    {
-        const std::optional<CardField> field = CardFieldDescriptions::fieldNamed(settingName);
-        return field && shows(*field);
-    }
+    TAVOLIN_CARD_FIELDS(TAVOLIN_CARD_FLAG_GETTER)
 
     quint32 shownFields = 0; // a bit for each card field shown
     QStringList extraFieldIds;
@@ -45,5 +48,8 @@ public:
 private:
     static quint32 bitOf(CardField field) { return quint32(1) << unsigned(field); }
 };
+
+#undef TAVOLIN_CARD_FLAG_PROPERTY
+#undef TAVOLIN_CARD_FLAG_GETTER
 
 Q_DECLARE_METATYPE(BoardCardDisplay)

@@ -4,24 +4,10 @@
 
 const QList<CardFieldDescriptions::Description> &CardFieldDescriptions::all()
 {
-    static const QList<Description> table{
-        {Field::IssueType, "cardShowIssueType", "cardConfig.showIssueType", "cardIssueType",
-         QT_TRANSLATE_NOOP("CardFieldDescriptions", "Issue Type Icon"), true},
-        {Field::Assignee, "cardShowAssignee", "cardConfig.showAssignee", "cardAssignee",
-         QT_TRANSLATE_NOOP("CardFieldDescriptions", "Assignee Avatar"), true},
-        {Field::Priority, "cardShowPriority", "cardConfig.showPriority", "cardPriority",
-         QT_TRANSLATE_NOOP("CardFieldDescriptions", "Priority Icon"), true},
-        {Field::Labels, "cardShowLabels", "cardConfig.showLabels", "cardLabels",
-         QT_TRANSLATE_NOOP("CardFieldDescriptions", "Labels"), false},
-        {Field::FixVersion, "cardShowFixVersion", "cardConfig.showFixVersion", "cardFixVersions",
-         QT_TRANSLATE_NOOP("CardFieldDescriptions", "Fix Version / Release"), false},
-        {Field::Epic, "cardShowEpic", "cardConfig.showEpic", "cardEpic",
-         QT_TRANSLATE_NOOP("CardFieldDescriptions", "Epic Link"), false},
-        {Field::StoryPoints, "cardShowStoryPoints", "cardConfig.showStoryPoints", "cardStoryPoints",
-         QT_TRANSLATE_NOOP("CardFieldDescriptions", "Story Points"), false},
-        {Field::DueDate, "cardShowDueDate", "cardConfig.showDueDate", "cardDueDate",
-         QT_TRANSLATE_NOOP("CardFieldDescriptions", "Due Date"), false},
-    };
+#define TAVOLIN_CARD_FIELD_ROW(field, key, part, jiraId, label, shown) \
+    {Field::field, "cardShow" #field, key, part, jiraId, label, shown},
+    static const QList<Description> table{TAVOLIN_CARD_FIELDS(TAVOLIN_CARD_FIELD_ROW)};
+#undef TAVOLIN_CARD_FIELD_ROW
     return table;
 }
 

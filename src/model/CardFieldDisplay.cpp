@@ -1,6 +1,7 @@
 #include "model/CardFieldDisplay.h"
 
 #include "core/NumberText.h"
+#include "model/CardFieldDescriptions.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -114,8 +115,16 @@ const QSet<QString> &CardFieldDisplay::excludedFieldIds()
 
 const QSet<QString> &CardFieldDisplay::standardFieldIds()
 {
-    static const QSet<QString> set = makeSet({u"summary", u"status", u"issuetype", u"priority", u"assignee",
-                                              u"labels", u"fixVersions", u"duedate"});
+    // Every card shows the summary and the status; the switchable elements
+    // name their fields in their descriptions.
+    static const QSet<QString> set = [] {
+        QSet<QString> ids = makeSet({u"summary", u"status"});
+        for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all()) {
+            if (d.jiraFieldId)
+                ids.insert(QString::fromLatin1(d.jiraFieldId));
+        }
+        return ids;
+    }();
     return set;
 }
 

@@ -38,7 +38,8 @@ public:
 
     // Field ids never offered for cards and never kept in an issue's additional fields.
     static const QSet<QString> &excludedFieldIds();
-    // Field ids that the card shows through its own standard elements.
+    // Field ids that the card shows through its own standard elements: the
+    // summary, the status and the fields of CardFieldDescriptions.
     static const QSet<QString> &standardFieldIds();
     // Schema types an offered field must have.
     static const QSet<QString> &supportedSchemaTypes();

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "model/CardFieldDescriptions.h"
+#include "model/CardFieldDisplay.h"
 
 #include <QSet>
 
@@ -43,6 +44,23 @@ private slots:
             QCOMPARE(QLatin1String(d.preferenceKey), keys.at(i));
             QCOMPARE(d.shownByDefault, defaults.at(i));
         }
+    }
+
+    // Each element names the Jira field it shows; those fields, the summary
+    // and the status are the ones never offered as extra card fields.
+    void elementsNameTheirJiraFields()
+    {
+        const QList<const char *> ids{"issuetype", "assignee", "priority", "labels",
+                                      "fixVersions", nullptr,   nullptr,    "duedate"};
+        QCOMPARE(CardFieldDescriptions::all().size(), ids.size());
+        QSet<QString> standard{QStringLiteral("summary"), QStringLiteral("status")};
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const CardFieldDescriptions::Description &d = CardFieldDescriptions::all().at(i);
+            QCOMPARE(QByteArray(d.jiraFieldId), QByteArray(ids.at(i)));
+            if (ids.at(i))
+                standard.insert(QLatin1String(ids.at(i)));
+        }
+        QCOMPARE(CardFieldDisplay::standardFieldIds(), standard);
     }
 };
 

@@ -16,10 +16,10 @@ IssueDetailView {
     userService: mainView.mainViewModel.userService
     editorPages: mainView.mainViewModel.editorPages
     // The card appearance settings decide the optional rows.
-    showAssignee: mainView.board.cardDisplay.shows("cardShowAssignee")
-    showLabels: mainView.board.cardDisplay.shows("cardShowLabels")
-    showFixVersion: mainView.board.cardDisplay.shows("cardShowFixVersion")
-    showStoryPoints: mainView.board.cardDisplay.shows("cardShowStoryPoints")
-    showDueDate: mainView.board.cardDisplay.shows("cardShowDueDate")
+    showAssignee: mainView.board.cardDisplay.cardShowAssignee
+    showLabels: mainView.board.cardDisplay.cardShowLabels
+    showFixVersion: mainView.board.cardDisplay.cardShowFixVersion
+    showStoryPoints: mainView.board.cardDisplay.cardShowStoryPoints
+    showDueDate: mainView.board.cardDisplay.cardShowDueDate
     onCloseRequested: mainView.mainViewModel.closeIssue()
 }
