@@ -4,22 +4,130 @@
 #include "app/PreferencesStore.h"
 
 #include <QJsonArray>
-#include <QPointer>
 #include <QJsonValue>
-#include <QMetaProperty>
+#include <QPointer>
 
 #include <algorithm>
 
 namespace {
 
-QString key(const char *name)
+// How a preference of each type is read from the store (nothing when the key
+// is absent or holds a value of another kind) and written to it (nothing:
+// the key is removed).
+template<class T>
+struct StoredPreference;
+
+template<>
+struct StoredPreference<qint64>
 {
-    return QString::fromLatin1(name);
+    static std::optional<qint64> read(const PreferencesStore &store, const QString &key)
+    {
+        return store.integerValue(key);
+    }
+    static std::optional<QJsonValue> write(qint64 value) { return QJsonValue(value); }
+};
+
+template<>
+struct StoredPreference<bool>
+{
+    static std::optional<bool> read(const PreferencesStore &store, const QString &key) { return store.boolValue(key); }
+    static std::optional<QJsonValue> write(bool value) { return QJsonValue(value); }
+};
+
+template<>
+struct StoredPreference<double>
+{
+    static std::optional<double> read(const PreferencesStore &store, const QString &key)
+    {
+        return store.doubleValue(key);
+    }
+    static std::optional<QJsonValue> write(double value) { return QJsonValue(value); }
+};
+
+template<>
+struct StoredPreference<QStringList>
+{
+    static std::optional<QStringList> read(const PreferencesStore &store, const QString &key)
+    {
+        return store.stringListValue(key);
+    }
+    static std::optional<QJsonValue> write(const QStringList &value) { return QJsonArray::fromStringList(value); }
+};
+
+template<>
+struct StoredPreference<QString>
+{
+    static std::optional<QString> read(const PreferencesStore &store, const QString &key)
+    {
+        return store.stringValue(key);
+    }
+    static std::optional<QJsonValue> write(const QString &value) { return QJsonValue(value); }
+};
+
+// The members in no particular order.
+template<>
+struct StoredPreference<QSet<QString>>
+{
+    static std::optional<QSet<QString>> read(const PreferencesStore &store, const QString &key)
+    {
+        const std::optional<QStringList> list = store.stringListValue(key);
+        if (!list)
+            return std::nullopt;
+        return QSet<QString>(list->begin(), list->end());
+    }
+    static std::optional<QJsonValue> write(const QSet<QString> &value)
+    {
+        return QJsonArray::fromStringList(QStringList(value.begin(), value.end()));
+    }
+};
+
+template<class T>
+struct StoredPreference<std::optional<T>>
+{
+    static std::optional<std::optional<T>> read(const PreferencesStore &store, const QString &key)
+    {
+        std::optional<T> value = StoredPreference<T>::read(store, key);
+        if (!value)
+            return std::nullopt;
+        return std::optional<std::optional<T>>(std::in_place, std::move(value));
+    }
+    static std::optional<QJsonValue> write(const std::optional<T> &value)
+    {
+        return value ? StoredPreference<T>::write(*value) : std::nullopt;
+    }
+};
+
+template<class T>
+T storedOr(const PreferencesStore &store, const char *key, T fallback)
+{
+    std::optional<T> stored = StoredPreference<T>::read(store, QString::fromLatin1(key));
+    return stored ? std::move(*stored) : std::move(fallback);
 }
 
-QJsonArray toArray(const QStringList &list)
+// Keeps and stores the value; whether it differs from the one it replaces.
+template<class T>
+bool assignStored(PreferencesStore &store, const char *key, T &member, const T &value)
 {
-    return QJsonArray::fromStringList(list);
+    // A NaN never equals anything, so assigning it always counts as a change.
+    const bool changed = !(value == member);
+    member = value;
+    if (const std::optional<QJsonValue> stored = StoredPreference<T>::write(value))
+        store.setValue(QString::fromLatin1(key), *stored);
+    else
+        store.remove(QString::fromLatin1(key));
+    return changed;
+}
+
+template<class T>
+void logAssignment(const char *loggedAs, const T &value)
+{
+    if (!loggedAs)
+        return;
+    const std::optional<QJsonValue> stored = StoredPreference<T>::write(value);
+    const QString text = !stored             ? QStringLiteral("none")
+                         : stored->isString() ? stored->toString()
+                                              : stored->toVariant().toString();
+    qCDebug(lcSettings, "%s: %s", loggedAs, qUtf8Printable(text));
 }
 
 QStringList sortedMembers(const QSet<QString> &set)
@@ -27,6 +135,34 @@ QStringList sortedMembers(const QSet<QString> &set)
     QStringList list(set.begin(), set.end());
     std::sort(list.begin(), list.end());
     return list;
+}
+
+template<class T>
+QVariant preferenceForQml(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+// Null, undefined or not of the type: nothing.
+template<class T>
+std::optional<T> optionalFromQml(const QVariant &value);
+
+template<>
+std::optional<QString> optionalFromQml<QString>(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+template<>
+std::optional<qint64> optionalFromQml<qint64>(const QVariant &value)
+{
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    if (value.isNull() || !value.isValid() || !ok)
+        return std::nullopt;
+    return number;
 }
 
 } // namespace
@@ -39,67 +175,49 @@ AppSettings::AppSettings(PreferencesStore *store, QObject *parent) : QObject(par
         if (self)
             emit self->storageProblemChanged();
     });
-    m_selectedProjectKey = m_store->stringValue(key(selectedProjectKeyKey));
-    m_selectedBoardId = m_store->integerValue(key(selectedBoardIdKey));
-    m_autoRefreshInterval = m_store->integerValue(key(autoRefreshIntervalKey)).value_or(m_autoRefreshInterval);
-    m_autoRefreshEnabled = m_store->boolValue(key(autoRefreshEnabledKey)).value_or(m_autoRefreshEnabled);
+#define TAVOLIN_PREFERENCE_READ(shape, type, name, Name, key, fallback, loggedAs)                                   \
+    m_##name = storedOr(*m_store, name##Key, m_##name);
+    TAVOLIN_APP_PREFERENCES(TAVOLIN_PREFERENCE_READ)
+#undef TAVOLIN_PREFERENCE_READ
     for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
-        m_cardShown.append(m_store->boolValue(key(d.preferenceKey)).value_or(d.shownByDefault));
-    m_cardExtraFieldIds = m_store->stringListValue(key(cardExtraFieldIdsKey)).value_or(m_cardExtraFieldIds);
-    m_columnOrder = m_store->stringListValue(key(columnOrderKey)).value_or(m_columnOrder);
-    m_fontSizeScale = m_store->doubleValue(key(fontSizeScaleKey)).value_or(m_fontSizeScale);
-    m_doneColumnExpirationDays = m_store->integerValue(key(doneColumnExpirationDaysKey)).value_or(m_doneColumnExpirationDays);
-    m_sidebarVisible = m_store->boolValue(key(sidebarVisibleKey)).value_or(m_sidebarVisible);
-    m_detailPanelWidth = m_store->doubleValue(key(detailPanelWidthKey)).value_or(m_detailPanelWidth);
-    const QStringList hiddenIssueTypeIdsStored = m_store->stringListValue(key(hiddenIssueTypeIdsKey)).value_or(QStringList());
-    m_hiddenIssueTypeIds = QSet<QString>(hiddenIssueTypeIdsStored.begin(), hiddenIssueTypeIdsStored.end());
-    const QStringList hiddenStatusIdsStored = m_store->stringListValue(key(hiddenStatusIdsKey)).value_or(QStringList());
-    m_hiddenStatusIds = QSet<QString>(hiddenStatusIdsStored.begin(), hiddenStatusIdsStored.end());
+        m_cardShown.append(storedOr(*m_store, d.preferenceKey, d.shownByDefault));
 }
 
-void AppSettings::setSelectedProjectKey(const std::optional<QString> &value)
-{
-    const bool changed = value != m_selectedProjectKey;
-    m_selectedProjectKey = value;
-    if (value)
-        m_store->setValue(key(selectedProjectKeyKey), *value);
-    else
-        m_store->remove(key(selectedProjectKeyKey));
-    qCDebug(lcSettings, "Selected project: %s", value ? qUtf8Printable(*value) : "none");
-    if (changed)
-        emit selectedProjectKeyChanged();
-}
+#define TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Plain(type, name, Name)
+#define TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Optional(type, name, Name)                                           \
+    QVariant AppSettings::name##Value() const                                                                       \
+    {                                                                                                               \
+        return preferenceForQml(m_##name);                                                                                     \
+    }                                                                                                               \
+    void AppSettings::set##Name##Value(const QVariant &value)                                                       \
+    {                                                                                                               \
+        set##Name(optionalFromQml<type>(value));                                                                    \
+    }
+#define TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Set(type, name, Name)                                                \
+    QStringList AppSettings::name##List() const                                                                     \
+    {                                                                                                               \
+        return sortedMembers(m_##name);                                                                             \
+    }                                                                                                               \
+    void AppSettings::set##Name##List(const QStringList &value)                                                     \
+    {                                                                                                               \
+        set##Name(QSet<type>(value.begin(), value.end()));                                                          \
+    }
+#define TAVOLIN_PREFERENCE_DEFINITIONS(shape, type, name, Name, key, fallback, loggedAs)                            \
+    void AppSettings::set##Name(const TAVOLIN_PREFERENCE_TYPE(shape, type) & value)                                 \
+    {                                                                                                               \
+        const bool changed = assignStored(*m_store, name##Key, m_##name, value);                                    \
+        logAssignment(loggedAs, value);                                                                             \
+        if (changed)                                                                                                \
+            emit name##Changed();                                                                                   \
+    }                                                                                                               \
+    TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_##shape(type, name, Name)
 
-void AppSettings::setSelectedBoardId(std::optional<qint64> value)
-{
-    const bool changed = value != m_selectedBoardId;
-    m_selectedBoardId = value;
-    if (value)
-        m_store->setValue(key(selectedBoardIdKey), *value);
-    else
-        m_store->remove(key(selectedBoardIdKey));
-    qCDebug(lcSettings, "Selected board: %s", value ? QByteArray::number(*value).constData() : "none");
-    if (changed)
-        emit selectedBoardIdChanged();
-}
+TAVOLIN_APP_PREFERENCES(TAVOLIN_PREFERENCE_DEFINITIONS)
 
-void AppSettings::setAutoRefreshInterval(qint64 value)
-{
-    const bool changed = !(value == m_autoRefreshInterval);
-    m_autoRefreshInterval = value;
-    m_store->setValue(key(autoRefreshIntervalKey), QJsonValue(value));
-    if (changed)
-        emit autoRefreshIntervalChanged();
-}
-
-void AppSettings::setAutoRefreshEnabled(bool value)
-{
-    const bool changed = !(value == m_autoRefreshEnabled);
-    m_autoRefreshEnabled = value;
-    m_store->setValue(key(autoRefreshEnabledKey), QJsonValue(value));
-    if (changed)
-        emit autoRefreshEnabledChanged();
-}
+#undef TAVOLIN_PREFERENCE_DEFINITIONS
+#undef TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Set
+#undef TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Optional
+#undef TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Plain
 
 bool AppSettings::cardShows(CardField field) const
 {
@@ -109,111 +227,19 @@ bool AppSettings::cardShows(CardField field) const
 void AppSettings::setCardShows(CardField field, bool value)
 {
     const CardFieldDescriptions::Description &d = CardFieldDescriptions::of(field);
-    const bool changed = value != m_cardShown.at(qsizetype(field));
-    m_cardShown[qsizetype(field)] = value;
-    m_store->setValue(key(d.preferenceKey), QJsonValue(value));
+    bool &shown = m_cardShown[qsizetype(field)];
+    const bool changed = assignStored(*m_store, d.preferenceKey, shown, value);
     if (!changed)
         return;
-    const QMetaObject *meta = metaObject();
-    const int index = meta->indexOfProperty(d.settingName);
-    Q_ASSERT(index >= 0);
-    if (index >= 0)
-        meta->property(index).notifySignal().invoke(this);
+    switch (field) {
+#define TAVOLIN_CARD_SWITCH_EMIT(field, key, part, jiraId, label, shown)                                            \
+    case CardField::field:                                                                                          \
+        emit cardShow##field##Changed();                                                                            \
+        break;
+        TAVOLIN_CARD_FIELDS(TAVOLIN_CARD_SWITCH_EMIT)
+#undef TAVOLIN_CARD_SWITCH_EMIT
+    }
     emit cardShownFieldsChanged();
-}
-
-void AppSettings::setCardExtraFieldIds(const QStringList & value)
-{
-    const bool changed = !(value == m_cardExtraFieldIds);
-    m_cardExtraFieldIds = value;
-    m_store->setValue(key(cardExtraFieldIdsKey), toArray(value));
-    if (changed)
-        emit cardExtraFieldIdsChanged();
-}
-
-void AppSettings::setColumnOrder(const QStringList & value)
-{
-    const bool changed = !(value == m_columnOrder);
-    m_columnOrder = value;
-    m_store->setValue(key(columnOrderKey), toArray(value));
-    if (changed)
-        emit columnOrderChanged();
-}
-
-void AppSettings::setFontSizeScale(double value)
-{
-    // A NaN never equals anything, so assigning it always counts as a change.
-    const bool changed = !(value == m_fontSizeScale);
-    m_fontSizeScale = value;
-    m_store->setValue(key(fontSizeScaleKey), QJsonValue(value));
-    if (changed)
-        emit fontSizeScaleChanged();
-}
-
-void AppSettings::setDoneColumnExpirationDays(qint64 value)
-{
-    const bool changed = !(value == m_doneColumnExpirationDays);
-    m_doneColumnExpirationDays = value;
-    m_store->setValue(key(doneColumnExpirationDaysKey), QJsonValue(value));
-    if (changed)
-        emit doneColumnExpirationDaysChanged();
-}
-
-void AppSettings::setSidebarVisible(bool value)
-{
-    const bool changed = !(value == m_sidebarVisible);
-    m_sidebarVisible = value;
-    m_store->setValue(key(sidebarVisibleKey), QJsonValue(value));
-    if (changed)
-        emit sidebarVisibleChanged();
-}
-
-void AppSettings::setDetailPanelWidth(double value)
-{
-    // A NaN never equals anything, so assigning it always counts as a change.
-    const bool changed = !(value == m_detailPanelWidth);
-    m_detailPanelWidth = value;
-    m_store->setValue(key(detailPanelWidthKey), QJsonValue(value));
-    if (changed)
-        emit detailPanelWidthChanged();
-}
-
-void AppSettings::setHiddenIssueTypeIds(const QSet<QString> &value)
-{
-    const bool changed = value != m_hiddenIssueTypeIds;
-    m_hiddenIssueTypeIds = value;
-    m_store->setValue(key(hiddenIssueTypeIdsKey), toArray(QStringList(value.begin(), value.end())));
-    if (changed)
-        emit hiddenIssueTypeIdsChanged();
-}
-
-QStringList AppSettings::hiddenIssueTypeIdsList() const
-{
-    return sortedMembers(m_hiddenIssueTypeIds);
-}
-
-void AppSettings::setHiddenIssueTypeIdsList(const QStringList &value)
-{
-    setHiddenIssueTypeIds(QSet<QString>(value.begin(), value.end()));
-}
-
-void AppSettings::setHiddenStatusIds(const QSet<QString> &value)
-{
-    const bool changed = value != m_hiddenStatusIds;
-    m_hiddenStatusIds = value;
-    m_store->setValue(key(hiddenStatusIdsKey), toArray(QStringList(value.begin(), value.end())));
-    if (changed)
-        emit hiddenStatusIdsChanged();
-}
-
-QStringList AppSettings::hiddenStatusIdsList() const
-{
-    return sortedMembers(m_hiddenStatusIds);
-}
-
-void AppSettings::setHiddenStatusIdsList(const QStringList &value)
-{
-    setHiddenStatusIds(QSet<QString>(value.begin(), value.end()));
 }
 
 void AppSettings::setAvailableColumnNames(const QStringList &value)
@@ -222,34 +248,6 @@ void AppSettings::setAvailableColumnNames(const QStringList &value)
         return;
     m_availableColumnNames = value;
     emit availableColumnNamesChanged();
-}
-
-QVariant AppSettings::selectedProjectKeyValue() const
-{
-    return m_selectedProjectKey ? QVariant(*m_selectedProjectKey) : QVariant();
-}
-
-void AppSettings::setSelectedProjectKeyValue(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        setSelectedProjectKey(std::nullopt);
-    else
-        setSelectedProjectKey(value.toString());
-}
-
-QVariant AppSettings::selectedBoardIdValue() const
-{
-    return m_selectedBoardId ? QVariant(*m_selectedBoardId) : QVariant();
-}
-
-void AppSettings::setSelectedBoardIdValue(const QVariant &value)
-{
-    bool ok = false;
-    const qint64 id = value.toLongLong(&ok);
-    if (value.isNull() || !value.isValid() || !ok)
-        setSelectedBoardId(std::nullopt);
-    else
-        setSelectedBoardId(id);
 }
 
 QString AppSettings::storageProblem() const

@@ -1,7 +1,6 @@
 #include "app/AppSettingsMainPreferences.h"
 
 #include "app/AppSettings.h"
-#include "app/PreferencesStore.h"
 
 AppSettingsMainPreferences::AppSettingsMainPreferences(AppSettings *settings, QObject *parent)
     : MainPreferences(parent), m_settings(settings)
@@ -13,6 +12,8 @@ AppSettingsMainPreferences::AppSettingsMainPreferences(AppSettings *settings, QO
     connect(settings, &AppSettings::columnOrderChanged, this, &MainPreferences::columnOrderChanged);
     connect(settings, &AppSettings::detailPanelWidthChanged, this, &MainPreferences::detailPanelWidthChanged);
     connect(settings, &AppSettings::sidebarVisibleChanged, this, &MainPreferences::sidebarVisibleChanged);
+    connect(settings, &AppSettings::boardSectionExpandedChanged, this, &MainPreferences::sectionsExpandedChanged);
+    connect(settings, &AppSettings::releaseSectionExpandedChanged, this, &MainPreferences::sectionsExpandedChanged);
 }
 
 std::optional<QString> AppSettingsMainPreferences::selectedProjectKey() const
@@ -69,39 +70,24 @@ void AppSettingsMainPreferences::setDetailPanelWidth(double width)
         m_settings->setDetailPanelWidth(width);
 }
 
-bool AppSettingsMainPreferences::storedFlag(const char *key) const
-{
-    if (!m_settings)
-        return true;
-    return m_settings->store()->boolValue(QString::fromLatin1(key)).value_or(true);
-}
-
-void AppSettingsMainPreferences::storeFlag(const char *key, bool value)
-{
-    if (!m_settings)
-        return;
-    const bool changed = storedFlag(key) != value;
-    m_settings->store()->setValue(QString::fromLatin1(key), value);
-    if (changed)
-        emit sectionsExpandedChanged();
-}
-
 bool AppSettingsMainPreferences::boardSectionExpanded() const
 {
-    return storedFlag(boardExpandedKey);
+    return m_settings ? m_settings->boardSectionExpanded() : true;
 }
 
 void AppSettingsMainPreferences::setBoardSectionExpanded(bool expanded)
 {
-    storeFlag(boardExpandedKey, expanded);
+    if (m_settings)
+        m_settings->setBoardSectionExpanded(expanded);
 }
 
 bool AppSettingsMainPreferences::releaseSectionExpanded() const
 {
-    return storedFlag(releaseExpandedKey);
+    return m_settings ? m_settings->releaseSectionExpanded() : true;
 }
 
 void AppSettingsMainPreferences::setReleaseSectionExpanded(bool expanded)
 {
-    storeFlag(releaseExpandedKey, expanded);
+    if (m_settings)
+        m_settings->setReleaseSectionExpanded(expanded);
 }

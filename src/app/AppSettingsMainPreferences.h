@@ -7,15 +7,11 @@
 class AppSettings;
 
 // The main window's preferences read from and written to the application's
-// settings; the sidebar's section states live in the same store under
-// "ui.sidebar.boardExpanded" and "ui.sidebar.releaseExpanded".
+// settings.
 class AppSettingsMainPreferences : public MainPreferences
 {
     Q_OBJECT
 public:
-    static constexpr char boardExpandedKey[] = "ui.sidebar.boardExpanded";
-    static constexpr char releaseExpandedKey[] = "ui.sidebar.releaseExpanded";
-
     explicit AppSettingsMainPreferences(AppSettings *settings, QObject *parent = nullptr);
 
     std::optional<QString> selectedProjectKey() const override;
@@ -34,8 +30,5 @@ public:
     void setReleaseSectionExpanded(bool expanded) override;
 
 private:
-    bool storedFlag(const char *key) const;
-    void storeFlag(const char *key, bool value);
-
     QPointer<AppSettings> m_settings;
 };

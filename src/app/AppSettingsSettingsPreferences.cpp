@@ -1,16 +1,10 @@
 #include "app/AppSettingsSettingsPreferences.h"
 
 #include "app/AppSettings.h"
-#include "settings/CardFieldCatalog.h"
-
-#include <QMetaMethod>
-#include <QMetaProperty>
 
 AppSettingsSettingsPreferences::AppSettingsSettingsPreferences(AppSettings *settings, QObject *parent)
     : SettingsPreferences(parent), m_settings(settings)
 {
-    for (const QVariant &entry : CardFieldCatalog::standardSwitches())
-        m_cardSwitchKeys.append(entry.toMap().value(QStringLiteral("key")).toString());
     if (!settings)
         return;
     connect(settings, &AppSettings::columnOrderChanged, this, &SettingsPreferences::columnOrderChanged);
@@ -24,14 +18,7 @@ AppSettingsSettingsPreferences::AppSettingsSettingsPreferences(AppSettings *sett
     connect(settings, &AppSettings::autoRefreshEnabledChanged, this, &SettingsPreferences::autoRefreshEnabledChanged);
     connect(settings, &AppSettings::autoRefreshIntervalChanged, this,
             &SettingsPreferences::autoRefreshIntervalChanged);
-    // Each switch's setting tells of its changes by its own signal.
-    const QMetaObject *meta = settings->metaObject();
-    const QMetaMethod cardSwitchesChanged = QMetaMethod::fromSignal(&SettingsPreferences::cardSwitchesChanged);
-    for (const QString &key : std::as_const(m_cardSwitchKeys)) {
-        const QMetaProperty property = meta->property(meta->indexOfProperty(key.toUtf8().constData()));
-        if (property.hasNotifySignal())
-            connect(settings, property.notifySignal(), this, cardSwitchesChanged);
-    }
+    connect(settings, &AppSettings::cardShownFieldsChanged, this, &SettingsPreferences::cardSwitchesChanged);
 }
 
 QStringList AppSettingsSettingsPreferences::columnOrder() const
@@ -119,13 +106,13 @@ void AppSettingsSettingsPreferences::setAutoRefreshInterval(qint64 minutes)
 QVariantMap AppSettingsSettingsPreferences::cardSwitches() const
 {
     QVariantMap switches;
-    for (const QString &key : m_cardSwitchKeys)
-        switches.insert(key, m_settings ? m_settings->property(key.toUtf8().constData()).toBool() : false);
+    for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
+        switches.insert(QString::fromLatin1(d.settingName), m_settings && m_settings->cardShows(d.field));
     return switches;
 }
 
 void AppSettingsSettingsPreferences::setCardSwitch(const QString &key, bool on)
 {
-    if (m_settings && m_cardSwitchKeys.contains(key))
-        m_settings->setProperty(key.toUtf8().constData(), on);
+    if (const std::optional<CardField> field = CardFieldDescriptions::fieldNamed(key); m_settings && field)
+        m_settings->setCardShows(*field, on);
 }

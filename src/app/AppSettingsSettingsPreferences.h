@@ -34,6 +34,4 @@ public:
 
 private:
     QPointer<AppSettings> m_settings;
-    // The settings' property names of the card's standard fields.
-    QStringList m_cardSwitchKeys;
 };

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,71 @@ private slots:
         QVERIFY(settings.hiddenStatusIds().isEmpty());
         QVERIFY(settings.availableColumnNames().isEmpty());
         QVERIFY(!QFile::exists(path()));
+    }
+
+    // Each preference, the card's switches among them: its default with an
+    // empty store, its own key (as users' files hold it) for an assignment,
+    // one change told by its own signal, and the value read back at the
+    // next start.
+    void eachPreferenceIsStoredUnderItsKey_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("fallback");
+        QTest::addColumn<QVariant>("assigned");
+        QTest::addColumn<QJsonValue>("stored");
+
+        const auto row = [](const char *property, const char *key, const QVariant &fallback, const QVariant &assigned,
+                            const QJsonValue &stored) {
+            QTest::newRow(property) << QByteArray(property) << QString::fromLatin1(key) << fallback << assigned << stored;
+        };
+        row("selectedProjectKey", "selectedProjectKey", QVariant(), QStringLiteral("HBR"), QStringLiteral("HBR"));
+        row("selectedBoardId", "selectedBoardId", QVariant(), qint64(42), 42);
+        row("autoRefreshInterval", "autoRefreshInterval", qint64(5), qint64(15), 15);
+        row("autoRefreshEnabled", "autoRefreshEnabled", true, false, false);
+        row("cardExtraFieldIds", "cardConfig.customFieldIds", QStringList(), QStringList{"customfield_10016"},
+            QJsonArray{"customfield_10016"});
+        row("columnOrder", "board.columnOrder", QStringList(), QStringList{"Done", "To Do"},
+            QJsonArray{"Done", "To Do"});
+        row("fontSizeScale", "board.fontSizeScale", 1.0, 1.25, 1.25);
+        row("doneColumnExpirationDays", "board.doneColumnExpirationDays", qint64(0), qint64(14), 14);
+        row("sidebarVisible", "ui.sidebarVisible", true, false, false);
+        row("boardSectionExpanded", "ui.sidebar.boardExpanded", true, false, false);
+        row("releaseSectionExpanded", "ui.sidebar.releaseExpanded", true, false, false);
+        row("detailPanelWidth", "ui.detailPanelWidth", 520.0, 480.5, 480.5);
+        row("hiddenIssueTypeIds", "filter.hiddenIssueTypeIds", QStringList(), QStringList{"10001"},
+            QJsonArray{"10001"});
+        row("hiddenStatusIds", "filter.hiddenStatusIds", QStringList(), QStringList{"3"}, QJsonArray{"3"});
+        row("cardShowIssueType", "cardConfig.showIssueType", true, false, false);
+        row("cardShowAssignee", "cardConfig.showAssignee", true, false, false);
+        row("cardShowPriority", "cardConfig.showPriority", true, false, false);
+        row("cardShowLabels", "cardConfig.showLabels", false, true, true);
+        row("cardShowFixVersion", "cardConfig.showFixVersion", false, true, true);
+        row("cardShowEpic", "cardConfig.showEpic", false, true, true);
+        row("cardShowStoryPoints", "cardConfig.showStoryPoints", false, true, true);
+        row("cardShowDueDate", "cardConfig.showDueDate", false, true, true);
+    }
+
+    void eachPreferenceIsStoredUnderItsKey()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QString, key);
+        QFETCH(QVariant, fallback);
+        QFETCH(QVariant, assigned);
+        QFETCH(QJsonValue, stored);
+
+        PreferencesStore store(path());
+        AppSettings settings(&store);
+        QCOMPARE(settings.property(property.constData()), fallback);
+        const QMetaObject *meta = settings.metaObject();
+        const QMetaProperty described = meta->property(meta->indexOfProperty(property.constData()));
+        QVERIFY(described.hasNotifySignal());
+        QSignalSpy changed(&settings, QByteArray("2" + described.notifySignal().methodSignature()).constData());
+        QVERIFY(settings.setProperty(property.constData(), assigned));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(fileContents(path()), (QJsonObject{{key, stored}}));
+        PreferencesStore reread(path());
+        QCOMPARE(AppSettings(&reread).property(property.constData()), assigned);
     }
 
     // Stored values are read by kind: text is never parsed into a number or
