@@ -187,7 +187,7 @@ AppSettings::AppSettings(PreferencesStore *store, QObject *parent) : QObject(par
 #define TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Optional(type, name, Name)                                           \
     QVariant AppSettings::name##Value() const                                                                       \
     {                                                                                                               \
-        return preferenceForQml(m_##name);                                                                                     \
+        return preferenceForQml(m_##name);                                                                          \
     }                                                                                                               \
     void AppSettings::set##Name##Value(const QVariant &value)                                                       \
     {                                                                                                               \
