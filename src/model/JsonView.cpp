@@ -49,14 +49,14 @@ inline T fromHandle(const JsonDomHandle &handle) noexcept
     return std::bit_cast<T>(handle);
 }
 
-inline char kindOf(const DomElement &element) noexcept
+inline char domKind(const DomElement &element) noexcept
 {
     return char(element.type());
 }
 
 inline JsonView viewOf(const JsonDomDocument *document, const DomElement &element) noexcept
 {
-    return JsonView(document, toHandle(element), kindOf(element));
+    return JsonView(document, toHandle(element), domKind(element));
 }
 
 inline QByteArrayView bytesOf(std::string_view text) noexcept
@@ -208,7 +208,7 @@ struct ContentHasher
             for (const DomElement value : array) {
                 if (budget == 0)
                     return;
-                add(value, kindOf(value));
+                add(value, domKind(value));
             }
             break;
         }
@@ -221,7 +221,7 @@ struct ContentHasher
                 --budget;
                 mix(textSample(bytesOf(it.key())));
                 const DomElement value = it.value();
-                add(value, kindOf(value));
+                add(value, domKind(value));
             }
             break;
         }
@@ -233,8 +233,8 @@ struct ContentHasher
 
 bool sameElements(const DomElement &a, const DomElement &b) noexcept
 {
-    const char kind = kindOf(a);
-    if (kind != kindOf(b))
+    const char kind = domKind(a);
+    if (kind != domKind(b))
         return false;
     switch (kind) {
     case '"':
@@ -437,7 +437,7 @@ JsonObjectView::JsonObjectView(const JsonDomDocument *document, const JsonDomHan
     for (auto it = members.begin(), end = members.end(); it != end; ++it) {
         const std::string_view key = it.key();
         const DomElement value = it.value();
-        m_members.append(Member{key.data(), std::uint32_t(key.size()), kindOf(value), toHandle(value)});
+        m_members.append(Member{key.data(), std::uint32_t(key.size()), domKind(value), toHandle(value)});
     }
 }
 
@@ -816,7 +816,7 @@ JsonParsedDocument::JsonParsedDocument(const QByteArray &json) : m_reader(takeRe
     if (!error) {
         m_reader->documentRoom = std::max(m_reader->documentRoom, parsedLength);
         m_root = toHandle(root);
-        m_rootKind = kindOf(root);
+        m_rootKind = domKind(root);
         return;
     }
     // Text the fast reader refuses: Qt's reader reads it, or says why it is
