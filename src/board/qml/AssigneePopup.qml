@@ -82,10 +82,10 @@ Popup {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
             model: popup.toolbar.assignableUsers
             delegate: UserFilterRow {
-                required property var modelData
+                required property userValue modelData
                 width: userList.width
                 displayName: modelData.displayName
-                avatarUrl: modelData.avatarUrl || ""
+                avatarUrl: modelData.avatarUrl
                 isSelected: popup.toolbar.board !== null
                         && popup.toolbar.board.filterUserAccountIds.indexOf(modelData.accountId) >= 0
                 onToggled: {

@@ -11,8 +11,8 @@ Rectangle {
     id: root
 
     required property BoardViewModel board
-    // {accountId, displayName, avatarUrl} in display-name order.
-    property var assignableUsers: []
+    // In display-name order.
+    property list<userValue> assignableUsers
     property bool isLoadingUsers: false
     // The last load of the users failed: the filter says so, with Retry.
     property bool usersFailed: false

@@ -73,7 +73,7 @@ Item {
                     visible: !form.viewModel.isLoadingIssueTypes
                     noneText: qsTr("Select...")
                     fallbackIcon: "doc"
-                    entries: form.viewModel.issueTypes.map(type => ({ id: type.id, text: type.name, iconUrl: type.iconUrl }))
+                    entries: form.viewModel.issueTypes
                     currentId: form.viewModel.selectedIssueTypeId
                     onChosen: id => form.viewModel.selectedIssueTypeId = id
                 }

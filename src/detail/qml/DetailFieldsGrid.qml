@@ -61,7 +61,7 @@ ColumnLayout {
     component PersonField: ColumnLayout {
         id: person
         required property string label
-        required property detailUser user
+        required property userValue user
         required property bool hasUser
         spacing: 4
         Caption { text: person.label }

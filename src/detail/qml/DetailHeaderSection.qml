@@ -45,7 +45,8 @@ ColumnLayout {
                 title: qsTr("Issue Type")
                 emptyText: qsTr("No issue types available")
                 isLoading: root.viewModel.isLoadingIssueTypes
-                items: root.viewModel.availableIssueTypes.map(t => ({ id: t.id, text: t.name, dot: "", picture: "issueType", iconUrl: t.iconUrl, checkId: t.id }))
+                options: root.viewModel.availableIssueTypes
+                picture: "issueType"
                 currentId: root.issue.issueType.id
                 shown: root.controller.showIssueTypePopover
                 onClosed: root.controller.showIssueTypePopover = false
@@ -121,7 +122,8 @@ ColumnLayout {
                 maximumHeight: 250
                 title: qsTr("Priority")
                 isLoading: root.viewModel.isLoadingPriorities
-                items: root.viewModel.availablePriorities.map(p => ({ id: p.id, text: p.name, dot: "", picture: "priority", iconUrl: p.iconUrl, checkId: p.id }))
+                options: root.viewModel.availablePriorities
+                picture: "priority"
                 currentId: root.issue.priority.id
                 shown: root.controller.showPriorityPopover
                 onClosed: root.controller.showPriorityPopover = false
@@ -237,7 +239,8 @@ ColumnLayout {
             emptyText: qsTr("No available transitions")
             isLoading: root.viewModel.isLoadingTransitions
             // Rows are transitions; every one leading to the current status is ticked.
-            items: root.viewModel.availableTransitions.map(t => ({ id: t.id, text: t.to.name, dot: DetailText.statusColor(t.to.category), picture: "", iconUrl: "", checkId: t.to.id }))
+            transitions: root.viewModel.availableTransitions
+            listsTransitions: true
             currentId: root.issue.status.id
             shown: root.controller.showStatusPopover
             onClosed: root.controller.showStatusPopover = false

@@ -79,13 +79,15 @@ ColumnLayout {
                 }
                 VersionNameAndDate {
                     objectName: "versionPickerText"
-                    entry: versionPicker.currentIndex >= 0 ? root.releases.versions[versionPicker.currentIndex] : null
+                    readonly property bool shows: versionPicker.currentIndex >= 0 && versionPicker.currentIndex < root.releases.versions.length
+                    versionName: shows ? root.releases.versions[versionPicker.currentIndex].name : ""
+                    releaseDate: shows ? root.releases.versions[versionPicker.currentIndex].date : ""
                     Layout.fillWidth: true
                 }
             }
             delegate: ItemDelegate {
                 id: versionEntry
-                required property var modelData
+                required property releaseVersionEntry modelData
                 required property int index
                 width: versionPicker.width
                 text: modelData.label
@@ -100,7 +102,8 @@ ColumnLayout {
                     }
                     VersionNameAndDate {
                         objectName: "versionEntryText"
-                        entry: versionEntry.modelData
+                        versionName: versionEntry.modelData.name
+                        releaseDate: versionEntry.modelData.date
                         Layout.fillWidth: true
                     }
                 }

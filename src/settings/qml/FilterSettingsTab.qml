@@ -11,10 +11,10 @@ SettingsForm {
     objectName: "filterSettingsTab"
 
     required property SettingsPreferences settings
-    // The loaded board's issue types and statuses (each with its id and
-    // name, a status with its column's name too); empty before there is one.
-    required property var issueTypes
-    required property var statuses
+    // The loaded board's issue types and statuses (a status with its
+    // column's name as its detail); empty before there is one.
+    required property list<optionValue> issueTypes
+    required property list<optionValue> statuses
 
     // The hidden sets changed (the preferences hold them): the board that is
     // loaded hides them at once.
@@ -57,7 +57,7 @@ SettingsForm {
             model: tab.sortedIssueTypes
             delegate: RowLayout {
                 id: typeRow
-                required property var modelData
+                required property optionValue modelData
                 Layout.fillWidth: true
                 spacing: 8
                 FieldIconView {
@@ -100,12 +100,12 @@ SettingsForm {
         Repeater {
             model: tab.statuses
             delegate: SettingsSwitchRow {
-                required property var modelData
+                required property optionValue modelData
                 objectName: "statusSwitch_" + modelData.id
                 // The status's own name; its column's under it when that
                 // differs (hiding any status of a column hides the column).
                 text: modelData.name
-                detail: modelData.name === modelData.columnName ? "" : qsTr("Column: %1").arg(modelData.columnName)
+                detail: modelData.name === modelData.detail ? "" : qsTr("Column: %1").arg(modelData.detail)
                 checked: !tab.settings.hiddenStatusIds.includes(modelData.id)
                 onToggled: checked => tab.setStatusVisible(modelData.id, checked)
             }
