@@ -329,14 +329,6 @@ void CreateIssueViewModel::setValidationErrors(const QMap<QString, QString> &err
     emit validationErrorsChanged();
 }
 
-QVariantMap CreateIssueViewModel::validationErrorsVariant() const
-{
-    QVariantMap map;
-    for (auto it = m_validationErrors.cbegin(); it != m_validationErrors.cend(); ++it)
-        map.insert(it.key(), *it);
-    return map;
-}
-
 void CreateIssueViewModel::setParentCandidates(const QList<JiraIssue> &issues)
 {
     if (m_parentCandidates == issues)

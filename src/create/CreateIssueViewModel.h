@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "create/CreateFieldInfo.h"
+#include "create/CreateFieldMessages.h"
 #include "create/CreateFieldListModel.h"
 #include "create/CreateFormState.h"
 #include "create/CreateIssueResponse.h"
@@ -26,8 +27,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -109,7 +108,7 @@ class CreateIssueViewModel : public QObject
     // `error` says that the issue types or the field metadata did not load:
     // retryLoad() loads them again.
     Q_PROPERTY(bool canRetryLoad READ canRetryLoad NOTIFY errorChanged)
-    Q_PROPERTY(QVariantMap validationErrors READ validationErrorsVariant NOTIFY validationErrorsChanged)
+    Q_PROPERTY(CreateFieldMessages validationErrors READ validationMessages NOTIFY validationErrorsChanged)
     Q_PROPERTY(bool showsLoading READ showsLoading NOTIFY showsLoadingChanged)
     Q_PROPERTY(bool canCreate READ canCreate NOTIFY canCreateChanged)
 
@@ -284,7 +283,7 @@ public:
     QList<OptionValue> parentCandidateOptions() const;
     bool isLoadingParents() const { return m_isLoadingParents; }
     QString errorText() const { return m_error.value_or(QString()); }
-    QVariantMap validationErrorsVariant() const;
+    CreateFieldMessages validationMessages() const { return {m_validationErrors}; }
 
 signals:
     void issueTypesChanged();

@@ -18,7 +18,6 @@
 
 #include <QThreadPool>
 #include <QUrl>
-#include <QVariantMap>
 
 #include <exception>
 #include <utility>

@@ -23,7 +23,6 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
 #include <QCoro/QCoroTask>
 
 #include <optional>

@@ -18,7 +18,7 @@ Item {
     readonly property CreateSheetPopoverState popovers: CreateSheetPopoverState {}
 
     function validationMessage(key: string): string {
-        return form.viewModel.validationErrors[key] ?? ""
+        return form.viewModel.validationErrors.of(key)
     }
 
     ColumnLayout {

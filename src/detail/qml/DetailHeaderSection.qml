@@ -55,7 +55,7 @@ ColumnLayout {
         }
         PendingNote {
             objectName: "issueTypePending"
-            visible: root.edits.pendingFields.indexOf("issueType") >= 0
+            visible: root.edits.pendingFields.has(IssueFieldEdits.IssueType)
         }
         PlainLabel {
             objectName: "issueKeyLabel"
@@ -96,7 +96,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         PendingNote {
             objectName: "priorityPending"
-            visible: root.edits.pendingFields.indexOf("priority") >= 0
+            visible: root.edits.pendingFields.has(IssueFieldEdits.Priority)
         }
         ToolButton {
             id: priorityButton
@@ -136,12 +136,12 @@ ColumnLayout {
         objectName: "summaryField"
         Layout.fillWidth: true
         label: qsTr("Summary")
-        isEditing: root.edits.editingField === "summary"
-        hasDraft: root.edits.keptDraftFields.indexOf("summary") >= 0
+        isEditing: root.edits.editingField === IssueFieldEdits.Summary
+        hasDraft: root.edits.keptDraftFields.has(IssueFieldEdits.Summary)
         isSaving: root.edits.isSaving
-        isPending: root.edits.pendingFields.indexOf("summary") >= 0
-        onBeginEditRequested: root.controller.beginEditing("summary")
-        onSaveRequested: root.controller.save("summary")
+        isPending: root.edits.pendingFields.has(IssueFieldEdits.Summary)
+        onBeginEditRequested: root.controller.beginEditing(IssueFieldEdits.Summary)
+        onSaveRequested: root.controller.save(IssueFieldEdits.Summary)
         onCancelRequested: root.controller.cancelEditing()
         readContent: PlainLabel {
             objectName: "summaryText"
@@ -179,7 +179,7 @@ ColumnLayout {
                     border.color: summaryEditor.activeFocus ? Theme.accent : Theme.fieldBorder
                 }
                 onTextEdited: root.edits.draftSummary = text
-                onAccepted: root.controller.save("summary")
+                onAccepted: root.controller.save(IssueFieldEdits.Summary)
                 Component.onCompleted: forceActiveFocus()
             }
             // The site's limit, said while the summary is typed past it.
@@ -226,7 +226,7 @@ ColumnLayout {
         // Beside the badge while a status change awaits its reply.
         PendingNote {
             objectName: "statusPending"
-            visible: root.edits.pendingFields.indexOf("status") >= 0
+            visible: root.edits.pendingFields.has(IssueFieldEdits.Status)
             anchors { left: parent.right; leftMargin: 8; verticalCenter: parent.verticalCenter }
         }
 

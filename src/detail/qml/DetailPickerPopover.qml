@@ -26,22 +26,37 @@ Popup {
     signal chosen(string id)
 
     readonly property int rowCount: root.listsTransitions ? root.transitions.length : root.options.length
+    // A row's values; a delegate whose row has just gone reads empty ones
+    // (the lists' lengths are read here, as rowCount may not follow yet).
+    function hasRow(row) {
+        return row >= 0 && row < (root.listsTransitions ? root.transitions.length : root.options.length)
+    }
     function rowId(row) {
+        if (!root.hasRow(row))
+            return ""
         return root.listsTransitions ? root.transitions[row].id : root.options[row].id
     }
     function rowText(row) {
+        if (!root.hasRow(row))
+            return ""
         return root.listsTransitions ? root.transitions[row].to.name : root.options[row].name
     }
     // The id compared with currentId.
     function rowCheckId(row) {
+        if (!root.hasRow(row))
+            return ""
         return root.listsTransitions ? root.transitions[row].to.id : root.options[row].id
     }
     // A colour name, or "" for none.
     function rowDot(row) {
-        return root.listsTransitions ? DetailText.statusColor(root.transitions[row].to.category) : ""
+        if (!root.hasRow(row) || !root.listsTransitions)
+            return ""
+        return DetailText.statusColor(root.transitions[row].to.category)
     }
     function rowIconUrl(row) {
-        return root.listsTransitions ? "" : root.options[row].iconUrl
+        if (!root.hasRow(row) || root.listsTransitions)
+            return ""
+        return root.options[row].iconUrl
     }
 
     height: Math.min(root.maximumHeight, root.implicitHeight)
@@ -125,7 +140,7 @@ Popup {
             function lightCurrent() {
                 pickerList.currentIndex = root.currentRow()
                 // Once the rows are laid out (at the next polish), in view.
-                Qt.callLater(pickerList.showCurrent)
+                Qt.callLater(pickerList.showCurrent) // qmllint disable type
             }
             function showCurrent() {
                 if (pickerList.currentIndex >= 0)

@@ -112,6 +112,7 @@ ColumnLayout {
 
         // The chosen version's content.
         ColumnLayout {
+            id: chosenVersion
             visible: root.releases.hasVersions
             spacing: 4
             Layout.fillWidth: true
@@ -120,13 +121,13 @@ ColumnLayout {
 
             ColumnLayout {
                 objectName: "releaseSummary"
-                visible: root.releases.isShowingLoadedVersion && (parent.total > 0 || root.releases.dueText !== "")
+                visible: root.releases.isShowingLoadedVersion && (chosenVersion.total > 0 || root.releases.dueText !== "")
                 spacing: 6
                 Layout.fillWidth: true
                 Layout.topMargin: 2
                 Layout.bottomMargin: 2
                 ReleaseProgressBar {
-                    visible: parent.parent.total > 0
+                    visible: chosenVersion.total > 0
                     doneCount: root.releases.doneCount
                     inProgressCount: root.releases.inProgressCount
                     toDoCount: root.releases.toDoCount
@@ -135,13 +136,13 @@ ColumnLayout {
                 RowLayout {
                     spacing: 4
                     PlainLabel {
-                        visible: parent.parent.parent.total > 0
-                        text: qsTr("%1 of %2 done").arg(root.releases.doneCount).arg(parent.parent.parent.total)
+                        visible: chosenVersion.total > 0
+                        text: qsTr("%1 of %2 done").arg(root.releases.doneCount).arg(chosenVersion.total)
                         color: Theme.secondaryText
                         font.pixelSize: 11
                     }
                     PlainLabel {
-                        visible: parent.parent.parent.total > 0 && root.releases.dueText !== ""
+                        visible: chosenVersion.total > 0 && root.releases.dueText !== ""
                         text: qsTr("·")
                         color: Theme.secondaryText
                         font.pixelSize: 11

@@ -69,7 +69,7 @@ ColumnLayout {
                 visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.projects.length > 0
                 anchors.left: parent.left
                 anchors.right: parent.right
-                model: [{ id: "", name: qsTr("Select a project..."), iconUrl: "" }].concat(root.mainViewModel.projects)
+                model: [{ id: "", name: qsTr("Select a project..."), iconUrl: "" }].concat(root.mainViewModel.projects) // qmllint disable type
                 textRole: "name"
                 valueRole: "id"
                 currentIndex: Math.max(0, root.indexIn(model, "id", root.mainViewModel.selectedProjectKey))
@@ -157,7 +157,7 @@ ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 // The boards' ids come as text; "" for "Select a board...".
-                model: [{ id: "", name: qsTr("Select a board..."), detail: "" }].concat(root.mainViewModel.boards)
+                model: [{ id: "", name: qsTr("Select a board..."), detail: "" }].concat(root.mainViewModel.boards) // qmllint disable type
                 textRole: "name"
                 valueRole: "id"
                 readonly property string selectedId: root.mainViewModel.selectedBoardId === null
