@@ -1,18 +1,12 @@
 #include "app/AppCommands.h"
 
-AppCommands::AppCommands(QObject *parent) : MainCommands(parent) {}
+#include "core/ChangeRule.h"
 
-void AppCommands::update(bool &field, bool value)
-{
-    if (field == value)
-        return;
-    field = value;
-    emit enabledChanged();
-}
+AppCommands::AppCommands(QObject *parent) : MainCommands(parent) {}
 
 void AppCommands::setAuthenticated(bool authenticated)
 {
-    update(m_authenticated, authenticated);
+    assignChanged(this, m_authenticated, authenticated, &AppCommands::enabledChanged);
     // The sheet goes with the signed-in screen; the next sign-in starts
     // without one, so that "New Issue" opens it again.
     if (!authenticated)
@@ -21,12 +15,12 @@ void AppCommands::setAuthenticated(bool authenticated)
 
 void AppCommands::setProjectSelected(bool selected)
 {
-    update(m_projectSelected, selected);
+    assignChanged(this, m_projectSelected, selected, &AppCommands::enabledChanged);
 }
 
 void AppCommands::setCanCheckForUpdates(bool canCheck)
 {
-    update(m_canCheckForUpdates, canCheck);
+    assignChanged(this, m_canCheckForUpdates, canCheck, &AppCommands::enabledChanged);
 }
 
 void AppCommands::requestNewIssue()

@@ -52,8 +52,6 @@ signals:
     void quit();
 
 private:
-    void update(bool &field, bool value);
-
     bool m_authenticated = false;
     bool m_projectSelected = false;
     bool m_canCheckForUpdates = false;

@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 
+#include "core/ChangeRule.h"
 #include "create/ApiIssueCreator.h"
 
 #include "api/JiraAPIClient.h"
@@ -20,7 +21,7 @@
 #include "auth/SignInMessages.h"
 #include "auth/TokenStore.h"
 #include "detail/IssueCommentThread.h"
-#include "detail/IssueDetailController.h"
+#include "detail/CommentComposer.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 #include "richtext/EditorPagePool.h"
@@ -194,18 +195,12 @@ void AppState::setShareUsageData(bool share)
 
 void AppState::setStartupError(const std::optional<QString> &error)
 {
-    if (m_startupError == error)
-        return;
-    m_startupError = error;
-    emit startupErrorChanged();
+    assignChanged(this, m_startupError, error, &AppState::startupErrorChanged);
 }
 
 void AppState::setCheckingSession(bool checking)
 {
-    if (m_checkingSession == checking)
-        return;
-    m_checkingSession = checking;
-    emit checkingSessionChanged();
+    assignChanged(this, m_checkingSession, checking, &AppState::checkingSessionChanged);
 }
 
 bool AppState::isAuthenticated() const
@@ -257,7 +252,7 @@ bool AppState::hasUnsentWork() const
 
 bool AppState::hasUnsentWorkBesidesSending() const
 {
-    const QStringList sending = IssueDetailController::composerDraftSlotsOf(m_sessionDrafts, keysBeingPosted());
+    const QStringList sending = CommentComposer::composerDraftSlotsOf(m_sessionDrafts, keysBeingPosted());
     return m_sessionDrafts->hasDraftsBesides(sending) || (m_mainViewModel && m_mainViewModel->hasUnsentWork());
 }
 

@@ -1,6 +1,7 @@
 #include "auth/OAuthManager.h"
 
 #include "core/AnalyticsClient.h"
+#include "core/ChangeRule.h"
 #include "auth/AuthLogging.h"
 #include "auth/BrowserWebAuthSession.h"
 #include "auth/CloudSiteListModel.h"
@@ -126,10 +127,7 @@ QString OAuthManager::stateName() const
 
 void OAuthManager::setRefreshing(bool refreshing)
 {
-    if (refreshing == m_isRefreshing)
-        return;
-    m_isRefreshing = refreshing;
-    emit isRefreshingChanged();
+    assignChanged(this, m_isRefreshing, refreshing, &OAuthManager::isRefreshingChanged);
 }
 
 void OAuthManager::setRefreshPauses(std::chrono::milliseconds first, std::chrono::milliseconds second)
@@ -460,10 +458,7 @@ void OAuthManager::keepSite(const CloudSite &site)
 
 void OAuthManager::setStorageProblem(const QString &problem)
 {
-    if (problem == m_storageProblem)
-        return;
-    m_storageProblem = problem;
-    emit storageProblemChanged();
+    assignChanged(this, m_storageProblem, problem, &OAuthManager::storageProblemChanged);
 }
 
 QCoro::Task<void> OAuthManager::selectSite(CloudSite site)

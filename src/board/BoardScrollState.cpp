@@ -1,5 +1,7 @@
 #include "board/BoardScrollState.h"
 
+#include "core/ChangeRule.h"
+
 #include <QVariant>
 
 #include <algorithm>
@@ -43,10 +45,7 @@ void BoardScrollState::setViewportWidth(double value)
 
 void BoardScrollState::setFlickable(QObject *flickable)
 {
-    if (m_flickable == flickable)
-        return;
-    m_flickable = flickable;
-    emit flickableChanged();
+    assignChanged(this, m_flickable, flickable, &BoardScrollState::flickableChanged);
 }
 
 void BoardScrollState::setContentStart(double value)

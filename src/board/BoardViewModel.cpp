@@ -9,6 +9,7 @@
 #include "board/BoardLogging.h"
 #include "board/BoardPreferences.h"
 #include "board/CardFaceBatch.h"
+#include "core/ChangeRule.h"
 #include "core/HeapTuning.h"
 #include "model/JsonView.h"
 #include "services/AbstractBoardService.h"
@@ -223,12 +224,12 @@ void BoardViewModel::editIssues(const QList<qsizetype> &touched, const ColumnsEd
 
 void BoardViewModel::setSelectedIssueKey(const QString &key)
 {
-    setIfChanged(m_selectedIssueKey, key, &BoardViewModel::selectedIssueKeyChanged);
+    assignChanged(this, m_selectedIssueKey, key, &BoardViewModel::selectedIssueKeyChanged);
 }
 
 void BoardViewModel::setIsLoading(bool value)
 {
-    if (!setIfChanged(m_isLoading, value, &BoardViewModel::isLoadingChanged))
+    if (!assignChanged(this, m_isLoading, value, &BoardViewModel::isLoadingChanged))
         return;
     if (value)
         m_quietAfterLoad.stop();
@@ -239,13 +240,13 @@ void BoardViewModel::setIsLoading(bool value)
 
 void BoardViewModel::setHasStartedLoading(bool value)
 {
-    if (setIfChanged(m_hasStartedLoading, value, &BoardViewModel::hasStartedLoadingChanged))
+    if (assignChanged(this, m_hasStartedLoading, value, &BoardViewModel::hasStartedLoadingChanged))
         updateCanvasState();
 }
 
 void BoardViewModel::setError(const QString &value)
 {
-    if (setIfChanged(m_error, value, &BoardViewModel::errorChanged))
+    if (assignChanged(this, m_error, value, &BoardViewModel::errorChanged))
         updateCanvasState();
 }
 
@@ -258,12 +259,12 @@ void BoardViewModel::setMoveError(const std::optional<MoveIssueError> &error)
 
 void BoardViewModel::setDraggingIssueKey(const QString &key)
 {
-    setIfChanged(m_draggingIssueKey, key, &BoardViewModel::draggingIssueKeyChanged);
+    assignChanged(this, m_draggingIssueKey, key, &BoardViewModel::draggingIssueKeyChanged);
 }
 
 void BoardViewModel::setFilterState(const FilterState &filter)
 {
-    if (setIfChanged(m_filterState, filter, &BoardViewModel::filterStateChanged))
+    if (assignChanged(this, m_filterState, filter, &BoardViewModel::filterStateChanged))
         recompute();
 }
 
@@ -278,19 +279,19 @@ void BoardViewModel::editFilter(const std::function<void(FilterState &)> &edit)
 
 void BoardViewModel::setSwimlaneStrategy(SwimlaneStrategy strategy)
 {
-    if (setIfChanged(m_swimlaneStrategy, strategy, &BoardViewModel::swimlaneStrategyChanged))
+    if (assignChanged(this, m_swimlaneStrategy, strategy, &BoardViewModel::swimlaneStrategyChanged))
         recompute();
 }
 
 void BoardViewModel::setCollapsedSwimlaneIds(const QSet<QString> &ids)
 {
-    if (setIfChanged(m_collapsedSwimlaneIds, ids, &BoardViewModel::collapsedSwimlaneIdsChanged))
+    if (assignChanged(this, m_collapsedSwimlaneIds, ids, &BoardViewModel::collapsedSwimlaneIdsChanged))
         recompute();
 }
 
 void BoardViewModel::setLastRefreshTime(const QDateTime &value)
 {
-    setIfChanged(m_lastRefreshTime, value, &BoardViewModel::lastRefreshTimeChanged);
+    assignChanged(this, m_lastRefreshTime, value, &BoardViewModel::lastRefreshTimeChanged);
 }
 
 void BoardViewModel::setOnDidRefresh(std::function<void()> callback)
@@ -335,7 +336,7 @@ void BoardViewModel::updateCanvasState()
         state = CanvasState::NoMatchingIssues;
     else if (!m_columns.isEmpty())
         state = CanvasState::Board;
-    setIfChanged(m_canvasState, state, &BoardViewModel::canvasStateChanged);
+    assignChanged(this, m_canvasState, state, &BoardViewModel::canvasStateChanged);
 }
 
 // --- Filter members edited by the toolbar -----------------------------------------
@@ -697,7 +698,7 @@ void BoardViewModel::discoverIssueTypes(const QList<JiraIssue> &issues)
     std::sort(types.begin(), types.end(), [](const OptionValue &a, const OptionValue &b) {
         return a.name != b.name ? a.name < b.name : a.id < b.id;
     });
-    setIfChanged(m_discoveredIssueTypes, types, &BoardViewModel::discoveredIssueTypesChanged);
+    assignChanged(this, m_discoveredIssueTypes, types, &BoardViewModel::discoveredIssueTypesChanged);
     qCDebug(lcBoardViewModel, "Discovered %lld issue types", qint64(m_discoveredIssueTypes.size()));
 }
 
@@ -724,7 +725,7 @@ void BoardViewModel::discoverStatuses(const QList<BoardColumn> &columns)
             statuses.append({id, names.value(id, column.name), {}, column.name});
         }
     }
-    setIfChanged(m_discoveredStatuses, statuses, &BoardViewModel::discoveredStatusesChanged);
+    assignChanged(this, m_discoveredStatuses, statuses, &BoardViewModel::discoveredStatusesChanged);
     qCDebug(lcBoardViewModel, "Discovered %lld statuses", qint64(m_discoveredStatuses.size()));
 }
 

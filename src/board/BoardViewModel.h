@@ -287,17 +287,6 @@ signals:
     void transitionsLoaded(const QString &key, const QList<BoardTransitionOption> &transitions);
 
 private:
-    // The one setter shape: assign and notify only when the value differs.
-    template<class T>
-    bool setIfChanged(T &member, const T &value, void (BoardViewModel::*changed)())
-    {
-        if (member == value)
-            return false;
-        member = value;
-        emit(this->*changed)();
-        return true;
-    }
-
     void setIsLoading(bool value);
     // A load; `keepFailureShown`: a failure on screen stays until it succeeds.
     QCoro::Task<void> runLoad(qint64 boardId, bool keepFailureShown);

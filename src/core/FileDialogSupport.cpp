@@ -1,5 +1,7 @@
 #include "core/FileDialogSupport.h"
 
+#include "core/ChangeRule.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -34,10 +36,7 @@ QUrl FileDialogSupport::parentFolder(const QUrl &folder)
 
 void FileDialogSupport::setLastFolder(const QUrl &folder)
 {
-    if (m_lastFolder == folder)
-        return;
-    m_lastFolder = folder;
-    emit lastFolderChanged();
+    assignChanged(this, m_lastFolder, folder, &FileDialogSupport::lastFolderChanged);
 }
 
 QUrl FileDialogSupport::startFolder() const

@@ -1,5 +1,7 @@
 #include "core/PreviewImage.h"
 
+#include "core/ChangeRule.h"
+
 #include <QPainter>
 
 PreviewImage::PreviewImage(QQuickItem *parent) : QQuickPaintedItem(parent)
@@ -10,11 +12,8 @@ PreviewImage::PreviewImage(QQuickItem *parent) : QQuickPaintedItem(parent)
 void PreviewImage::setImage(const QVariant &value)
 {
     const QImage image = value.metaType() == QMetaType::fromType<QImage>() ? value.value<QImage>() : QImage();
-    if (image == m_image)
-        return;
-    m_image = image;
-    emit imageChanged();
-    update();
+    if (assignChanged(this, m_image, image, &PreviewImage::imageChanged))
+        update();
 }
 
 void PreviewImage::paint(QPainter *painter)

@@ -1,5 +1,7 @@
 #include "core/SvgIcon.h"
 
+#include "core/ChangeRule.h"
+
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -144,10 +146,8 @@ void SvgIcon::setName(const QString &name)
 
 void SvgIcon::setColor(const QColor &color)
 {
-    if (m_color == color)
+    if (!assignChanged(this, m_color, color, &SvgIcon::colorChanged))
         return;
-    m_color = color;
-    emit colorChanged();
     update();
 }
 

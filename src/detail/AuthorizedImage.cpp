@@ -1,6 +1,7 @@
 #include "detail/AuthorizedImage.h"
 
 #include "api/JiraAPIClient.h"
+#include "core/ChangeRule.h"
 #include "services/ServiceSupport.h"
 
 #include <QPainter>
@@ -27,10 +28,8 @@ void AuthorizedImage::setDownloaderForTesting(Downloader downloader)
 
 void AuthorizedImage::setSource(const QString &source)
 {
-    if (m_source == source)
+    if (!assignChanged(this, m_source, source, &AuthorizedImage::sourceChanged))
         return;
-    m_source = source;
-    emit sourceChanged();
     reload();
 }
 
@@ -41,28 +40,21 @@ JiraAPIClient *AuthorizedImage::apiClient() const
 
 void AuthorizedImage::setApiClient(JiraAPIClient *client)
 {
-    if (m_apiClient == client)
+    if (!assignChanged(this, m_apiClient, client, &AuthorizedImage::apiClientChanged))
         return;
-    m_apiClient = client;
-    emit apiClientChanged();
     reload();
 }
 
 void AuthorizedImage::setFill(bool fill)
 {
-    if (m_fill == fill)
+    if (!assignChanged(this, m_fill, fill, &AuthorizedImage::fillChanged))
         return;
-    m_fill = fill;
-    emit fillChanged();
     update();
 }
 
 void AuthorizedImage::setStatus(Status status)
 {
-    if (m_status == status)
-        return;
-    m_status = status;
-    emit statusChanged();
+    assignChanged(this, m_status, status, &AuthorizedImage::statusChanged);
 }
 
 void AuthorizedImage::reload()

@@ -2,6 +2,7 @@
 
 #include "api/APIError.h"
 #include "core/ChangeRule.h"
+#include "detail/CommentComposer.h"
 #include "detail/DetailList.h"
 #include "detail/DetailLogging.h"
 #include "services/AbstractCommentService.h"
@@ -15,6 +16,7 @@ IssueCommentThread::IssueCommentThread(AbstractCommentService *service, OpenKeyS
                                        ShownSource issueShown, QObject *parent)
     : QObject(parent), m_service(service), m_openKey(std::move(openKey)), m_issueShown(std::move(issueShown))
 {
+    m_composer = new CommentComposer(this);
 }
 
 bool IssueCommentThread::isOpen(const QString &key) const

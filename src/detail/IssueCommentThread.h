@@ -20,13 +20,15 @@
 #include <optional>
 
 class AbstractCommentService;
+class CommentComposer;
+Q_MOC_INCLUDE("detail/CommentComposer.h")
 
 // The comments of the issue the detail panel shows: their list, whether it
-// is loading or failed to load, and posting a comment. The panel's view
-// model owns one and tells it which issue is open; a reply for an issue no
-// longer open is dropped, and a post lands on the issue it was written on.
-// Every property follows the change rule: an equal assignment notifies
-// nothing.
+// is loading or failed to load, the composer and posting a comment. The
+// panel's view model owns one and tells it which issue is open; a reply for
+// an issue no longer open is dropped, and a post lands on the issue it was
+// written on. Every property follows the change rule: an equal assignment
+// notifies nothing.
 class IssueCommentThread : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,8 @@ class IssueCommentThread : public QObject
     // The last read of the open issue's comments failed: what the list shows
     // is not what the site holds.
     Q_PROPERTY(bool commentsFailedToLoad READ commentsFailedToLoad NOTIFY commentsFailedToLoadChanged)
+    // The comment being written on the issue the panel shows (each issue has its own).
+    Q_PROPERTY(CommentComposer *composer READ composer CONSTANT)
 
 public:
     // The key of the issue open in the panel (nothing when none is).
@@ -60,6 +64,7 @@ public:
     int commentCount() const { return int(m_comments.size()); }
     bool isLoadingComments() const { return m_isLoading; }
     bool commentsFailedToLoad() const { return m_failed; }
+    CommentComposer *composer() const { return m_composer; }
 
     // Another issue opens: its comments are not known yet.
     void clear();
@@ -114,6 +119,7 @@ private:
     ShownSource m_issueShown;
     MessageSink m_messageSink;
     EventSink m_eventSink;
+    CommentComposer *m_composer = nullptr;
     QList<JiraComment> m_comments;
     QList<DetailComment> m_commentsData;
     bool m_isLoading = false;

@@ -1,7 +1,8 @@
 #include "detail/IssueDetailController.h"
 
 #include "api/JiraAPIClient.h"
-#include "detail/CommentReply.h"
+#include "core/ChangeRule.h"
+#include "detail/CommentComposer.h"
 #include "detail/DetailLogging.h"
 #include "detail/IssueDetailFormat.h"
 #include "detail/IssueDetailViewModel.h"
@@ -9,7 +10,6 @@
 #include "detail/LightboxPresenter.h"
 #include "detail/SystemFileOpener.h"
 #include "services/DetachedTask.h"
-#include "services/SessionDrafts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -35,40 +35,26 @@ IssueDetailController::IssueDetailController(QObject *parent)
               clipboard->clear();
               clipboard->setText(text);
           }
-      }),
-      m_commentContent(new ADFDocumentBinding(this))
+      })
 {
-    connect(m_commentContent, &ADFDocumentBinding::documentChanged, this, [this] {
-        // The notice of the last post has been read once the next comment is typed.
-        if (!m_commentNotice.isEmpty() && CommentReply::canSubmit(commentDocument()))
-            m_commentNotice.clear();
-        emit composerChanged();
-    });
-    connect(this, &IssueDetailController::composerChanged, this, &IssueDetailController::keepComposerDraft);
 }
 
 IssueDetailController::~IssueDetailController() = default;
 
 void IssueDetailController::setViewModel(IssueDetailViewModel *viewModel)
 {
-    if (m_viewModel == viewModel)
+    if (!assignChanged(this, m_viewModel, viewModel, &IssueDetailController::viewModelChanged))
         return;
-    m_viewModel = viewModel;
-    disconnect(m_draftsRestored);
-    if (SessionDrafts *drafts = viewModel ? viewModel->sessionDrafts() : nullptr)
-        m_draftsRestored = connect(drafts, &SessionDrafts::restored, this, &IssueDetailController::takeUpComposerDraft);
-    emit viewModelChanged();
     load();
-    takeUpComposerDraft();
+    showComposer();
 }
 
 void IssueDetailController::setIssueKey(const QString &key)
 {
     if (m_issueKey == key)
         return;
-    setComposerAside();
     m_issueKey = key;
-    showComposerOf(key);
+    showComposer();
     // A question about the previous issue's description is not this one's.
     setShowPlainTextEditConfirmation(false);
     emit issueKeyChanged();
@@ -83,12 +69,15 @@ void IssueDetailController::load()
         runDetached(m_viewModel->loadIssue(m_issueKey), lcDetailUi);
 }
 
+void IssueDetailController::showComposer()
+{
+    if (m_viewModel)
+        m_viewModel->commentThread()->composer()->showIssue(m_issueKey);
+}
+
 void IssueDetailController::setSiteUrl(const QString &url)
 {
-    if (m_siteUrl == url)
-        return;
-    m_siteUrl = url;
-    emit siteUrlChanged();
+    assignChanged(this, m_siteUrl, url, &IssueDetailController::siteUrlChanged);
 }
 
 JiraAPIClient *IssueDetailController::apiClient() const
@@ -98,18 +87,12 @@ JiraAPIClient *IssueDetailController::apiClient() const
 
 void IssueDetailController::setApiClient(JiraAPIClient *client)
 {
-    if (m_apiClient == client)
-        return;
-    m_apiClient = client;
-    emit apiClientChanged();
+    assignChanged(this, m_apiClient, client, &IssueDetailController::apiClientChanged);
 }
 
 void IssueDetailController::setLightboxPresenter(LightboxPresenter *presenter)
 {
-    if (m_lightboxes == presenter)
-        return;
-    m_lightboxes = presenter;
-    emit lightboxPresenterChanged();
+    assignChanged(this, m_lightboxes, presenter, &IssueDetailController::lightboxPresenterChanged);
 }
 
 void IssueDetailController::setDownloader(Downloader downloader)
@@ -139,67 +122,52 @@ void IssueDetailController::setCopiedDurationMs(int ms)
 
 // --- Presentation flags -----------------------------------------------------
 
-void IssueDetailController::setFlag(bool &flag, bool value)
-{
-    if (flag == value)
-        return;
-    flag = value;
-    emit popoversChanged();
-}
-
 void IssueDetailController::setShowIssueTypePopover(bool show)
 {
-    setFlag(m_showIssueTypePopover, show);
+    assignChanged(this, m_showIssueTypePopover, show, &IssueDetailController::popoversChanged);
 }
 
 void IssueDetailController::setShowPriorityPopover(bool show)
 {
-    setFlag(m_showPriorityPopover, show);
+    assignChanged(this, m_showPriorityPopover, show, &IssueDetailController::popoversChanged);
 }
 
 void IssueDetailController::setShowStatusPopover(bool show)
 {
-    if (m_showStatusPopover == show)
+    if (!assignChanged(this, m_showStatusPopover, show, &IssueDetailController::popoversChanged))
         return;
-    setFlag(m_showStatusPopover, show);
     if (!show && m_viewModel && m_viewModel->fieldEdits()->editingField() == Field::Status)
         cancelEditing();
 }
 
 void IssueDetailController::setShowAssigneePopover(bool show)
 {
-    setFlag(m_showAssigneePopover, show);
+    assignChanged(this, m_showAssigneePopover, show, &IssueDetailController::popoversChanged);
 }
 
 void IssueDetailController::setShowDeleteConfirmation(bool show)
 {
-    setFlag(m_showDeleteConfirmation, show);
+    assignChanged(this, m_showDeleteConfirmation, show, &IssueDetailController::popoversChanged);
 }
 
 void IssueDetailController::setShowArchiveConfirmation(bool show)
 {
-    setFlag(m_showArchiveConfirmation, show);
+    assignChanged(this, m_showArchiveConfirmation, show, &IssueDetailController::popoversChanged);
 }
 
 void IssueDetailController::setShowPlainTextEditConfirmation(bool show)
 {
-    setFlag(m_showPlainTextEditConfirmation, show);
+    assignChanged(this, m_showPlainTextEditConfirmation, show, &IssueDetailController::popoversChanged);
 }
 
 void IssueDetailController::setShowCopiedTooltip(bool show)
 {
-    if (m_showCopiedTooltip == show)
-        return;
-    m_showCopiedTooltip = show;
-    emit showCopiedTooltipChanged();
+    assignChanged(this, m_showCopiedTooltip, show, &IssueDetailController::showCopiedTooltipChanged);
 }
 
 void IssueDetailController::setOpenError(const QString &message)
 {
-    if (m_openError == message)
-        return;
-    m_openError = message;
-    emit openErrorChanged();
+    assignChanged(this, m_openError, message, &IssueDetailController::openErrorChanged);
 }
 
 // --- Panel, header and rows ---------------------------------------------------
@@ -468,10 +436,7 @@ void IssueDetailController::dismissBrowserError()
 
 void IssueDetailController::setBrowserError(const QString &message)
 {
-    if (m_browserError == message)
-        return;
-    m_browserError = message;
-    emit browserErrorChanged();
+    assignChanged(this, m_browserError, message, &IssueDetailController::browserErrorChanged);
 }
 
 void IssueDetailController::confirmDelete()

@@ -4,10 +4,7 @@
 
 #include "detail/IssueFieldEdits.h"
 #include "detail/LightboxPresenter.h"
-#include "model/ADFDocument.h"
 #include "model/JiraAttachment.h"
-#include "model/JiraComment.h"
-#include "richtext/ADFDocumentBinding.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -26,13 +23,12 @@
 class IssueDetailViewModel;
 class JiraAPIClient;
 Q_MOC_INCLUDE("api/JiraAPIClient.h")
-class SessionDrafts;
 
 // What the detail panel's controls do: the popovers and dialogs they open,
 // the view-model operation each choice starts (as a task nobody awaits), the
-// comment composer and its reply draft, the browse address, and opening
-// attachments. Holds the panel's presentation state only; issue data stays
-// in the view model.
+// browse address, and opening attachments. Holds the panel's presentation
+// state only; issue data stays in the view model, and the comment composer
+// is the comment thread's (the issue shown goes to it from here).
 class IssueDetailController : public QObject
 {
     Q_OBJECT
@@ -54,17 +50,6 @@ class IssueDetailController : public QObject
     // to start from its plain text.
     Q_PROPERTY(bool showPlainTextEditConfirmation READ showPlainTextEditConfirmation WRITE setShowPlainTextEditConfirmation NOTIFY popoversChanged)
     Q_PROPERTY(bool showCopiedTooltip READ showCopiedTooltip NOTIFY showCopiedTooltipChanged)
-    // The composer's document, edited in the rich-text editor; no document
-    // is an empty composer.
-    Q_PROPERTY(ADFDocumentBinding *commentContent READ commentContent CONSTANT)
-    Q_PROPERTY(bool isReplying READ isReplying NOTIFY composerChanged)
-    Q_PROPERTY(QString replyBannerText READ replyBannerText NOTIFY composerChanged)
-    Q_PROPERTY(bool canSubmitComment READ canSubmitComment NOTIFY composerChanged)
-    Q_PROPERTY(bool isSubmittingComment READ isSubmittingComment NOTIFY composerChanged)
-    Q_PROPERTY(QString commentError READ commentError NOTIFY composerChanged)
-    // What a post came to when that is no failure (a comment found posted
-    // after its reply was lost): said once, until the user types on.
-    Q_PROPERTY(QString commentNotice READ commentNotice NOTIFY composerChanged)
     Q_PROPERTY(QString openError READ openError NOTIFY openErrorChanged)
     // Why "Open in browser" did not open the issue; empty otherwise.
     Q_PROPERTY(QString browserError READ browserError NOTIFY browserErrorChanged)
@@ -76,22 +61,6 @@ public:
     // Opens a local file; the result tells whether an application took it.
     using FileOpener = std::function<QCoro::Task<bool>(QUrl)>;
     using TextWriter = std::function<void(const QString &)>;
-
-    // A composer draft as the session's drafts keep it: the document, the
-    // comment it answers and the issue it was written on. Each issue has a
-    // slot of its own.
-    struct ComposerDraft
-    {
-        QString issueKey;
-        ADFDocument document;
-        std::optional<JiraComment> replyingTo;
-    };
-    static QString composerDraftSlot(const QString &issueKey);
-    // The issue whose composer draft was written last ("" for none).
-    static QString issueWithComposerDraft(const SessionDrafts *drafts);
-    // The slots that hold the composer drafts of these issues (and the one
-    // naming the issue of the draft written last, when it is one of them).
-    static QStringList composerDraftSlotsOf(const SessionDrafts *drafts, const QStringList &issueKeys);
 
     explicit IssueDetailController(QObject *parent = nullptr);
     ~IssueDetailController() override;
@@ -132,22 +101,8 @@ public:
     void setShowPlainTextEditConfirmation(bool show);
     bool showCopiedTooltip() const { return m_showCopiedTooltip; }
 
-    // --- Composer -----------------------------------------------------------
-    // Each issue has a composer of its own: its document, reply, running
-    // post and message stay with it while other issues are shown, and what
-    // a post ends in goes to the issue it was written on.
-    ADFDocumentBinding *commentContent() const { return m_commentContent; }
-    bool isReplying() const { return m_replyingTo.has_value(); }
-    QString replyBannerText() const;
-    // The document "Add Comment" posts, a reply's quote included.
-    const std::optional<ADFDocument> &commentDocument() const { return m_commentContent->document(); }
-    bool canSubmitComment() const;
-    bool isSubmittingComment() const { return m_isSubmittingComment; }
-    const QString &commentError() const { return m_commentError; }
-    const QString &commentNotice() const { return m_commentNotice; }
     const QString &openError() const { return m_openError; }
     const QString &browserError() const { return m_browserError; }
-    QCoro::Task<void> submitComment();
 
     // --- Handlers -------------------------------------------------------------
     Q_INVOKABLE void retry();
@@ -185,11 +140,6 @@ public:
     Q_INVOKABLE void confirmDelete();
     Q_INVOKABLE void confirmArchive();
     Q_INVOKABLE void upload();
-    // Answers the comment: its quote replaces whatever the composer held.
-    Q_INVOKABLE void startReply(const QString &commentId);
-    // Leaves reply mode and empties the composer.
-    Q_INVOKABLE void cancelReply();
-    Q_INVOKABLE void submit();
     Q_INVOKABLE void openAttachment(const QString &attachmentId);
     QString browseAddress() const;
     // Opens a non-image attachment: downloads it with the user's token into
@@ -204,49 +154,17 @@ signals:
     void lightboxPresenterChanged();
     void popoversChanged();
     void showCopiedTooltipChanged();
-    void composerChanged();
     void openErrorChanged();
     void browserErrorChanged();
 
 private:
     void load();
-    // The composer of an issue that is not shown.
-    struct Composer
-    {
-        std::optional<ADFDocument> document;
-        std::optional<JiraComment> replyingTo;
-        bool isSubmitting = false;
-        QString error;
-        QString notice;
-        bool isEmpty() const
-        {
-            return !document && !replyingTo && !isSubmitting && error.isEmpty() && notice.isEmpty();
-        }
-    };
-    // The composer's draft goes to the session's drafts as it changes, so
-    // that the end of a session loses none of it; a draft kept there for
-    // the issue shown comes back into an empty composer.
-    void keepComposerDraft();
-    void takeUpComposerDraft();
-    // Writes (or, without text, removes) the session's draft of one issue.
-    void storeComposerDraft(const QString &issueKey, const std::optional<ADFDocument> &document,
-                            const std::optional<JiraComment> &replyingTo);
-    // The draft the session's drafts keep for the issue with this key.
-    std::optional<ComposerDraft> sessionDraftOf(const QString &key) const;
-    // Sets the shown issue's composer aside (before the key changes).
-    void setComposerAside();
-    // Shows the composer of the issue with this key (after the key changed):
-    // the one set aside for it, else its draft in the session's drafts,
-    // else an empty one.
-    void showComposerOf(const QString &key);
-    // A post of `key`'s composer ended.
-    void finishSubmit(const QString &key, bool added, const QString &message);
+    // Tells the view model's comment composer which issue is shown.
+    void showComposer();
     void setShowCopiedTooltip(bool show);
-    void setFlag(bool &flag, bool value);
     void setOpenError(const QString &message);
     void setBrowserError(const QString &message);
     QCoro::Task<void> openAddress(QUrl url, QString issueKey);
-    std::optional<JiraComment> commentById(const QString &id) const;
     std::optional<JiraAttachment> attachmentById(const QString &id) const;
 
     QPointer<IssueDetailViewModel> m_viewModel;
@@ -269,15 +187,6 @@ private:
     bool m_showPlainTextEditConfirmation = false;
     bool m_showCopiedTooltip = false;
 
-    // The shown issue's composer.
-    ADFDocumentBinding *m_commentContent = nullptr;
-    QMetaObject::Connection m_draftsRestored;
-    std::optional<JiraComment> m_replyingTo;
-    bool m_isSubmittingComment = false;
-    QString m_commentError;
-    QString m_commentNotice;
-    // The composers of the issues not shown, by key; only those holding something.
-    QHash<QString, Composer> m_asideComposers;
     QString m_openError;
     QString m_browserError;
 };

@@ -1,6 +1,7 @@
 #include "detail/IssueDetailDocuments.h"
 
 #include "api/JiraAPIClient.h"
+#include "core/ChangeRule.h"
 #include "detail/CommentListModel.h"
 #include "detail/IssueDetailViewModel.h"
 #include "detail/LightboxPresenter.h"
@@ -58,10 +59,7 @@ void IssueDetailDocuments::setApiClient(JiraAPIClient *client)
 
 void IssueDetailDocuments::setLightboxPresenter(LightboxPresenter *presenter)
 {
-    if (m_lightboxes == presenter)
-        return;
-    m_lightboxes = presenter;
-    emit lightboxPresenterChanged();
+    assignChanged(this, m_lightboxes, presenter, &IssueDetailDocuments::lightboxPresenterChanged);
 }
 
 void IssueDetailDocuments::readIssue()

@@ -4,6 +4,7 @@
 
 #include "core/AnalyticsClient.h"
 #include "core/ChangeRule.h"
+#include "detail/CommentComposer.h"
 #include "detail/DetailList.h"
 #include "detail/DetailLogging.h"
 #include "detail/IssueFieldValues.h"
@@ -29,6 +30,8 @@ IssueDetailViewModel::IssueDetailViewModel(AbstractIssueService *issueService,
       m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_fieldEdits = new IssueFieldEdits(this, issueService, this);
+    // The pending fields are those of the open issue.
+    connect(this, &IssueDetailViewModel::issueKeyChanged, m_fieldEdits, &IssueFieldEdits::pendingFieldsChanged);
     m_commentThread = new IssueCommentThread(
         commentService, [this] { return m_issueKey; }, [this] { return m_issue.has_value(); }, this);
     // What a post on the open issue came to is the panel's message.
@@ -60,6 +63,12 @@ IssueDetailViewModel::IssueDetailViewModel(AbstractIssueService *issueService,
 }
 
 IssueDetailViewModel::~IssueDetailViewModel() = default;
+
+void IssueDetailViewModel::setSessionDrafts(SessionDrafts *drafts)
+{
+    m_sessionDrafts = drafts;
+    m_commentThread->composer()->setSessionDrafts(drafts);
+}
 
 void IssueDetailViewModel::setClock(Clock clock)
 {
@@ -114,10 +123,7 @@ void IssueDetailViewModel::storyPointsSourcesChanged()
     if (!m_issue)
         return;
     DetailIssue data = DetailIssue::from(*m_issue, storyPoints(), sprint());
-    if (data == m_issueData)
-        return;
-    m_issueData = data;
-    emit issueChanged();
+    assignChanged(this, m_issueData, data, &IssueDetailViewModel::issueChanged);
 }
 
 void IssueDetailViewModel::setOnIssueUpdated(std::function<void(const JiraIssue &)> callback)
@@ -339,6 +345,22 @@ void IssueDetailViewModel::startEditing(EditingField field)
     }
 }
 
+void IssueDetailViewModel::versionsWanted()
+{
+    if (availableVersions().isEmpty())
+        loadVersions();
+}
+
+void IssueDetailViewModel::announceChangedIssue(const JiraIssue &issue)
+{
+    if (m_onIssueUpdated)
+        m_onIssueUpdated(issue);
+}
+
+QCoro::Task<std::optional<JiraIssue>> IssueDetailViewModel::fetchIssueAgain(QString key)
+{
+    return refreshIssue(std::move(key));
+}
 
 void IssueDetailViewModel::keepFailedUploads(const QString &key, const QList<PendingAttachment> &files,
                                              const QString &message)

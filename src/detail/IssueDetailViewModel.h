@@ -59,7 +59,7 @@ class AnalyticsClient;
 // messages the panel displays. One instance serves every issue the user
 // opens. Two parts have objects of their own, which it owns and tells when
 // another issue opens: the comments (`commentThread`) and the field in edit
-// mode with its drafts and saves (`fieldEdits`).
+// mode with its drafts and saves (`fieldEdits`), to which it is the panel.
 //
 // Files waiting for upload belong to their issue: each issue has a list of
 // its own, kept when the user opens another.
@@ -69,7 +69,7 @@ class AnalyticsClient;
 // Replies that arrive after another issue was opened are dropped instead of
 // landing in the new one. Every property follows the change rule: an equal
 // assignment notifies nothing.
-class IssueDetailViewModel : public QObject
+class IssueDetailViewModel : public QObject, private IssueFieldEdits::Panel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -181,8 +181,8 @@ public:
     // --- Work that outlives the session ------------------------------------------
     // Where the panel's unsent work is kept when the session ends (none: it
     // goes with this object): the field drafts (fieldEdits) and the comment
-    // composer's draft.
-    void setSessionDrafts(SessionDrafts *drafts) { m_sessionDrafts = drafts; }
+    // composer's drafts (commentThread).
+    void setSessionDrafts(SessionDrafts *drafts);
     SessionDrafts *sessionDrafts() const { return m_sessionDrafts; }
     bool isUploadingAttachments() const { return m_isUploadingAttachments; }
     UploadStatus *uploadStatus() const { return m_uploadStatus; }
@@ -258,8 +258,18 @@ signals:
     void removalNotice(const QString &message);
 
 private:
-    // The parts of the panel read the issue shown through it.
-    friend class IssueFieldEdits;
+    // --- What the field edits see of the panel --------------------------------------
+    const std::optional<QString> &openIssueKey() const override { return m_issueKey; }
+    const std::optional<JiraIssue> &shownIssue() const override { return m_issue; }
+    QDate today() const override { return m_clock().date(); }
+    std::optional<QString> storyPointsFieldKey() const override { return storyPointsKey(); }
+    std::optional<double> shownStoryPoints() const override { return storyPoints(); }
+    void versionsWanted() override;
+    SessionDrafts *draftsOfSession() const override { return m_sessionDrafts; }
+    void sendEditEvent(AnalyticsEvent event, const QVariantMap &properties) override { sendEvent(event, properties); }
+    void showChangedIssue(const JiraIssue &issue) override { setIssue(issue); }
+    void announceChangedIssue(const JiraIssue &issue) override;
+    QCoro::Task<std::optional<JiraIssue>> fetchIssueAgain(QString key) override;
 
     // The list of files waiting for upload to the issue with this key, made
     // when first asked for.

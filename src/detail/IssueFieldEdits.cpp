@@ -2,7 +2,6 @@
 
 #include "core/ChangeRule.h"
 #include "detail/DetailLogging.h"
-#include "detail/IssueDetailViewModel.h"
 #include "detail/IssueFieldValues.h"
 #include "richtext/ADFDocumentBinding.h"
 #include "services/SessionDrafts.h"
@@ -16,16 +15,20 @@ const QString fieldDraftsSlot = QStringLiteral("detail.fields");
 
 } // namespace
 
-IssueFieldEdits::IssueFieldEdits(IssueDetailViewModel *panel, AbstractIssueService *issueService, QObject *parent)
+IssueFieldEdits::IssueFieldEdits(Panel *panel, AbstractIssueService *issueService, QObject *parent)
     : QObject(parent), m_panel(panel), m_issueService(issueService)
 {
-    m_draftDueDate = m_panel->m_clock().date();
+    m_draftDueDate = m_panel->today();
     m_descriptionDraft = new ADFDocumentBinding(this);
     // The editor writes its edits into the binding; the draft follows.
     connect(m_descriptionDraft, &ADFDocumentBinding::documentChanged, this,
             [this] { setDraftDescription(m_descriptionDraft->document()); });
-    // The pending fields are those of the open issue.
-    connect(m_panel, &IssueDetailViewModel::issueKeyChanged, this, &IssueFieldEdits::pendingFieldsChanged);
+}
+
+bool IssueFieldEdits::isOpen(const QString &key) const
+{
+    const std::optional<QString> &open = m_panel->openIssueKey();
+    return open && *open == key;
 }
 
 void IssueFieldEdits::setEditingField(const std::optional<EditingField> &field)
@@ -37,7 +40,7 @@ void IssueFieldEdits::saveStarted(const QString &key, std::optional<EditingField
 {
     ++m_runningSaves;
     assignChanged(this, m_isSaving, true, &IssueFieldEdits::isSavingChanged);
-    if (field && m_pendingFields[key][*field]++ == 0 && m_panel->isOpen(key))
+    if (field && m_pendingFields[key][*field]++ == 0 && isOpen(key))
         emit pendingFieldsChanged();
 }
 
@@ -56,16 +59,16 @@ void IssueFieldEdits::saveEnded(const QString &key, std::optional<EditingField> 
     fields->remove(*field);
     if (fields->isEmpty())
         m_pendingFields.erase(fields);
-    if (m_panel->isOpen(key))
+    if (isOpen(key))
         emit pendingFieldsChanged();
 }
 
 QStringList IssueFieldEdits::pendingFields() const
 {
     QStringList names;
-    if (!m_panel->issueKey())
+    if (!m_panel->openIssueKey())
         return names;
-    const QMap<EditingField, int> fields = m_pendingFields.value(*m_panel->issueKey());
+    const QMap<EditingField, int> fields = m_pendingFields.value(*m_panel->openIssueKey());
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
         names.append(editingFieldName(it.key()));
     return names;
@@ -88,7 +91,7 @@ void IssueFieldEdits::setSaveNotice(const std::optional<QString> &message)
 
 void IssueFieldEdits::reportSaveNotice(const QString &key, const QString &message)
 {
-    if (m_panel->isOpen(key))
+    if (isOpen(key))
         setSaveNotice(message);
 }
 
@@ -197,7 +200,7 @@ QString IssueFieldEdits::editingFieldName(EditingField field)
 
 void IssueFieldEdits::startEditing(EditingField field)
 {
-    if (!m_panel->issue())
+    if (!m_panel->shownIssue())
         return;
     // The draft of the field being left stays with this issue.
     keepEditedDraft();
@@ -205,8 +208,8 @@ void IssueFieldEdits::startEditing(EditingField field)
     setSaveError(std::nullopt);
     if (hasDraft(field)) {
         std::optional<FieldDraft> kept;
-        if (m_panel->issueKey()) {
-            auto drafts = m_keptDrafts.find(*m_panel->issueKey());
+        if (m_panel->openIssueKey()) {
+            auto drafts = m_keptDrafts.find(*m_panel->openIssueKey());
             if (drafts != m_keptDrafts.end() && drafts->contains(field)) {
                 kept = drafts->take(field);
                 emit keptDraftsChanged();
@@ -234,9 +237,9 @@ bool IssueFieldEdits::hasDraft(EditingField field)
 IssueFieldEdits::FieldDraft IssueFieldEdits::draftFromIssue(EditingField field) const
 {
     FieldDraft draft;
-    if (!m_panel->issue())
+    if (!m_panel->shownIssue())
         return draft;
-    const JiraIssueFields &fields = m_panel->issue()->fields();
+    const JiraIssueFields &fields = m_panel->shownIssue()->fields();
     switch (field) {
     case EditingField::Summary:
         draft.summary = fields.summary;
@@ -256,12 +259,12 @@ IssueFieldEdits::FieldDraft IssueFieldEdits::draftFromIssue(EditingField field) 
             draft.versionIds.append(version.id);
         break;
     case EditingField::StoryPoints:
-        draft.storyPoints = IssueFieldValues::storyPointsDraft(m_panel->storyPoints());
+        draft.storyPoints = IssueFieldValues::storyPointsDraft(m_panel->shownStoryPoints());
         break;
     case EditingField::DueDate: {
         const std::optional<QDate> date =
             fields.duedate ? IssueFieldValues::parseDueDate(*fields.duedate) : std::nullopt;
-        draft.dueDate = date.value_or(m_panel->m_clock().date());
+        draft.dueDate = date.value_or(m_panel->today());
         draft.hasDueDate = fields.duedate.has_value();
         break;
     }
@@ -331,32 +334,32 @@ void IssueFieldEdits::applyDraft(EditingField field, const FieldDraft &draft)
 
 void IssueFieldEdits::keepEditedDraft()
 {
-    if (!m_panel->issueKey() || !m_panel->issue() || !m_editingField || !hasDraft(*m_editingField))
+    if (!m_panel->openIssueKey() || !m_panel->shownIssue() || !m_editingField || !hasDraft(*m_editingField))
         return;
     const EditingField field = *m_editingField;
     const FieldDraft draft = currentDraft(field);
-    QMap<EditingField, FieldDraft> &drafts = m_keptDrafts[*m_panel->issueKey()];
+    QMap<EditingField, FieldDraft> &drafts = m_keptDrafts[*m_panel->openIssueKey()];
     if (draft != draftFromIssue(field))
         drafts.insert(field, draft);
     else
         drafts.remove(field);
     if (drafts.isEmpty())
-        m_keptDrafts.remove(*m_panel->issueKey());
+        m_keptDrafts.remove(*m_panel->openIssueKey());
     emit keptDraftsChanged();
 }
 
 void IssueFieldEdits::keepOpenIssueWork()
 {
-    if (!m_panel->issueKey())
+    if (!m_panel->openIssueKey())
         return;
-    const QString key = *m_panel->issueKey();
+    const QString key = *m_panel->openIssueKey();
     keepEditedDraft();
     const bool draftKept = m_editingField && m_keptDrafts.value(key).contains(*m_editingField);
     // Left before a resumed edit was taken up (the issue was still loading):
     // the resume stays.
     if (m_editingField && hasDraft(*m_editingField) && (draftKept || m_saveError))
         m_resumeField.insert(key, *m_editingField);
-    else if (m_panel->issue())
+    else if (m_panel->shownIssue())
         m_resumeField.remove(key);
     if (m_saveError)
         m_keptSaveErrors.insert(key, *m_saveError);
@@ -374,7 +377,7 @@ void IssueFieldEdits::restoreKeptWork(const QString &key)
 
 void IssueFieldEdits::resumeEditing(const QString &key)
 {
-    if (!m_panel->isOpen(key) || !m_panel->issue() || m_editingField || !m_resumeField.contains(key))
+    if (!isOpen(key) || !m_panel->shownIssue() || m_editingField || !m_resumeField.contains(key))
         return;
     const EditingField field = m_resumeField.take(key);
     setEditingField(field);
@@ -386,13 +389,13 @@ void IssueFieldEdits::resumeEditing(const QString &key)
         applyDraft(field, draftFromIssue(field));
     }
     // The versions editor offers the project's versions.
-    if (field == EditingField::FixVersions && m_panel->availableVersions().isEmpty())
-        m_panel->loadVersions();
+    if (field == EditingField::FixVersions)
+        m_panel->versionsWanted();
 }
 
 void IssueFieldEdits::reportSaveError(const QString &key, const QString &message)
 {
-    if (m_panel->isOpen(key))
+    if (isOpen(key))
         setSaveError(message);
     else
         m_keptSaveErrors.insert(key, message);
@@ -402,16 +405,16 @@ bool IssueFieldEdits::hasUnsavedWork() const
 {
     if (!m_keptDrafts.isEmpty())
         return true;
-    return m_panel->issue() && m_editingField && hasDraft(*m_editingField)
+    return m_panel->shownIssue() && m_editingField && hasDraft(*m_editingField)
            && currentDraft(*m_editingField) != draftFromIssue(*m_editingField);
 }
 
 void IssueFieldEdits::keepWorkForNextSession()
 {
-    if (!m_panel->sessionDrafts())
+    if (!m_panel->draftsOfSession())
         return;
     keepOpenIssueWork();
-    SessionWork work{m_panel->issueKey().value_or(QString()), m_keptDrafts, m_resumeField};
+    SessionWork work{m_panel->openIssueKey().value_or(QString()), m_keptDrafts, m_resumeField};
     // Only what differs from the issue is work; a resume without a draft
     // (a save error) has nothing to bring back.
     for (auto it = work.resumeFields.begin(); it != work.resumeFields.end();) {
@@ -421,22 +424,22 @@ void IssueFieldEdits::keepWorkForNextSession()
             it = work.resumeFields.erase(it);
     }
     if (work.drafts.isEmpty()) {
-        m_panel->sessionDrafts()->setValue(fieldDraftsSlot, QVariant());
+        m_panel->draftsOfSession()->setValue(fieldDraftsSlot, QVariant());
         return;
     }
     qCInfo(lcIssueDetailViewModel, "Keeping unsaved field drafts of %lld issue(s) for the next session",
            qlonglong(work.drafts.size()));
-    m_panel->sessionDrafts()->setValue(fieldDraftsSlot, QVariant::fromValue(work));
+    m_panel->draftsOfSession()->setValue(fieldDraftsSlot, QVariant::fromValue(work));
 }
 
 QString IssueFieldEdits::takeUpWorkOfEarlierSession()
 {
-    if (!m_panel->sessionDrafts())
+    if (!m_panel->draftsOfSession())
         return QString();
-    const QVariant value = m_panel->sessionDrafts()->value(fieldDraftsSlot);
+    const QVariant value = m_panel->draftsOfSession()->value(fieldDraftsSlot);
     if (value.metaType() != QMetaType::fromType<SessionWork>())
         return QString();
-    m_panel->sessionDrafts()->setValue(fieldDraftsSlot, QVariant());
+    m_panel->draftsOfSession()->setValue(fieldDraftsSlot, QVariant());
     const SessionWork work = value.value<SessionWork>();
     for (auto it = work.drafts.cbegin(); it != work.drafts.cend(); ++it) {
         QMap<EditingField, FieldDraft> &drafts = m_keptDrafts[it.key()];
@@ -451,17 +454,17 @@ QString IssueFieldEdits::takeUpWorkOfEarlierSession()
     }
     emit keptDraftsChanged();
     // The issue on screen already: its edit opens again at once.
-    if (m_panel->issueKey() && m_panel->issue())
-        resumeEditing(*m_panel->issueKey());
+    if (m_panel->openIssueKey() && m_panel->shownIssue())
+        resumeEditing(*m_panel->openIssueKey());
     return work.openIssueKey;
 }
 
 QStringList IssueFieldEdits::keptDraftFields() const
 {
     QStringList names;
-    if (!m_panel->issueKey())
+    if (!m_panel->openIssueKey())
         return names;
-    const QMap<EditingField, FieldDraft> drafts = m_keptDrafts.value(*m_panel->issueKey());
+    const QMap<EditingField, FieldDraft> drafts = m_keptDrafts.value(*m_panel->openIssueKey());
     for (auto it = drafts.cbegin(); it != drafts.cend(); ++it)
         names.append(editingFieldName(it.key()));
     return names;

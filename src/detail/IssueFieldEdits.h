@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <QCoro/QCoroTask>
 
@@ -24,11 +25,12 @@
 class ADFDocumentBinding;
 Q_MOC_INCLUDE("richtext/ADFDocumentBinding.h")
 class AbstractIssueService;
-class IssueDetailViewModel;
+class SessionDrafts;
 
 // The field of the shown issue in edit mode, the drafts its editor works on,
 // and the saves: the edits part of the detail panel. Its view model owns one
-// and gives it the issue shown.
+// and hands it what it needs of the panel (`Panel`): the issue shown, and
+// where the outcome of a change goes.
 //
 // Work in progress belongs to its issue: a changed draft that the user leaves
 // without saving or cancelling (by editing another field or opening another
@@ -85,7 +87,36 @@ public:
     };
     Q_ENUM(EditingField)
 
-    IssueFieldEdits(IssueDetailViewModel *panel, AbstractIssueService *issueService, QObject *parent = nullptr);
+    // What the edits need of the panel that shows the issue.
+    class Panel
+    {
+    public:
+        virtual ~Panel() = default;
+        // The key of the issue open in the panel (nothing when none is), and
+        // the issue once it has loaded.
+        virtual const std::optional<QString> &openIssueKey() const = 0;
+        virtual const std::optional<JiraIssue> &shownIssue() const = 0;
+        // Today, by the panel's clock: where a new due date starts.
+        virtual QDate today() const = 0;
+        // The key under which this site keeps story points (nothing when not
+        // known), and the shown issue's story points.
+        virtual std::optional<QString> storyPointsFieldKey() const = 0;
+        virtual std::optional<double> shownStoryPoints() const = 0;
+        // The fix versions editor opens again: it offers the project's versions.
+        virtual void versionsWanted() = 0;
+        // Where work that outlives the session is kept (none: it is not).
+        virtual SessionDrafts *draftsOfSession() const = 0;
+        virtual void sendEditEvent(AnalyticsEvent event, const QVariantMap &properties) = 0;
+        // The open issue as the site holds it after a change.
+        virtual void showChangedIssue(const JiraIssue &issue) = 0;
+        // Tells the panel's owner of an issue changed here (whether shown or not).
+        virtual void announceChangedIssue(const JiraIssue &issue) = 0;
+        // Fetches the issue with this key again; it is shown while it is the
+        // open one. Gives what was fetched (nothing on failure).
+        virtual QCoro::Task<std::optional<JiraIssue>> fetchIssueAgain(QString key) = 0;
+    };
+
+    IssueFieldEdits(Panel *panel, AbstractIssueService *issueService, QObject *parent = nullptr);
 
     const std::optional<EditingField> &editingField() const { return m_editingField; }
     void setEditingField(const std::optional<EditingField> &field);
@@ -212,6 +243,7 @@ private:
         QHash<QString, QMap<EditingField, FieldDraft>> drafts;
         QHash<QString, EditingField> resumeFields;
     };
+    bool isOpen(const QString &key) const;
     static bool hasDraft(EditingField field);
     FieldDraft draftFromIssue(EditingField field) const;
     FieldDraft currentDraft(EditingField field) const;
@@ -245,7 +277,7 @@ private:
     // The name a message gives the field saved under this key.
     QString fieldTitle(const QString &fieldKey) const;
 
-    IssueDetailViewModel *m_panel;
+    Panel *m_panel;
     AbstractIssueService *m_issueService;
 
     std::optional<EditingField> m_editingField;

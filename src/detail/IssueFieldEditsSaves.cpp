@@ -1,7 +1,6 @@
 #include "detail/IssueFieldEdits.h"
 
 #include "detail/DetailLogging.h"
-#include "detail/IssueDetailViewModel.h"
 #include "detail/IssueFieldValues.h"
 #include "model/JsonCodec.h"
 #include "services/AbstractIssueService.h"
@@ -25,9 +24,9 @@ AnyCodableValue objectWithId(const QString &id)
 
 QCoro::Task<void> IssueFieldEdits::saveField(QString fieldKey, AnyCodableValue value)
 {
-    if (!m_panel->issueKey())
+    if (!m_panel->openIssueKey())
         co_return;
-    auto task = saveFieldOn(*m_panel->issueKey(), fieldKey, value, fieldOfKey(fieldKey, m_panel->storyPointsKey()));
+    auto task = saveFieldOn(*m_panel->openIssueKey(), fieldKey, value, fieldOfKey(fieldKey, m_panel->storyPointsFieldKey()));
     co_await task;
 }
 
@@ -69,7 +68,7 @@ QString IssueFieldEdits::fieldTitle(const QString &fieldKey) const
         return tr("issue type");
     if (fieldKey == QLatin1String("assignee"))
         return tr("assignee");
-    if (fieldOfKey(fieldKey, m_panel->storyPointsKey()) == EditingField::StoryPoints)
+    if (fieldOfKey(fieldKey, m_panel->storyPointsFieldKey()) == EditingField::StoryPoints)
         return tr("story points");
     return fieldKey;
 }
@@ -82,8 +81,8 @@ QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, An
     // What the field held as the save began: a reply lost on the way is
     // settled by what the issue holds when read back.
     std::optional<QJsonValue> before;
-    if (m_panel->isOpen(key) && m_panel->issue())
-        before = IssueFieldValues::fieldJson(*m_panel->issue(), fieldKey);
+    if (isOpen(key) && m_panel->shownIssue())
+        before = IssueFieldValues::fieldJson(*m_panel->shownIssue(), fieldKey);
     saveStarted(key, field);
     setSaveError(std::nullopt);
     setSaveNotice(std::nullopt);
@@ -131,7 +130,7 @@ QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, An
                   made ? "has" : "does not have");
         showReadBack(key, *saved.seen);
         if (made) {
-            m_panel->sendEvent(AnalyticsEvent::FieldEdited, {{QStringLiteral("field"), fieldKey}});
+            m_panel->sendEditEvent(AnalyticsEvent::FieldEdited, {{QStringLiteral("field"), fieldKey}});
             concludeEdit(key, field);
             reportSaveNotice(key, tr("The server did not confirm the change to the %1 of %2, so Tavolin re-read the "
                                      "issue: it has the new %1.")
@@ -145,7 +144,7 @@ QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, An
         co_return;
     }
 
-    m_panel->sendEvent(AnalyticsEvent::FieldEdited, {{QStringLiteral("field"), fieldKey}});
+    m_panel->sendEditEvent(AnalyticsEvent::FieldEdited, {{QStringLiteral("field"), fieldKey}});
     auto finishing = finishSave(key, field);
     co_await finishing;
 }
@@ -153,10 +152,10 @@ QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, An
 void IssueFieldEdits::showReadBack(const QString &key, const JiraIssue &issue)
 {
     QPointer<IssueFieldEdits> self(this);
-    if (m_panel->isOpen(key))
-        m_panel->setIssue(issue);
-    if (self && m_panel->m_onIssueUpdated)
-        m_panel->m_onIssueUpdated(issue);
+    if (isOpen(key))
+        m_panel->showChangedIssue(issue);
+    if (self)
+        m_panel->announceChangedIssue(issue);
 }
 
 void IssueFieldEdits::concludeEdit(const QString &key, std::optional<EditingField> field)
@@ -171,7 +170,7 @@ void IssueFieldEdits::concludeEdit(const QString &key, std::optional<EditingFiel
         if (const auto resume = m_resumeField.constFind(key); resume != m_resumeField.cend() && *resume == *field)
             m_resumeField.erase(resume);
     }
-    if (m_panel->isOpen(key) && (!field || m_editingField == field))
+    if (isOpen(key) && (!field || m_editingField == field))
         setEditingField(std::nullopt);
 }
 
@@ -179,17 +178,17 @@ QCoro::Task<void> IssueFieldEdits::finishSave(QString key, std::optional<Editing
 {
     QPointer<IssueFieldEdits> self(this);
     concludeEdit(key, field);
-    auto refetch = m_panel->refreshIssue(key);
+    auto refetch = m_panel->fetchIssueAgain(key);
     const std::optional<JiraIssue> fetched = co_await refetch;
     if (!self)
         co_return;
     // The owner hears of the saved issue: as fetched again, or as shown when
     // that fetch failed and it is still the open one.
     std::optional<JiraIssue> updated = fetched;
-    if (!updated && m_panel->isOpen(key))
-        updated = m_panel->issue();
-    if (updated && m_panel->m_onIssueUpdated)
-        m_panel->m_onIssueUpdated(*updated);
+    if (!updated && isOpen(key))
+        updated = m_panel->shownIssue();
+    if (updated)
+        m_panel->announceChangedIssue(*updated);
     if (self)
         saveEnded(key, field);
 }
@@ -209,10 +208,10 @@ QCoro::Task<void> IssueFieldEdits::saveDescription()
     // Jira's description could not be read here: what the draft started from
     // is only the text found in it, and saving that untouched would replace
     // the description (or erase it) with nothing the user wrote.
-    if (m_panel->issue() && m_panel->issue()->fields().unreadableDescription
+    if (m_panel->shownIssue() && m_panel->shownIssue()->fields().unreadableDescription
         && m_draftDescription == draftFromIssue(EditingField::Description).description) {
         qCInfo(lcIssueDetailViewModel, "Description of %s left as it is on Jira: nothing was changed",
-               qUtf8Printable(m_panel->issue()->key()));
+               qUtf8Printable(m_panel->shownIssue()->key()));
         if (m_editingField == EditingField::Description)
             setEditingField(std::nullopt);
         co_return;
@@ -256,9 +255,9 @@ QCoro::Task<void> IssueFieldEdits::saveStoryPoints()
             co_return;
         }
     }
-    if (!m_panel->issueKey())
+    if (!m_panel->openIssueKey())
         co_return;
-    const std::optional<QString> fieldKey = m_panel->storyPointsKey();
+    const std::optional<QString> fieldKey = m_panel->storyPointsFieldKey();
     if (!fieldKey) {
         qCCritical(lcIssueDetailViewModel, "No story points field is known for this site");
         setSaveError(tr("Failed to save: this site has no story points field."));
@@ -285,13 +284,13 @@ QCoro::Task<void> IssueFieldEdits::saveFixVersions()
 
 QCoro::Task<void> IssueFieldEdits::changeStatus(JiraTransition transition)
 {
-    if (!m_panel->issueKey())
+    if (!m_panel->openIssueKey())
         co_return;
     QPointer<IssueFieldEdits> self(this);
     AbstractIssueService *service = m_issueService;
-    const QString key = *m_panel->issueKey();
+    const QString key = *m_panel->openIssueKey();
     const QString statusBefore =
-        m_panel->issue() && m_panel->issue()->fields().status ? m_panel->issue()->fields().status->id : QString();
+        m_panel->shownIssue() && m_panel->shownIssue()->fields().status ? m_panel->shownIssue()->fields().status->id : QString();
     saveStarted(key, EditingField::Status);
     setSaveError(std::nullopt);
     setSaveNotice(std::nullopt);
@@ -329,7 +328,7 @@ QCoro::Task<void> IssueFieldEdits::changeStatus(JiraTransition transition)
                                    "it is in %2.")
                                     .arg(key, status ? status->name : tr("an unknown status"));
         if (made) {
-            m_panel->sendEvent(AnalyticsEvent::StatusChanged,
+            m_panel->sendEditEvent(AnalyticsEvent::StatusChanged,
                                {{QStringLiteral("source"), QStringLiteral("detail_panel")}});
             concludeEdit(key, EditingField::Status);
             reportSaveNotice(key, message);
@@ -341,14 +340,14 @@ QCoro::Task<void> IssueFieldEdits::changeStatus(JiraTransition transition)
     }
     qCInfo(lcIssueDetailViewModel, "Changed status of %s to '%s'", qUtf8Printable(key),
            qUtf8Printable(transition.to.name));
-    m_panel->sendEvent(AnalyticsEvent::StatusChanged, {{QStringLiteral("source"), QStringLiteral("detail_panel")}});
+    m_panel->sendEditEvent(AnalyticsEvent::StatusChanged, {{QStringLiteral("source"), QStringLiteral("detail_panel")}});
     auto finishing = finishSave(key, EditingField::Status);
     co_await finishing;
 }
 
 QCoro::Task<void> IssueFieldEdits::changeIssueType(JiraIssueType issueType)
 {
-    if (m_panel->issue() && m_panel->issue()->fields().issuetype && m_panel->issue()->fields().issuetype->id == issueType.id) {
+    if (m_panel->shownIssue() && m_panel->shownIssue()->fields().issuetype && m_panel->shownIssue()->fields().issuetype->id == issueType.id) {
         setEditingField(std::nullopt);
         co_return;
     }

@@ -1,6 +1,7 @@
 #include "detail/LightboxPresenter.h"
 
 #include "api/JiraAPIClient.h"
+#include "core/ChangeRule.h"
 #include "detail/DetailLogging.h"
 #include "detail/PrivateTempFolder.h"
 #include "detail/VideoLightboxContent.h"
@@ -49,18 +50,12 @@ JiraAPIClient *LightboxPresenter::apiClient() const
 
 void LightboxPresenter::setApiClient(JiraAPIClient *client)
 {
-    if (m_apiClient == client)
-        return;
-    m_apiClient = client;
-    emit apiClientChanged();
+    assignChanged(this, m_apiClient, client, &LightboxPresenter::apiClientChanged);
 }
 
 void LightboxPresenter::setParentWindow(QWindow *window)
 {
-    if (m_parentWindow == window)
-        return;
-    m_parentWindow = window;
-    emit parentWindowChanged();
+    assignChanged(this, m_parentWindow, window, &LightboxPresenter::parentWindowChanged);
 }
 
 void LightboxPresenter::setEngine(QQmlEngine *engine)

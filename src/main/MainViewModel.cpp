@@ -2,7 +2,7 @@
 
 #include "board/BoardViewModel.h"
 #include "core/HeapTuning.h"
-#include "detail/IssueDetailController.h"
+#include "detail/CommentComposer.h"
 #include "main/AutoRefreshController.h"
 #include "services/DetachedTask.h"
 #include "main/MainLogging.h"
@@ -266,7 +266,7 @@ void MainViewModel::takeUpEarlierSessionWork()
         return;
     QString key = m_detail->fieldEdits()->takeUpWorkOfEarlierSession();
     if (key.isEmpty())
-        key = IssueDetailController::issueWithComposerDraft(m_dependencies.sessionDrafts);
+        key = CommentComposer::issueWithComposerDraft(m_dependencies.sessionDrafts);
     if (key.isEmpty())
         return;
     // The start-up load chooses the board, which closes any issue: the

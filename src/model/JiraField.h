@@ -12,7 +12,8 @@
 // an issue's "fields" object.
 struct JiraField
 {
-    // The type of a field's value ("array", "user", "option", ...).
+    // The type of a field's value ("array", "user", "option", ...), in a field
+    // definition and in the create metadata alike.
     struct FieldSchema
     {
         QString type;

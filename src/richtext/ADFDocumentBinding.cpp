@@ -1,5 +1,6 @@
 #include "richtext/ADFDocumentBinding.h"
 
+#include "core/ChangeRule.h"
 #include "model/JsonCodec.h"
 #include "richtext/TipTapLogging.h"
 
@@ -13,10 +14,7 @@ ADFDocumentBinding::ADFDocumentBinding(QObject *parent)
 
 void ADFDocumentBinding::setDocument(std::optional<ADFDocument> document)
 {
-    if (m_document == document)
-        return;
-    m_document = std::move(document);
-    emit documentChanged();
+    assignChanged(this, m_document, document, &ADFDocumentBinding::documentChanged);
 }
 
 QString ADFDocumentBinding::plainText() const

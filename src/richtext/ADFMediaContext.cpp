@@ -1,6 +1,7 @@
 #include "richtext/ADFMediaContext.h"
 
 #include "api/JiraAPIClient.h"
+#include "core/ChangeRule.h"
 #include "richtext/ADFMediaMap.h"
 
 ADFMediaContext::ADFMediaContext(QObject *parent) : QObject(parent) {}
@@ -18,34 +19,22 @@ ADFMediaContext *ADFMediaContext::forComment(const JiraComment &comment, QList<J
 
 void ADFMediaContext::setAttachments(QList<JiraAttachment> attachments)
 {
-    if (m_attachments == attachments)
-        return;
-    m_attachments = std::move(attachments);
-    emit contentChanged();
+    assignChanged(this, m_attachments, attachments, &ADFMediaContext::contentChanged);
 }
 
 void ADFMediaContext::setApiClient(JiraAPIClient *client)
 {
-    if (m_client == client)
-        return;
-    m_client = client;
-    emit contentChanged();
+    assignChanged(this, m_client, client, &ADFMediaContext::contentChanged);
 }
 
 void ADFMediaContext::setMediaIdToAttachmentId(QHash<QString, QString> map)
 {
-    if (m_mediaMap == map)
-        return;
-    m_mediaMap = std::move(map);
-    emit contentChanged();
+    assignChanged(this, m_mediaMap, map, &ADFMediaContext::contentChanged);
 }
 
 void ADFMediaContext::setCompactMedia(bool compact)
 {
-    if (m_compact == compact)
-        return;
-    m_compact = compact;
-    emit compactMediaChanged();
+    assignChanged(this, m_compact, compact, &ADFMediaContext::compactMediaChanged);
 }
 
 std::optional<JiraAttachment> ADFMediaContext::attachment(const QString &attachmentId) const

@@ -1,6 +1,7 @@
 #include "richtext/ADFMediaTile.h"
 
 #include "api/JiraAPIClient.h"
+#include "core/ChangeRule.h"
 #include "core/FileSizeText.h"
 #include "richtext/ADFLinks.h"
 #include "richtext/RenderLogging.h"
@@ -55,28 +56,22 @@ void ADFMediaTile::componentComplete()
 
 void ADFMediaTile::setMediaId(const QString &id)
 {
-    if (m_mediaId == id)
+    if (!assignChanged(this, m_mediaId, id, &ADFMediaTile::inputChanged))
         return;
-    m_mediaId = id;
-    emit inputChanged();
     resolve();
 }
 
 void ADFMediaTile::setNodeWidth(const QVariant &width)
 {
-    if (m_nodeWidth == width)
+    if (!assignChanged(this, m_nodeWidth, width, &ADFMediaTile::inputChanged))
         return;
-    m_nodeWidth = width;
-    emit inputChanged();
     emit attachmentChanged();
 }
 
 void ADFMediaTile::setNodeHeight(const QVariant &height)
 {
-    if (m_nodeHeight == height)
+    if (!assignChanged(this, m_nodeHeight, height, &ADFMediaTile::inputChanged))
         return;
-    m_nodeHeight = height;
-    emit inputChanged();
     emit attachmentChanged();
 }
 

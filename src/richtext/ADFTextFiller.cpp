@@ -1,5 +1,6 @@
 #include "richtext/ADFTextFiller.h"
 
+#include "core/ChangeRule.h"
 #include "richtext/ADFBlockStyle.h"
 #include "richtext/ADFInlineText.h"
 
@@ -23,38 +24,29 @@ void ADFTextFiller::componentComplete()
 
 void ADFTextFiller::setBlock(ADFBlock *block)
 {
-    if (m_block == block)
+    if (!assignChanged(this, m_block, block, &ADFTextFiller::blockChanged))
         return;
-    m_block = block;
-    emit blockChanged();
     refill();
 }
 
 void ADFTextFiller::setTarget(QQuickTextDocument *target)
 {
-    if (m_target == target)
+    if (!assignChanged(this, m_target, target, &ADFTextFiller::targetChanged))
         return;
-    m_target = target;
-    emit targetChanged();
     refill();
 }
 
 void ADFTextFiller::setFont(const QFont &font)
 {
-    if (m_font == font)
+    if (!assignChanged(this, m_font, font, &ADFTextFiller::fontChanged))
         return;
-    m_font = font;
-    emit fontChanged();
     refill();
 }
 
 void ADFTextFiller::setColor(QColor &member, const QColor &color)
 {
-    if (member == color)
-        return;
-    member = color;
-    emit colorsChanged();
-    refill();
+    if (assignChanged(this, member, color, &ADFTextFiller::colorsChanged))
+        refill();
 }
 
 void ADFTextFiller::setTextColor(const QColor &color) { setColor(m_textColor, color); }

@@ -1,5 +1,6 @@
 #include "richtext/EditorPagePool.h"
 
+#include "core/ChangeRule.h"
 #include "richtext/TipTapCoordinator.h"
 #include "richtext/TipTapLogging.h"
 #include "richtext/WebEngineSetup.h"
@@ -43,10 +44,7 @@ EditorPagePool::~EditorPagePool()
 
 void EditorPagePool::setHost(QQuickItem *host)
 {
-    if (m_host == host)
-        return;
-    m_host = host;
-    emit hostChanged();
+    assignChanged(this, m_host, host, &EditorPagePool::hostChanged);
 }
 
 int EditorPagePool::readyCount() const

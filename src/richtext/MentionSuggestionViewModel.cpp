@@ -1,5 +1,7 @@
 #include "richtext/MentionSuggestionViewModel.h"
 
+#include "core/ChangeRule.h"
+
 #include <QVariantMap>
 
 MentionSuggestionViewModel::MentionSuggestionViewModel(QObject *parent)
@@ -9,10 +11,7 @@ MentionSuggestionViewModel::MentionSuggestionViewModel(QObject *parent)
 
 void MentionSuggestionViewModel::setItems(QList<MentionItem> items)
 {
-    if (m_items == items)
-        return;
-    m_items = std::move(items);
-    emit itemsChanged();
+    assignChanged(this, m_items, items, &MentionSuggestionViewModel::itemsChanged);
 }
 
 QVariantList MentionSuggestionViewModel::itemList() const
@@ -27,10 +26,7 @@ QVariantList MentionSuggestionViewModel::itemList() const
 
 void MentionSuggestionViewModel::setSelectedIndex(int index)
 {
-    if (m_selectedIndex == index)
-        return;
-    m_selectedIndex = index;
-    emit selectedIndexChanged();
+    assignChanged(this, m_selectedIndex, index, &MentionSuggestionViewModel::selectedIndexChanged);
 }
 
 void MentionSuggestionViewModel::commit(int index)

@@ -1,5 +1,6 @@
 #include "richtext/TipTapCoordinator.h"
 
+#include "core/ChangeRule.h"
 #include "model/JsonCodec.h"
 #include "richtext/TipTapLogging.h"
 #include "richtext/TipTapScripts.h"
@@ -25,10 +26,7 @@ TipTapCoordinator::~TipTapCoordinator() = default;
 
 void TipTapCoordinator::setWebView(QObject *webView)
 {
-    if (m_webView == webView)
-        return;
-    m_webView = webView;
-    emit webViewChanged();
+    assignChanged(this, m_webView, webView, &TipTapCoordinator::webViewChanged);
 }
 
 void TipTapCoordinator::setContent(ADFDocumentBinding *content)
@@ -46,10 +44,8 @@ void TipTapCoordinator::setContent(ADFDocumentBinding *content)
 
 void TipTapCoordinator::setEditable(bool editable)
 {
-    if (m_editable == editable)
+    if (!assignChanged(this, m_editable, editable, &TipTapCoordinator::editableChanged))
         return;
-    m_editable = editable;
-    emit editableChanged();
     // A ready page follows every change, not only the value it started with.
     if (m_isReady)
         sendEditable(editable);
@@ -57,20 +53,16 @@ void TipTapCoordinator::setEditable(bool editable)
 
 void TipTapCoordinator::setPlaceholder(const QString &placeholder)
 {
-    if (m_placeholder == placeholder)
+    if (!assignChanged(this, m_placeholder, placeholder, &TipTapCoordinator::placeholderChanged))
         return;
-    m_placeholder = placeholder;
-    emit placeholderChanged();
     if (m_isReady && m_attached)
         sendPlaceholder();
 }
 
 void TipTapCoordinator::setPageColors(const QVariantMap &colors)
 {
-    if (m_pageColors == colors)
+    if (!assignChanged(this, m_pageColors, colors, &TipTapCoordinator::pageColorsChanged))
         return;
-    m_pageColors = colors;
-    emit pageColorsChanged();
     if (m_isReady)
         sendPageColors();
 }
@@ -88,10 +80,7 @@ QJsonObject TipTapCoordinator::pageColorsCss() const
 
 void TipTapCoordinator::setUserService(AbstractUserService *service)
 {
-    if (m_userService == service)
-        return;
-    m_userService = service;
-    emit userServiceChanged();
+    assignChanged(this, m_userService, service, &TipTapCoordinator::userServiceChanged);
 }
 
 void TipTapCoordinator::setPendingContent(std::optional<ADFDocument> document)
@@ -305,10 +294,7 @@ void TipTapCoordinator::setNavigationComplete()
 
 void TipTapCoordinator::setDocumentShown(bool shown)
 {
-    if (m_documentShown == shown)
-        return;
-    m_documentShown = shown;
-    emit documentShownChanged();
+    assignChanged(this, m_documentShown, shown, &TipTapCoordinator::documentShownChanged);
 }
 
 void TipTapCoordinator::sendPending(std::function<void()> done)

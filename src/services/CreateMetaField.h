@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/AnyCodableValue.h"
+#include "model/JiraField.h"
 #include "model/JsonCodec.h"
 #include "services/AllowedValue.h"
-#include "services/CreateMetaFieldSchema.h"
 
 #include <QList>
 #include <QString>
@@ -14,7 +14,7 @@
 struct CreateMetaField
 {
     bool required = false;
-    std::optional<CreateMetaFieldSchema> schema;
+    std::optional<JiraField::FieldSchema> schema;
     QString name;
     std::optional<QString> fieldId;
     std::optional<QString> key;

@@ -1,5 +1,6 @@
 #include "services/PendingAttachmentListModel.h"
 
+#include "core/ChangeRule.h"
 #include "core/FileSizeText.h"
 #include "services/AttachmentFileReader.h"
 #include "services/ServiceLogging.h"
@@ -183,8 +184,5 @@ void PendingAttachmentListModel::removeAttachment(const QString &attachmentId)
 
 void PendingAttachmentListModel::setProblem(const QString &problem)
 {
-    if (m_problem == problem)
-        return;
-    m_problem = problem;
-    emit problemChanged();
+    assignChanged(this, m_problem, problem, &PendingAttachmentListModel::problemChanged);
 }

@@ -1,5 +1,6 @@
 #include "services/ProjectOptions.h"
 
+#include "core/ChangeRule.h"
 #include "model/JiraProject.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractProjectService.h"
@@ -18,15 +19,6 @@ Service &signedInService(Service *service)
     if (!service)
         throw UserFacingError(ProjectOptions::tr("Not signed in."));
     return *service;
-}
-
-template<class T>
-void assignOption(ProjectOptions *owner, T &member, const T &value, void (ProjectOptions::*changed)())
-{
-    if (member == value)
-        return;
-    member = value;
-    emit(owner->*changed)();
 }
 
 } // namespace
@@ -156,55 +148,55 @@ QCoro::Task<void> ProjectOptions::searchUsers(QString query)
 
 void ProjectOptions::setAssignableUsers(const QList<JiraUser> &users)
 {
-    assignOption(this, m_assignableUsers, users, &ProjectOptions::assignableUsersChanged);
+    assignChanged(this, m_assignableUsers, users, &ProjectOptions::assignableUsersChanged);
 }
 
 void ProjectOptions::setIsLoadingAssignableUsers(bool loading)
 {
-    assignOption(this, m_isLoadingAssignableUsers, loading, &ProjectOptions::isLoadingAssignableUsersChanged);
+    assignChanged(this, m_isLoadingAssignableUsers, loading, &ProjectOptions::isLoadingAssignableUsersChanged);
 }
 
 void ProjectOptions::setAssignableUsersFailed(bool failed)
 {
-    assignOption(this, m_assignableUsersFailed, failed, &ProjectOptions::assignableUsersFailedChanged);
+    assignChanged(this, m_assignableUsersFailed, failed, &ProjectOptions::assignableUsersFailedChanged);
 }
 
 void ProjectOptions::setUserSearchResults(const QList<JiraUser> &users)
 {
-    assignOption(this, m_userSearchResults, users, &ProjectOptions::userSearchResultsChanged);
+    assignChanged(this, m_userSearchResults, users, &ProjectOptions::userSearchResultsChanged);
 }
 
 void ProjectOptions::setUserSearchFailed(bool failed)
 {
-    assignOption(this, m_userSearchFailed, failed, &ProjectOptions::userSearchFailedChanged);
+    assignChanged(this, m_userSearchFailed, failed, &ProjectOptions::userSearchFailedChanged);
 }
 
 void ProjectOptions::setVersions(const QList<JiraFixVersion> &versions)
 {
-    assignOption(this, m_versions, versions, &ProjectOptions::versionsChanged);
+    assignChanged(this, m_versions, versions, &ProjectOptions::versionsChanged);
 }
 
 void ProjectOptions::setIsLoadingVersions(bool loading)
 {
-    assignOption(this, m_isLoadingVersions, loading, &ProjectOptions::isLoadingVersionsChanged);
+    assignChanged(this, m_isLoadingVersions, loading, &ProjectOptions::isLoadingVersionsChanged);
 }
 
 void ProjectOptions::setPriorities(const QList<JiraPriority> &priorities)
 {
-    assignOption(this, m_priorities, priorities, &ProjectOptions::prioritiesChanged);
+    assignChanged(this, m_priorities, priorities, &ProjectOptions::prioritiesChanged);
 }
 
 void ProjectOptions::setIsLoadingPriorities(bool loading)
 {
-    assignOption(this, m_isLoadingPriorities, loading, &ProjectOptions::isLoadingPrioritiesChanged);
+    assignChanged(this, m_isLoadingPriorities, loading, &ProjectOptions::isLoadingPrioritiesChanged);
 }
 
 void ProjectOptions::setIssueTypes(const QList<JiraIssueType> &types)
 {
-    assignOption(this, m_issueTypes, types, &ProjectOptions::issueTypesChanged);
+    assignChanged(this, m_issueTypes, types, &ProjectOptions::issueTypesChanged);
 }
 
 void ProjectOptions::setIsLoadingIssueTypes(bool loading)
 {
-    assignOption(this, m_isLoadingIssueTypes, loading, &ProjectOptions::isLoadingIssueTypesChanged);
+    assignChanged(this, m_isLoadingIssueTypes, loading, &ProjectOptions::isLoadingIssueTypesChanged);
 }

@@ -1,5 +1,6 @@
 #include "settings/CardConfigurationViewModel.h"
 
+#include "core/ChangeRule.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractFieldService.h"
 #include "settings/CardFieldCatalog.h"
@@ -29,10 +30,8 @@ CardConfigurationViewModel::~CardConfigurationViewModel() = default;
 
 void CardConfigurationViewModel::setSearchText(const QString &text)
 {
-    if (m_searchText == text)
+    if (!assignChanged(this, m_searchText, text, &CardConfigurationViewModel::searchTextChanged))
         return;
-    m_searchText = text;
-    emit searchTextChanged();
     rebuildLists();
 }
 
@@ -129,18 +128,12 @@ void CardConfigurationViewModel::removeAllFields()
 
 void CardConfigurationViewModel::setLoading(bool loading)
 {
-    if (m_isLoadingFields == loading)
-        return;
-    m_isLoadingFields = loading;
-    emit isLoadingFieldsChanged();
+    assignChanged(this, m_isLoadingFields, loading, &CardConfigurationViewModel::isLoadingFieldsChanged);
 }
 
 void CardConfigurationViewModel::setLoadError(const QString &error)
 {
-    if (m_loadError == error)
-        return;
-    m_loadError = error;
-    emit loadErrorChanged();
+    assignChanged(this, m_loadError, error, &CardConfigurationViewModel::loadErrorChanged);
 }
 
 void CardConfigurationViewModel::rebuildLists()

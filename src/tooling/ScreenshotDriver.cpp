@@ -9,6 +9,7 @@
 #include "board/BoardViewModel.h"
 #include "create/CreateIssueViewModel.h"
 #include "detail/AuthorizedImage.h"
+#include "detail/CommentComposer.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "detail/LightboxPresenter.h"
@@ -347,17 +348,17 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
                                                  return comment.body
                                                      && comment.body->plainText().startsWith(formattedCommentText);
                                              });
-             IssueDetailController *controller = detailController();
-             if (!controller)
+             CommentComposer *composer = detail->commentThread()->composer();
+             if (!detailController())
                  return false;
              if (!posted) {
-                 if (!controller->isSubmittingComment() && !controller->commentDocument()) {
-                     controller->commentContent()->setDocument(formattedComment());
-                     controller->submit();
+                 if (!composer->isSubmittingComment() && !composer->commentDocument()) {
+                     composer->commentContent()->setDocument(formattedComment());
+                     composer->submit();
                  }
                  return false;
              }
-             return !controller->isSubmittingComment() && detailAtItsEnd();
+             return !composer->isSubmittingComment() && detailAtItsEnd();
          }},
         // A reply being written: the quote of a comment in the composer's
         // editor, a line typed below it.
@@ -366,16 +367,16 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
              if (!issueOpen(context, QStringLiteral("HBR-4")))
                  return false;
              IssueDetailViewModel *detail = context.appState->mainViewModel()->detail();
-             IssueDetailController *controller = detailController();
-             if (!controller || detail->commentThread()->comments().isEmpty())
+             CommentComposer *composer = detail->commentThread()->composer();
+             if (!detailController() || detail->commentThread()->comments().isEmpty())
                  return false;
-             if (!controller->isReplying()) {
-                 controller->startReply(detail->commentThread()->comments().first().id);
-                 std::optional<ADFDocument> draft = controller->commentDocument();
+             if (!composer->isReplying()) {
+                 composer->startReply(detail->commentThread()->comments().first().id);
+                 std::optional<ADFDocument> draft = composer->commentDocument();
                  if (draft && !draft->content.isEmpty()) {
                      draft->content.last() = ADFNode::paragraph(
                          {ADFNode::text(QStringLiteral("Agreed, I will update the checklist today."))});
-                     controller->commentContent()->setDocument(draft);
+                     composer->commentContent()->setDocument(draft);
                  }
                  return false;
              }
@@ -383,7 +384,7 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
              QQuickItem *editor = main ? itemNamed(main->contentItem(), QStringLiteral("commentEditor")) : nullptr;
              auto *coordinator = editor ? editor->property("coordinator").value<TipTapCoordinator *>() : nullptr;
              if (!coordinator || !coordinator->isReady() || !coordinator->navigationComplete()
-                 || coordinator->currentContent() != controller->commentDocument())
+                 || coordinator->currentContent() != composer->commentDocument())
                  return false;
              return detailAtItsEnd();
          }},

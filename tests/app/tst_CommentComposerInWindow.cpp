@@ -13,6 +13,7 @@
 
 #include "app/AppState.h"
 #include "board/BoardViewModel.h"
+#include "detail/CommentComposer.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
@@ -41,11 +42,11 @@ int commentsOnSiteWith(SignedInApp &signedIn, const QString &key, const QString 
     }));
 }
 
-IssueDetailController *panelController(QQuickWindow *window)
+CommentComposer *panelComposer(QQuickWindow *window)
 {
     for (QObject *object : allObjects(window->contentItem())) {
         if (auto *controller = qobject_cast<IssueDetailController *>(object))
-            return controller;
+            return controller->viewModel() ? controller->viewModel()->commentThread()->composer() : nullptr;
     }
     return nullptr;
 }
@@ -98,9 +99,9 @@ void typeComment(QQuickWindow *window, const QString &text)
 {
     QVERIFY(focusedComposer(window));
     typeText(window, text);
-    IssueDetailController *controller = panelController(window);
-    QVERIFY(controller);
-    QTRY_VERIFY_WITH_TIMEOUT(controller->commentContent()->plainText().trimmed().endsWith(text), loadTimeoutMs);
+    CommentComposer *composer = panelComposer(window);
+    QVERIFY(composer);
+    QTRY_VERIFY_WITH_TIMEOUT(composer->commentContent()->plainText().trimmed().endsWith(text), loadTimeoutMs);
 }
 
 // The plain text the composer's page shows.
@@ -196,9 +197,9 @@ private slots:
             return;
 
         openCard(signedIn, QStringLiteral("HBR-26"));
-        IssueDetailController *controller = panelController(window);
+        CommentComposer *composer = panelComposer(window);
         QTRY_COMPARE_WITH_TIMEOUT(composerPageText(window), QString(), loadTimeoutMs);
-        QCOMPARE(controller->commentContent()->plainText(), QString());
+        QCOMPARE(composer->commentContent()->plainText(), QString());
         QQuickItem *post = addCommentButton(window);
         QVERIFY(post);
         QVERIFY(!post->isEnabled());
@@ -242,19 +243,19 @@ private slots:
         QVERIFY(post);
         QTRY_VERIFY(post->isEnabled());
         click(post);
-        IssueDetailController *controller = panelController(window);
-        QTRY_VERIFY(controller->isSubmittingComment());
+        CommentComposer *composer = panelComposer(window);
+        QTRY_VERIFY(composer->isSubmittingComment());
 
         openCard(signedIn, QStringLiteral("HBR-26"));
-        QVERIFY(!controller->isSubmittingComment());
+        QVERIFY(!composer->isSubmittingComment());
         QTRY_COMPARE_WITH_TIMEOUT(composerPageText(window), kept, loadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(commentsOnSiteWith(signedIn, QStringLiteral("HBR-31"), sent), 1, loadTimeoutMs);
         // The site's answer has come back: HBR-26's composer is as it was.
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("to HBR-31")), loadTimeoutMs);
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
-        QCOMPARE(controller->commentContent()->plainText().trimmed(), kept);
+        QCOMPARE(composer->commentContent()->plainText().trimmed(), kept);
         QCOMPARE(composerPageText(window), kept);
-        QCOMPARE(controller->commentError(), QString());
+        QCOMPARE(composer->commentError(), QString());
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentError")));
         QCOMPARE(commentsOnSiteWith(signedIn, QStringLiteral("HBR-26"), sent), 0);
         QCOMPARE(commentsOnSiteWith(signedIn, QStringLiteral("HBR-26"), kept), 0);
@@ -262,8 +263,8 @@ private slots:
 
         openCard(signedIn, QStringLiteral("HBR-31"));
         QTRY_COMPARE_WITH_TIMEOUT(composerPageText(window), QString(), loadTimeoutMs);
-        QVERIFY(!controller->isSubmittingComment());
-        QCOMPARE(controller->commentError(), QString());
+        QVERIFY(!composer->isSubmittingComment());
+        QCOMPARE(composer->commentError(), QString());
         QVERIFY(std::any_of(detail->commentThread()->comments().cbegin(), detail->commentThread()->comments().cend(), [&](const JiraComment &comment) {
             return comment.body && comment.body->plainText().contains(sent);
         }));

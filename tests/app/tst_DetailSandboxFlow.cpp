@@ -7,6 +7,7 @@
 #include "auth/TokenStore.h"
 #include "board/BoardViewModel.h"
 #include "detail/AuthorizedImage.h"
+#include "detail/CommentComposer.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
@@ -180,6 +181,7 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     QCOMPARE(detail->issueKeyText(), key);
     auto *controller = m_window->findChild<IssueDetailController *>();
     QVERIFY(controller);
+    CommentComposer *composer = controller->viewModel()->commentThread()->composer();
     QCOMPARE(controller->issueKey(), key);
     QVERIFY(item(QStringLiteral("issueContent"))->isVisible());
     QCOMPARE(item(QStringLiteral("summaryText"))->property("text").toString(),
@@ -248,12 +250,12 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     ADFDocument written;
     written.content = {ADFNode::paragraph({ADFNode::text(QStringLiteral("Checked on a small window: ")),
                                            ADFNode::text(QStringLiteral("fixed."), {ADFMark::strong()})})};
-    controller->commentContent()->setDocument(written); // what the editor writes
+    composer->commentContent()->setDocument(written); // what the editor writes
     const int commentsBefore = detail->commentThread()->commentCount();
     QVERIFY(click(item(QStringLiteral("addCommentButton"))));
     QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), commentsBefore + 1, 10000);
-    QVERIFY2(controller->commentError().isEmpty(), qPrintable(controller->commentError()));
-    QCOMPARE(controller->commentDocument(), std::nullopt);
+    QVERIFY2(composer->commentError().isEmpty(), qPrintable(composer->commentError()));
+    QCOMPARE(composer->commentDocument(), std::nullopt);
     const QJsonArray onSite = siteIssue(key)[QStringLiteral("fields")][QStringLiteral("comment")][QStringLiteral("comments")].toArray();
     QCOMPARE(onSite.size(), commentsBefore + 1);
     QCOMPARE(plainTextOf(onSite.last()[QStringLiteral("body")]), commentText);

@@ -13,6 +13,7 @@
 
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "detail/CommentComposer.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
@@ -68,9 +69,10 @@ QQuickItem *shownEditor(QQuickWindow *window, const QString &objectName)
     return editor;
 }
 
-IssueDetailController *editorDetailController(QQuickWindow *window)
+CommentComposer *editorCommentComposer(QQuickWindow *window)
 {
-    return firstObjectOf<IssueDetailController>(window->contentItem());
+    auto *controller = firstObjectOf<IssueDetailController>(window->contentItem());
+    return controller && controller->viewModel() ? controller->viewModel()->commentThread()->composer() : nullptr;
 }
 
 QString plainText(const std::optional<ADFDocument> &document)
@@ -173,8 +175,8 @@ private slots:
         QQuickWindow *window = signedIn.app->mainWindow();
         openIssue(signedIn, QStringLiteral("HBR-4"));
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
-        IssueDetailController *controller = editorDetailController(window);
-        QVERIFY(controller);
+        CommentComposer *composer = editorCommentComposer(window);
+        QVERIFY(composer);
 
         QQuickItem *standIn = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"));
         QVERIFY(standIn);
@@ -186,7 +188,7 @@ private slots:
         // The composer opened by the click has the keyboard.
         QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("first"));
-        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("first"), loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(composer->commentDocument()), QStringLiteral("first"), loadTimeoutMs);
         int comments = detail->commentThread()->commentCount();
         QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), comments + 1, loadTimeoutMs);
@@ -197,7 +199,7 @@ private slots:
         clickInside(editor, 0.7, 0.85);
         QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("second"));
-        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("second"), loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(composer->commentDocument()), QStringLiteral("second"), loadTimeoutMs);
         QCOMPARE(shownPlaceholder(editor), QString());
         // Posted with the button: the box comes back for the next one.
         QQuickItem *add = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
@@ -213,12 +215,12 @@ private slots:
         clickInside(editor, 0.3, 0.6);
         QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("third"));
-        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("third"), loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(composer->commentDocument()), QStringLiteral("third"), loadTimeoutMs);
 
         // Every text deleted: the placeholder again, and the box still types.
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_Backspace);
-        QTRY_COMPARE_WITH_TIMEOUT(controller->commentDocument(), std::nullopt, loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(composer->commentDocument(), std::nullopt, loadTimeoutMs);
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
 
         // A reply started and cancelled: the quote goes, the box stays usable.
@@ -230,19 +232,19 @@ private slots:
         QVERIFY(reply);
         settleIntoView(reply);
         click(reply);
-        QTRY_VERIFY_WITH_TIMEOUT(controller->isReplying() && controller->commentDocument(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(composer->isReplying() && composer->commentDocument(), loadTimeoutMs);
         QQuickItem *cancel = nullptr;
         QTRY_VERIFY((cancel = visibleItem(window->contentItem(), QStringLiteral("cancelReplyButton"))));
         settleIntoView(cancel);
         click(cancel);
-        QTRY_VERIFY(!controller->isReplying());
-        QTRY_COMPARE_WITH_TIMEOUT(controller->commentDocument(), std::nullopt, loadTimeoutMs);
+        QTRY_VERIFY(!composer->isReplying());
+        QTRY_COMPARE_WITH_TIMEOUT(composer->commentDocument(), std::nullopt, loadTimeoutMs);
         QTRY_COMPARE(shownPlaceholder(editor), QStringLiteral("Write a comment..."));
         settleIntoView(editor);
         clickInside(editor, 0.5, 0.9);
         QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
         typeText(window, QStringLiteral("fourth"));
-        QTRY_COMPARE_WITH_TIMEOUT(plainText(controller->commentDocument()), QStringLiteral("fourth"), loadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(plainText(composer->commentDocument()), QStringLiteral("fourth"), loadTimeoutMs);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

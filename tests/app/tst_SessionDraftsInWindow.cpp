@@ -15,6 +15,7 @@
 #include "auth/OAuthManager.h"
 #include "auth/TokenStore.h"
 #include "board/BoardViewModel.h"
+#include "detail/CommentComposer.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "create/CreateIssueViewModel.h"
@@ -29,11 +30,11 @@
 
 namespace {
 
-IssueDetailController *composerOwner(QQuickWindow *window)
+CommentComposer *panelCommentComposer(QQuickWindow *window)
 {
     for (QObject *object : allObjects(window->contentItem())) {
         if (auto *controller = qobject_cast<IssueDetailController *>(object))
-            return controller;
+            return controller->viewModel() ? controller->viewModel()->commentThread()->composer() : nullptr;
     }
     return nullptr;
 }
@@ -112,9 +113,9 @@ private slots:
         QTest::qWait(200); // the caret is placed after the keyboard arrives
         const QString typed = QStringLiteral("Retested after the deploy");
         typeText(window, typed);
-        IssueDetailController *controller = composerOwner(window);
-        QVERIFY(controller);
-        QTRY_COMPARE_WITH_TIMEOUT(controller->commentContent()->plainText(), typed, loadTimeoutMs);
+        CommentComposer *composer = panelCommentComposer(window);
+        QVERIFY(composer);
+        QTRY_COMPARE_WITH_TIMEOUT(composer->commentContent()->plainText(), typed, loadTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(app.appState()->hasUnsentDrafts(), loadTimeoutMs);
 
         // The access token runs out and Jira refuses the stored refresh token:
@@ -134,9 +135,9 @@ private slots:
         MainViewModel *hub = app.appState()->mainViewModel();
         QTRY_COMPARE_WITH_TIMEOUT(hub->board()->selectedIssueKey(), QStringLiteral("HBR-4"), loadTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->hasIssue(), loadTimeoutMs);
-        controller = composerOwner(window);
-        QVERIFY(controller);
-        QTRY_COMPARE_WITH_TIMEOUT(controller->commentContent()->plainText(), typed, loadTimeoutMs);
+        composer = panelCommentComposer(window);
+        QVERIFY(composer);
+        QTRY_COMPARE_WITH_TIMEOUT(composer->commentContent()->plainText(), typed, loadTimeoutMs);
         page = composerPage(window);
         QVERIFY(page);
         QTRY_COMPARE_WITH_TIMEOUT(pageText(page), typed, loadTimeoutMs);

@@ -12,6 +12,7 @@
 #include "app/AppState.h"
 #include "app/WindowStateManager.h"
 #include "board/BoardViewModel.h"
+#include "detail/CommentComposer.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
@@ -96,9 +97,10 @@ QQuickItem *visibleCard(QQuickWindow *window, const QString &except = QString())
     return nullptr;
 }
 
-IssueDetailController *detailController(QQuickWindow *window)
+CommentComposer *detailCommentComposer(QQuickWindow *window)
 {
-    return firstObjectOf<IssueDetailController>(window->contentItem());
+    auto *controller = firstObjectOf<IssueDetailController>(window->contentItem());
+    return controller && controller->viewModel() ? controller->viewModel()->commentThread()->composer() : nullptr;
 }
 
 // Whether the window's keyboard is inside `item` (compares pointers only:
@@ -562,8 +564,8 @@ private slots:
         QQuickWindow *window = signedIn.app->mainWindow();
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
         QTRY_VERIFY_WITH_TIMEOUT(!detail->commentThread()->isLoadingComments(), loadTimeoutMs);
-        IssueDetailController *controller = detailController(window);
-        QVERIFY(controller);
+        CommentComposer *composer = detailCommentComposer(window);
+        QVERIFY(composer);
 
         // Opening the issue built no editor page.
         QVERIFY(!findByName(window->contentItem(), QStringLiteral("commentEditor")));
@@ -618,8 +620,8 @@ private slots:
         QTRY_VERIFY((row = visibleItemWithText(content, QStringLiteral("Priya Raman"))) && row->height() > 0);
         click(row->parentItem());
         QTRY_VERIFY(!mentionPanel->property("visible").toBool());
-        QTRY_VERIFY_WITH_TIMEOUT(controller->commentDocument()
-                                     && controller->commentDocument()->plainText().contains(QStringLiteral("Priya")),
+        QTRY_VERIFY_WITH_TIMEOUT(composer->commentDocument()
+                                     && composer->commentDocument()->plainText().contains(QStringLiteral("Priya")),
                                  loadTimeoutMs);
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
 
@@ -644,7 +646,7 @@ private slots:
                  QJsonDocument(posted.first()).toJson());
 
         // The composer empties, in the page too; the editor stays for the next issue.
-        QCOMPARE(controller->commentDocument(), std::nullopt);
+        QCOMPARE(composer->commentDocument(), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(pageDocument(coordinator), std::nullopt, loadTimeoutMs);
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
@@ -663,8 +665,8 @@ private slots:
         QQuickWindow *window = signedIn.app->mainWindow();
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
         QTRY_VERIFY_WITH_TIMEOUT(!detail->commentThread()->isLoadingComments() && detail->commentThread()->commentCount() > 0, loadTimeoutMs);
-        IssueDetailController *controller = detailController(window);
-        QVERIFY(controller);
+        CommentComposer *composer = detailCommentComposer(window);
+        QVERIFY(composer);
 
         // Reply on the first comment row.
         auto *rows = qobject_cast<QQuickItem *>(findByName(window->contentItem(), QStringLiteral("commentRows")));
@@ -683,7 +685,7 @@ private slots:
         QVERIFY(!author.isEmpty());
         const QString banner = QStringLiteral("Replying to ") + author;
         QTRY_VERIFY(visibleItemWithText(window->contentItem(), banner));
-        const std::optional<ADFDocument> quote = controller->commentDocument();
+        const std::optional<ADFDocument> quote = composer->commentDocument();
         QVERIFY(quote && quote->content.size() == 2);
         QVERIFY(quote->content.first().kind() == ADFNode::Kind::Blockquote);
         QVERIFY(quote->plainText().startsWith(author + QStringLiteral(" wrote: ")));
@@ -691,11 +693,11 @@ private slots:
 
         // The caret waits below the quote.
         typeText(window, QStringLiteral("Thanks"));
-        QTRY_VERIFY_WITH_TIMEOUT(controller->commentDocument()
-                                     && controller->commentDocument()->content.size() == 2
-                                     && controller->commentDocument()->content.last().plainText() == QLatin1String("Thanks"),
+        QTRY_VERIFY_WITH_TIMEOUT(composer->commentDocument()
+                                     && composer->commentDocument()->content.size() == 2
+                                     && composer->commentDocument()->content.last().plainText() == QLatin1String("Thanks"),
                                  loadTimeoutMs);
-        const std::optional<ADFDocument> draft = controller->commentDocument();
+        const std::optional<ADFDocument> draft = composer->commentDocument();
 
         // The site refuses the post: everything stays, and the panel says so.
         signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/HBR-4/comment=400*1"));
@@ -705,8 +707,8 @@ private slots:
                                  loadTimeoutMs);
         QVERIFY2(message->property("text").toString().startsWith(QStringLiteral("Failed to add comment")),
                  qPrintable(message->property("text").toString()));
-        QVERIFY(!controller->isSubmittingComment());
-        QCOMPARE(controller->commentDocument(), draft);
+        QVERIFY(!composer->isSubmittingComment());
+        QCOMPARE(composer->commentDocument(), draft);
         QVERIFY(visibleItemWithText(window->contentItem(), banner));
         QCOMPARE(pageDocument(coordinator), draft);
 
@@ -715,7 +717,7 @@ private slots:
         QVERIFY(add && add->isEnabled());
         settleIntoView(add);
         click(add);
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->isReplying(), loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!composer->isReplying(), loadTimeoutMs);
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentError")));
         const QList<QJsonObject> posted = postedCommentBodies(signedIn, QStringLiteral("HBR-4"));
         QCOMPARE(posted.size(), 2);
@@ -723,7 +725,7 @@ private slots:
         QCOMPARE(content.size(), 2);
         QCOMPARE(content.first()[QLatin1String("type")].toString(), QStringLiteral("blockquote"));
         QCOMPARE(content.last()[QLatin1String("content")][0][QLatin1String("text")].toString(), QStringLiteral("Thanks"));
-        QCOMPARE(controller->commentDocument(), std::nullopt);
+        QCOMPARE(composer->commentDocument(), std::nullopt);
         QTRY_VERIFY(!visibleItemWithText(window->contentItem(), banner));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

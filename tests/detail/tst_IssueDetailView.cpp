@@ -10,6 +10,7 @@
 #include "support/WebEngineTestMain.h"
 #include "DetailTestFakes.h"
 
+#include "detail/CommentComposer.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailFormat.h"
 #include "detail/IssueDetailViewModel.h"
@@ -857,7 +858,7 @@ void tst_IssueDetailView::replyBringsTheComposerIntoView()
     flickable->setProperty("contentY", std::max(0.0, flickable->property("contentY").toReal() + replyPlace.top() - 40));
     QTRY_VERIFY(reply->mapToItem(flickable, QPointF(0, 0)).y() >= 0);
     panel.click(reply);
-    QTRY_VERIFY(panel.controller()->isReplying());
+    QTRY_VERIFY(panel.viewModel.commentThread()->composer()->isReplying());
     QTRY_VERIFY(composerShown());
     auto *editor = panel.find("commentEditorLoader")->property("item").value<QQuickItem *>();
     QVERIFY(editor);

@@ -507,6 +507,37 @@ private slots:
         QVERIFY(QJsonDocument(backList).toJson().contains("step one"));
     }
 
+    // Typing in a cell changes that cell's text alone: the table's, the rows'
+    // and the cells' attributes, spans and widths read back as they were set,
+    // and rows of unequal length stay as the site wrote them.
+    void anEditInACellKeepsTheTable_data()
+    {
+        QTest::addColumn<QJsonObject>("document");
+        QTest::addColumn<QString>("cellText");
+        QTest::newRow("spans, widths, a background, local ids") << fixture("currentEditorTable") << QStringLiteral("x");
+        QTest::newRow("rows of unequal length, spans past the last cell") << fixture("unevenTable") << QStringLiteral("b1");
+    }
+
+    void anEditInACellKeepsTheTable()
+    {
+        QFETCH(QJsonObject, document);
+        QFETCH(QString, cellText);
+        QVERIFY(!document.isEmpty());
+        m_page->setADF(document);
+        m_page->run(QStringLiteral("window.editorAPI.setEditable(true)"));
+        m_page->run(QStringLiteral("(function(){ var walk = document.createTreeWalker(document.getElementById('editor'), NodeFilter.SHOW_TEXT);"
+                                   " var node; while ((node = walk.nextNode()) && node.data !== %1) {}"
+                                   " var r = document.createRange(); r.setStart(node, node.data.length); r.collapse(true);"
+                                   " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r);"
+                                   " document.querySelector('.ProseMirror').focus(); })()")
+                        .arg(jsString(cellText)));
+        type(QStringLiteral("yz"));
+        const QByteArray quoted = QJsonDocument(QJsonArray{cellText}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        const QByteArray edited = QJsonDocument(QJsonArray{cellText + QStringLiteral("yz")}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        const QByteArray expected = QJsonDocument(document).toJson(QJsonDocument::Compact).replace(quoted, edited);
+        QCOMPARE(QJsonDocument(m_page->getADF().toObject()).toJson(QJsonDocument::Compact), expected);
+    }
+
     void fallbackPageReportsReadyAndNoDocument()
     {
         // The plain page shown when the bundled one is missing.

@@ -13,6 +13,8 @@ ColumnLayout {
     required property AbstractUserService userService
     // Warm editor pages: the composer's editor takes one when it first opens.
     required property EditorPagePool editorPages
+    // The comment being written on the issue shown.
+    readonly property CommentComposer commentComposer: thread.composer
 
     // The composer wants to be seen: the panel scrolls it into view.
     signal revealRequested(Item item)
@@ -74,7 +76,7 @@ ColumnLayout {
             delegate: CommentRowView {
                 Layout.fillWidth: true
                 onReplyRequested: id => {
-                    root.controller.startReply(id);
+                    root.commentComposer.startReply(id);
                     composer.activate();
                     // After the reply banner and the editor have taken their place.
                     Qt.callLater(() => root.revealRequested(composer));
@@ -104,7 +106,7 @@ ColumnLayout {
 
         Rectangle {
             objectName: "replyBanner"
-            visible: root.controller.isReplying
+            visible: root.commentComposer.isReplying
             Layout.fillWidth: true
             implicitHeight: bannerRow.implicitHeight + 8
             radius: 4
@@ -117,7 +119,7 @@ ColumnLayout {
                 SvgIcon { name: "arrowshape.turn.up.left"; color: Theme.secondaryText }
                 PlainLabel {
                     objectName: "replyBannerText"
-                    text: root.controller.replyBannerText
+                    text: root.commentComposer.replyBannerText
                     font.pixelSize: 11
                     color: Theme.secondaryText
                     elide: Text.ElideRight
@@ -125,7 +127,7 @@ ColumnLayout {
                 }
                 ToolButton {
                     objectName: "cancelReplyButton"
-                    onClicked: root.controller.cancelReply()
+                    onClicked: root.commentComposer.cancelReply()
                     contentItem: SvgIcon { name: "xmark.circle"; color: Theme.secondaryText }
                 }
             }
@@ -150,12 +152,12 @@ ColumnLayout {
                 active: composer.editorWanted
                 sourceComponent: TipTapEditorView {
                     objectName: "commentEditor"
-                    adfContent: root.controller.commentContent
-                    isEditable: !root.controller.isSubmittingComment
+                    adfContent: root.commentComposer.commentContent
+                    isEditable: !root.commentComposer.isSubmittingComment
                     placeholder: qsTr("Write a comment...")
                     userService: root.userService
                     pagePool: root.editorPages
-                    onSubmit: root.controller.submit()
+                    onSubmit: root.commentComposer.submit()
                     // The composer opens to be typed in: the keyboard goes
                     // to the page as soon as the view has one.
                     onCoordinatorChanged: {
@@ -210,12 +212,12 @@ ColumnLayout {
         // A reply or a draft (one taken up from an earlier session too) opens
         // the editor, also when the panel is made after it came.
         function openForDraft() {
-            if ((root.controller.isReplying || root.controller.commentContent.hasDocument) && !composer.editorWanted)
+            if ((root.commentComposer.isReplying || root.commentComposer.commentContent.hasDocument) && !composer.editorWanted)
                 composer.activate();
         }
         Component.onCompleted: openForDraft()
         Connections {
-            target: root.controller
+            target: root.commentComposer
             function onComposerChanged() { composer.openForDraft() }
         }
 
@@ -227,8 +229,8 @@ ColumnLayout {
             spacing: 8
             PlainLabel {
                 objectName: "commentError"
-                visible: root.controller.commentError !== ""
-                text: root.controller.commentError
+                visible: root.commentComposer.commentError !== ""
+                text: root.commentComposer.commentError
                 color: Theme.danger
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
@@ -236,26 +238,26 @@ ColumnLayout {
             }
             PlainLabel {
                 objectName: "commentNotice"
-                visible: root.controller.commentError === "" && root.controller.commentNotice !== ""
-                text: root.controller.commentNotice
+                visible: root.commentComposer.commentError === "" && root.commentComposer.commentNotice !== ""
+                text: root.commentComposer.commentNotice
                 color: Theme.secondaryText
                 wrapMode: Text.Wrap
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
             }
-            Item { visible: root.controller.commentError === "" && root.controller.commentNotice === ""; Layout.fillWidth: true }
+            Item { visible: root.commentComposer.commentError === "" && root.commentComposer.commentNotice === ""; Layout.fillWidth: true }
             Button {
                 objectName: "addCommentButton"
                 Layout.alignment: Qt.AlignTop | Qt.AlignRight
-                text: root.controller.isSubmittingComment ? "" : qsTr("Add Comment")
+                text: root.commentComposer.isSubmittingComment ? "" : qsTr("Add Comment")
                 highlighted: true
-                enabled: !root.controller.isSubmittingComment && root.controller.canSubmitComment
-                onClicked: root.controller.submit()
+                enabled: !root.commentComposer.isSubmittingComment && root.commentComposer.canSubmitComment
+                onClicked: root.commentComposer.submit()
                 BusyIndicator {
                     anchors.centerIn: parent
                     width: 16
                     height: 16
-                    visible: root.controller.isSubmittingComment
+                    visible: root.commentComposer.isSubmittingComment
                     running: visible
                 }
             }

@@ -2,8 +2,8 @@
 // through `window.editorAPI` and reporting to it on the "editorBridge"
 // message handler (see page/bridge.js).
 import { Editor, Extension } from '@tiptap/core';
-import { EditorState, Plugin, PluginKey } from '@tiptap/pm/state';
-import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import Placeholder from '@tiptap/extension-placeholder';
+import { EditorState } from '@tiptap/pm/state';
 import { adfToEditor, editorToADF, setMarkOrder } from './adf.js';
 import { editorExtensions } from './schema.js';
 import { createMentions } from './mentions.js';
@@ -21,26 +21,13 @@ let placeholder = '';
 // first focus puts the caret at the end.
 let caretUntouched = true;
 
-const placeholderKey = new PluginKey('placeholder');
-const Placeholder = Extension.create({
-  name: 'placeholder',
-  addProseMirrorPlugins() {
-    return [
-      new Plugin({
-        key: placeholderKey,
-        props: {
-          decorations: (state) => {
-            const { doc } = state;
-            const first = doc.firstChild;
-            if (!placeholder || doc.childCount !== 1 || !first.isTextblock || first.content.size !== 0) return null;
-            return DecorationSet.create(doc, [
-              Decoration.node(0, first.nodeSize, { class: 'is-empty', 'data-placeholder': placeholder }),
-            ]);
-          },
-        },
-      }),
-    ];
-  },
+// TipTap's placeholder, on the one empty text block of an otherwise empty
+// document, editable or not, while the host gives a text.
+const placeholderShown = (doc, node) =>
+  placeholder !== '' && doc.childCount === 1 && doc.firstChild === node && node.isTextblock && node.content.size === 0;
+const PagePlaceholder = Placeholder.configure({
+  showOnlyWhenEditable: false,
+  placeholder: ({ editor, node }) => (placeholderShown(editor.state.doc, node) ? placeholder : ''),
 });
 
 // A key with Ctrl, Alt or Meta the editor has no command for must never
@@ -56,7 +43,7 @@ const ShortcutGuard = Extension.create({
 
 const editor = new Editor({
   element: document.getElementById('editor'),
-  extensions: editorExtensions([mentions.extension, Placeholder, ShortcutGuard]),
+  extensions: editorExtensions([mentions.extension, PagePlaceholder, ShortcutGuard]),
   content: { type: 'doc', content: [{ type: 'paragraph' }] },
   autofocus: false,
   injectCSS: false,
@@ -133,7 +120,8 @@ function replaceDocument(doc) {
 
 function setPlaceholder(text) {
   placeholder = typeof text === 'string' ? text : '';
-  editor.view.dispatch(editor.state.tr.setMeta(placeholderKey, placeholder));
+  // A step that changes nothing, so that the decorations are drawn again.
+  editor.view.dispatch(editor.state.tr.setMeta('placeholder', placeholder));
 }
 
 // Editing stops (a save or a post runs) and comes back: the editor gets the

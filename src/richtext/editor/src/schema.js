@@ -6,6 +6,10 @@ import StarterKit from '@tiptap/starter-kit';
 import HardBreak from '@tiptap/extension-hard-break';
 import Code from '@tiptap/extension-code';
 import CodeBlock from '@tiptap/extension-code-block';
+import TiptapTable from '@tiptap/extension-table';
+import TiptapTableCell from '@tiptap/extension-table-cell';
+import TiptapTableHeader from '@tiptap/extension-table-header';
+import TiptapTableRow from '@tiptap/extension-table-row';
 import Underline from '@tiptap/extension-underline';
 import { atomLabel } from './adf.js';
 
@@ -112,39 +116,28 @@ function cellDOM(tag, node) {
   return [tag, attrs, 0];
 }
 
-const Table = Node.create({
-  name: 'table',
-  group: 'block',
-  content: 'tableRow+',
-  isolating: true,
+// TipTap's table nodes (their schema and table roles), drawn and carrying
+// attributes as ADF has them. Their editing plugin and keys stay off: the
+// page edits a table's cells as it edits any other block.
+const Table = TiptapTable.extend({
+  addProseMirrorPlugins: () => [],
+  addKeyboardShortcuts: () => ({}),
   addAttributes: () => adfAttribute,
-  parseHTML: () => [{ tag: 'table' }],
   renderHTML: () => ['div', { class: 'table-wrapper' }, ['table', ['tbody', 0]]],
 });
 
-const TableRow = Node.create({
-  name: 'tableRow',
-  content: '(tableCell | tableHeader)*',
+const TableRow = TiptapTableRow.extend({
   addAttributes: () => adfAttribute,
-  parseHTML: () => [{ tag: 'tr' }],
   renderHTML: () => ['tr', 0],
 });
 
-const TableCell = Node.create({
-  name: 'tableCell',
-  content: 'block+',
-  isolating: true,
+const TableCell = TiptapTableCell.extend({
   addAttributes: cellAttributes,
-  parseHTML: () => [{ tag: 'td' }],
   renderHTML: ({ node }) => cellDOM('td', node),
 });
 
-const TableHeader = Node.create({
-  name: 'tableHeader',
-  content: 'block+',
-  isolating: true,
+const TableHeader = TiptapTableHeader.extend({
   addAttributes: cellAttributes,
-  parseHTML: () => [{ tag: 'th' }],
   renderHTML: ({ node }) => cellDOM('th', node),
 });
 

@@ -1,15 +1,11 @@
-// The comment composer of IssueDetailController: its rich-text document, the
-// reply to a comment (its quote leads the new comment) and sending it.
-
-#include "detail/IssueDetailController.h"
+#include "detail/CommentComposer.h"
 
 #include "detail/CommentReply.h"
 #include "detail/DetailLogging.h"
-#include "detail/IssueDetailViewModel.h"
+#include "detail/IssueCommentThread.h"
+#include "richtext/ADFDocumentBinding.h"
 #include "services/DetachedTask.h"
 #include "services/SessionDrafts.h"
-
-// --- Composer ------------------------------------------------------------------------
 
 namespace {
 // Each issue's draft is in the slot of this prefix and its key; this one
@@ -17,12 +13,53 @@ namespace {
 const QString composerDraftsSlot = QStringLiteral("detail.comment");
 } // namespace
 
-QString IssueDetailController::composerDraftSlot(const QString &issueKey)
+CommentComposer::CommentComposer(IssueCommentThread *thread)
+    : QObject(thread), m_thread(thread), m_commentContent(new ADFDocumentBinding(this))
+{
+    connect(m_commentContent, &ADFDocumentBinding::documentChanged, this, [this] {
+        // The notice of the last post has been read once the next comment is typed.
+        if (!m_commentNotice.isEmpty() && CommentReply::canSubmit(commentDocument()))
+            m_commentNotice.clear();
+        emit composerChanged();
+    });
+    connect(this, &CommentComposer::composerChanged, this, &CommentComposer::keepComposerDraft);
+}
+
+CommentComposer::~CommentComposer() = default;
+
+void CommentComposer::setSessionDrafts(SessionDrafts *drafts)
+{
+    if (m_drafts == drafts)
+        return;
+    m_drafts = drafts;
+    disconnect(m_draftsRestored);
+    if (drafts)
+        m_draftsRestored = connect(drafts, &SessionDrafts::restored, this, &CommentComposer::takeUpComposerDraft);
+    takeUpComposerDraft();
+}
+
+void CommentComposer::showIssue(const QString &key)
+{
+    if (m_issueKey == key) {
+        takeUpComposerDraft();
+        return;
+    }
+    setComposerAside();
+    m_issueKey = key;
+    showComposerOf(key);
+}
+
+const std::optional<ADFDocument> &CommentComposer::commentDocument() const
+{
+    return m_commentContent->document();
+}
+
+QString CommentComposer::composerDraftSlot(const QString &issueKey)
 {
     return composerDraftsSlot + QLatin1Char('/') + issueKey;
 }
 
-QString IssueDetailController::issueWithComposerDraft(const SessionDrafts *drafts)
+QString CommentComposer::issueWithComposerDraft(const SessionDrafts *drafts)
 {
     if (!drafts)
         return QString();
@@ -30,7 +67,7 @@ QString IssueDetailController::issueWithComposerDraft(const SessionDrafts *draft
     return drafts->value(composerDraftSlot(key)).metaType() == QMetaType::fromType<ComposerDraft>() ? key : QString();
 }
 
-QStringList IssueDetailController::composerDraftSlotsOf(const SessionDrafts *drafts, const QStringList &issueKeys)
+QStringList CommentComposer::composerDraftSlotsOf(const SessionDrafts *drafts, const QStringList &issueKeys)
 {
     QStringList names;
     for (const QString &key : issueKeys)
@@ -40,10 +77,10 @@ QStringList IssueDetailController::composerDraftSlotsOf(const SessionDrafts *dra
     return names;
 }
 
-void IssueDetailController::storeComposerDraft(const QString &issueKey, const std::optional<ADFDocument> &document,
+void CommentComposer::storeComposerDraft(const QString &issueKey, const std::optional<ADFDocument> &document,
                                                const std::optional<JiraComment> &replyingTo)
 {
-    SessionDrafts *drafts = m_viewModel ? m_viewModel->sessionDrafts() : nullptr;
+    SessionDrafts *drafts = m_drafts;
     if (!drafts || issueKey.isEmpty())
         return;
     if (document && CommentReply::canSubmit(document)) {
@@ -57,14 +94,14 @@ void IssueDetailController::storeComposerDraft(const QString &issueKey, const st
         drafts->setValue(composerDraftsSlot, QVariant());
 }
 
-void IssueDetailController::keepComposerDraft()
+void CommentComposer::keepComposerDraft()
 {
     storeComposerDraft(m_issueKey, commentDocument(), m_replyingTo);
 }
 
-std::optional<IssueDetailController::ComposerDraft> IssueDetailController::sessionDraftOf(const QString &key) const
+std::optional<CommentComposer::ComposerDraft> CommentComposer::sessionDraftOf(const QString &key) const
 {
-    SessionDrafts *drafts = m_viewModel ? m_viewModel->sessionDrafts() : nullptr;
+    SessionDrafts *drafts = m_drafts;
     if (!drafts || key.isEmpty())
         return std::nullopt;
     const QVariant value = drafts->value(composerDraftSlot(key));
@@ -76,7 +113,7 @@ std::optional<IssueDetailController::ComposerDraft> IssueDetailController::sessi
     return draft;
 }
 
-void IssueDetailController::takeUpComposerDraft()
+void CommentComposer::takeUpComposerDraft()
 {
     if (m_replyingTo || CommentReply::canSubmit(commentDocument()))
         return;
@@ -89,7 +126,7 @@ void IssueDetailController::takeUpComposerDraft()
     emit composerChanged();
 }
 
-void IssueDetailController::setComposerAside()
+void CommentComposer::setComposerAside()
 {
     if (m_issueKey.isEmpty())
         return;
@@ -100,7 +137,7 @@ void IssueDetailController::setComposerAside()
         m_asideComposers.insert(m_issueKey, std::move(composer));
 }
 
-void IssueDetailController::showComposerOf(const QString &key)
+void CommentComposer::showComposerOf(const QString &key)
 {
     Composer composer = m_asideComposers.take(key);
     if (!composer.replyingTo && !CommentReply::canSubmit(composer.document)) {
@@ -119,30 +156,28 @@ void IssueDetailController::showComposerOf(const QString &key)
     emit composerChanged();
 }
 
-QString IssueDetailController::replyBannerText() const
+QString CommentComposer::replyBannerText() const
 {
     if (!m_replyingTo)
         return QString();
     return tr("Replying to %1").arg(m_replyingTo->author ? m_replyingTo->author->displayName : tr("comment"));
 }
 
-bool IssueDetailController::canSubmitComment() const
+bool CommentComposer::canSubmitComment() const
 {
     return CommentReply::canSubmit(commentDocument());
 }
 
-std::optional<JiraComment> IssueDetailController::commentById(const QString &id) const
+std::optional<JiraComment> CommentComposer::commentById(const QString &id) const
 {
-    if (!m_viewModel)
-        return std::nullopt;
-    for (const JiraComment &comment : m_viewModel->commentThread()->comments()) {
+    for (const JiraComment &comment : m_thread->comments()) {
         if (comment.id == id)
             return comment;
     }
     return std::nullopt;
 }
 
-void IssueDetailController::startReply(const QString &commentId)
+void CommentComposer::startReply(const QString &commentId)
 {
     const std::optional<JiraComment> comment = commentById(commentId);
     if (!comment)
@@ -153,27 +188,26 @@ void IssueDetailController::startReply(const QString &commentId)
     emit composerChanged();
 }
 
-void IssueDetailController::cancelReply()
+void CommentComposer::cancelReply()
 {
     m_replyingTo.reset();
     m_commentContent->clear();
     emit composerChanged();
 }
 
-void IssueDetailController::submit()
+void CommentComposer::submit()
 {
     runDetached(submitComment(), lcDetailUi);
 }
 
-QCoro::Task<void> IssueDetailController::submitComment()
+QCoro::Task<void> CommentComposer::submitComment()
 {
-    if (m_isSubmittingComment || !m_viewModel || m_issueKey.isEmpty())
+    if (m_isSubmittingComment || m_issueKey.isEmpty())
         co_return;
     const std::optional<ADFDocument> document = commentDocument();
     if (!document || !CommentReply::canSubmit(document))
         co_return;
-    QPointer<IssueDetailController> self(this);
-    QPointer<IssueDetailViewModel> viewModel = m_viewModel;
+    QPointer<CommentComposer> self(this);
     // The comment goes to the issue it was written on, whichever issue is
     // shown when the post ends.
     const QString key = m_issueKey;
@@ -181,14 +215,14 @@ QCoro::Task<void> IssueDetailController::submitComment()
     m_commentError.clear();
     m_commentNotice.clear();
     emit composerChanged();
-    auto post = viewModel->commentThread()->postComment(key, *document);
+    auto post = m_thread->postComment(key, *document);
     const IssueCommentThread::CommentPost posted = co_await post;
     if (!self)
         co_return;
     finishSubmit(key, posted.added, posted.message);
 }
 
-void IssueDetailController::finishSubmit(const QString &key, bool added, const QString &message)
+void CommentComposer::finishSubmit(const QString &key, bool added, const QString &message)
 {
     // Posted, but only known after the comments were read again: a notice
     // says so, not an error.
