@@ -77,8 +77,8 @@ QStringList IssueFieldEdits::pendingFields() const
 EditingFieldSet IssueFieldEdits::pendingFieldSet() const
 {
     EditingFieldSet set;
-    if (m_panel->issueKey()) {
-        for (const EditingField field : m_pendingFields.value(*m_panel->issueKey()).keys())
+    if (m_panel->openIssueKey()) {
+        for (const EditingField field : m_pendingFields.value(*m_panel->openIssueKey()).keys())
             set.fields.append(int(field));
     }
     return set;
@@ -473,8 +473,8 @@ QStringList IssueFieldEdits::keptDraftFields() const
 EditingFieldSet IssueFieldEdits::keptDraftFieldSet() const
 {
     EditingFieldSet set;
-    if (m_panel->issueKey()) {
-        for (const EditingField field : m_keptDrafts.value(*m_panel->issueKey()).keys())
+    if (m_panel->openIssueKey()) {
+        for (const EditingField field : m_keptDrafts.value(*m_panel->openIssueKey()).keys())
             set.fields.append(int(field));
     }
     return set;
