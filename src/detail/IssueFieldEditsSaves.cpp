@@ -26,7 +26,8 @@ QCoro::Task<void> IssueFieldEdits::saveField(QString fieldKey, AnyCodableValue v
 {
     if (!m_panel->openIssueKey())
         co_return;
-    auto task = saveFieldOn(*m_panel->openIssueKey(), fieldKey, value, fieldOfKey(fieldKey, m_panel->storyPointsFieldKey()));
+    const std::optional<EditingField> field = fieldOfKey(fieldKey, m_panel->storyPointsFieldKey());
+    auto task = saveFieldOn(*m_panel->openIssueKey(), fieldKey, value, field);
     co_await task;
 }
 
@@ -289,8 +290,8 @@ QCoro::Task<void> IssueFieldEdits::changeStatus(JiraTransition transition)
     QPointer<IssueFieldEdits> self(this);
     AbstractIssueService *service = m_issueService;
     const QString key = *m_panel->openIssueKey();
-    const QString statusBefore =
-        m_panel->shownIssue() && m_panel->shownIssue()->fields().status ? m_panel->shownIssue()->fields().status->id : QString();
+    const std::optional<JiraIssue> &shown = m_panel->shownIssue();
+    const QString statusBefore = shown && shown->fields().status ? shown->fields().status->id : QString();
     saveStarted(key, EditingField::Status);
     setSaveError(std::nullopt);
     setSaveNotice(std::nullopt);
@@ -347,7 +348,8 @@ QCoro::Task<void> IssueFieldEdits::changeStatus(JiraTransition transition)
 
 QCoro::Task<void> IssueFieldEdits::changeIssueType(JiraIssueType issueType)
 {
-    if (m_panel->shownIssue() && m_panel->shownIssue()->fields().issuetype && m_panel->shownIssue()->fields().issuetype->id == issueType.id) {
+    const std::optional<JiraIssue> &shown = m_panel->shownIssue();
+    if (shown && shown->fields().issuetype && shown->fields().issuetype->id == issueType.id) {
         setEditingField(std::nullopt);
         co_return;
     }

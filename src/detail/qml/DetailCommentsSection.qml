@@ -212,7 +212,8 @@ ColumnLayout {
         // A reply or a draft (one taken up from an earlier session too) opens
         // the editor, also when the panel is made after it came.
         function openForDraft() {
-            if ((root.commentComposer.isReplying || root.commentComposer.commentContent.hasDocument) && !composer.editorWanted)
+            const draft = root.commentComposer;
+            if ((draft.isReplying || draft.commentContent.hasDocument) && !composer.editorWanted)
                 composer.activate();
         }
         Component.onCompleted: openForDraft()
