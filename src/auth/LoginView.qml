@@ -78,7 +78,8 @@ Image {
                     objectName: "startupNoticeIcon"
                     // Symbols come from the bundled icons, never from a font.
                     source: "qrc:/qt/qml/Tavolin/resources/icons/info.circle.svg"
-                    sourceSize: Qt.size(16, 16)
+                    sourceSize.width: 16
+                    sourceSize.height: 16
                     Layout.preferredWidth: 16
                     Layout.preferredHeight: 16
                 }
@@ -155,7 +156,8 @@ Image {
                     Image {
                         objectName: "errorIcon"
                         source: "qrc:/qt/qml/Tavolin/resources/icons/exclamationmark.triangle.svg"
-                        sourceSize: Qt.size(16, 16)
+                        sourceSize.width: 16
+                        sourceSize.height: 16
                         Layout.preferredWidth: 16
                         Layout.preferredHeight: 16
                     }

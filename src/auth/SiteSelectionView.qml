@@ -116,7 +116,8 @@ Item {
                             anchors.centerIn: parent
                             visible: avatar.status !== Image.Ready
                             source: "qrc:/qt/qml/Tavolin/resources/icons/rectangle.stack.svg"
-                            sourceSize: Qt.size(20, 20)
+                            sourceSize.width: 20
+                            sourceSize.height: 20
                             opacity: 0.6
                         }
                     }
@@ -146,7 +147,8 @@ Item {
                     Image {
                         objectName: "rowChevron"
                         source: "qrc:/qt/qml/Tavolin/resources/icons/chevron.right.svg"
-                        sourceSize: Qt.size(14, 14)
+                        sourceSize.width: 14
+                        sourceSize.height: 14
                         Layout.preferredWidth: 14
                         Layout.preferredHeight: 14
                         opacity: 0.6

@@ -687,15 +687,15 @@ void BoardViewModel::applyColumnOrder()
 void BoardViewModel::discoverIssueTypes(const QList<JiraIssue> &issues)
 {
     QSet<JiraIssueType> seen;
-    QList<BoardIssueTypeOption> types;
+    QList<OptionValue> types;
     for (const JiraIssue &issue : issues) {
         const auto &type = issue.fields().issuetype;
         if (type && !seen.contains(*type)) {
             seen.insert(*type);
-            types.append({type->id, type->name, type->iconUrl.value_or(QString())});
+            types.append(OptionValue::from(*type));
         }
     }
-    std::sort(types.begin(), types.end(), [](const BoardIssueTypeOption &a, const BoardIssueTypeOption &b) {
+    std::sort(types.begin(), types.end(), [](const OptionValue &a, const OptionValue &b) {
         return a.name != b.name ? a.name < b.name : a.id < b.id;
     });
     assignChanged(this, m_discoveredIssueTypes, types, &BoardViewModel::discoveredIssueTypesChanged);
@@ -714,14 +714,15 @@ void BoardViewModel::discoverStatuses(const QList<BoardColumn> &columns)
                 names.insert(status->id, status->name);
         }
     }
-    QList<BoardStatusOption> statuses;
+    // Each with the name of the first column listing it.
+    QList<OptionValue> statuses;
     QSet<QString> seen;
     for (const BoardColumn &column : columns) {
         for (const QString &id : column.statusIds) {
             if (seen.contains(id))
                 continue;
             seen.insert(id);
-            statuses.append({id, names.value(id, column.name), column.name});
+            statuses.append({id, names.value(id, column.name), {}, column.name});
         }
     }
     assignChanged(this, m_discoveredStatuses, statuses, &BoardViewModel::discoveredStatusesChanged);

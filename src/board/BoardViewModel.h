@@ -4,9 +4,7 @@
 
 #include "board/BoardColumnListModel.h"
 #include "board/BoardIssueFacts.h"
-#include "board/BoardIssueTypeOption.h"
 #include "board/BoardLaneGrouping.h"
-#include "board/BoardStatusOption.h"
 #include "board/BoardTransitionOption.h"
 #include "board/BoardTuning.h"
 #include "board/BoardVisibility.h"
@@ -24,6 +22,7 @@
 #include "model/Swimlane.h"
 #include "model/SwimlaneStrategy.h"
 #include "services/BoardColumn.h"
+#include "services/OptionValue.h"
 
 #include <QDateTime>
 #include <QFutureWatcher>
@@ -90,8 +89,8 @@ class BoardViewModel : public QObject
     Q_PROPERTY(bool includeUnassigned READ includeUnassigned WRITE setIncludeUnassigned NOTIFY filterStateChanged)
     Q_PROPERTY(bool isFilterActive READ isFilterActive NOTIFY filterStateChanged)
     Q_PROPERTY(SwimlaneStrategy swimlaneStrategy READ swimlaneStrategy WRITE setSwimlaneStrategy NOTIFY swimlaneStrategyChanged)
-    Q_PROPERTY(QList<BoardIssueTypeOption> discoveredIssueTypes READ discoveredIssueTypes NOTIFY discoveredIssueTypesChanged)
-    Q_PROPERTY(QList<BoardStatusOption> discoveredStatuses READ discoveredStatuses NOTIFY discoveredStatusesChanged)
+    Q_PROPERTY(QList<OptionValue> discoveredIssueTypes READ discoveredIssueTypes NOTIFY discoveredIssueTypesChanged)
+    Q_PROPERTY(QList<OptionValue> discoveredStatuses READ discoveredStatuses NOTIFY discoveredStatusesChanged)
     // Invalid before the first load ended.
     Q_PROPERTY(QDateTime lastRefreshTime READ lastRefreshTime NOTIFY lastRefreshTimeChanged)
     // How far the load under way has got: the issues received so far, of
@@ -153,9 +152,9 @@ public:
     const QSet<QString> &collapsedSwimlaneIds() const { return m_collapsedSwimlaneIds; }
     void setCollapsedSwimlaneIds(const QSet<QString> &ids);
     // Sorted by name, then id.
-    const QList<BoardIssueTypeOption> &discoveredIssueTypes() const { return m_discoveredIssueTypes; }
+    const QList<OptionValue> &discoveredIssueTypes() const { return m_discoveredIssueTypes; }
     // In column order, each status once.
-    const QList<BoardStatusOption> &discoveredStatuses() const { return m_discoveredStatuses; }
+    const QList<OptionValue> &discoveredStatuses() const { return m_discoveredStatuses; }
     QDateTime lastRefreshTime() const { return m_lastRefreshTime; }
     int loadedIssueCount() const { return m_loadedIssueCount; }
     int expectedIssueCount() const { return m_expectedIssueCount; }
@@ -414,8 +413,8 @@ private:
     std::optional<AgileBoardConfiguration> m_boardConfiguration;
     SwimlaneStrategy m_swimlaneStrategy = SwimlaneStrategy::None;
     QSet<QString> m_collapsedSwimlaneIds;
-    QList<BoardIssueTypeOption> m_discoveredIssueTypes;
-    QList<BoardStatusOption> m_discoveredStatuses;
+    QList<OptionValue> m_discoveredIssueTypes;
+    QList<OptionValue> m_discoveredStatuses;
     QDateTime m_lastRefreshTime;
     std::function<void()> m_onDidRefresh;
     std::function<void(const QString &)> m_onIssueTransitioned;

@@ -29,13 +29,10 @@ QVariant CreateFieldListModel::data(const QModelIndex &index, int role) const
     case ControlRole:
         return createFieldControlName(row.control);
     case OptionsRole: {
-        QVariantList options;
-        for (const AllowedValue &value : CreateFieldRules::allowedValues(form.createMeta, row.id)) {
-            options.append(QVariantMap{{QStringLiteral("id"), value.id},
-                                       {QStringLiteral("text"), CreateFieldRules::displayText(value)},
-                                       {QStringLiteral("iconUrl"), value.iconUrl.value_or(QString())}});
-        }
-        return options;
+        QList<OptionValue> options;
+        for (const AllowedValue &value : CreateFieldRules::allowedValues(form.createMeta, row.id))
+            options.append(CreateFieldRules::option(value));
+        return QVariant::fromValue(options);
     }
     case TextValueRole:
         return form.textValue(row.id);
@@ -60,7 +57,7 @@ QVariant CreateFieldListModel::data(const QModelIndex &index, int role) const
     case LabelValuesRole:
         return form.labelValues(row.id);
     case UserRole:
-        return CreateIssueViewModel::userVariant(form.userValue(row.id));
+        return QVariant::fromValue(UserValue::from(form.userValue(row.id)));
     case ValidationErrorRole:
         return m_viewModel->validationErrors().value(row.id);
     default:

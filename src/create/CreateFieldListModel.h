@@ -25,14 +25,14 @@ public:
         NameRole,
         RequiredRole,
         ControlRole,        // "text", "number", "date", "user", "singleSelect", ...
-        OptionsRole,        // [{id, text, iconUrl}]
+        OptionsRole,        // QList<OptionValue>
         TextValueRole,
         NumberValueRole,    // a number, or undefined
         DateValueRole,      // "yyyy-MM-dd" or ""
         SelectedOptionIdRole,
         SelectedOptionIdsRole,
         LabelValuesRole,
-        UserRole,           // {accountId, displayName, avatarUrl, initials} or {}
+        UserRole,           // a UserValue, the empty one for none
         ValidationErrorRole,
     };
 

@@ -1,5 +1,7 @@
 #include "create/CreateFieldRules.h"
 
+#include "model/JiraIssue.h"
+
 #include <QCollator>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -186,6 +188,16 @@ QString displayText(const AllowedValue &value)
     if (value.value)
         return *value.value;
     return value.id;
+}
+
+OptionValue option(const AllowedValue &value)
+{
+    return {value.id, displayText(value), value.iconUrl.value_or(QString()), {}};
+}
+
+OptionValue parentOption(const JiraIssue &issue)
+{
+    return {issue.key(), issue.fields().summary, {}, {}};
 }
 
 } // namespace CreateFieldRules

@@ -4,6 +4,7 @@
 #include "model/AnyCodableValue.h"
 #include "services/AllowedValue.h"
 #include "services/CreateMetaResponse.h"
+#include "services/OptionValue.h"
 
 #include <QDate>
 #include <QJsonValue>
@@ -11,6 +12,8 @@
 #include <QSet>
 #include <QString>
 #include <optional>
+
+class JiraIssue;
 
 // How create metadata becomes the extra rows of the create form: the control
 // of a field, the rows and their order, the epic-link field, the due-date
@@ -50,5 +53,9 @@ AnyCodableValue jsonValue(const QJsonValue &value);
 
 // What a menu shows for an allowed value: name, else value, else id.
 QString displayText(const AllowedValue &value);
+// An allowed value as its picker lists it: its id, display text and icon.
+OptionValue option(const AllowedValue &value);
+// A candidate parent as its picker lists it: its key and summary.
+OptionValue parentOption(const JiraIssue &issue);
 
 } // namespace CreateFieldRules

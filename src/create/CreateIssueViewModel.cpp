@@ -11,30 +11,13 @@
 
 namespace {
 
-QVariantMap optionVariant(const AllowedValue &value)
+QList<OptionValue> createOptions(const QList<AllowedValue> &values)
 {
-    return {{QStringLiteral("id"), value.id},
-            {QStringLiteral("text"), CreateFieldRules::displayText(value)},
-            {QStringLiteral("iconUrl"), value.iconUrl.value_or(QString())}};
-}
-
-QVariantList optionsVariant(const QList<AllowedValue> &values)
-{
-    QVariantList list;
+    QList<OptionValue> options;
+    options.reserve(values.size());
     for (const AllowedValue &value : values)
-        list.append(optionVariant(value));
-    return list;
-}
-
-QString initialsOf(const QString &name)
-{
-    QString initials;
-    for (const QString &part : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        initials += part.at(0).toUpper();
-        if (initials.size() == 2)
-            break;
-    }
-    return initials;
+        options.append(CreateFieldRules::option(value));
+    return options;
 }
 
 } // namespace
@@ -212,9 +195,9 @@ bool CreateIssueViewModel::showsDueDate() const
     return CreateFieldRules::hasField(m_form.createMeta, QStringLiteral("duedate"));
 }
 
-QVariantList CreateIssueViewModel::priorityOptions() const
+QList<OptionValue> CreateIssueViewModel::priorityOptions() const
 {
-    return optionsVariant(CreateFieldRules::allowedValues(m_form.createMeta, QStringLiteral("priority")));
+    return createOptions(CreateFieldRules::allowedValues(m_form.createMeta, QStringLiteral("priority")));
 }
 
 bool CreateIssueViewModel::priorityRequired() const
@@ -222,43 +205,27 @@ bool CreateIssueViewModel::priorityRequired() const
     return CreateFieldRules::isRequired(m_form.createMeta, QStringLiteral("priority"));
 }
 
-QVariantList CreateIssueViewModel::componentOptions() const
+QList<OptionValue> CreateIssueViewModel::componentOptions() const
 {
-    return optionsVariant(CreateFieldRules::allowedValues(m_form.createMeta, QStringLiteral("components")));
+    return createOptions(CreateFieldRules::allowedValues(m_form.createMeta, QStringLiteral("components")));
 }
 
-QVariantList CreateIssueViewModel::fixVersionOptions() const
+QList<OptionValue> CreateIssueViewModel::fixVersionOptions() const
 {
     QList<AllowedValue> offered;
     for (const AllowedValue &value : CreateFieldRules::allowedValues(m_form.createMeta, QStringLiteral("fixVersions"))) {
         if (!value.released.value_or(false) && !value.archived.value_or(false))
             offered.append(value);
     }
-    return optionsVariant(offered);
+    return createOptions(offered);
 }
 
-QVariantList CreateIssueViewModel::issueTypesVariant() const
+QList<OptionValue> CreateIssueViewModel::issueTypeOptions() const
 {
-    QVariantList list;
-    for (const JiraIssueType &type : m_options->issueTypes()) {
-        list.append(QVariantMap{{QStringLiteral("id"), type.id},
-                                {QStringLiteral("name"), type.name},
-                                {QStringLiteral("iconUrl"), type.iconUrl.value_or(QString())}});
-    }
-    return list;
+    return OptionValue::listFrom(m_options->issueTypes());
 }
 
 // --- Users --------------------------------------------------------------------
-
-QVariantMap CreateIssueViewModel::userVariant(const std::optional<JiraUser> &user)
-{
-    if (!user)
-        return {};
-    return {{QStringLiteral("accountId"), user->accountId},
-            {QStringLiteral("displayName"), user->displayName},
-            {QStringLiteral("avatarUrl"), user->largestAvatarUrl().value_or(QString())},
-            {QStringLiteral("initials"), initialsOf(user->displayName)}};
-}
 
 void CreateIssueViewModel::rememberUsers(const QList<JiraUser> &users)
 {
@@ -274,22 +241,6 @@ std::optional<JiraUser> CreateIssueViewModel::knownUser(const QString &accountId
     return *it;
 }
 
-QVariantList CreateIssueViewModel::assignableUsersVariant() const
-{
-    QVariantList list;
-    for (const JiraUser &user : m_options->assignableUsers())
-        list.append(userVariant(user));
-    return list;
-}
-
-QVariantList CreateIssueViewModel::userSearchResultsVariant() const
-{
-    QVariantList list;
-    for (const JiraUser &user : m_options->userSearchResults())
-        list.append(userVariant(user));
-    return list;
-}
-
 void CreateIssueViewModel::setUserSearchQuery(const QString &query)
 {
     if (m_userSearchQuery == query)
@@ -298,14 +249,13 @@ void CreateIssueViewModel::setUserSearchQuery(const QString &query)
     emit userSearchQueryChanged();
 }
 
-QVariantList CreateIssueViewModel::parentCandidatesVariant() const
+QList<OptionValue> CreateIssueViewModel::parentCandidateOptions() const
 {
-    QVariantList list;
-    for (const JiraIssue &issue : m_parentCandidates) {
-        list.append(QVariantMap{{QStringLiteral("key"), issue.key()},
-                                {QStringLiteral("summary"), issue.fields().summary}});
-    }
-    return list;
+    QList<OptionValue> options;
+    options.reserve(m_parentCandidates.size());
+    for (const JiraIssue &issue : m_parentCandidates)
+        options.append(CreateFieldRules::parentOption(issue));
+    return options;
 }
 
 // --- Status -------------------------------------------------------------------
@@ -377,14 +327,6 @@ void CreateIssueViewModel::setValidationErrors(const QMap<QString, QString> &err
         return;
     m_validationErrors = errors;
     emit validationErrorsChanged();
-}
-
-QVariantMap CreateIssueViewModel::validationErrorsVariant() const
-{
-    QVariantMap map;
-    for (auto it = m_validationErrors.cbegin(); it != m_validationErrors.cend(); ++it)
-        map.insert(it.key(), *it);
-    return map;
 }
 
 void CreateIssueViewModel::setParentCandidates(const QList<JiraIssue> &issues)

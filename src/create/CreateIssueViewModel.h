@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "create/CreateFieldInfo.h"
+#include "create/CreateFieldMessages.h"
 #include "create/CreateFieldListModel.h"
 #include "create/CreateFormState.h"
 #include "create/CreateIssueResponse.h"
@@ -14,7 +15,9 @@
 #include "model/JiraUser.h"
 #include "model/UserFacingError.h"
 #include "services/CreateMetaResponse.h"
+#include "services/OptionValue.h"
 #include "services/ProjectOptions.h"
+#include "services/UserValue.h"
 
 #include <QHash>
 #include <QList>
@@ -24,8 +27,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -58,17 +59,17 @@ class CreateIssueViewModel : public QObject
     QML_UNCREATABLE("Created by the main window for each opening of the create sheet")
 
     Q_PROPERTY(QString projectKey READ projectKey CONSTANT)
-    Q_PROPERTY(QVariantList issueTypes READ issueTypesVariant NOTIFY issueTypesChanged)
+    Q_PROPERTY(QList<OptionValue> issueTypes READ issueTypeOptions NOTIFY issueTypesChanged)
     Q_PROPERTY(QString selectedIssueTypeId READ selectedIssueTypeId WRITE setSelectedIssueTypeId NOTIFY selectedIssueTypeChanged)
     Q_PROPERTY(bool hasMetadata READ hasMetadata NOTIFY createMetaChanged)
     Q_PROPERTY(bool showsDescription READ showsDescription NOTIFY createMetaChanged)
     Q_PROPERTY(bool showsAssignee READ showsAssignee NOTIFY createMetaChanged)
     Q_PROPERTY(bool showsLabels READ showsLabels NOTIFY createMetaChanged)
     Q_PROPERTY(bool showsDueDate READ showsDueDate NOTIFY createMetaChanged)
-    Q_PROPERTY(QVariantList priorityOptions READ priorityOptions NOTIFY createMetaChanged)
+    Q_PROPERTY(QList<OptionValue> priorityOptions READ priorityOptions NOTIFY createMetaChanged)
     Q_PROPERTY(bool priorityRequired READ priorityRequired NOTIFY createMetaChanged)
-    Q_PROPERTY(QVariantList componentOptions READ componentOptions NOTIFY createMetaChanged)
-    Q_PROPERTY(QVariantList fixVersionOptions READ fixVersionOptions NOTIFY createMetaChanged)
+    Q_PROPERTY(QList<OptionValue> componentOptions READ componentOptions NOTIFY createMetaChanged)
+    Q_PROPERTY(QList<OptionValue> fixVersionOptions READ fixVersionOptions NOTIFY createMetaChanged)
     Q_PROPERTY(CreateFieldListModel *fieldsModel READ fieldsModel CONSTANT)
     Q_PROPERTY(PendingAttachmentListModel *pendingAttachmentsModel READ pendingAttachmentsModel CONSTANT)
     // The chosen files going up to the new issue: which one, how much has gone.
@@ -79,22 +80,25 @@ class CreateIssueViewModel : public QObject
     // The description as the rich-text editor edits it (kept equal to `description`).
     Q_PROPERTY(ADFDocumentBinding *descriptionContent READ descriptionContent CONSTANT)
     Q_PROPERTY(QString selectedPriorityId READ selectedPriorityId WRITE setSelectedPriorityId NOTIFY selectedPriorityChanged)
-    Q_PROPERTY(QVariantMap selectedAssignee READ selectedAssigneeVariant NOTIFY selectedAssigneeChanged)
+    // The empty user for none.
+    Q_PROPERTY(UserValue selectedAssignee READ selectedAssigneeValue NOTIFY selectedAssigneeChanged)
     Q_PROPERTY(QStringList labels READ labels WRITE setLabels NOTIFY labelsChanged)
     Q_PROPERTY(QStringList selectedComponentIds READ selectedComponentIds WRITE setSelectedComponentIds NOTIFY selectedComponentsChanged)
     Q_PROPERTY(QStringList selectedFixVersionIds READ selectedFixVersionIds WRITE setSelectedFixVersionIds NOTIFY selectedFixVersionsChanged)
     Q_PROPERTY(QString dueDate READ dueDateText WRITE setDueDateText NOTIFY dueDateChanged)
-    Q_PROPERTY(QVariantMap selectedParent READ selectedParentVariant NOTIFY selectedParentChanged)
+    // The parent's key and summary (as id and name); the empty option for none.
+    Q_PROPERTY(OptionValue selectedParent READ selectedParentOption NOTIFY selectedParentChanged)
 
-    Q_PROPERTY(QVariantList assignableUsers READ assignableUsersVariant NOTIFY assignableUsersChanged)
+    Q_PROPERTY(QList<UserValue> assignableUsers READ assignableUserValues NOTIFY assignableUsersChanged)
     Q_PROPERTY(bool isLoadingAssignableUsers READ isLoadingAssignableUsers NOTIFY isLoadingAssignableUsersChanged)
     // The last load of the assignable users failed (the picker says so and offers Retry).
     Q_PROPERTY(bool assignableUsersFailed READ assignableUsersFailed NOTIFY assignableUsersFailedChanged)
     Q_PROPERTY(QString userSearchQuery READ userSearchQuery WRITE setUserSearchQuery NOTIFY userSearchQueryChanged)
-    Q_PROPERTY(QVariantList userSearchResults READ userSearchResultsVariant NOTIFY userSearchResultsChanged)
+    Q_PROPERTY(QList<UserValue> userSearchResults READ userSearchResultValues NOTIFY userSearchResultsChanged)
     // The latest user search failed (the picker says so and offers Retry).
     Q_PROPERTY(bool userSearchFailed READ userSearchFailed NOTIFY userSearchFailedChanged)
-    Q_PROPERTY(QVariantList parentCandidates READ parentCandidatesVariant NOTIFY parentCandidatesChanged)
+    // Each with its key and summary as id and name.
+    Q_PROPERTY(QList<OptionValue> parentCandidates READ parentCandidateOptions NOTIFY parentCandidatesChanged)
     Q_PROPERTY(bool isLoadingParents READ isLoadingParents NOTIFY isLoadingParentsChanged)
 
     Q_PROPERTY(bool isLoadingIssueTypes READ isLoadingIssueTypes NOTIFY isLoadingIssueTypesChanged)
@@ -104,7 +108,7 @@ class CreateIssueViewModel : public QObject
     // `error` says that the issue types or the field metadata did not load:
     // retryLoad() loads them again.
     Q_PROPERTY(bool canRetryLoad READ canRetryLoad NOTIFY errorChanged)
-    Q_PROPERTY(QVariantMap validationErrors READ validationErrorsVariant NOTIFY validationErrorsChanged)
+    Q_PROPERTY(CreateFieldMessages validationErrors READ validationMessages NOTIFY validationErrorsChanged)
     Q_PROPERTY(bool showsLoading READ showsLoading NOTIFY showsLoadingChanged)
     Q_PROPERTY(bool canCreate READ canCreate NOTIFY canCreateChanged)
 
@@ -243,7 +247,7 @@ public:
     Q_INVOKABLE void setFieldUser(const QString &fieldId, const QString &accountId);
 
     // QML forms of the properties.
-    QVariantList issueTypesVariant() const;
+    QList<OptionValue> issueTypeOptions() const;
     QString selectedIssueTypeId() const { return m_selectedIssueType ? m_selectedIssueType->id : QString(); }
     void setSelectedIssueTypeId(const QString &id);
     bool hasMetadata() const { return m_form.createMeta.has_value(); }
@@ -251,10 +255,10 @@ public:
     bool showsAssignee() const;
     bool showsLabels() const;
     bool showsDueDate() const;
-    QVariantList priorityOptions() const;
+    QList<OptionValue> priorityOptions() const;
     bool priorityRequired() const;
-    QVariantList componentOptions() const;
-    QVariantList fixVersionOptions() const;
+    QList<OptionValue> componentOptions() const;
+    QList<OptionValue> fixVersionOptions() const;
     CreateFieldListModel *fieldsModel() const { return m_fieldsModel; }
     ADFDocumentBinding *descriptionContent() const { return m_descriptionContent; }
     const QString &summary() const { return m_form.summary; }
@@ -262,7 +266,7 @@ public:
     void setDescriptionText(const QString &text);
     QString selectedPriorityId() const { return m_form.selectedPriority ? m_form.selectedPriority->id : QString(); }
     void setSelectedPriorityId(const QString &id);
-    QVariantMap selectedAssigneeVariant() const;
+    UserValue selectedAssigneeValue() const { return UserValue::from(m_form.selectedAssignee); }
     const QStringList &labels() const { return m_form.labels; }
     QStringList selectedComponentIds() const;
     void setSelectedComponentIds(const QStringList &ids);
@@ -270,18 +274,16 @@ public:
     void setSelectedFixVersionIds(const QStringList &ids);
     QString dueDateText() const;
     void setDueDateText(const QString &text);
-    QVariantMap selectedParentVariant() const;
-    QVariantList assignableUsersVariant() const;
+    OptionValue selectedParentOption() const;
+    QList<UserValue> assignableUserValues() const { return UserValue::listFrom(m_options->assignableUsers()); }
     bool isLoadingAssignableUsers() const { return m_options->isLoadingAssignableUsers(); }
     const QString &userSearchQuery() const { return m_userSearchQuery; }
     void setUserSearchQuery(const QString &query);
-    QVariantList userSearchResultsVariant() const;
-    QVariantList parentCandidatesVariant() const;
+    QList<UserValue> userSearchResultValues() const { return UserValue::listFrom(m_options->userSearchResults()); }
+    QList<OptionValue> parentCandidateOptions() const;
     bool isLoadingParents() const { return m_isLoadingParents; }
     QString errorText() const { return m_error.value_or(QString()); }
-    QVariantMap validationErrorsVariant() const;
-
-    static QVariantMap userVariant(const std::optional<JiraUser> &user);
+    CreateFieldMessages validationMessages() const { return {m_validationErrors}; }
 
 signals:
     void issueTypesChanged();

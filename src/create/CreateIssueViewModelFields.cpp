@@ -81,11 +81,6 @@ void CreateIssueViewModel::chooseAssignee(const QString &accountId)
         setSelectedAssignee(user);
 }
 
-QVariantMap CreateIssueViewModel::selectedAssigneeVariant() const
-{
-    return userVariant(m_form.selectedAssignee);
-}
-
 void CreateIssueViewModel::setLabels(const QStringList &labels)
 {
     if (m_form.labels == labels)
@@ -167,12 +162,9 @@ void CreateIssueViewModel::chooseParent(const QString &key)
     }
 }
 
-QVariantMap CreateIssueViewModel::selectedParentVariant() const
+OptionValue CreateIssueViewModel::selectedParentOption() const
 {
-    if (!m_form.selectedParent)
-        return {};
-    return {{QStringLiteral("key"), m_form.selectedParent->key()},
-            {QStringLiteral("summary"), m_form.selectedParent->fields().summary}};
+    return m_form.selectedParent ? CreateFieldRules::parentOption(*m_form.selectedParent) : OptionValue();
 }
 
 // --- Extra rows -------------------------------------------------------------

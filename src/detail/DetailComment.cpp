@@ -8,7 +8,7 @@ DetailComment DetailComment::from(const JiraComment &comment)
     out.id = comment.id;
     if (comment.author) {
         out.hasAuthor = true;
-        out.author = DetailUser::from(*comment.author);
+        out.author = UserValue::from(*comment.author);
     }
     out.created = comment.created.value_or(QString());
     if (comment.body) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detail/DetailUser.h"
+#include "services/UserValue.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -19,7 +19,7 @@ struct DetailComment
     QML_VALUE_TYPE(detailComment)
     Q_PROPERTY(QString id MEMBER id CONSTANT)
     Q_PROPERTY(bool hasAuthor MEMBER hasAuthor CONSTANT)
-    Q_PROPERTY(DetailUser author MEMBER author CONSTANT)
+    Q_PROPERTY(UserValue author MEMBER author CONSTANT)
     Q_PROPERTY(QString created MEMBER created CONSTANT)
     Q_PROPERTY(QString text MEMBER text CONSTANT)
     Q_PROPERTY(bool bodyUnreadable MEMBER bodyUnreadable CONSTANT)
@@ -27,7 +27,7 @@ struct DetailComment
 public:
     QString id;
     bool hasAuthor = false;
-    DetailUser author;
+    UserValue author;
     QString created;
     QString text;
     bool bodyUnreadable = false;

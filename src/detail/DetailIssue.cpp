@@ -20,19 +20,19 @@ DetailIssue DetailIssue::from(const JiraIssue &issue, std::optional<double> stor
     }
     if (fields.issuetype) {
         out.hasIssueType = true;
-        out.issueType = DetailIssueType::from(*fields.issuetype);
+        out.issueType = OptionValue::from(*fields.issuetype);
     }
     if (fields.priority) {
         out.hasPriority = true;
-        out.priority = DetailPriority::from(*fields.priority);
+        out.priority = OptionValue::from(*fields.priority);
     }
     if (fields.assignee) {
         out.hasAssignee = true;
-        out.assignee = DetailUser::from(*fields.assignee);
+        out.assignee = UserValue::from(*fields.assignee);
     }
     if (fields.reporter) {
         out.hasReporter = true;
-        out.reporter = DetailUser::from(*fields.reporter);
+        out.reporter = UserValue::from(*fields.reporter);
     }
     if (sprint) {
         out.hasSprint = true;

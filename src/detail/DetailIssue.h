@@ -1,9 +1,8 @@
 #pragma once
 
-#include "detail/DetailIssueType.h"
-#include "detail/DetailPriority.h"
+#include "services/OptionValue.h"
 #include "detail/DetailStatus.h"
-#include "detail/DetailUser.h"
+#include "services/UserValue.h"
 #include "detail/DetailVersion.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -36,13 +35,13 @@ struct DetailIssue
     Q_PROPERTY(bool hasStatus MEMBER hasStatus CONSTANT)
     Q_PROPERTY(DetailStatus status MEMBER status CONSTANT)
     Q_PROPERTY(bool hasIssueType MEMBER hasIssueType CONSTANT)
-    Q_PROPERTY(DetailIssueType issueType MEMBER issueType CONSTANT)
+    Q_PROPERTY(OptionValue issueType MEMBER issueType CONSTANT)
     Q_PROPERTY(bool hasPriority MEMBER hasPriority CONSTANT)
-    Q_PROPERTY(DetailPriority priority MEMBER priority CONSTANT)
+    Q_PROPERTY(OptionValue priority MEMBER priority CONSTANT)
     Q_PROPERTY(bool hasAssignee MEMBER hasAssignee CONSTANT)
-    Q_PROPERTY(DetailUser assignee MEMBER assignee CONSTANT)
+    Q_PROPERTY(UserValue assignee MEMBER assignee CONSTANT)
     Q_PROPERTY(bool hasReporter MEMBER hasReporter CONSTANT)
-    Q_PROPERTY(DetailUser reporter MEMBER reporter CONSTANT)
+    Q_PROPERTY(UserValue reporter MEMBER reporter CONSTANT)
     Q_PROPERTY(bool hasSprint MEMBER hasSprint CONSTANT)
     Q_PROPERTY(QString sprintName MEMBER sprintName CONSTANT)
     Q_PROPERTY(QString created MEMBER created CONSTANT)
@@ -63,13 +62,13 @@ public:
     bool hasStatus = false;
     DetailStatus status;
     bool hasIssueType = false;
-    DetailIssueType issueType;
+    OptionValue issueType;
     bool hasPriority = false;
-    DetailPriority priority;
+    OptionValue priority;
     bool hasAssignee = false;
-    DetailUser assignee;
+    UserValue assignee;
     bool hasReporter = false;
-    DetailUser reporter;
+    UserValue reporter;
     bool hasSprint = false;
     QString sprintName;
     QString created;

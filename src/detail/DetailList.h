@@ -3,7 +3,7 @@
 #include <QList>
 
 // Records as the detail views read them: each made by its view type's
-// `from` (DetailUser::from, DetailComment::from …).
+// `from` (UserValue::from, DetailComment::from …).
 template<class Out, class In>
 QList<Out> detailList(const QList<In> &values)
 {

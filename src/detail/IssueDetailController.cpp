@@ -191,19 +191,17 @@ void IssueDetailController::dismissError()
     setOpenError(QString());
 }
 
-void IssueDetailController::beginEditing(const QString &field)
+void IssueDetailController::beginEditing(IssueFieldEdits::EditingField field)
 {
-    using Field = IssueDetailViewModel::EditingField;
-    const auto parsed = IssueFieldEdits::editingFieldFromName(field);
-    if (!m_viewModel || !parsed)
+    if (!m_viewModel)
         return;
     const std::optional<JiraIssue> &issue = m_viewModel->issue();
-    if (*parsed == Field::Description && issue && issue->fields().unreadableDescription
+    if (field == Field::Description && issue && issue->fields().unreadableDescription
         && m_viewModel->fieldEdits()->editingField() != Field::Description) {
         setShowPlainTextEditConfirmation(true);
         return;
     }
-    m_viewModel->startEditing(*parsed);
+    m_viewModel->startEditing(field);
 }
 
 void IssueDetailController::confirmPlainTextEdit()
@@ -221,24 +219,26 @@ void IssueDetailController::cancelEditing()
     m_viewModel->fieldEdits()->setSaveError(std::nullopt);
 }
 
-void IssueDetailController::save(const QString &field)
+void IssueDetailController::save(IssueFieldEdits::EditingField field)
 {
     // Return in an editor stands for its Save button, which waits while a
     // save runs (the editors are read-only until it ends).
     if (!m_viewModel || m_viewModel->fieldEdits()->isSaving())
         return;
-    if (field == QLatin1String("summary"))
-        runDetached(m_viewModel->fieldEdits()->saveSummary(), lcDetailUi);
-    else if (field == QLatin1String("description"))
-        runDetached(m_viewModel->fieldEdits()->saveDescription(), lcDetailUi);
-    else if (field == QLatin1String("labels"))
-        runDetached(m_viewModel->fieldEdits()->saveLabels(), lcDetailUi);
-    else if (field == QLatin1String("fixVersions"))
-        runDetached(m_viewModel->fieldEdits()->saveFixVersions(), lcDetailUi);
-    else if (field == QLatin1String("storyPoints"))
-        runDetached(m_viewModel->fieldEdits()->saveStoryPoints(), lcDetailUi);
-    else if (field == QLatin1String("dueDate"))
-        runDetached(m_viewModel->fieldEdits()->saveDueDate(), lcDetailUi);
+    IssueFieldEdits *edits = m_viewModel->fieldEdits();
+    switch (field) {
+    case Field::Summary: runDetached(edits->saveSummary(), lcDetailUi); break;
+    case Field::Description: runDetached(edits->saveDescription(), lcDetailUi); break;
+    case Field::Labels: runDetached(edits->saveLabels(), lcDetailUi); break;
+    case Field::FixVersions: runDetached(edits->saveFixVersions(), lcDetailUi); break;
+    case Field::StoryPoints: runDetached(edits->saveStoryPoints(), lcDetailUi); break;
+    case Field::DueDate: runDetached(edits->saveDueDate(), lcDetailUi); break;
+    case Field::Assignee:
+    case Field::Priority:
+    case Field::IssueType:
+    case Field::Status:
+        break; // saved by their pickers
+    }
 }
 
 void IssueDetailController::openIssueTypePicker()

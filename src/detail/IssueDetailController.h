@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "detail/IssueFieldEdits.h"
 #include "detail/LightboxPresenter.h"
 #include "model/JiraAttachment.h"
 
@@ -110,12 +111,12 @@ public:
     Q_INVOKABLE void dismissError();
     // The description, when it cannot be shown, asks first (see
     // showPlainTextEditConfirmation).
-    Q_INVOKABLE void beginEditing(const QString &field);
+    Q_INVOKABLE void beginEditing(IssueFieldEdits::EditingField field);
     Q_INVOKABLE void confirmPlainTextEdit();
     Q_INVOKABLE void cancelEditing();
     // Save of the row in edit mode: summary, description, labels,
-    // fixVersions, storyPoints or dueDate.
-    Q_INVOKABLE void save(const QString &field);
+    // fix versions, story points or due date.
+    Q_INVOKABLE void save(IssueFieldEdits::EditingField field);
     Q_INVOKABLE void openIssueTypePicker();
     Q_INVOKABLE void chooseIssueType(const QString &id);
     Q_INVOKABLE void openPriorityPicker();

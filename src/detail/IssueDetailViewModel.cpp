@@ -252,14 +252,14 @@ QList<DetailAttachment> IssueDetailViewModel::attachmentsData() const
     return detailList<DetailAttachment>(attachments());
 }
 
-QList<DetailUser> IssueDetailViewModel::assignableUsersData() const
+QList<UserValue> IssueDetailViewModel::assignableUsersData() const
 {
-    return detailList<DetailUser>(assignableUsers());
+    return detailList<UserValue>(assignableUsers());
 }
 
-QList<DetailUser> IssueDetailViewModel::userSearchResultsData() const
+QList<UserValue> IssueDetailViewModel::userSearchResultsData() const
 {
-    return detailList<DetailUser>(userSearchResults());
+    return detailList<UserValue>(userSearchResults());
 }
 
 QList<DetailVersion> IssueDetailViewModel::availableVersionsData() const
@@ -267,14 +267,14 @@ QList<DetailVersion> IssueDetailViewModel::availableVersionsData() const
     return detailList<DetailVersion>(availableVersions());
 }
 
-QList<DetailPriority> IssueDetailViewModel::availablePrioritiesData() const
+QList<OptionValue> IssueDetailViewModel::availablePrioritiesData() const
 {
-    return detailList<DetailPriority>(availablePriorities());
+    return detailList<OptionValue>(availablePriorities());
 }
 
-QList<DetailIssueType> IssueDetailViewModel::availableIssueTypesData() const
+QList<OptionValue> IssueDetailViewModel::availableIssueTypesData() const
 {
-    return detailList<DetailIssueType>(m_availableIssueTypes);
+    return detailList<OptionValue>(m_availableIssueTypes);
 }
 
 QList<DetailTransition> IssueDetailViewModel::availableTransitionsData() const

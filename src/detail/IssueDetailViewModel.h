@@ -7,10 +7,9 @@
 #include "detail/DetailIssue.h"
 #include "detail/IssueCommentThread.h"
 #include "detail/IssueFieldEdits.h"
-#include "detail/DetailIssueType.h"
-#include "detail/DetailPriority.h"
+#include "services/OptionValue.h"
 #include "detail/DetailTransition.h"
-#include "detail/DetailUser.h"
+#include "services/UserValue.h"
 #include "detail/DetailVersion.h"
 #include "model/ADFDocument.h"
 #include "model/AgileBoardConfiguration.h"
@@ -86,19 +85,19 @@ class IssueDetailViewModel : public QObject, private IssueFieldEdits::Panel
     Q_PROPERTY(QString issueKey READ issueKeyText NOTIFY issueKeyChanged)
     // The field in edit mode, its drafts and the saves.
     Q_PROPERTY(IssueFieldEdits *fieldEdits READ fieldEdits CONSTANT)
-    Q_PROPERTY(QList<DetailUser> assignableUsers READ assignableUsersData NOTIFY assignableUsersChanged)
+    Q_PROPERTY(QList<UserValue> assignableUsers READ assignableUsersData NOTIFY assignableUsersChanged)
     Q_PROPERTY(bool isLoadingAssignableUsers READ isLoadingAssignableUsers NOTIFY isLoadingAssignableUsersChanged)
     // The last load of the assignable users failed (the picker says so and offers Retry).
     Q_PROPERTY(bool assignableUsersFailed READ assignableUsersFailed NOTIFY assignableUsersFailedChanged)
-    Q_PROPERTY(QList<DetailUser> userSearchResults READ userSearchResultsData NOTIFY userSearchResultsChanged)
+    Q_PROPERTY(QList<UserValue> userSearchResults READ userSearchResultsData NOTIFY userSearchResultsChanged)
     Q_PROPERTY(QString userSearchQuery READ userSearchQuery WRITE setUserSearchQuery NOTIFY userSearchQueryChanged)
     // The newest user search failed (the picker says so and offers Retry).
     Q_PROPERTY(bool userSearchFailed READ userSearchFailed NOTIFY userSearchFailedChanged)
     Q_PROPERTY(QList<DetailVersion> availableVersions READ availableVersionsData NOTIFY availableVersionsChanged)
     Q_PROPERTY(bool isLoadingVersions READ isLoadingVersions NOTIFY isLoadingVersionsChanged)
-    Q_PROPERTY(QList<DetailPriority> availablePriorities READ availablePrioritiesData NOTIFY availablePrioritiesChanged)
+    Q_PROPERTY(QList<OptionValue> availablePriorities READ availablePrioritiesData NOTIFY availablePrioritiesChanged)
     Q_PROPERTY(bool isLoadingPriorities READ isLoadingPriorities NOTIFY isLoadingPrioritiesChanged)
-    Q_PROPERTY(QList<DetailIssueType> availableIssueTypes READ availableIssueTypesData NOTIFY availableIssueTypesChanged)
+    Q_PROPERTY(QList<OptionValue> availableIssueTypes READ availableIssueTypesData NOTIFY availableIssueTypesChanged)
     Q_PROPERTY(bool isLoadingIssueTypes READ isLoadingIssueTypes NOTIFY isLoadingIssueTypesChanged)
     Q_PROPERTY(QList<DetailTransition> availableTransitions READ availableTransitionsData NOTIFY availableTransitionsChanged)
     Q_PROPERTY(bool isLoadingTransitions READ isLoadingTransitions NOTIFY isLoadingTransitionsChanged)
@@ -222,11 +221,11 @@ public:
     QList<DetailAttachment> attachmentsData() const;
     QString errorText() const { return m_error.value_or(QString()); }
     QString issueKeyText() const { return m_issueKey.value_or(QString()); }
-    QList<DetailUser> assignableUsersData() const;
-    QList<DetailUser> userSearchResultsData() const;
+    QList<UserValue> assignableUsersData() const;
+    QList<UserValue> userSearchResultsData() const;
     QList<DetailVersion> availableVersionsData() const;
-    QList<DetailPriority> availablePrioritiesData() const;
-    QList<DetailIssueType> availableIssueTypesData() const;
+    QList<OptionValue> availablePrioritiesData() const;
+    QList<OptionValue> availableIssueTypesData() const;
     QList<DetailTransition> availableTransitionsData() const;
     int pendingAttachmentCount() const { return m_pendingModel->count(); }
 

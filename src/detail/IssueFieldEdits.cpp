@@ -74,6 +74,16 @@ QStringList IssueFieldEdits::pendingFields() const
     return names;
 }
 
+EditingFieldSet IssueFieldEdits::pendingFieldSet() const
+{
+    EditingFieldSet set;
+    if (m_panel->openIssueKey()) {
+        for (const EditingField field : m_pendingFields.value(*m_panel->openIssueKey()).keys())
+            set.fields.append(int(field));
+    }
+    return set;
+}
+
 void IssueFieldEdits::setSaveNotice(const std::optional<QString> &message)
 {
     assignChanged(this, m_saveNotice, message, &IssueFieldEdits::saveNoticeChanged);
@@ -186,15 +196,6 @@ QString IssueFieldEdits::editingFieldName(EditingField field)
     case EditingField::Status: return QStringLiteral("status");
     }
     return QString();
-}
-
-std::optional<IssueFieldEdits::EditingField> IssueFieldEdits::editingFieldFromName(const QString &name)
-{
-    for (int i = int(EditingField::Summary); i <= int(EditingField::Status); ++i) {
-        if (editingFieldName(EditingField(i)) == name)
-            return EditingField(i);
-    }
-    return std::nullopt;
 }
 
 void IssueFieldEdits::startEditing(EditingField field)
@@ -467,4 +468,14 @@ QStringList IssueFieldEdits::keptDraftFields() const
     for (auto it = drafts.cbegin(); it != drafts.cend(); ++it)
         names.append(editingFieldName(it.key()));
     return names;
+}
+
+EditingFieldSet IssueFieldEdits::keptDraftFieldSet() const
+{
+    EditingFieldSet set;
+    if (m_panel->openIssueKey()) {
+        for (const EditingField field : m_keptDrafts.value(*m_panel->openIssueKey()).keys())
+            set.fields.append(int(field));
+    }
+    return set;
 }

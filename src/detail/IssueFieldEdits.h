@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "core/AnalyticsEvent.h"
+#include "detail/EditingFieldSet.h"
 #include "model/ADFDocument.h"
 #include "model/AnyCodableValue.h"
 #include "model/JiraIssue.h"
@@ -45,16 +46,17 @@ class IssueFieldEdits : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the issue detail view model")
 
-    Q_PROPERTY(QString editingField READ editingFieldName NOTIFY editingFieldChanged)
+    // The field in edit mode: an EditingField, or -1 while none is.
+    Q_PROPERTY(int editingField READ editingFieldValue NOTIFY editingFieldChanged)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     Q_PROPERTY(QString saveError READ saveErrorText WRITE setSaveErrorText NOTIFY saveErrorChanged)
     // What a save whose reply was lost came to, when reading the issue back
     // found it made: said once, not as an error ("" for none).
     Q_PROPERTY(QString saveNotice READ saveNoticeText NOTIFY saveNoticeChanged)
-    // The fields of the open issue (by editingField name) whose save or
+    // The fields of the open issue (EditingField values) whose save or
     // status change awaits the site's reply, or the read of the issue after
     // a lost one.
-    Q_PROPERTY(QStringList pendingFields READ pendingFields NOTIFY pendingFieldsChanged)
+    Q_PROPERTY(EditingFieldSet pendingFields READ pendingFieldSet NOTIFY pendingFieldsChanged)
     Q_PROPERTY(QString draftSummary READ draftSummary WRITE setDraftSummary NOTIFY draftSummaryChanged)
     Q_PROPERTY(QString draftDescriptionText READ draftDescriptionText WRITE setDraftDescriptionText NOTIFY draftDescriptionChanged)
     // The description draft as the rich-text editor edits it: the whole
@@ -67,7 +69,8 @@ class IssueFieldEdits : public QObject
     Q_PROPERTY(QString draftDueDateText READ draftDueDateText WRITE setDraftDueDateText NOTIFY draftDueDateChanged)
     Q_PROPERTY(bool draftHasDueDate READ draftHasDueDate WRITE setDraftHasDueDate NOTIFY draftHasDueDateChanged)
     Q_PROPERTY(QStringList selectedVersionIds READ selectedVersionIds WRITE setSelectedVersionIds NOTIFY selectedVersionIdsChanged)
-    Q_PROPERTY(QStringList keptDraftFields READ keptDraftFields NOTIFY keptDraftsChanged)
+    // The fields of the open issue (EditingField values) holding a kept draft.
+    Q_PROPERTY(EditingFieldSet keptDraftFields READ keptDraftFieldSet NOTIFY keptDraftsChanged)
 
 public:
     enum class EditingField {
@@ -190,6 +193,9 @@ public:
 
     // --- QML forms ----------------------------------------------------------------
     QString editingFieldName() const;
+    int editingFieldValue() const { return m_editingField ? int(*m_editingField) : -1; }
+    EditingFieldSet pendingFieldSet() const;
+    EditingFieldSet keptDraftFieldSet() const;
     QString saveErrorText() const { return m_saveError.value_or(QString()); }
     void setSaveErrorText(const QString &text);
     QString saveNoticeText() const { return m_saveNotice.value_or(QString()); }
@@ -198,7 +204,6 @@ public:
     void setDraftDescriptionText(const QString &plainText);
 
     static QString editingFieldName(EditingField field);
-    static std::optional<EditingField> editingFieldFromName(const QString &name);
 
 signals:
     void editingFieldChanged();

@@ -18,7 +18,6 @@
 
 #include <QThreadPool>
 #include <QUrl>
-#include <QVariantMap>
 
 #include <exception>
 #include <utility>
@@ -184,9 +183,9 @@ QVariant MainViewModel::selectedBoardIdValue() const
     return m_selectedBoardId ? QVariant::fromValue(*m_selectedBoardId) : QVariant();
 }
 
-QVariantList MainViewModel::projectEntries() const
+QList<OptionValue> MainViewModel::projectOptions() const
 {
-    QVariantList entries;
+    QList<OptionValue> entries;
     entries.reserve(m_projects.size());
     for (const JiraProject &project : m_projects) {
         QString avatar;
@@ -196,58 +195,23 @@ QVariantList MainViewModel::projectEntries() const
             if (url.isValid() && !url.scheme().isEmpty())
                 avatar = *project.avatarUrls->_24x24;
         }
-        entries.append(QVariantMap{
-            {QStringLiteral("key"), project.key},
-            {QStringLiteral("name"), project.name},
-            {QStringLiteral("label"), tr("%1 (%2)").arg(project.name, project.key)},
-            {QStringLiteral("avatarUrl"), avatar},
-        });
+        entries.append({project.key, tr("%1 (%2)").arg(project.name, project.key), avatar, {}});
     }
     return entries;
 }
 
-QVariantList MainViewModel::boardEntries() const
+QList<OptionValue> MainViewModel::boardOptions() const
 {
-    QVariantList entries;
+    QList<OptionValue> entries;
     entries.reserve(m_boards.size());
-    for (const AgileBoard &board : m_boards) {
-        const QString type = board.type.toLower();
-        const QString icon = type == QLatin1String("kanban") ? QStringLiteral("rectangle.3.group")
-                           : type == QLatin1String("scrum")  ? QStringLiteral("chart.bar.xaxis")
-                                                             : QStringLiteral("list.bullet.rectangle");
-        entries.append(QVariantMap{
-            {QStringLiteral("id"), board.id},
-            {QStringLiteral("name"), board.name},
-            {QStringLiteral("type"), board.type},
-            {QStringLiteral("icon"), icon},
-        });
-    }
+    for (const AgileBoard &board : m_boards)
+        entries.append({QString::number(board.id), board.name, {}, board.type});
     return entries;
 }
 
 bool MainViewModel::isFallbackBoardList() const
 {
     return m_boards.size() == 1 && m_boards.first().id == -1;
-}
-
-QVariantList MainViewModel::assignableUserEntries() const
-{
-    QVariantList entries;
-    const QList<JiraUser> &users = m_people->assignableUsers();
-    entries.reserve(users.size());
-    for (const JiraUser &user : users) {
-        QString avatar;
-        if (user.avatarUrls) {
-            const auto &urls = *user.avatarUrls;
-            avatar = urls._48x48.value_or(urls._32x32.value_or(urls._24x24.value_or(urls._16x16.value_or(QString()))));
-        }
-        entries.append(QVariantMap{
-            {QStringLiteral("accountId"), user.accountId},
-            {QStringLiteral("displayName"), user.displayName},
-            {QStringLiteral("avatarUrl"), avatar},
-        });
-    }
-    return entries;
 }
 
 QString MainViewModel::windowTitleFor(const std::optional<QString> &projectKey, const QList<JiraProject> &projects,

@@ -13,7 +13,9 @@
 #include "model/JiraProject.h"
 #include "model/JiraUser.h"
 #include "services/AbstractUserService.h"
+#include "services/OptionValue.h"
 #include "services/ProjectOptions.h"
+#include "services/UserValue.h"
 
 #include <QHash>
 #include <QList>
@@ -21,7 +23,6 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
-#include <QVariantList>
 #include <QCoro/QCoroTask>
 
 #include <optional>
@@ -74,17 +75,20 @@ class MainViewModel : public QObject
     Q_PROPERTY(QString selectedProjectKey READ selectedProjectKeyText NOTIFY selectedProjectKeyChanged)
     // null when no board is selected (-1 is a real id: the fallback board).
     Q_PROPERTY(QVariant selectedBoardId READ selectedBoardIdValue NOTIFY selectedBoardIdChanged)
-    // Picker entries: {key, name, label, avatarUrl} and {id, name, type, icon}.
-    Q_PROPERTY(QVariantList projects READ projectEntries NOTIFY projectsChanged)
-    Q_PROPERTY(QVariantList boards READ boardEntries NOTIFY boardsChanged)
+    // The project picker's entries: the key as id, "Name (KEY)" as name,
+    // the avatar's address (only one that forms a valid URL) as icon.
+    Q_PROPERTY(QList<OptionValue> projects READ projectOptions NOTIFY projectsChanged)
+    // The board picker's entries: the board's id (as text), its name, and
+    // its type ("kanban", "scrum" …) as detail.
+    Q_PROPERTY(QList<OptionValue> boards READ boardOptions NOTIFY boardsChanged)
     // The board list is the single substitute board of a project without
     // agile boards: shown by name, nothing to choose.
     Q_PROPERTY(bool isFallbackBoardList READ isFallbackBoardList NOTIFY boardsChanged)
     // The last load of the board list failed (the list is empty then).
     Q_PROPERTY(bool hasBoardsError READ hasBoardsError NOTIFY boardsChanged)
     // The selected project's people, for the toolbar's assignee filter:
-    // {accountId, displayName, avatarUrl}, in display-name order.
-    Q_PROPERTY(QVariantList assignableUsers READ assignableUserEntries NOTIFY assignableUsersChanged)
+    // in display-name order.
+    Q_PROPERTY(QList<UserValue> assignableUsers READ assignableUserValues NOTIFY assignableUsersChanged)
     // The last load of those people failed (the list is empty then).
     Q_PROPERTY(bool assignableUsersFailed READ assignableUsersFailed NOTIFY assignableUsersFailedChanged)
     Q_PROPERTY(bool isLoadingProjects READ isLoadingProjects NOTIFY isLoadingProjectsChanged)
@@ -227,11 +231,11 @@ public:
 
     QString selectedProjectKeyText() const { return m_selectedProjectKey.value_or(QString()); }
     QVariant selectedBoardIdValue() const;
-    QVariantList projectEntries() const;
-    QVariantList boardEntries() const;
+    QList<OptionValue> projectOptions() const;
+    QList<OptionValue> boardOptions() const;
     bool isFallbackBoardList() const;
     bool hasBoardsError() const { return m_boardsFailed; }
-    QVariantList assignableUserEntries() const;
+    QList<UserValue> assignableUserValues() const { return UserValue::listFrom(m_people->assignableUsers()); }
 
 signals:
     void createIssueChanged();

@@ -8,7 +8,6 @@
 #include "services/Jql.h"
 
 #include <QPointer>
-#include <QVariantMap>
 
 #include <exception>
 
@@ -179,17 +178,14 @@ void ReleaseViewModel::recomputeRows()
     m_rows->setGroups(ReleaseComputations::groupByColumn(m_issues, m_columns));
 }
 
-QVariantList ReleaseViewModel::versionEntries() const
+QList<ReleaseVersionEntry> ReleaseViewModel::versionEntries() const
 {
-    QVariantList entries;
+    QList<ReleaseVersionEntry> entries;
+    entries.reserve(m_versions.size());
     for (const JiraFixVersion &version : m_versions) {
-        // The name and the date apart too, so that a long name can be cut
-        // while its date stays in sight.
         const std::optional<QDate> date = ReleaseComputations::parseReleaseDate(version.releaseDate);
-        entries.append(QVariantMap{{QStringLiteral("id"), version.id},
-                                   {QStringLiteral("label"), ReleaseComputations::versionLabel(version, m_locale)},
-                                   {QStringLiteral("name"), version.name},
-                                   {QStringLiteral("date"), date ? ReleaseComputations::shortDate(*date, m_locale) : QString()}});
+        entries.append({version.id, ReleaseComputations::versionLabel(version, m_locale), version.name,
+                        date ? ReleaseComputations::shortDate(*date, m_locale) : QString()});
     }
     return entries;
 }

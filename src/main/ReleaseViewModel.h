@@ -4,6 +4,7 @@
 
 #include "main/ReleaseComputations.h"
 #include "main/ReleaseRowsModel.h"
+#include "main/ReleaseVersionEntry.h"
 #include "model/JiraFixVersion.h"
 #include "model/JiraIssue.h"
 #include "services/BoardColumn.h"
@@ -14,7 +15,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimeZone>
-#include <QVariantList>
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -34,8 +34,8 @@ class ReleaseViewModel : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Created by the main view model")
 
-    // {id, label} per active version, in the server's order.
-    Q_PROPERTY(QVariantList versions READ versionEntries NOTIFY versionsChanged)
+    // The active versions, in the server's order.
+    Q_PROPERTY(QList<ReleaseVersionEntry> versions READ versionEntries NOTIFY versionsChanged)
     Q_PROPERTY(bool hasVersions READ hasVersions NOTIFY versionsChanged)
     // "" when none is chosen.
     Q_PROPERTY(QString selectedVersionId READ selectedVersionIdText NOTIFY selectedVersionIdChanged)
@@ -102,7 +102,7 @@ public:
     Q_INVOKABLE void chooseVersion(const QString &versionId);
     Q_INVOKABLE void startRetry();
 
-    QVariantList versionEntries() const;
+    QList<ReleaseVersionEntry> versionEntries() const;
     bool hasVersions() const { return !m_versions.isEmpty(); }
     QString selectedVersionIdText() const { return m_selectedVersionId.value_or(QString()); }
     bool hasVersionsError() const { return m_versionsError.has_value(); }

@@ -333,7 +333,7 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
              if (detail->fieldEdits()->editingFieldName() == QLatin1String("description"))
                  return true;
              if (IssueDetailController *controller = detailController())
-                 controller->beginEditing(QStringLiteral("description"));
+                 controller->beginEditing(IssueFieldEdits::EditingField::Description);
              return false;
          }},
         // A comment with bold text and a mention, posted from the composer

@@ -225,7 +225,7 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
         if (!list || !list->isVisible())
             return false;
         for (QQuickItem *candidate : list->property("contentItem").value<QQuickItem *>()->childItems()) {
-            if (candidate->property("modelData").toMap().value(QStringLiteral("text")) == QLatin1String("In Progress"))
+            if (candidate->property("text").toString() == QLatin1String("In Progress"))
                 row = candidate;
         }
         return row != nullptr;

@@ -119,10 +119,12 @@ private slots:
         QTRY_VERIFY(pickIsOpen(popup));
         QTRY_VERIFY(!popup->property("isLoading").toBool());
         const QString currentId = popup->property("currentId").toString();
-        const QVariantList items = popup->property("items").toList();
+        const int rowCount = popup->property("rowCount").toInt();
         int current = -1;
-        for (int row = 0; row < items.size() && current < 0; ++row) {
-            if (items[row].toMap().value(QStringLiteral("checkId")).toString() == currentId)
+        for (int row = 0; row < rowCount && current < 0; ++row) {
+            QVariant checkId;
+            QVERIFY(QMetaObject::invokeMethod(popup, "rowCheckId", Q_RETURN_ARG(QVariant, checkId), Q_ARG(QVariant, row)));
+            if (checkId.toString() == currentId)
                 current = row;
         }
         QVERIFY2(current != 0, "the current value is the first row: the case shows nothing");
@@ -137,7 +139,7 @@ private slots:
         }
         // Down moves on from the current row.
         QTest::keyClick(window, Qt::Key_Down);
-        QTRY_COMPARE(list->property("currentIndex").toInt(), qMin(current + 1, int(items.size()) - 1));
+        QTRY_COMPARE(list->property("currentIndex").toInt(), qMin(current + 1, rowCount - 1));
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!pickIsOpen(popup));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);

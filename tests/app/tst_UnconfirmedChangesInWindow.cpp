@@ -102,7 +102,7 @@ QQuickItem *pickerRow(QQuickWindow *window, const QString &popoverName, const QS
     if (!list || !list->isVisible())
         return nullptr;
     for (QQuickItem *candidate : list->property("contentItem").value<QQuickItem *>()->childItems()) {
-        if (candidate->property("modelData").toMap().value(QStringLiteral("text")) == text)
+        if (candidate->property("text").toString() == text)
             return candidate;
     }
     return nullptr;

@@ -158,7 +158,7 @@ private slots:
         // Each status by its own name (from its issues), with the first
         // column that lists it.
         QCOMPARE(f.viewModel->discoveredStatuses(),
-                 (QList<BoardStatusOption>{{"1", "Status 1", "To Do"}, {"2", "Status 2", "To Do"}, {"3", "Status 3", "Done"}}));
+                 (QList<OptionValue>{{"1", "Status 1", {}, "To Do"}, {"2", "Status 2", {}, "To Do"}, {"3", "Status 3", {}, "Done"}}));
         QCOMPARE(f.viewModel->totalIssueCount(), 4);
     }
 
@@ -169,7 +169,7 @@ private slots:
         Fixture f;
         f.load(makeConfiguration(QStringLiteral("To Do:1|Doing:2,5")), {makeIssue("A", "1"), makeIssue("B", "5")});
         QCOMPARE(f.viewModel->discoveredStatuses(),
-                 (QList<BoardStatusOption>{{"1", "Status 1", "To Do"}, {"2", "Doing", "Doing"}, {"5", "Status 5", "Doing"}}));
+                 (QList<OptionValue>{{"1", "Status 1", {}, "To Do"}, {"2", "Doing", {}, "Doing"}, {"5", "Status 5", {}, "Doing"}}));
     }
 
     void loadWithoutStatusesSendsNoQuery()

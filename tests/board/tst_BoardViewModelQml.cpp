@@ -152,7 +152,7 @@ private slots:
         QmlViewLoader loader;
         auto probe = runQml(loader, f.viewModel.get(),
                             "property string types: board.discoveredIssueTypes.map(t => t.id + ':' + t.name).join(',')\n"
-                            "property string statuses: board.discoveredStatuses.map(s => s.id + ':' + s.columnName).join(',')\n"
+                            "property string statuses: board.discoveredStatuses.map(s => s.id + ':' + s.detail).join(',')\n"
                             "property bool showsBoard: board.canvasState === BoardViewModel.Board\n"
                             "function group() { board.swimlaneStrategy = SwimlaneStrategy.Epic }");
         QVERIFY(probe);

@@ -15,6 +15,7 @@
 #include "board/BoardPresentation.h"
 #include "board/IssueCardFace.h"
 #include "model/JiraIssueFields.h"
+#include "services/UserValue.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -503,12 +504,10 @@ private slots:
         click(findByName<QQuickItem>(toolbar, "assigneeButton"));
         QTRY_COMPARE(loadRequests.count(), 1);
         QTRY_VERIFY(findByName<QQuickItem>(toolbar, "usersLoading") && findByName<QQuickItem>(toolbar, "usersLoading")->isVisible());
-        QVariantList users;
-        for (int i = 1; i <= 5; ++i) {
-            users.append(QVariantMap{{"accountId", QStringLiteral("u%1").arg(i)},
-                                     {"displayName", QStringLiteral("User %1").arg(i)}, {"avatarUrl", QString()}});
-        }
-        toolbar->setProperty("assignableUsers", users);
+        QList<UserValue> users;
+        for (int i = 1; i <= 5; ++i)
+            users.append({QStringLiteral("u%1").arg(i), QStringLiteral("User %1").arg(i), QString()});
+        toolbar->setProperty("assignableUsers", QVariant::fromValue(users));
         toolbar->setProperty("isLoadingUsers", false);
         QTRY_VERIFY(findByName<QQuickItem>(toolbar, "userList")->isVisible());
         QVERIFY(!findByName<QQuickItem>(toolbar, "clearSelection")->isVisible());
@@ -532,7 +531,7 @@ private slots:
         QCOMPARE(loadRequests.count(), 2);
         QMetaObject::invokeMethod(popup, "open");
         QTRY_VERIFY(popup->property("opened").toBool());
-        toolbar->setProperty("assignableUsers", QVariantList());
+        toolbar->setProperty("assignableUsers", QVariant::fromValue(QList<UserValue>()));
         QTRY_VERIFY(findByName<QQuickItem>(toolbar, "noUsers")->isVisible());
         // A load that failed is not an empty list: it says so, with Retry.
         QSignalSpy retries(toolbar, SIGNAL(retryUsersRequested()));
@@ -596,7 +595,7 @@ private slots:
             QCOMPARE(f.viewModel->swimlaneStrategy(), SwimlaneStrategy::Epic);
         }
 
-        toolbar->setProperty("assignableUsers", QVariantList{QVariantMap{{"accountId", "u1"}, {"displayName", "Ann"}, {"avatarUrl", ""}}});
+        toolbar->setProperty("assignableUsers", QVariant::fromValue(QList<UserValue>{{"u1", "Ann", ""}}));
         f.viewModel->setFilterUserAccountIds({"u1"});
         click(findByName<QQuickItem>(toolbar, "assigneeButton"));
         QQuickItem *popup = nullptr;

@@ -1,6 +1,7 @@
 // The create form's controls on their own: labels, the multi-select
 // checklist and the parent popover's filter.
 
+#include "services/OptionValue.h"
 #include "support/QmlViewLoader.h"
 #include "support/QuickItems.h"
 
@@ -12,11 +13,11 @@
 
 namespace {
 
-QVariantList candidates()
+QList<OptionValue> candidates()
 {
-    return {QVariantMap{{"key", "HBR-1"}, {"summary", "Checkout redesign"}},
-            QVariantMap{{"key", "HBR-12"}, {"summary", "Search"}},
-            QVariantMap{{"key", "ORB-3"}, {"summary", "Payments hbr bridge"}}};
+    return {{"HBR-1", "Checkout redesign", {}, {}},
+            {"HBR-12", "Search", {}, {}},
+            {"ORB-3", "Payments hbr bridge", {}, {}}};
 }
 
 } // namespace
@@ -133,9 +134,9 @@ private slots:
     void checklistKeepsTheOrderOfChoosing()
     {
         QmlViewLoader loader;
-        const QVariantList options{QVariantMap{{"id", "1"}, {"text", "One"}}, QVariantMap{{"id", "2"}, {"text", "Two"}}};
+        const QList<OptionValue> options{{"1", "One", {}, {}}, {"2", "Two", {}, {}}};
         QML_LOAD_CLEAN(loader, picker, "create/qml/MultiSelectPicker.qml",
-                       (QVariantMap{{"title", "Components"}, {"options", options}, {"selectedIds", QStringList{"2"}}}));
+                       (QVariantMap{{"title", "Components"}, {"options", QVariant::fromValue(options)}, {"selectedIds", QStringList{"2"}}}));
         QSignalSpy edited(picker.get(), SIGNAL(selectionEdited(QVariant)));
         QObject *count = findByName(picker.get(), "selectedCount");
         QCOMPARE(count->property("text").toString(), QString("1 selected"));
@@ -166,10 +167,10 @@ private slots:
         QFETCH(QStringList, keys);
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, popover, "create/qml/ParentPickerPopover.qml",
-                       (QVariantMap{{"candidates", candidates()}, {"filter", filter}}));
+                       (QVariantMap{{"candidates", QVariant::fromValue(candidates())}, {"filter", filter}}));
         QStringList shown;
         for (const QVariant &issue : popover->property("filteredCandidates").toList())
-            shown.append(issue.toMap().value("key").toString());
+            shown.append(issue.value<OptionValue>().id);
         QCOMPARE(shown, keys);
         QCOMPARE(findByName(popover.get(), "parentList")->property("visible").toBool(), !keys.isEmpty());
         // No parent chosen: the "None" row carries the checkmark.

@@ -328,7 +328,7 @@ void tst_IssueDetailView::leftEditsWaitWithTheirIssue()
 
     // The description is changed in its editor, then the summary is
     // double-clicked: the editor closes, the change waits.
-    panel.controller()->beginEditing(QStringLiteral("description"));
+    panel.controller()->beginEditing(IssueFieldEdits::EditingField::Description);
     QTRY_VERIFY(panel.find("descriptionEditor"));
     const ADFDocument changed = richText(QStringLiteral("Changed steps"));
     panel.viewModel.fieldEdits()->descriptionDraft()->setDocument(changed); // as the editor writes its edits
@@ -345,7 +345,7 @@ void tst_IssueDetailView::leftEditsWaitWithTheirIssue()
     QVERIFY(panel.find("summaryEditor"));
     panel.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     panel.issues.updateHolds.append({{}, QStringLiteral("Field 'summary' cannot be set.")});
-    panel.controller()->save(QStringLiteral("summary"));
+    panel.controller()->save(IssueFieldEdits::EditingField::Summary);
     QTRY_VERIFY(panel.isShown(panel.find("saveErrorBanner")));
     panel.root->setProperty("issueKey", QStringLiteral("PRJ-2"));
     QTRY_VERIFY(panel.viewModel.issue() && panel.viewModel.issue()->key() == QStringLiteral("PRJ-2"));
@@ -363,7 +363,7 @@ void tst_IssueDetailView::leftEditsWaitWithTheirIssue()
 
     // The description's editor opens with the change.
     QVERIFY(panel.isShown(panel.find("editDescriptionButton")));
-    panel.controller()->beginEditing(QStringLiteral("description"));
+    panel.controller()->beginEditing(IssueFieldEdits::EditingField::Description);
     QTRY_COMPARE(panel.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Description));
     QTRY_VERIFY(panel.find("descriptionEditor"));
     QCOMPARE(panel.viewModel.fieldEdits()->draftDescription(), std::optional<ADFDocument>(changed));
@@ -685,7 +685,7 @@ void tst_IssueDetailView::versionEditorOffersOpenVersions()
                                version("3", "1.1", false, false), version("4", "1.2", std::nullopt, std::nullopt)};
     QVERIFY(panel.load(QStringLiteral("PRJ-1"), true));
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
-    panel.controller()->beginEditing(QStringLiteral("fixVersions"));
+    panel.controller()->beginEditing(IssueFieldEdits::EditingField::FixVersions);
     QTRY_VERIFY(visibleTexts(panel.item()).contains(QStringLiteral("1.2")));
     const QStringList texts = visibleTexts(panel.item());
     QVERIFY(texts.contains(QStringLiteral("1.1")));
@@ -876,7 +876,7 @@ void tst_IssueDetailView::mentionsInTheDescriptionEditor()
     panel.users.searchReplies.forArgument.insert(QStringLiteral("pri"), {found});
     QVERIFY(panel.load(QStringLiteral("PRJ-1")));
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
-    panel.controller()->beginEditing(QStringLiteral("description"));
+    panel.controller()->beginEditing(IssueFieldEdits::EditingField::Description);
     QTRY_VERIFY(panel.find("descriptionEditor"));
     QQuickItem *editor = panel.find("descriptionEditor");
     auto *coordinator = editor->property("coordinator").value<TipTapCoordinator *>();
@@ -929,7 +929,7 @@ void tst_IssueDetailView::mentionsInTheDescriptionEditor()
                              10000);
 
     // Saving writes it back as an ADF mention.
-    panel.controller()->save(QStringLiteral("description"));
+    panel.controller()->save(IssueFieldEdits::EditingField::Description);
     QTRY_COMPARE(panel.issues.updateBodies.size(), 1);
     const QString body = panel.issues.updateBodies.first();
     QVERIFY(body.startsWith(QStringLiteral("PRJ-1 ")));

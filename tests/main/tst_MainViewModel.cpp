@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(g.hub->assignableUsers().size(), 1);
         await(g.hub->loadAssignableUsersIfNeeded()); // loaded already: nothing
         QCOMPARE(g.journal.calls, QStringList{"users:WEB"});
-        QCOMPARE(g.hub->assignableUserEntries().first().toMap().value("displayName").toString(), QStringLiteral("Ann"));
+        QCOMPARE(g.hub->assignableUserValues().first().displayName, QStringLiteral("Ann"));
     }
 
     // The toolbar's people are the selected project's: a reply still due
@@ -296,14 +296,14 @@ private slots:
         await(f.hub->loadAssignableUsersIfNeeded());
         QVERIFY(f.hub->assignableUsersFailed());
         QCOMPARE(failed.size(), 1);
-        QVERIFY(f.hub->assignableUserEntries().isEmpty());
+        QVERIFY(f.hub->assignableUserValues().isEmpty());
 
         f.users.assignableReplies.queued.append({{bob}, {}, {}});
         f.hub->retryAssignableUsers();
         QTRY_VERIFY(!f.hub->isLoadingUsers());
         QVERIFY(!f.hub->assignableUsersFailed());
-        QCOMPARE(f.hub->assignableUserEntries().size(), 1);
-        QCOMPARE(f.hub->assignableUserEntries().first().toMap().value("displayName").toString(), QStringLiteral("Bob"));
+        QCOMPARE(f.hub->assignableUserValues().size(), 1);
+        QCOMPARE(f.hub->assignableUserValues().first().displayName, QStringLiteral("Bob"));
         QCOMPARE(f.journal.count("users:APP"), 2);
         QCOMPARE(f.journal.count("users:WEB"), 1);
     }

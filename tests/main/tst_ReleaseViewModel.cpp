@@ -53,7 +53,7 @@ private slots:
                  std::optional<QStringList>({"summary", "status", "issuetype", "assignee", "fixVersions"}));
         QCOMPARE(f.model.versions().size(), 2);
         QCOMPARE(f.model.selectedVersionIdText(), QStringLiteral("100"));
-        QCOMPARE(f.model.versionEntries().first().toMap().value("label").toString(), QStringLiteral("v1 \u00B7 Mar 12"));
+        QCOMPARE(f.model.versionEntries().first().label, QStringLiteral("v1 \u00B7 Mar 12"));
         QVERIFY(f.model.isShowingLoadedVersion());
         QVERIFY(!f.model.isLoadingVersions());
         QVERIFY(!f.model.isLoadingIssues());

@@ -1,5 +1,6 @@
 // The value types of the services: JQL building, create
-// metadata pages, allowed values, archive replies and request bodies.
+// metadata pages, allowed values, archive replies, request bodies and the
+// user as the views show one.
 
 #include "services/AllowedValue.h"
 #include "services/ArchiveIssuesResponse.h"
@@ -8,7 +9,9 @@
 #include "services/RankIssuesRequest.h"
 #include "services/TransitionRequest.h"
 #include "services/UpdateIssueRequest.h"
+#include "services/UserValue.h"
 
+#include "model/JiraUser.h"
 #include "model/UserFacingError.h"
 
 #include <QJsonDocument>
@@ -36,6 +39,9 @@ private slots:
     void archiveReplyCountMustBeNumber();
 
     void requestBodies();
+
+    void userValue_data();
+    void userValue();
 };
 
 static QJsonObject parseObject(const QByteArray &json)
@@ -219,3 +225,39 @@ void tst_ServiceRecords::requestBodies()
 
 QTEST_GUILESS_MAIN(tst_ServiceRecords)
 #include "tst_ServiceRecords.moc"
+
+void tst_ServiceRecords::userValue_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("withAvatars");
+    QTest::addColumn<QString>("avatarUrl");
+    QTest::addColumn<QString>("initials");
+    // The largest picture present; the first letters of the first two words.
+    QTest::newRow("three words") << "ann lee smith" << true << "https://a.example/32" << "AL";
+    QTest::newRow("one word, no pictures") << "Bo" << false << "" << "B";
+    QTest::newRow("blanks around") << "  Cy   Dee " << true << "https://a.example/32" << "CD";
+    QTest::newRow("no name") << "" << true << "https://a.example/32" << "";
+}
+
+void tst_ServiceRecords::userValue()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, withAvatars);
+    QFETCH(QString, avatarUrl);
+    QFETCH(QString, initials);
+    JiraUser user;
+    user.accountId = QStringLiteral("acc-1");
+    user.displayName = name;
+    if (withAvatars) {
+        JiraUser::AvatarUrls urls;
+        urls._16x16 = QStringLiteral("https://a.example/16");
+        urls._32x32 = QStringLiteral("https://a.example/32");
+        user.avatarUrls = urls;
+    }
+    const UserValue value = UserValue::from(std::optional<JiraUser>(user));
+    QCOMPARE(value.accountId, QStringLiteral("acc-1"));
+    QCOMPARE(value.displayName, name);
+    QCOMPARE(value.avatarUrl, avatarUrl);
+    QCOMPARE(value.initials(), initials);
+    QCOMPARE(UserValue::from(std::optional<JiraUser>()), UserValue());
+}

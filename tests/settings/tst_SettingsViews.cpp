@@ -4,7 +4,7 @@
 #include "app/PreferencesStore.h"
 #include "auth/AuthTestSupport.h"
 #include "board/BoardTestFakes.h"
-#include "board/BoardIssueTypeOption.h"
+#include "services/OptionValue.h"
 #include "board/BoardViewModel.h"
 #include "services/AbstractFieldService.h"
 #include "settings/CardConfigurationViewModel.h"
@@ -176,7 +176,7 @@ private slots:
         };
         QStringList typeNames;
         for (const QVariant &type : tab->property("sortedIssueTypes").toList())
-            typeNames.append(type.value<BoardIssueTypeOption>().name);
+            typeNames.append(type.value<OptionValue>().name);
         QCOMPARE(typeNames, (QStringList{"Epic", "Improvement", "Task", "story"}));
         // One switch per status id, labelled with its column's name.
         QObject *status2 = findByName(tab.get(), QStringLiteral("statusSwitch_2"));

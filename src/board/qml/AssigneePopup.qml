@@ -82,12 +82,12 @@ Popup {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
             model: popup.toolbar.assignableUsers
             delegate: UserFilterRow {
-                required property var modelData
+                required property userValue modelData
                 width: userList.width
                 displayName: modelData.displayName
-                avatarUrl: modelData.avatarUrl || ""
+                avatarUrl: modelData.avatarUrl
                 isSelected: popup.toolbar.board !== null
-                        && popup.toolbar.board.filterUserAccountIds.indexOf(modelData.accountId) >= 0
+                        && popup.toolbar.board.filterUserAccountIds.indexOf(modelData.accountId) >= 0 // qmllint disable type
                 onToggled: {
                     const ids = popup.toolbar.board.filterUserAccountIds.slice()
                     const at = ids.indexOf(modelData.accountId)

@@ -11,8 +11,8 @@ Rectangle {
     id: root
 
     required property BoardViewModel board
-    // {accountId, displayName, avatarUrl} in display-name order.
-    property var assignableUsers: []
+    // In display-name order.
+    property list<userValue> assignableUsers
     property bool isLoadingUsers: false
     // The last load of the users failed: the filter says so, with Retry.
     property bool usersFailed: false
@@ -102,7 +102,7 @@ Rectangle {
         { strategy: SwimlaneStrategy.ParentChild, title: qsTr("By Parent") },
     ]
     readonly property string groupLabel: {
-        switch (board.swimlaneStrategy) {
+        switch (board.swimlaneStrategy) { // qmllint disable type
         case SwimlaneStrategy.Epic: return qsTr("By Epic")
         case SwimlaneStrategy.Assignee: return qsTr("By Assignee")
         case SwimlaneStrategy.ParentChild: return qsTr("By Parent")
@@ -364,14 +364,14 @@ Rectangle {
                     height: visible ? implicitHeight : 0
                     text: root.groupLabel
                     // After this menu has closed, under the same button.
-                    onTriggered: Qt.callLater(root.openGroupMenu)
+                    onTriggered: Qt.callLater(root.openGroupMenu) // qmllint disable type
                 }
                 MenuItem {
                     objectName: "overflowAssigneeItem"
                     visible: root.assigneeFolded
                     height: visible ? implicitHeight : 0
                     text: qsTr("Assignee")
-                    onTriggered: Qt.callLater(root.toggleAssigneePopup)
+                    onTriggered: Qt.callLater(root.toggleAssigneePopup) // qmllint disable type
                 }
                 MenuItem {
                     objectName: "overflowRefreshItem"

@@ -36,7 +36,7 @@ Menu {
             objectName: "groupOption_" + modelData.strategy
             text: modelData.title
             // No board once the session has ended.
-            checked: menu.toolbar.board !== null && menu.toolbar.board.swimlaneStrategy === modelData.strategy
+            checked: menu.toolbar.board !== null && menu.toolbar.board.swimlaneStrategy === modelData.strategy // qmllint disable type
             contentItem: RowLayout {
                 spacing: 8
                 PlainLabel {

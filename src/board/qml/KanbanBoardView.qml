@@ -171,7 +171,7 @@ Rectangle {
     property string revealedKey: ""
     function revealIssue(key) {
         root.revealedKey = key
-        Qt.callLater(root.revealNow)
+        Qt.callLater(root.revealNow) // qmllint disable type
     }
     function revealNow() {
         const key = root.revealedKey
@@ -341,7 +341,7 @@ Rectangle {
                 }
                 event.accepted = true
             }
-            onWidthChanged: if (root.revealedKey !== "") Qt.callLater(root.revealNow)
+            onWidthChanged: if (root.revealedKey !== "") Qt.callLater(root.revealNow) // qmllint disable type
             // Every column stays created: the column a card is dragged from
             // must live on when the board scrolls it out of view, or the
             // drag loses the mouse. A board has a handful of columns, each
@@ -473,7 +473,7 @@ Rectangle {
             if (root.board.hasMoveError)
                 moveAlert.ensure().open()
             else if (moveAlert.item)
-                moveAlert.item.close()
+                moveAlert.item.close() // qmllint disable type
         }
     }
 

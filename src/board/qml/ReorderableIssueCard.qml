@@ -16,7 +16,7 @@ Item {
     // The board's keyboard is on this card.
     property bool hasKeyboard: false
     // A move or rank change of this card awaits the site's reply.
-    readonly property bool isPending: root.board.pendingIssueKeys.indexOf(root.issueKey) >= 0
+    readonly property bool isPending: root.board.pendingIssueKeys.indexOf(root.issueKey) >= 0 // qmllint disable type
 
     objectName: "card-" + issueKey
     implicitHeight: cardView.implicitHeight

@@ -48,7 +48,8 @@ Rectangle {
         id: picture
         anchors.fill: parent
         source: root.avatarUrl
-        sourceSize: Qt.size(Math.ceil(root.size * 2), Math.ceil(root.size * 2))
+        sourceSize.width: Math.ceil(root.size * 2)
+        sourceSize.height: Math.ceil(root.size * 2)
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         visible: root.loaded

@@ -38,7 +38,8 @@ Item {
         id: picture
         anchors.fill: parent
         source: root.iconUrl
-        sourceSize: Qt.size(Math.ceil(root.size * 2), Math.ceil(root.size * 2))
+        sourceSize.width: Math.ceil(root.size * 2)
+        sourceSize.height: Math.ceil(root.size * 2)
         fillMode: Image.PreserveAspectFit
         asynchronous: true
         visible: status === Image.Ready

@@ -16,7 +16,7 @@ ComboBox {
         required property var modelData
         required property int index
         width: ListView.view.width
-        maximumWidth: Number.POSITIVE_INFINITY
+        maximumWidth: Infinity
         text: control.textRole ? (modelData[control.textRole] ?? "") : modelData
         font.weight: control.currentIndex === index ? Font.DemiBold : Font.Normal
         highlighted: control.highlightedIndex === index

@@ -10,7 +10,7 @@ Rectangle {
     property string text: ""
     property color chipColor: Theme.accent
     // The widest the chip may grow; a longer text is cut with "…".
-    property real maximumWidth: Number.POSITIVE_INFINITY
+    property real maximumWidth: Infinity
 
     signal removeClicked()
 

@@ -17,14 +17,14 @@ CreateFieldBox {
     required property string name
     required isRequired
     required property string control
-    required property var options
+    required property list<optionValue> options
     required property string textValue
     required property var numberValue
     required property string dateValue
     required property string selectedOptionId
     required property var selectedOptionIds
     required property var labelValues
-    required property var user
+    required property userValue user
     required property string validationError
 
     objectName: "extraField_" + fieldId

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tavolin
 
-// A pop-up menu of entries with pictures ({id, text, iconUrl}) and a first
+// A pop-up menu of entries with pictures (their icon addresses) and a first
 // entry for "none". An entry's picture loads from its web address; while it
 // loads or when it cannot, the fallback icon shows. Without an address the
 // entry shows its text alone.
@@ -13,14 +13,14 @@ ComboBox {
 
     property string noneText: ""
     property string fallbackIcon: "doc"
-    property var entries: []
+    property list<optionValue> entries
     property string currentId: ""
 
     signal chosen(string id)
 
-    textRole: "text"
+    textRole: "name"
     valueRole: "id"
-    model: [{ id: "", text: box.noneText, iconUrl: "" }].concat(box.entries)
+    model: [{ id: "", name: box.noneText, iconUrl: "" }].concat(box.entries) // qmllint disable type
     currentIndex: Math.max(0, indexOfValue(box.currentId))
     implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
     // As wide as its longest entry, but never wider than the form: a longer
@@ -40,7 +40,7 @@ ComboBox {
         width: ListView.view.width
         highlighted: box.highlightedIndex === index
         contentItem: CreateIconText {
-            text: entry.modelData.text
+            text: entry.modelData.name
             iconUrl: entry.modelData.iconUrl ?? ""
             fallbackIcon: box.fallbackIcon
         }

@@ -18,7 +18,7 @@ Item {
     readonly property CreateSheetPopoverState popovers: CreateSheetPopoverState {}
 
     function validationMessage(key: string): string {
-        return form.viewModel.validationErrors[key] ?? ""
+        return form.viewModel.validationErrors.of(key)
     }
 
     ColumnLayout {
@@ -73,7 +73,7 @@ Item {
                     visible: !form.viewModel.isLoadingIssueTypes
                     noneText: qsTr("Select...")
                     fallbackIcon: "doc"
-                    entries: form.viewModel.issueTypes.map(type => ({ id: type.id, text: type.name, iconUrl: type.iconUrl }))
+                    entries: form.viewModel.issueTypes
                     currentId: form.viewModel.selectedIssueTypeId
                     onChosen: id => form.viewModel.selectedIssueTypeId = id
                 }

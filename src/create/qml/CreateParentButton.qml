@@ -17,7 +17,7 @@ AbstractButton {
     signal closed()
     signal filterEdited(string text)
 
-    readonly property string parentKey: button.viewModel.selectedParent.key ?? ""
+    readonly property string parentKey: button.viewModel.selectedParent.id
 
     hoverEnabled: true
     implicitHeight: 32
@@ -45,7 +45,7 @@ AbstractButton {
         Label {
             Layout.fillWidth: true
             visible: button.parentKey !== ""
-            text: button.viewModel.selectedParent.summary ?? ""
+            text: button.viewModel.selectedParent.name
             textFormat: Text.PlainText
             color: Theme.text
             elide: Text.ElideRight

@@ -9,8 +9,8 @@ AbstractButton {
     id: row
 
     property string iconName: ""
-    // A user for an avatar, or null.
-    property var user: null
+    // A user for an avatar; the empty user for none.
+    property userValue user
     property string detail: ""
     property int rowPadding: 6
 
@@ -30,12 +30,12 @@ AbstractButton {
             anchors.rightMargin: 12
             spacing: 8
             CreateUserAvatar {
-                visible: row.user !== null
-                user: row.user ?? ({})
+                visible: row.user.accountId !== ""
+                user: row.user
                 size: 20
             }
             SvgIcon {
-                visible: row.user === null && row.iconName !== ""
+                visible: row.user.accountId === "" && row.iconName !== ""
                 name: row.iconName
                 color: Theme.secondaryText
                 width: 16

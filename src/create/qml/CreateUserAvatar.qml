@@ -7,12 +7,12 @@ import Tavolin
 Item {
     id: avatar
 
-    // {accountId, displayName, avatarUrl, initials}, or {} for no user.
-    property var user: ({})
+    // The empty user for none.
+    property userValue user
     property int size: 24
 
-    readonly property bool hasUser: (avatar.user.accountId ?? "") !== ""
-    readonly property string avatarUrl: avatar.user.avatarUrl ?? ""
+    readonly property bool hasUser: avatar.user.accountId !== ""
+    readonly property string avatarUrl: avatar.user.avatarUrl
 
     implicitWidth: size
     implicitHeight: size
@@ -26,7 +26,7 @@ Item {
     Label {
         anchors.centerIn: parent
         visible: avatar.hasUser && picture.status !== Image.Ready
-        text: avatar.user.initials ?? ""
+        text: avatar.user.initials
         textFormat: Text.PlainText
         color: Theme.statusNewText
         font.pixelSize: avatar.size / 2

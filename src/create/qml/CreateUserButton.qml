@@ -13,7 +13,7 @@ AbstractButton {
 
     required property CreateIssueViewModel viewModel
     // {accountId, displayName, ...}, or {} for none.
-    property var user: ({})
+    property userValue user
     // Whether this row's popover is the open one.
     property bool popoverOpen: false
     // Whether the field may be left without a user.
@@ -24,7 +24,7 @@ AbstractButton {
     signal userChosen(string accountId)
     signal userCleared()
 
-    readonly property bool hasUser: (button.user.accountId ?? "") !== ""
+    readonly property bool hasUser: button.user.accountId !== ""
 
     hoverEnabled: true
     implicitHeight: 32
@@ -71,7 +71,7 @@ AbstractButton {
             isLoading: button.viewModel.isLoadingAssignableUsers
             searchQuery: button.viewModel.userSearchQuery
             searchResults: button.viewModel.userSearchResults
-            currentAccountId: button.user.accountId ?? ""
+            currentAccountId: button.user.accountId
             offersUnassigned: button.allowsNone
             searchFailed: button.viewModel.userSearchFailed
             usersFailed: button.viewModel.assignableUsersFailed

@@ -14,14 +14,14 @@ Item {
 
     property string fieldType: "text"
     // [{id, text, iconUrl}] of "select" and "multiSelect".
-    property var options: []
+    property list<optionValue> options
     property string textValue: ""
     // A number, or undefined for none.
     property var numberValue: undefined
     property string selectedOptionId: ""
     property var selectedOptionIds: []
     // {accountId, displayName, ...}, or {} for none.
-    property var selectedUser: ({})
+    property userValue selectedUser
     property var labels: []
     // "yyyy-MM-dd", or "" for none.
     property string dateValue: ""
@@ -40,7 +40,7 @@ Item {
     function optionText(optionId: string): string {
         for (const option of field.options) {
             if (option.id === optionId)
-                return option.text
+                return option.name
         }
         return optionId
     }
@@ -66,9 +66,9 @@ Item {
         id: selectComponent
         PlainComboBox {
             objectName: "selectControl"
-            textRole: "text"
+            textRole: "name"
             valueRole: "id"
-            model: [{ id: "", text: qsTr("None") }].concat(field.options)
+            model: [{ id: "", name: qsTr("None") }].concat(field.options)
             currentIndex: Math.max(0, indexOfValue(field.selectedOptionId))
             onActivated: field.optionChosen(currentValue)
             implicitContentWidthPolicy: ComboBox.WidestText
@@ -111,8 +111,8 @@ Item {
                     Repeater {
                         model: field.options.filter(option => !field.selectedOptionIds.includes(option.id))
                         delegate: PlainMenuItem {
-                            required property var modelData
-                            text: modelData.text
+                            required property optionValue modelData
+                            text: modelData.name
                             onTriggered: field.optionsChosen(field.selectedOptionIds.concat([modelData.id]))
                         }
                     }
@@ -217,7 +217,7 @@ Item {
         id: userComponent
         RowLayout {
             CreateUserAvatar {
-                visible: (field.selectedUser.accountId ?? "") !== ""
+                visible: field.selectedUser.accountId !== ""
                 user: field.selectedUser
                 size: 24
             }
@@ -225,11 +225,11 @@ Item {
                 Layout.fillWidth: true
                 text: (field.selectedUser.accountId ?? "") !== "" ? field.selectedUser.displayName : qsTr("Unassigned")
                 textFormat: Text.PlainText
-                color: (field.selectedUser.accountId ?? "") !== "" ? Theme.text : Theme.secondaryText
+                color: field.selectedUser.accountId !== "" ? Theme.text : Theme.secondaryText
                 elide: Text.ElideRight
             }
             IconButton {
-                visible: (field.selectedUser.accountId ?? "") !== ""
+                visible: field.selectedUser.accountId !== ""
                 iconName: "xmark.circle.fill"
                 iconColor: Theme.secondaryText
                 onClicked: field.userCleared()

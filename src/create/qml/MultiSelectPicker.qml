@@ -12,7 +12,7 @@ ColumnLayout {
 
     property string title: ""
     // [{id, text, iconUrl}]
-    property var options: []
+    property list<optionValue> options
     property var selectedIds: []
     property bool isExpanded: false
 
@@ -70,9 +70,9 @@ ColumnLayout {
         Repeater {
             model: picker.options
             delegate: PlainCheckBox {
-                required property var modelData
+                required property optionValue modelData
                 Layout.fillWidth: true
-                text: modelData.text
+                text: modelData.name
                 checked: picker.selectedIds.includes(modelData.id)
                 onToggled: picker.toggled(modelData.id, checked)
             }

@@ -9,8 +9,8 @@ import Tavolin
 Item {
     id: popover
 
-    // [{key, summary}]
-    property var candidates: []
+    // Each with the issue's key as id and its summary as name.
+    property list<optionValue> candidates
     property bool isLoading: false
     property string filter: ""
     property string selectedKey: ""
@@ -26,10 +26,8 @@ Item {
 
     readonly property var filteredCandidates: {
         const needle = popover.filter.trim().toLocaleLowerCase()
-        if (needle === "")
-            return popover.candidates
-        return popover.candidates.filter(issue => issue.key.toLocaleLowerCase().includes(needle)
-                                         || issue.summary.toLocaleLowerCase().includes(needle))
+        return popover.candidates.filter(issue => needle === "" || issue.id.toLocaleLowerCase().includes(needle)
+                                         || issue.name.toLocaleLowerCase().includes(needle))
     }
 
     ColumnLayout {
@@ -72,12 +70,12 @@ Item {
                 model: popover.filteredCandidates
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
                 delegate: CreatePickerRow {
-                    required property var modelData
+                    required property optionValue modelData
                     width: ListView.view.width
-                    detail: modelData.key
-                    text: modelData.summary
-                    checked: popover.selectedKey !== "" && popover.selectedKey === modelData.key
-                    onClicked: popover.issueSelected(modelData.key)
+                    detail: modelData.id
+                    text: modelData.name
+                    checked: popover.selectedKey !== "" && popover.selectedKey === modelData.id
+                    onClicked: popover.issueSelected(modelData.id)
                 }
             }
             Label {

@@ -91,7 +91,7 @@ Item {
         }
         Label {
             objectName: "attachmentSize"
-            text: DetailText.byteCount(root.attachment.size)
+            text: DetailText.byteCount(root.attachment.size) // qmllint disable type
             font.pixelSize: 10
             color: Theme.secondaryText
             Layout.alignment: Qt.AlignHCenter

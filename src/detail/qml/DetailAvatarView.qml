@@ -6,7 +6,7 @@ import Tavolin
 // gray circle, else a person symbol.
 Rectangle {
     id: root
-    required property detailUser user
+    required property userValue user
     // Without a user: the person symbol.
     required property bool hasUser
     property int size: 24

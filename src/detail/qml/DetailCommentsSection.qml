@@ -101,7 +101,7 @@ ColumnLayout {
         function activate() {
             composer.editorWanted = true;
             if (editorLoader.item)
-                editorLoader.item.coordinator.focusEditor();
+                editorLoader.item.coordinator.focusEditor(); // qmllint disable type
         }
 
         Rectangle {

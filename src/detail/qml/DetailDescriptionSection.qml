@@ -15,7 +15,7 @@ Item {
     required property AbstractUserService userService
     // Where the editor gets a loaded page from (null: it loads its own).
     required property EditorPagePool editorPages
-    readonly property bool editing: root.edits.editingField === "description"
+    readonly property bool editing: root.edits.editingField === IssueFieldEdits.Description
     readonly property bool unreadable: viewModel.issue.descriptionUnreadable
 
     implicitHeight: column.implicitHeight
@@ -30,11 +30,11 @@ Item {
             Label { text: qsTr("Description"); font.bold: true; color: Theme.text }
             PendingNote {
                 objectName: "descriptionPending"
-                visible: root.edits.pendingFields.indexOf("description") >= 0
+                visible: root.edits.pendingFields.has(IssueFieldEdits.Description)
             }
             Label {
                 objectName: "descriptionDraftNote"
-                visible: !root.editing && root.edits.keptDraftFields.indexOf("description") >= 0
+                visible: !root.editing && root.edits.keptDraftFields.has(IssueFieldEdits.Description)
                 text: qsTr("Unsaved changes")
                 font.pixelSize: 11
                 font.italic: true
@@ -46,7 +46,7 @@ Item {
                 visible: !root.editing
                 ToolTip.text: qsTr("Edit description")
                 ToolTip.visible: hovered
-                onClicked: root.controller.beginEditing("description")
+                onClicked: root.controller.beginEditing(IssueFieldEdits.Description)
                 contentItem: SvgIcon { name: "pencil"; color: Theme.secondaryText }
             }
             Button {
@@ -60,7 +60,7 @@ Item {
                 text: root.edits.isSaving ? "" : qsTr("Save")
                 highlighted: true
                 enabled: !root.edits.isSaving
-                onClicked: root.controller.save("description")
+                onClicked: root.controller.save(IssueFieldEdits.Description)
                 BusyIndicator {
                     anchors.centerIn: parent
                     width: 16
@@ -78,7 +78,7 @@ Item {
             Layout.fillWidth: true
             document: root.documents.description
             mediaContext: root.documents.descriptionMedia
-            onTextDoubleClicked: root.controller.beginEditing("description")
+            onTextDoubleClicked: root.controller.beginEditing(IssueFieldEdits.Description)
         }
 
         // A description Jira sent that cannot be read here: never shown as
@@ -138,7 +138,7 @@ Item {
                     userService: root.userService
                     pagePool: root.editorPages
                     focusOnOpen: true
-                    onSubmit: root.controller.save("description")
+                    onSubmit: root.controller.save(IssueFieldEdits.Description)
                 }
             }
 
@@ -159,6 +159,6 @@ Item {
     TapHandler {
         objectName: "descriptionDoubleClick"
         enabled: !root.editing
-        onDoubleTapped: root.controller.beginEditing("description")
+        onDoubleTapped: root.controller.beginEditing(IssueFieldEdits.Description)
     }
 }

@@ -61,7 +61,7 @@ ColumnLayout {
     component PersonField: ColumnLayout {
         id: person
         required property string label
-        required property detailUser user
+        required property userValue user
         required property bool hasUser
         spacing: 4
         Caption { text: person.label }
@@ -100,7 +100,7 @@ ColumnLayout {
                 Caption { text: qsTr("Assignee") }
                 PendingNote {
                     objectName: "assigneePending"
-                    visible: root.edits.pendingFields.indexOf("assignee") >= 0
+                    visible: root.edits.pendingFields.has(IssueFieldEdits.Assignee)
                 }
             }
             Button {
@@ -183,12 +183,12 @@ ColumnLayout {
         visible: root.showLabels
         Layout.fillWidth: true
         label: qsTr("Labels")
-        isEditing: root.edits.editingField === "labels"
-        hasDraft: root.edits.keptDraftFields.indexOf("labels") >= 0
+        isEditing: root.edits.editingField === IssueFieldEdits.Labels
+        hasDraft: root.edits.keptDraftFields.has(IssueFieldEdits.Labels)
         isSaving: root.edits.isSaving
-        isPending: root.edits.pendingFields.indexOf("labels") >= 0
-        onBeginEditRequested: root.controller.beginEditing("labels")
-        onSaveRequested: root.controller.save("labels")
+        isPending: root.edits.pendingFields.has(IssueFieldEdits.Labels)
+        onBeginEditRequested: root.controller.beginEditing(IssueFieldEdits.Labels)
+        onSaveRequested: root.controller.save(IssueFieldEdits.Labels)
         onCancelRequested: root.controller.cancelEditing()
         readContent: Item {
             implicitHeight: root.issue.labels.length > 0 ? labelFlow.implicitHeight : noLabels.implicitHeight
@@ -231,7 +231,7 @@ ColumnLayout {
                 // as the Save button does.
                 onAccepted: {
                     if (text.trim() === "")
-                        root.controller.save("labels")
+                        root.controller.save(IssueFieldEdits.Labels)
                     else
                         root.controller.addLabel()
                 }
@@ -245,12 +245,12 @@ ColumnLayout {
         visible: root.showFixVersion
         Layout.fillWidth: true
         label: qsTr("Fix Versions")
-        isEditing: root.edits.editingField === "fixVersions"
-        hasDraft: root.edits.keptDraftFields.indexOf("fixVersions") >= 0
+        isEditing: root.edits.editingField === IssueFieldEdits.FixVersions
+        hasDraft: root.edits.keptDraftFields.has(IssueFieldEdits.FixVersions)
         isSaving: root.edits.isSaving
-        isPending: root.edits.pendingFields.indexOf("fixVersions") >= 0
-        onBeginEditRequested: root.controller.beginEditing("fixVersions")
-        onSaveRequested: root.controller.save("fixVersions")
+        isPending: root.edits.pendingFields.has(IssueFieldEdits.FixVersions)
+        onBeginEditRequested: root.controller.beginEditing(IssueFieldEdits.FixVersions)
+        onSaveRequested: root.controller.save(IssueFieldEdits.FixVersions)
         onCancelRequested: root.controller.cancelEditing()
         readContent: Item {
             implicitHeight: Math.max(versionRow.implicitHeight, noVersions.implicitHeight)
@@ -305,12 +305,12 @@ ColumnLayout {
         visible: root.showStoryPoints
         Layout.fillWidth: true
         label: qsTr("Story Points")
-        isEditing: root.edits.editingField === "storyPoints"
-        hasDraft: root.edits.keptDraftFields.indexOf("storyPoints") >= 0
+        isEditing: root.edits.editingField === IssueFieldEdits.StoryPoints
+        hasDraft: root.edits.keptDraftFields.has(IssueFieldEdits.StoryPoints)
         isSaving: root.edits.isSaving
-        isPending: root.edits.pendingFields.indexOf("storyPoints") >= 0
-        onBeginEditRequested: root.controller.beginEditing("storyPoints")
-        onSaveRequested: root.controller.save("storyPoints")
+        isPending: root.edits.pendingFields.has(IssueFieldEdits.StoryPoints)
+        onBeginEditRequested: root.controller.beginEditing(IssueFieldEdits.StoryPoints)
+        onSaveRequested: root.controller.save(IssueFieldEdits.StoryPoints)
         onCancelRequested: root.controller.cancelEditing()
         readContent: Label {
             readonly property bool hasValue: root.issue.hasStoryPoints
@@ -325,7 +325,7 @@ ColumnLayout {
                 implicitWidth: 80
                 text: root.edits.draftStoryPoints
                 onTextEdited: root.edits.draftStoryPoints = text
-                onAccepted: root.controller.save("storyPoints")
+                onAccepted: root.controller.save(IssueFieldEdits.StoryPoints)
             }
         }
     }
@@ -336,12 +336,12 @@ ColumnLayout {
         visible: root.showDueDate
         Layout.fillWidth: true
         label: qsTr("Due Date")
-        isEditing: root.edits.editingField === "dueDate"
-        hasDraft: root.edits.keptDraftFields.indexOf("dueDate") >= 0
+        isEditing: root.edits.editingField === IssueFieldEdits.DueDate
+        hasDraft: root.edits.keptDraftFields.has(IssueFieldEdits.DueDate)
         isSaving: root.edits.isSaving
-        isPending: root.edits.pendingFields.indexOf("dueDate") >= 0
-        onBeginEditRequested: root.controller.beginEditing("dueDate")
-        onSaveRequested: root.controller.save("dueDate")
+        isPending: root.edits.pendingFields.has(IssueFieldEdits.DueDate)
+        onBeginEditRequested: root.controller.beginEditing(IssueFieldEdits.DueDate)
+        onSaveRequested: root.controller.save(IssueFieldEdits.DueDate)
         onCancelRequested: root.controller.cancelEditing()
         readContent: Label {
             readonly property bool hasValue: root.issue.duedate !== ""

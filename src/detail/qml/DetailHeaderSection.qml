@@ -45,7 +45,8 @@ ColumnLayout {
                 title: qsTr("Issue Type")
                 emptyText: qsTr("No issue types available")
                 isLoading: root.viewModel.isLoadingIssueTypes
-                items: root.viewModel.availableIssueTypes.map(t => ({ id: t.id, text: t.name, dot: "", picture: "issueType", iconUrl: t.iconUrl, checkId: t.id }))
+                options: root.viewModel.availableIssueTypes
+                picture: "issueType"
                 currentId: root.issue.issueType.id
                 shown: root.controller.showIssueTypePopover
                 onClosed: root.controller.showIssueTypePopover = false
@@ -54,7 +55,7 @@ ColumnLayout {
         }
         PendingNote {
             objectName: "issueTypePending"
-            visible: root.edits.pendingFields.indexOf("issueType") >= 0
+            visible: root.edits.pendingFields.has(IssueFieldEdits.IssueType)
         }
         PlainLabel {
             objectName: "issueKeyLabel"
@@ -95,7 +96,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         PendingNote {
             objectName: "priorityPending"
-            visible: root.edits.pendingFields.indexOf("priority") >= 0
+            visible: root.edits.pendingFields.has(IssueFieldEdits.Priority)
         }
         ToolButton {
             id: priorityButton
@@ -121,7 +122,8 @@ ColumnLayout {
                 maximumHeight: 250
                 title: qsTr("Priority")
                 isLoading: root.viewModel.isLoadingPriorities
-                items: root.viewModel.availablePriorities.map(p => ({ id: p.id, text: p.name, dot: "", picture: "priority", iconUrl: p.iconUrl, checkId: p.id }))
+                options: root.viewModel.availablePriorities
+                picture: "priority"
                 currentId: root.issue.priority.id
                 shown: root.controller.showPriorityPopover
                 onClosed: root.controller.showPriorityPopover = false
@@ -134,12 +136,12 @@ ColumnLayout {
         objectName: "summaryField"
         Layout.fillWidth: true
         label: qsTr("Summary")
-        isEditing: root.edits.editingField === "summary"
-        hasDraft: root.edits.keptDraftFields.indexOf("summary") >= 0
+        isEditing: root.edits.editingField === IssueFieldEdits.Summary
+        hasDraft: root.edits.keptDraftFields.has(IssueFieldEdits.Summary)
         isSaving: root.edits.isSaving
-        isPending: root.edits.pendingFields.indexOf("summary") >= 0
-        onBeginEditRequested: root.controller.beginEditing("summary")
-        onSaveRequested: root.controller.save("summary")
+        isPending: root.edits.pendingFields.has(IssueFieldEdits.Summary)
+        onBeginEditRequested: root.controller.beginEditing(IssueFieldEdits.Summary)
+        onSaveRequested: root.controller.save(IssueFieldEdits.Summary)
         onCancelRequested: root.controller.cancelEditing()
         readContent: PlainLabel {
             objectName: "summaryText"
@@ -177,7 +179,7 @@ ColumnLayout {
                     border.color: summaryEditor.activeFocus ? Theme.accent : Theme.fieldBorder
                 }
                 onTextEdited: root.edits.draftSummary = text
-                onAccepted: root.controller.save("summary")
+                onAccepted: root.controller.save(IssueFieldEdits.Summary)
                 Component.onCompleted: forceActiveFocus()
             }
             // The site's limit, said while the summary is typed past it.
@@ -224,7 +226,7 @@ ColumnLayout {
         // Beside the badge while a status change awaits its reply.
         PendingNote {
             objectName: "statusPending"
-            visible: root.edits.pendingFields.indexOf("status") >= 0
+            visible: root.edits.pendingFields.has(IssueFieldEdits.Status)
             anchors { left: parent.right; leftMargin: 8; verticalCenter: parent.verticalCenter }
         }
 
@@ -237,7 +239,8 @@ ColumnLayout {
             emptyText: qsTr("No available transitions")
             isLoading: root.viewModel.isLoadingTransitions
             // Rows are transitions; every one leading to the current status is ticked.
-            items: root.viewModel.availableTransitions.map(t => ({ id: t.id, text: t.to.name, dot: DetailText.statusColor(t.to.category), picture: "", iconUrl: "", checkId: t.to.id }))
+            transitions: root.viewModel.availableTransitions
+            listsTransitions: true
             currentId: root.issue.status.id
             shown: root.controller.showStatusPopover
             onClosed: root.controller.showStatusPopover = false

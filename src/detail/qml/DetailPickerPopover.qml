@@ -10,16 +10,54 @@ import Tavolin
 Popup {
     id: root
     required property string title
-    // [{id, text, dot (colour name, or "" for none), picture ("issueType",
-    // "priority" or ""), iconUrl (or ""), checkId (the id compared with
-    // currentId)}]
-    required property var items
+    // The rows: the options, each ticked when its id is currentId; or, in
+    // the status picker, the transitions, each with its status's colour and
+    // ticked when the status it leads to is currentId.
+    property list<optionValue> options
+    property list<detailTransition> transitions
+    property bool listsTransitions: false
+    // The icon of an option row: "issueType", "priority" or "" for none.
+    property string picture: ""
     required property string currentId
     required property bool isLoading
     property string emptyText: ""
     // The most the popover grows to; a short list takes only its rows.
     property real maximumHeight: 250
     signal chosen(string id)
+
+    readonly property int rowCount: root.listsTransitions ? root.transitions.length : root.options.length
+    // A row's values; a delegate whose row has just gone reads empty ones
+    // (the lists' lengths are read here, as rowCount may not follow yet).
+    function hasRow(row) {
+        return row >= 0 && row < (root.listsTransitions ? root.transitions.length : root.options.length)
+    }
+    function rowId(row) {
+        if (!root.hasRow(row))
+            return ""
+        return root.listsTransitions ? root.transitions[row].id : root.options[row].id
+    }
+    function rowText(row) {
+        if (!root.hasRow(row))
+            return ""
+        return root.listsTransitions ? root.transitions[row].to.name : root.options[row].name
+    }
+    // The id compared with currentId.
+    function rowCheckId(row) {
+        if (!root.hasRow(row))
+            return ""
+        return root.listsTransitions ? root.transitions[row].to.id : root.options[row].id
+    }
+    // A colour name, or "" for none.
+    function rowDot(row) {
+        if (!root.hasRow(row) || !root.listsTransitions)
+            return ""
+        return DetailText.statusColor(root.transitions[row].to.category)
+    }
+    function rowIconUrl(row) {
+        if (!root.hasRow(row) || root.listsTransitions)
+            return ""
+        return root.options[row].iconUrl
+    }
 
     height: Math.min(root.maximumHeight, root.implicitHeight)
 
@@ -38,8 +76,8 @@ Popup {
     function currentRow() {
         if (root.currentId === "" || root.isLoading)
             return -1
-        for (let i = 0; i < root.items.length; ++i) {
-            if (root.items[i].checkId === root.currentId)
+        for (let i = 0; i < root.rowCount; ++i) {
+            if (root.rowCheckId(i) === root.currentId)
                 return i
         }
         return -1
@@ -76,7 +114,7 @@ Popup {
             Layout.fillHeight: true
         }
         Label {
-            visible: !root.isLoading && root.items.length === 0 && root.emptyText !== ""
+            visible: !root.isLoading && root.rowCount === 0 && root.emptyText !== ""
             text: root.emptyText
             color: Theme.secondaryText
             padding: 12
@@ -86,9 +124,9 @@ Popup {
         ListView {
             id: pickerList
             objectName: "pickerList"
-            visible: !root.isLoading && root.items.length > 0
+            visible: !root.isLoading && root.rowCount > 0
             clip: true
-            model: root.isLoading ? [] : root.items
+            model: root.isLoading ? 0 : root.rowCount
             implicitHeight: contentHeight
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -102,7 +140,7 @@ Popup {
             function lightCurrent() {
                 pickerList.currentIndex = root.currentRow()
                 // Once the rows are laid out (at the next polish), in view.
-                Qt.callLater(pickerList.showCurrent)
+                Qt.callLater(pickerList.showCurrent) // qmllint disable type
             }
             function showCurrent() {
                 if (pickerList.currentIndex >= 0)
@@ -111,54 +149,56 @@ Popup {
             onCountChanged: lightCurrent()
             Keys.onPressed: (event) => {
                 event.accepted = (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
-                    && currentIndex >= 0 && currentIndex < root.items.length
+                    && currentIndex >= 0 && currentIndex < root.rowCount
                 if (event.accepted)
-                    root.chosen(root.items[currentIndex].id)
+                    root.chosen(root.rowId(currentIndex))
             }
             delegate: ItemDelegate {
                 id: row
-                required property var modelData
+                required property int index
+                readonly property string dot: root.rowDot(row.index)
                 width: ListView.view.width
+                text: root.rowText(row.index)
                 highlighted: ListView.isCurrentItem
                 padding: 6
                 leftPadding: 12
                 rightPadding: 12
-                onClicked: root.chosen(row.modelData.id)
+                onClicked: root.chosen(root.rowId(row.index))
                 contentItem: RowLayout {
                     spacing: 8
                     Rectangle {
-                        visible: row.modelData.dot !== ""
+                        visible: row.dot !== ""
                         implicitWidth: 8
                         implicitHeight: 8
                         radius: 4
-                        color: DetailPalette.color(row.modelData.dot)
+                        color: DetailPalette.color(row.dot)
                     }
                     FieldIconView {
                         objectName: "pickerIcon"
-                        visible: row.modelData.picture === "issueType"
+                        visible: root.picture === "issueType"
                         present: true
-                        name: row.modelData.text
-                        iconUrl: visible ? row.modelData.iconUrl : ""
+                        name: row.text
+                        iconUrl: visible ? root.rowIconUrl(row.index) : ""
                         size: 16
                     }
                     FieldIconView {
                         objectName: "pickerIcon"
-                        visible: row.modelData.picture === "priority"
+                        visible: root.picture === "priority"
                         kind: FieldIconView.Priority
                         present: true
-                        name: row.modelData.text
-                        iconUrl: visible ? row.modelData.iconUrl : ""
+                        name: row.text
+                        iconUrl: visible ? root.rowIconUrl(row.index) : ""
                         size: 16
                     }
                     PlainLabel {
-                        text: row.modelData.text
+                        text: row.text
                         color: Theme.text
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
                     SvgIcon {
                         objectName: "pickerCheckmark"
-                        visible: root.currentId !== "" && row.modelData.checkId === root.currentId
+                        visible: root.currentId !== "" && root.rowCheckId(row.index) === root.currentId
                         name: "checkmark"
                         color: Theme.accent
                     }

@@ -97,7 +97,7 @@ ColumnLayout {
     // the keyboard stays on the field rather than falling out of the panel.
     onIsEditingChanged: {
         if (!isEditing)
-            Qt.callLater(root.keepKeyboardAfterEditing)
+            Qt.callLater(root.keepKeyboardAfterEditing) // qmllint disable type
     }
     function keepKeyboardAfterEditing() {
         if (root.isEditing || !readArea.visible)

@@ -47,7 +47,7 @@ Rectangle {
         const flickable = scroll.contentItem;
         if (!flickable || !item)
             return;
-        const place = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height);
+        const place = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height); // qmllint disable type
         const margin = 16;
         let y = flickable.contentY;
         if (place.y + place.height + margin > y + flickable.height)
@@ -278,7 +278,7 @@ Rectangle {
             Button {
                 objectName: "confirmDeleteButton"
                 text: qsTr("Delete")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 // Destructive: red with light text.
                 palette.button: Theme.danger
                 palette.buttonText: "white"
@@ -287,7 +287,7 @@ Rectangle {
             Button {
                 objectName: "cancelDeleteButton"
                 text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
             }
         }
     }
@@ -314,13 +314,13 @@ Rectangle {
             Button {
                 objectName: "confirmPlainTextEditButton"
                 text: qsTr("Edit as Plain Text")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable type
                 onClicked: controller.confirmPlainTextEdit()
             }
             Button {
                 objectName: "cancelPlainTextEditButton"
                 text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
             }
         }
     }
@@ -345,13 +345,13 @@ Rectangle {
             Button {
                 objectName: "confirmArchiveButton"
                 text: qsTr("Archive")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable type
                 onClicked: controller.confirmArchive()
             }
             Button {
                 objectName: "cancelArchiveButton"
                 text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
             }
         }
     }

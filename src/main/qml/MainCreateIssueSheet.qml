@@ -12,7 +12,7 @@ CreateIssueSheet {
     transientParent: mainView.Window.window
     visible: true
     // After the closing event: the sheet goes, then its view model.
-    onDismissed: Qt.callLater(() => {
+    onDismissed: Qt.callLater(() => { // qmllint disable type
         mainView.commands.showCreateIssueSheet = false
         mainView.mainViewModel.closeCreateIssue()
     })

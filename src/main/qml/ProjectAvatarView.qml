@@ -22,7 +22,8 @@ Item {
         id: picture
         anchors.fill: parent
         source: root.url
-        sourceSize: Qt.size(32, 32)
+        sourceSize.width: 32
+        sourceSize.height: 32
         asynchronous: true
         visible: status === Image.Ready
     }

@@ -79,13 +79,15 @@ ColumnLayout {
                 }
                 VersionNameAndDate {
                     objectName: "versionPickerText"
-                    entry: versionPicker.currentIndex >= 0 ? root.releases.versions[versionPicker.currentIndex] : null
+                    readonly property bool shows: versionPicker.currentIndex >= 0 && versionPicker.currentIndex < root.releases.versions.length
+                    versionName: shows ? root.releases.versions[versionPicker.currentIndex].name : ""
+                    releaseDate: shows ? root.releases.versions[versionPicker.currentIndex].date : ""
                     Layout.fillWidth: true
                 }
             }
             delegate: ItemDelegate {
                 id: versionEntry
-                required property var modelData
+                required property releaseVersionEntry modelData
                 required property int index
                 width: versionPicker.width
                 text: modelData.label
@@ -100,7 +102,8 @@ ColumnLayout {
                     }
                     VersionNameAndDate {
                         objectName: "versionEntryText"
-                        entry: versionEntry.modelData
+                        versionName: versionEntry.modelData.name
+                        releaseDate: versionEntry.modelData.date
                         Layout.fillWidth: true
                     }
                 }
@@ -109,6 +112,7 @@ ColumnLayout {
 
         // The chosen version's content.
         ColumnLayout {
+            id: chosenVersion
             visible: root.releases.hasVersions
             spacing: 4
             Layout.fillWidth: true
@@ -117,13 +121,13 @@ ColumnLayout {
 
             ColumnLayout {
                 objectName: "releaseSummary"
-                visible: root.releases.isShowingLoadedVersion && (parent.total > 0 || root.releases.dueText !== "")
+                visible: root.releases.isShowingLoadedVersion && (chosenVersion.total > 0 || root.releases.dueText !== "")
                 spacing: 6
                 Layout.fillWidth: true
                 Layout.topMargin: 2
                 Layout.bottomMargin: 2
                 ReleaseProgressBar {
-                    visible: parent.parent.total > 0
+                    visible: chosenVersion.total > 0
                     doneCount: root.releases.doneCount
                     inProgressCount: root.releases.inProgressCount
                     toDoCount: root.releases.toDoCount
@@ -132,13 +136,13 @@ ColumnLayout {
                 RowLayout {
                     spacing: 4
                     PlainLabel {
-                        visible: parent.parent.parent.total > 0
-                        text: qsTr("%1 of %2 done").arg(root.releases.doneCount).arg(parent.parent.parent.total)
+                        visible: chosenVersion.total > 0
+                        text: qsTr("%1 of %2 done").arg(root.releases.doneCount).arg(chosenVersion.total)
                         color: Theme.secondaryText
                         font.pixelSize: 11
                     }
                     PlainLabel {
-                        visible: parent.parent.parent.total > 0 && root.releases.dueText !== ""
+                        visible: chosenVersion.total > 0 && root.releases.dueText !== ""
                         text: qsTr("·")
                         color: Theme.secondaryText
                         font.pixelSize: 11

@@ -20,6 +20,11 @@ ColumnLayout {
 
     // The position of the entry whose `role` equals `value` (a picker's
     // current entry), -1 when there is none.
+    // The symbol of a board of this type ("kanban", "scrum" …, any case).
+    function boardSymbol(type) {
+        const kind = type.toLowerCase()
+        return kind === "kanban" ? "rectangle.3.group" : kind === "scrum" ? "chart.bar.xaxis" : "list.bullet.rectangle"
+    }
     function indexIn(entries, role, value) {
         for (let i = 0; i < entries.length; ++i) {
             if (entries[i][role] === value)
@@ -64,10 +69,10 @@ ColumnLayout {
                 visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.projects.length > 0
                 anchors.left: parent.left
                 anchors.right: parent.right
-                model: [{ key: "", label: qsTr("Select a project...") }].concat(root.mainViewModel.projects)
-                textRole: "label"
-                valueRole: "key"
-                currentIndex: Math.max(0, root.indexIn(model, "key", root.mainViewModel.selectedProjectKey))
+                model: [{ id: "", name: qsTr("Select a project..."), iconUrl: "" }].concat(root.mainViewModel.projects) // qmllint disable type
+                textRole: "name"
+                valueRole: "id"
+                currentIndex: Math.max(0, root.indexIn(model, "id", root.mainViewModel.selectedProjectKey))
                 // Only a change is reported: the project chosen again
                 // keeps its board and everything loaded for it.
                 onActivated: {
@@ -83,7 +88,7 @@ ColumnLayout {
                     spacing: 6
                     ProjectAvatarView {
                         objectName: "currentProjectAvatar"
-                        url: projectPicker.currentIndex >= 0 ? (projectPicker.model[projectPicker.currentIndex].avatarUrl ?? "") : ""
+                        url: projectPicker.currentIndex >= 0 ? (projectPicker.model[projectPicker.currentIndex].iconUrl ?? "") : ""
                         Layout.leftMargin: 8
                     }
                     PlainLabel {
@@ -98,13 +103,13 @@ ColumnLayout {
                     required property var modelData
                     required property int index
                     width: projectPicker.width
-                    text: modelData.label
+                    text: modelData.name
                     highlighted: projectPicker.highlightedIndex === index
                     contentItem: RowLayout {
                         spacing: 6
                         ProjectAvatarView {
-                            objectName: "projectAvatar_" + (projectEntry.modelData.key ?? "")
-                            url: projectEntry.modelData.avatarUrl ?? ""
+                            objectName: "projectAvatar_" + (projectEntry.modelData.id ?? "")
+                            url: projectEntry.modelData.iconUrl ?? ""
                         }
                         PlainLabel {
                             objectName: "projectEntryText"
@@ -151,20 +156,22 @@ ColumnLayout {
                          && root.mainViewModel.boards.length > 0
                 anchors.left: parent.left
                 anchors.right: parent.right
-                model: [{ id: null, name: qsTr("Select a board..."), icon: "" }].concat(root.mainViewModel.boards)
+                // The boards' ids come as text; "" for "Select a board...".
+                model: [{ id: "", name: qsTr("Select a board..."), detail: "" }].concat(root.mainViewModel.boards) // qmllint disable type
                 textRole: "name"
                 valueRole: "id"
-                currentIndex: Math.max(0, root.indexIn(model, "id", root.mainViewModel.selectedBoardId))
+                readonly property string selectedId: root.mainViewModel.selectedBoardId === null
+                                                     || root.mainViewModel.selectedBoardId === undefined
+                                                     ? "" : String(root.mainViewModel.selectedBoardId)
+                currentIndex: Math.max(0, root.indexIn(model, "id", selectedId))
                 // Only a change is reported: the board chosen again
                 // stays as it is, with its selected issue and panel.
                 // "Select a board..." leaves no board chosen.
                 onActivated: {
-                    const current = root.mainViewModel.selectedBoardId
-                    const none = currentValue === null || currentValue === undefined
-                    if (none)
+                    if (currentValue === "")
                         root.mainViewModel.clearBoardSelection()
-                    else if (currentValue !== current)
-                        root.mainViewModel.chooseBoard(currentValue)
+                    else if (currentValue !== boardPicker.selectedId)
+                        root.mainViewModel.chooseBoard(Number(currentValue))
                 }
                 delegate: ItemDelegate {
                     id: boardEntry
@@ -176,8 +183,8 @@ ColumnLayout {
                     contentItem: RowLayout {
                         spacing: 6
                         SvgIcon {
-                            visible: boardEntry.modelData.icon !== ""
-                            name: boardEntry.modelData.icon
+                            visible: boardEntry.index > 0
+                            name: root.boardSymbol(boardEntry.modelData.detail)
                             color: Theme.secondaryText
                             implicitWidth: 14
                             implicitHeight: 14

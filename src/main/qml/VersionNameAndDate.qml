@@ -6,8 +6,9 @@ import Tavolin
 Item {
     id: row
 
-    // {name, date} of a version entry, or null.
-    property var entry: null
+    // The version's name and short release date ("" for none).
+    property string versionName: ""
+    property string releaseDate: ""
 
     implicitWidth: name.implicitWidth + (date.visible ? date.implicitWidth + 6 : 0)
     implicitHeight: Math.max(name.implicitHeight, date.implicitHeight)
@@ -17,7 +18,7 @@ Item {
         objectName: "versionName"
         anchors.verticalCenter: parent.verticalCenter
         width: Math.max(0, Math.min(implicitWidth, row.width - (date.visible ? date.implicitWidth + 6 : 0)))
-        text: row.entry ? row.entry.name : ""
+        text: row.versionName
         color: Theme.text
         elide: Text.ElideRight
         maximumLineCount: 1
@@ -28,7 +29,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         x: name.width + 6
         visible: text !== ""
-        text: row.entry ? row.entry.date : ""
+        text: row.releaseDate
         color: Theme.secondaryText
     }
 }

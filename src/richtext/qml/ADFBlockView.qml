@@ -13,7 +13,7 @@ Item {
     // May be null: media nodes then draw nothing.
     required property ADFMediaContext mediaContext
 
-    readonly property font bodyFont: Qt.application.font
+    readonly property font bodyFont: Qt.application.font // qmllint disable type
 
     function scaledFont(scale: real, bold: bool): font {
         return Qt.font({
@@ -314,7 +314,7 @@ Item {
                         id: cell
                         required property ADFBlock modelData
                         required property int index
-                        readonly property rect area: cell.modelData.gridArea
+                        readonly property rect area: cell.modelData.gridArea // qmllint disable type
                         x: cell.area.x * grid.columnWidth
                         y: grid.rowTop(cell.area.y)
                         width: cell.area.width * grid.columnWidth

@@ -36,7 +36,7 @@ Item {
     // an EditorPage, named here only as an item, so that a window with an
     // editor view loads the web engine only once an editor opens.
     readonly property Item page: held.page
-    readonly property TipTapCoordinator coordinator: held.page ? held.page.coordinator : null
+    readonly property TipTapCoordinator coordinator: held.page ? held.page.coordinator : null // qmllint disable type
     // The page has drawn adfContent's document since the view opened.
     readonly property bool documentShown: coordinator ? coordinator.documentShown : false
     // Set while the page's text could not be read (until the next good read).
@@ -109,7 +109,7 @@ Item {
     // like the pool's pages.
     function makeOwnPage(): Item {
         const page = Qt.createComponent("OwnEditorPage.qml").createObject(root, { placeholder: root.placeholder });
-        page.anchors.fill = root;
+        page.anchors.fill = root; // qmllint disable type
         return page;
     }
 

@@ -13,9 +13,9 @@ import Tavolin
 Item {
     id: root
 
-    // {accountId, displayName, avatarUrl}, in the caller's order.
-    property var users: []
-    property var searchResults: []
+    // In the caller's order.
+    property list<userValue> users
+    property list<userValue> searchResults
     property bool isLoading: false
     property string searchQuery: ""
     // The account id of the current value; empty for none.
@@ -123,7 +123,7 @@ Item {
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
                 delegate: ItemDelegate {
                     id: userRow
-                    required property var modelData
+                    required property userValue modelData
                     width: ListView.view.width
                     leftPadding: 12
                     rightPadding: 12
@@ -135,11 +135,11 @@ Item {
                         AvatarView {
                             size: 20
                             hasUser: true
-                            displayName: userRow.modelData.displayName ?? ""
-                            avatarUrl: userRow.modelData.avatarUrl ?? ""
+                            displayName: userRow.modelData.displayName
+                            avatarUrl: userRow.modelData.avatarUrl
                         }
                         PlainLabel {
-                            text: userRow.modelData.displayName ?? ""
+                            text: userRow.modelData.displayName
                             color: Theme.text
                             elide: Text.ElideRight
                             maximumLineCount: 1

@@ -11,10 +11,10 @@ SettingsForm {
     objectName: "filterSettingsTab"
 
     required property SettingsPreferences settings
-    // The loaded board's issue types and statuses (each with its id and
-    // name, a status with its column's name too); empty before there is one.
-    required property var issueTypes
-    required property var statuses
+    // The loaded board's issue types and statuses (a status with its
+    // column's name as its detail); empty before there is one.
+    required property list<optionValue> issueTypes
+    required property list<optionValue> statuses
 
     // The hidden sets changed (the preferences hold them): the board that is
     // loaded hides them at once.
@@ -28,14 +28,14 @@ SettingsForm {
     }
 
     function setIssueTypeVisible(id, visible) {
-        const hidden = tab.settings.hiddenIssueTypeIds.filter(x => x !== id)
+        const hidden = tab.settings.hiddenIssueTypeIds.filter(x => x !== id) // qmllint disable type
         if (!visible)
             hidden.push(id)
         tab.settings.hiddenIssueTypeIds = hidden
         tab.filtersChosen()
     }
     function setStatusVisible(id, visible) {
-        const hidden = tab.settings.hiddenStatusIds.filter(x => x !== id)
+        const hidden = tab.settings.hiddenStatusIds.filter(x => x !== id) // qmllint disable type
         if (!visible)
             hidden.push(id)
         tab.settings.hiddenStatusIds = hidden
@@ -51,13 +51,13 @@ SettingsForm {
             visible: tab.sortedIssueTypes.length === 0
             text: qsTr("Load a board to see available issue types.")
             color: Theme.secondaryText
-            font.pointSize: Qt.application.font.pointSize * 0.85
+            font.pointSize: Qt.application.font.pointSize * 0.85 // qmllint disable type
         }
         Repeater {
             model: tab.sortedIssueTypes
             delegate: RowLayout {
                 id: typeRow
-                required property var modelData
+                required property optionValue modelData
                 Layout.fillWidth: true
                 spacing: 8
                 FieldIconView {
@@ -78,7 +78,7 @@ SettingsForm {
                 }
                 ThemedSwitch {
                     objectName: "issueTypeSwitch_" + typeRow.modelData.id
-                    checked: !tab.settings.hiddenIssueTypeIds.includes(typeRow.modelData.id)
+                    checked: !tab.settings.hiddenIssueTypeIds.includes(typeRow.modelData.id) // qmllint disable type
                     onToggled: tab.setIssueTypeVisible(typeRow.modelData.id, checked)
                     Accessible.name: typeRow.modelData.name
                 }
@@ -95,18 +95,18 @@ SettingsForm {
             visible: tab.statuses.length === 0
             text: qsTr("Load a board to see available statuses.")
             color: Theme.secondaryText
-            font.pointSize: Qt.application.font.pointSize * 0.85
+            font.pointSize: Qt.application.font.pointSize * 0.85 // qmllint disable type
         }
         Repeater {
             model: tab.statuses
             delegate: SettingsSwitchRow {
-                required property var modelData
+                required property optionValue modelData
                 objectName: "statusSwitch_" + modelData.id
                 // The status's own name; its column's under it when that
                 // differs (hiding any status of a column hides the column).
                 text: modelData.name
-                detail: modelData.name === modelData.columnName ? "" : qsTr("Column: %1").arg(modelData.columnName)
-                checked: !tab.settings.hiddenStatusIds.includes(modelData.id)
+                detail: modelData.name === modelData.detail ? "" : qsTr("Column: %1").arg(modelData.detail)
+                checked: !tab.settings.hiddenStatusIds.includes(modelData.id) // qmllint disable type
                 onToggled: checked => tab.setStatusVisible(modelData.id, checked)
             }
         }

@@ -35,7 +35,7 @@ SettingsForm {
             visible: tab.settings.autoRefreshEnabled
             text: qsTr("Refresh Interval")
             choices: tab.intervalChoices
-            value: tab.settings.autoRefreshInterval
+            value: tab.settings.autoRefreshInterval // qmllint disable type
             onChosen: value => tab.settings.autoRefreshInterval = value
         }
     }

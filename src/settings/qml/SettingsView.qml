@@ -14,8 +14,8 @@ Page {
     required property SettingsAccount account
     required property CardConfigurationViewModel cardConfiguration
     // The loaded board's issue types and statuses, empty while there is none.
-    required property var boardIssueTypes
-    required property var boardStatuses
+    required property list<optionValue> boardIssueTypes
+    required property list<optionValue> boardStatuses
     // Whether a site is signed in to. Signed out (before the first sign-in
     // too) every tab stays: Account has no site and no sign-out, and what
     // comes from a board or a site waits for one; the preferences and the
@@ -59,7 +59,7 @@ Page {
                     Label {
                         text: tabButton.text
                         color: tabButton.checked ? Theme.accent : Theme.text
-                        font.pointSize: Qt.application.font.pointSize * 0.9
+                        font.pointSize: Qt.application.font.pointSize * 0.9 // qmllint disable type
                         Layout.alignment: Qt.AlignHCenter
                     }
                 }
