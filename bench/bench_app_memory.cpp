@@ -57,10 +57,12 @@ using namespace AppBench;
 namespace {
 
 // Offsets from the window's top left corner, and from its top right corner
-// for the panel's controls.
-constexpr Point cards[] = {{525, 161}, {525, 253}, {525, 334}, {525, 426}, {525, 530},
-                           {744, 161}, {744, 253}, {744, 334}, {744, 426}, {525, 622}};
-constexpr Point firstCard{525, 161};
+// for the panel's controls. The first column's cards are clicked left of
+// their middle: while the panel is open the board scrolls a chosen card clear
+// of it, and the column moves left by up to a third of its width.
+constexpr Point cards[] = {{450, 161}, {450, 253}, {450, 334}, {450, 426}, {450, 530},
+                           {744, 161}, {744, 253}, {744, 334}, {744, 426}, {450, 622}};
+constexpr Point firstCard{450, 161};
 constexpr Point descriptionPencil{32, 341, true};
 constexpr Point editorCancel{143, 338, true};
 constexpr Point panelClose{32, 32, true};
