@@ -115,25 +115,32 @@ public:
     // The words after "tavolin-frame <kind>" of the next such line.
     QStringList waitFor(const QByteArray &kind, int timeoutMs = waitMs)
     {
-        const QByteArray prefix = "tavolin-frame " + kind + ' ';
+        return waitForAny({kind}, timeoutMs).mid(1);
+    }
+    // The kind and the words after it of the next line "tavolin-frame
+    // <kind> …" of one of `kinds`.
+    QStringList waitForAny(const QList<QByteArray> &kinds, int timeoutMs = waitMs)
+    {
         QElapsedTimer timer;
         timer.start();
         for (;;) {
             while (m_process.canReadLine()) {
                 const QByteArray line = m_process.readLine().trimmed();
                 notePhase(line);
-                if (line.startsWith(prefix)) {
-                    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-                        qInfo("%s", line.constData());
-                    return QString::fromLatin1(line.mid(prefix.size())).split(u' ');
-                }
                 if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
                     qInfo("%s", line.constData());
+                for (const QByteArray &kind : kinds) {
+                    const QByteArray prefix = "tavolin-frame " + kind + ' ';
+                    if (line.startsWith(prefix))
+                        return QStringList{QString::fromLatin1(kind)}
+                               + QString::fromLatin1(line.mid(prefix.size())).split(u' ');
+                }
             }
+            const std::string named = kinds.size() == 1 ? kinds.first().toStdString() : std::string("a marker");
             if (m_process.state() != QProcess::Running)
-                throw std::runtime_error("the process ended before it said " + kind.toStdString());
+                throw std::runtime_error("the process ended before it said " + named);
             if (timer.elapsed() > timeoutMs)
-                throw std::runtime_error("no " + kind.toStdString() + " in time");
+                throw std::runtime_error("no " + named + " in time");
             m_process.waitForReadyRead(100);
         }
     }
@@ -232,11 +239,13 @@ private:
 };
 
 // Private XDG folders for the app: signed in to the sandbox with project HBR
-// (board 1) chosen, or with nothing stored (the sign-in window).
+// (board 1) chosen, or with nothing stored (the sign-in window). More
+// preferences may be stored for a signed-in start.
 class AppHome
 {
 public:
-    AppHome(const SandboxProcess &sandbox, bool signedIn) : m_sandbox(sandbox)
+    AppHome(const SandboxProcess &sandbox, bool signedIn, const QJsonObject &preferences = {})
+        : m_sandbox(sandbox)
     {
         if (!m_dir.isValid())
             throw std::runtime_error("no temporary folder");
@@ -248,13 +257,17 @@ public:
         tokens.saveScopeHash(OAuthManager::scopeString());
         tokens.saveTokens(accessToken, QStringLiteral("bench-refresh-token"), 24 * 3600);
         tokens.saveSite(sandbox.cloudId, sandbox.baseUrl.toString());
-        PreferencesStore preferences(m_dir.filePath(QStringLiteral("config/Tavolin/preferences.json")));
-        preferences.setValue(QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR"));
+        PreferencesStore stored(preferencesPath());
+        for (auto it = preferences.begin(); it != preferences.end(); ++it)
+            stored.setValue(it.key(), it.value());
+        stored.setValue(QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR"));
         // BENCH_NO_AUTO_REFRESH=1: the app's own refresh every five minutes
         // stays off, so that only the bench's loads run.
         if (qEnvironmentVariableIsSet("BENCH_NO_AUTO_REFRESH"))
-            preferences.setValue(QString::fromLatin1(AppSettings::autoRefreshEnabledKey), false);
+            stored.setValue(QString::fromLatin1(AppSettings::autoRefreshEnabledKey), false);
     }
+
+    QString preferencesPath() const { return m_dir.filePath(QStringLiteral("config/Tavolin/preferences.json")); }
 
     // A fresh runtime folder for each start: the app is one instance per runtime folder.
     QProcessEnvironment environment()

@@ -38,8 +38,11 @@ void FrameMarker::setWindow(QQuickWindow *window)
     // render loop); the main thread is blocked while the frame synchronises.
     connect(window, &QQuickWindow::beforeSynchronizing, this,
             [this] { m_cardsInFrame.store(m_cardsDue.exchange(-1)); }, Qt::DirectConnection);
-    connect(window, &QQuickWindow::frameSwapped, this, [this] {
+    const bool everyFrame = everyFrameRequested();
+    connect(window, &QQuickWindow::frameSwapped, this, [this, everyFrame] {
         const double now = monotonicMilliseconds();
+        if (everyFrame)
+            std::fprintf(stderr, "tavolin-frame swap %.3f\n", now);
         if (!m_firstShown.exchange(true))
             std::fprintf(stderr, "tavolin-frame first %.3f\n", now);
         if (const int issues = m_cardsInFrame.exchange(-1); issues >= 0)
@@ -64,6 +67,11 @@ bool FrameMarker::requested()
     return qEnvironmentVariableIsSet("TAVOLIN_FRAME_MARKER");
 }
 
+bool FrameMarker::everyFrameRequested()
+{
+    return qEnvironmentVariable("TAVOLIN_FRAME_MARKER") == QLatin1String("frames");
+}
+
 double FrameMarker::monotonicMilliseconds()
 {
     timespec now{};
@@ -73,6 +81,11 @@ double FrameMarker::monotonicMilliseconds()
 
 bool FrameMarker::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseMove && static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton
+        && everyFrameRequested()) {
+        markMove(static_cast<QInputEvent *>(event)->timestamp());
+        return QObject::eventFilter(watched, event);
+    }
     const bool keyPressed = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
     if (!keyPressed && event->type() != QEvent::MouseButtonPress)
         return QObject::eventFilter(watched, event);
@@ -91,6 +104,20 @@ bool FrameMarker::eventFilter(QObject *watched, QEvent *event)
         std::fflush(stderr);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void FrameMarker::markMove(quint64 timestamp)
+{
+    // The same move reaches the filter once for the window, then for items.
+    if (timestamp == 0 || timestamp == m_lastMove)
+        return;
+    m_lastMove = timestamp;
+    const double now = monotonicMilliseconds();
+    const quint32 age = static_cast<quint32>(static_cast<quint64>(now)) - static_cast<quint32>(timestamp);
+    if (age >= 10000)
+        return;
+    std::fprintf(stderr, "tavolin-frame move %.3f %.3f\n", double(static_cast<quint64>(now) - age), now);
+    std::fflush(stderr);
 }
 
 void FrameMarker::watchBoard()

@@ -21,7 +21,10 @@ class TavolinApp;
 //     tavolin-frame selected <ms> <key>   (the issue the panel shows; "-": none)
 //     tavolin-frame editing <ms> <field>  (the field being edited; "-": none)
 // The last two say what a click did, so that a bench that clicks at fixed
-// places finds out when one misses.
+// places finds out when one misses. With TAVOLIN_FRAME_MARKER=frames, also
+//     tavolin-frame swap <ms>             (every frame shown)
+//     tavolin-frame move <ms> <read ms>   (the pointer moved with a button held)
+// for benches that time a drag.
 // An input's <ms> is when the window system made the event (its timestamp,
 // which the X server takes from the same clock), not when the app read it:
 // the time the app took to read it counts too.
@@ -43,6 +46,8 @@ public:
     void setWindow(QQuickWindow *window);
 
     static bool requested();
+    // Every frame and every drag move marked (TAVOLIN_FRAME_MARKER=frames).
+    static bool everyFrameRequested();
     static double monotonicMilliseconds();
     // Says that the start reached a stage ("app": the application's objects
     // made; "content": the window's content made; "window": the window
@@ -58,6 +63,7 @@ private:
     void watchBoard();
     void boardLoadingChanged();
     static void markState(const char *kind, const QString &value);
+    void markMove(quint64 timestamp);
 
     QPointer<QQuickWindow> m_window;
     QPointer<AppState> m_appState;
@@ -73,4 +79,5 @@ private:
     // An event goes through the filter more than once (to the window,
     // then to items); it is marked once.
     quint32 m_lastInput = 0;
+    quint64 m_lastMove = 0;
 };
