@@ -104,6 +104,15 @@ T storedOr(const PreferencesStore &store, const char *key, T fallback)
     return stored ? std::move(*stored) : std::move(fallback);
 }
 
+// What a drag or a slider sets many times a second (the panel's width, the
+// board's font scale) reaches the disk once it settles; the rest at once.
+PreferencesStore::Write preferenceWriteTiming(const char *key)
+{
+    const bool streamed = qstrcmp(key, AppSettings::detailPanelWidthKey) == 0
+                          || qstrcmp(key, AppSettings::fontSizeScaleKey) == 0;
+    return streamed ? PreferencesStore::Write::WhenSettled : PreferencesStore::Write::AtOnce;
+}
+
 // Keeps and stores the value; whether it differs from the one it replaces.
 template<class T>
 bool assignStored(PreferencesStore &store, const char *key, T &member, const T &value)
@@ -112,7 +121,7 @@ bool assignStored(PreferencesStore &store, const char *key, T &member, const T &
     const bool changed = !(value == member);
     member = value;
     if (const std::optional<QJsonValue> stored = StoredPreference<T>::write(value))
-        store.setValue(QString::fromLatin1(key), *stored);
+        store.setValue(QString::fromLatin1(key), *stored, preferenceWriteTiming(key));
     else
         store.remove(QString::fromLatin1(key));
     return changed;

@@ -144,6 +144,11 @@ PreferencesStore::PreferencesStore(QString filePath) : m_filePath(std::move(file
     read();
 }
 
+PreferencesStore::~PreferencesStore()
+{
+    flush();
+}
+
 void PreferencesStore::read()
 {
     QFile file(m_filePath);
@@ -209,10 +214,27 @@ QString PreferencesStore::defaultFilePath()
            + QStringLiteral("/preferences.json");
 }
 
-void PreferencesStore::setValue(const QString &key, const QJsonValue &value)
+void PreferencesStore::setValue(const QString &key, const QJsonValue &value, Write when)
 {
     m_values.insert(key, value);
-    write();
+    if (when == Write::AtOnce) {
+        write();
+        return;
+    }
+    if (!m_settle) {
+        m_settle = std::make_unique<QTimer>();
+        m_settle->setSingleShot(true);
+        m_settle->setInterval(settleDelayMs);
+        QObject::connect(m_settle.get(), &QTimer::timeout, m_settle.get(), [this] { write(); });
+    }
+    // Each change starts the wait again: a drag is written once it rests.
+    m_settle->start();
+}
+
+void PreferencesStore::flush()
+{
+    if (hasWaitingChange())
+        write();
 }
 
 void PreferencesStore::remove(const QString &key)
@@ -288,6 +310,9 @@ void PreferencesStore::setWriteFailed(bool failed)
 
 void PreferencesStore::write()
 {
+    // The whole file goes out: a change that waited goes with it.
+    if (m_settle)
+        m_settle->stop();
     if (m_foundDamaged && !damagedFileSetAside()) {
         // The damaged file stays as it is until someone moves it away.
         qCWarning(lcSettings, "Not writing preferences over the damaged file %s", qPrintable(m_filePath));

@@ -4,15 +4,21 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The user's preferences: one JSON object in "preferences.json" in the
 // app's config folder. Values keep their JSON kind (Boolean, number,
 // string, array, object), so a reader can tell a stored Boolean from the
 // text "false" and fall back to its default instead of parsing text.
-// Every change is written to disk at once; nothing is saved at quit.
+// A change is written to disk at once, or, for a value that a drag or a
+// slider changes many times a second, once it has settled: each write
+// syncs the whole file to disk, which a drag must not wait for at every
+// move. A change still waiting is written with the next write, and when
+// the store goes (at quit).
 //
 // One store is shared by everything that keeps preferences (AppSettings,
 // the window frame, the usage-data consent, the sidebar). Readers do not
@@ -27,6 +33,15 @@ public:
     // at once. When it cannot be set aside, it stays where it is and nothing
     // is written over it in this run.
     explicit PreferencesStore(QString filePath);
+    // Writes a change still waiting.
+    ~PreferencesStore();
+    PreferencesStore(const PreferencesStore &) = delete;
+    PreferencesStore &operator=(const PreferencesStore &) = delete;
+
+    // When a change reaches the disk: at once, or once no other change has
+    // come for settleDelayMs.
+    enum class Write { AtOnce, WhenSettled };
+    static constexpr int settleDelayMs = 500;
 
     // The file in the app's config folder ("preferences.json").
     static QString defaultFilePath();
@@ -37,11 +52,15 @@ public:
     // Undefined when the key is missing.
     QJsonValue value(const QString &key) const { return m_values.value(key); }
 
-    // Stores and writes at once. A non-finite number cannot be written as
-    // JSON: it is kept in memory for this run and written as null, which
-    // reads as "not a number" (the reader's default) next time.
-    void setValue(const QString &key, const QJsonValue &value);
+    // Stores at once and writes as `write` says (with any change still
+    // waiting). A non-finite number cannot be written as JSON: it is kept in
+    // memory for this run and written as null, which reads as "not a
+    // number" (the reader's default) next time.
+    void setValue(const QString &key, const QJsonValue &value, Write write = Write::AtOnce);
     void remove(const QString &key);
+    // Writes a change still waiting now (at quit).
+    void flush();
+    bool hasWaitingChange() const { return m_settle && m_settle->isActive(); }
 
     // Typed reads for the common kinds; std::nullopt when the key is
     // missing or holds another kind. Integers are whole numbers within the
@@ -77,4 +96,6 @@ private:
     bool m_foundDamaged = false;
     QString m_damagedFilePath;
     std::function<void(bool)> m_writeListener;
+    // Runs while a change waits to settle.
+    std::unique_ptr<QTimer> m_settle;
 };

@@ -47,6 +47,9 @@ TavolinApp::TavolinApp(Options options, QObject *parent)
 {
     m_preferences = std::make_unique<PreferencesStore>(
         m_options.preferencesPath.isEmpty() ? PreferencesStore::defaultFilePath() : m_options.preferencesPath);
+    // A width still settling after a drag reaches the disk at quit (and
+    // again when the store goes, should anything change after this).
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_preferences->flush(); });
     m_network = new QNetworkAccessManager(this);
     configureAnalytics();
     m_updater = new SoftwareUpdater(AppConfiguration::load().updateFeedUrl, this);

@@ -122,7 +122,9 @@ void WindowStateManager::saveFrame(const QRect &frame)
     stored.insert(QStringLiteral("y"), double(frame.y()));
     stored.insert(QStringLiteral("width"), double(frame.width()));
     stored.insert(QStringLiteral("height"), double(frame.height()));
-    m_store->setValue(QString::fromLatin1(frameKey), stored);
+    // A live resize or move saves at every step: the file is written once
+    // the window rests.
+    m_store->setValue(QString::fromLatin1(frameKey), stored, PreferencesStore::Write::WhenSettled);
     qCDebug(lcUi, "Saved window frame: %s", qPrintable(describe(frame)));
 }
 

@@ -122,7 +122,8 @@ private slots:
     // Each preference, the card's switches among them: its default with an
     // empty store, its own key (as users' files hold it) for an assignment,
     // one change told by its own signal, and the value read back at the
-    // next start.
+    // next start. What a drag or a slider sets (the panel's width, the font
+    // scale) reaches the file once it settles, the rest at once.
     void eachPreferenceIsStoredUnderItsKey_data()
     {
         QTest::addColumn<QByteArray>("property");
@@ -130,10 +131,13 @@ private slots:
         QTest::addColumn<QVariant>("fallback");
         QTest::addColumn<QVariant>("assigned");
         QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<bool>("settles");
 
         const auto row = [](const char *property, const char *key, const QVariant &fallback, const QVariant &assigned,
                             const QJsonValue &stored) {
-            QTest::newRow(property) << QByteArray(property) << QString::fromLatin1(key) << fallback << assigned << stored;
+            const bool settles = qstrcmp(property, "fontSizeScale") == 0 || qstrcmp(property, "detailPanelWidth") == 0;
+            QTest::newRow(property) << QByteArray(property) << QString::fromLatin1(key) << fallback << assigned << stored
+                                    << settles;
         };
         row("selectedProjectKey", "selectedProjectKey", QVariant(), QStringLiteral("HBR"), QStringLiteral("HBR"));
         row("selectedBoardId", "selectedBoardId", QVariant(), qint64(42), 42);
@@ -169,6 +173,7 @@ private slots:
         QFETCH(QVariant, fallback);
         QFETCH(QVariant, assigned);
         QFETCH(QJsonValue, stored);
+        QFETCH(bool, settles);
 
         PreferencesStore store(path());
         AppSettings settings(&store);
@@ -179,9 +184,45 @@ private slots:
         QSignalSpy changed(&settings, QByteArray("2" + described.notifySignal().methodSignature()).constData());
         QVERIFY(settings.setProperty(property.constData(), assigned));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(fileContents(path()), (QJsonObject{{key, stored}}));
+        QCOMPARE(settings.property(property.constData()), assigned);
+        QCOMPARE(QFile::exists(path()), !settles);
+        QTRY_COMPARE(fileContents(path()), (QJsonObject{{key, stored}}));
         PreferencesStore reread(path());
         QCOMPARE(AppSettings(&reread).property(property.constData()), assigned);
+    }
+
+    // A drag of the panel's edge sets its width at every move: the file is
+    // written once the width stops changing, with the last width, and not
+    // again; a change that must reach the disk at once takes a waiting one
+    // along; the store going (at quit) writes what waits.
+    void changesOfADragAreWrittenOnceTheySettle()
+    {
+        {
+            PreferencesStore store(path());
+            AppSettings settings(&store);
+            for (int step = 1; step <= 30; ++step) {
+                settings.setDetailPanelWidth(520 + step);
+                QTest::qWait(10); // the moves of a hand, 10 ms apart
+                QVERIFY2(!QFile::exists(path()), qPrintable(QStringLiteral("written at move %1").arg(step)));
+            }
+            QTRY_COMPARE(fileContents(path()).value("ui.detailPanelWidth"), QJsonValue(550));
+            QVERIFY(QFile::remove(path()));
+            QTest::qWait(2 * PreferencesStore::settleDelayMs); // nothing more is written
+            QVERIFY(!QFile::exists(path()));
+
+            settings.setFontSizeScale(1.3);
+            settings.setSidebarVisible(false);
+            const QJsonObject both = fileContents(path());
+            QCOMPARE(both.value("board.fontSizeScale"), QJsonValue(1.3));
+            QCOMPARE(both.value("ui.sidebarVisible"), QJsonValue(false));
+            QCOMPARE(both.value("ui.detailPanelWidth"), QJsonValue(550));
+
+            settings.setDetailPanelWidth(600);
+            settings.setFontSizeScale(0.9);
+        }
+        const QJsonObject atQuit = fileContents(path());
+        QCOMPARE(atQuit.value("ui.detailPanelWidth"), QJsonValue(600));
+        QCOMPARE(atQuit.value("board.fontSizeScale"), QJsonValue(0.9));
     }
 
     // Stored values are read by kind: text is never parsed into a number or
@@ -536,9 +577,18 @@ private slots:
     }
 
     // A write that runs out of room (a full disk, here a file size limit)
-    // leaves the last good file whole and says so, until a write works again.
+    // leaves the last good file whole and says so, until a write works
+    // again: a change written at once, and one written once it settles.
+    void failedWriteKeepsTheLastGoodFile_data()
+    {
+        QTest::addColumn<bool>("settling");
+        QTest::newRow("at once") << false;
+        QTest::newRow("once settled") << true;
+    }
+
     void failedWriteKeepsTheLastGoodFile()
     {
+        QFETCH(bool, settling);
         PreferencesStore store(path());
         AppSettings settings(&store);
         settings.setColumnOrder({"To Do", "Done"});
@@ -549,23 +599,35 @@ private slots:
         QSignalSpy changed(&settings, &AppSettings::storageProblemChanged);
 
         {
+            // Room for the file as it is, not for a longer one.
             FileSizeLimit limit(good.size() + 8);
             QVERIFY(limit.isSet());
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Could not write preferences: ")));
-            settings.setColumnOrder({"To Do", "In Progress", "In Review", "Done"});
+            if (settling) {
+                settings.setDetailPanelWidth(612.25);
+                QTRY_COMPARE(changed.count(), 1);
+            } else {
+                settings.setColumnOrder({"To Do", "In Progress", "In Review", "Done"});
+            }
         }
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), good);
         file.close();
         QCOMPARE(changed.count(), 1);
         QVERIFY2(settings.storageProblem().contains(path()), qPrintable(settings.storageProblem()));
-        QCOMPARE(settings.columnOrder(), (QStringList{"To Do", "In Progress", "In Review", "Done"}));
+        if (settling)
+            QCOMPARE(settings.detailPanelWidth(), 612.25);
+        else
+            QCOMPARE(settings.columnOrder(), (QStringList{"To Do", "In Progress", "In Review", "Done"}));
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("preferences.json.*")}, QDir::Files), QStringList());
 
         settings.setSidebarVisible(false);
         QCOMPARE(changed.count(), 2);
         QCOMPARE(settings.storageProblem(), QString());
-        QCOMPARE(fileContents(path()).value("board.columnOrder").toArray().size(), 4);
+        if (settling)
+            QCOMPARE(fileContents(path()).value("ui.detailPanelWidth"), QJsonValue(612.25));
+        else
+            QCOMPARE(fileContents(path()).value("board.columnOrder").toArray().size(), 4);
     }
 
     void qmlFacingPropertiesMapNothingToNull()

@@ -122,8 +122,11 @@ private slots:
         QCOMPARE(stored.value("x").toDouble(), 10.0);
         QCOMPARE(stored.value("height").toDouble(), 400.0);
         QCOMPARE(manager.loadFrame(), std::optional<QRect>(QRect(10, 20, 300, 400)));
-        PreferencesStore reread(m_store->filePath());
-        QCOMPARE(WindowStateManager(&reread).loadFrame().has_value(), true);
+        // On disk once the frame rests (a live resize saves at every step).
+        QTRY_VERIFY([&] {
+            PreferencesStore reread(m_store->filePath());
+            return WindowStateManager(&reread).loadFrame().has_value();
+        }());
     }
 
     // A real (offscreen) window: moving and resizing it writes "windowFrame".
