@@ -2,8 +2,8 @@
 // with the mouse and keys: its pickers open whole and take the keyboard, a
 // message under a field goes once the field is mended, its summary field
 // keeps a visible frame in the dark look, Esc closes it as Cancel does,
-// both asking first while something is typed, and a user field it needs
-// offers no "Unassigned".
+// both asking first while something is typed, also after a picker closed
+// with Esc, and a user field it needs offers no "Unassigned".
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
 #include "support/SignedInApp.h"
@@ -260,6 +260,65 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(ask));
         click(visibleItem(ask->contentItem(), QStringLiteral("confirmDiscardButton")));
         QTRY_VERIFY(!commands->showCreateIssueSheet());
+        QTRY_VERIFY(!visibleWindowTitled(QStringLiteral("Create Issue")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A picker closed with Esc leaves Esc to the sheet: the next Esc does
+    // what it does with no picker open (the sheet closes, or asks first
+    // once the form holds a change).
+    void escapeAfterAPickerClosedWithEscapeReachesTheSheet_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("popupName");
+        QTest::addColumn<bool>("story");
+        // An empty popup name: the section is a combo box with its own popup.
+        QTest::newRow("assignee") << QStringLiteral("assigneeSection") << QStringLiteral("userPopover") << false;
+        QTest::newRow("issue type") << QStringLiteral("issueTypePicker") << QString() << false;
+        QTest::newRow("priority") << QStringLiteral("priorityPicker") << QString() << false;
+        QTest::newRow("due date") << QStringLiteral("dueDateSection") << QStringLiteral("datePickerPopup") << false;
+        QTest::newRow("parent") << QStringLiteral("extraField_parent") << QStringLiteral("parentPopover") << true;
+    }
+
+    void escapeAfterAPickerClosedWithEscapeReachesTheSheet()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, popupName);
+        QFETCH(bool, story);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        AppCommands *commands = signedIn.app->commands();
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(signedIn.app->mainWindow(), QString(), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        if (story) {
+            CreateIssueViewModel *create = signedIn.app->appState()->mainViewModel()->createIssue();
+            QTRY_VERIFY_WITH_TIMEOUT(create->hasMetadata(), loadTimeoutMs);
+            create->setSelectedIssueTypeId(QStringLiteral("10001"));
+        }
+        QQuickItem *place = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((place = visibleItem(sheet->contentItem(), section)), loadTimeoutMs);
+        QObject *popup = popupName.isEmpty() ? place->property("popup").value<QObject *>() : findByName(place, popupName);
+        QVERIFY(popup);
+        auto *opener = popupName.isEmpty() ? place : popup->property("parent").value<QQuickItem *>();
+        QVERIFY(opener);
+        settleIntoView(opener);
+        click(opener);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QVERIFY(sheet->isVisible());
+
+        const QString question = QStringLiteral("Discard the new issue?");
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTRY_VERIFY(!commands->showCreateIssueSheet() || visibleWindowTitled(question));
+        if (QQuickWindow *ask = visibleWindowTitled(question)) {
+            QVERIFY(QTest::qWaitForWindowExposed(ask));
+            click(visibleItem(ask->contentItem(), QStringLiteral("confirmDiscardButton")));
+            QTRY_VERIFY(!commands->showCreateIssueSheet());
+        }
         QTRY_VERIFY(!visibleWindowTitled(QStringLiteral("Create Issue")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

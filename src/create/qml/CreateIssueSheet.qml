@@ -51,6 +51,36 @@ Window {
 
     ToolTipsGiveWay {}
 
+    // A pop-up (a picker, a menu, a date grid) that closes with the keyboard
+    // in it hands the keyboard to the window itself, where no control of the
+    // form hears a key and Esc would do nothing: it goes back to the control
+    // that had it before the pop-up opened (its button), or to the form.
+    property Item keyboardBeforePopup: null
+    function inPopup(item: Item): bool {
+        for (let at = item; at; at = at.parent) {
+            if (at === sheet.contentItem.Overlay.overlay)
+                return true
+        }
+        return false
+    }
+    function giveKeyboardBack() {
+        if (sheet.activeFocusItem !== sheet.contentItem)
+            return
+        const before = sheet.keyboardBeforePopup
+        if (before && before.visible && before.enabled && before.Window.window === sheet)
+            before.forceActiveFocus(Qt.PopupFocusReason)
+        else
+            keyboardHolder.forceActiveFocus(Qt.PopupFocusReason)
+    }
+    onActiveFocusItemChanged: {
+        // Nothing has the keyboard while the sheet is not the active window.
+        const item = sheet.activeFocusItem
+        if (item === sheet.contentItem)
+            Qt.callLater(sheet.giveKeyboardBack) // qmllint disable type
+        else if (item !== null && !sheet.inPopup(item))
+            sheet.keyboardBeforePopup = item
+    }
+
     Connections {
         target: sheet.viewModel
         function onSubmitFinished(created: bool) {
@@ -74,6 +104,7 @@ Window {
     }
 
     ColumnLayout {
+        id: keyboardHolder
         anchors.fill: parent
         spacing: 0
         // Holds the keyboard while no control of the form does, so that Esc
