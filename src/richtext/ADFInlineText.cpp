@@ -69,9 +69,7 @@ QTextCharFormat formatForMarks(const QList<ADFMark> &marks, const ADFTextStyle &
             font.setPointSizeF(pointSizeOf(style.bodyFont));
             font.setWeight(QFont::Normal);
             font.setItalic(false);
-            QColor background = style.codeBackground;
-            background.setAlphaF(0.5f);
-            format.setBackground(background);
+            format.setBackground(style.codeBackground);
             break;
         }
         case ADFMark::Kind::Strike:

@@ -263,6 +263,56 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // The font size slider's track shows on its section beyond the knob
+    // (3:1), in either theme; dragged, the slider sets the board's scale.
+    void theFontSliderTrackStandsOut_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void theFontSliderTrackStandsOut()
+    {
+        QFETCH(bool, dark);
+        const QPalette saved = QGuiApplication::palette();
+        if (dark)
+            QGuiApplication::setPalette(darkDesktopPalette());
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(saved); });
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *settings = openSettingsTab(signedIn.app->mainWindow(), 3);
+        QQuickItem *slider = nullptr;
+        QTRY_VERIFY((slider = visibleItem(settings->contentItem(), QStringLiteral("fontSizeSlider"))));
+        settleIntoView(slider);
+        auto *track = slider->property("background").value<QQuickItem *>();
+        QVERIFY(track);
+        const auto problem = [&]() -> QString {
+            const QImage image = settings->grabWindow();
+            const qreal ratio = image.width() / qreal(settings->width());
+            const auto colorAt = [&](QPointF at) { return QColor(image.pixel((at * ratio).toPoint())); };
+            const QRectF place = track->mapRectToScene(QRectF(0, 0, track->width(), track->height()));
+            // The scale is 1.0 of 0.8 … 1.5: the knob sits in the first third.
+            const QColor end = colorAt(QPointF(place.right() - 4, place.center().y()));
+            const QColor section = colorAt(QPointF(place.right() - 4, place.center().y() - 10));
+            const double contrast = contrastRatio(end, section);
+            if (contrast >= 3)
+                return {};
+            return QStringLiteral("track %1 on %2: %3:1").arg(end.name(), section.name()).arg(contrast, 0, 'f', 2);
+        };
+        QString found;
+        QTRY_VERIFY2((found = problem()).isEmpty(), qPrintable(found));
+        const QPointF knob = slider->mapToScene(QPointF(slider->property("leftPadding").toReal()
+                                                            + slider->property("visualPosition").toReal()
+                                                                  * slider->property("availableWidth").toReal(),
+                                                        slider->height() / 2));
+        dragInWindow(settings, knob, knob + QPointF(slider->width() / 3, 0));
+        QTRY_VERIFY(signedIn.app->settings()->fontSizeScale() > 1.1);
+        settings->close();
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // Orbit's "In Progress" column holds the statuses In Progress and
     // Blocked: each row names its own status, the column under it when the
     // names differ.

@@ -6,6 +6,7 @@
 // Every path fails on any QML warning printed on the way.
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
+#include "support/ThemePalettes.h"
 #include "support/SignedInApp.h"
 #include "support/WindowDriving.h"
 #include "support/WebEngineTestMain.h"
@@ -24,7 +25,10 @@
 #include <QStyleHints>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,15 +83,19 @@ private slots:
 
     // The panel's issue-type, priority and status pickers open with the
     // issue's own value lit (not the first row): Return keeps it, Down
-    // moves on from it.
+    // moves on from it. On the lit row the tick of the current value stands
+    // out (3:1) and its text reads (4.5:1), in either look.
     void panelPickersOpenOnTheCurrentValue_data()
     {
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("popupName");
         QTest::addColumn<bool>("doubleClick");
-        QTest::newRow("issue type") << QStringLiteral("issueTypeButton") << QStringLiteral("issueTypePopover") << false;
-        QTest::newRow("priority") << QStringLiteral("priorityButton") << QStringLiteral("priorityPopover") << false;
-        QTest::newRow("status") << QStringLiteral("statusBadge") << QStringLiteral("statusPopover") << true;
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("issue type") << QStringLiteral("issueTypeButton") << QStringLiteral("issueTypePopover") << false << false;
+        QTest::newRow("priority") << QStringLiteral("priorityButton") << QStringLiteral("priorityPopover") << false << false;
+        QTest::newRow("status") << QStringLiteral("statusBadge") << QStringLiteral("statusPopover") << true << false;
+        QTest::newRow("issue type, dark") << QStringLiteral("issueTypeButton") << QStringLiteral("issueTypePopover") << false << true;
+        QTest::newRow("priority, dark") << QStringLiteral("priorityButton") << QStringLiteral("priorityPopover") << false << true;
     }
 
     void panelPickersOpenOnTheCurrentValue()
@@ -95,6 +103,11 @@ private slots:
         QFETCH(QString, opener);
         QFETCH(QString, popupName);
         QFETCH(bool, doubleClick);
+        QFETCH(bool, dark);
+        const QPalette saved = QGuiApplication::palette();
+        if (dark)
+            QGuiApplication::setPalette(darkDesktopPalette());
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(saved); });
         QmlWarningRecorder qml;
         SignedInApp signedIn;
         QVERIFY(signedIn.startOnHarborBoard());
@@ -136,6 +149,41 @@ private slots:
             QVERIFY(lit);
             QVERIFY(lit->property("highlighted").toBool());
             QTRY_VERIFY(pickSceneRect(list).intersects(pickSceneRect(lit)));
+            auto *tick = qobject_cast<QQuickItem *>(findByName(lit, QStringLiteral("pickerCheckmark")));
+            QVERIFY(tick && tick->isVisible());
+            QQuickItem *label = nullptr;
+            for (QObject *object : allObjects(lit)) {
+                auto *text = qobject_cast<QQuickItem *>(object);
+                if (text && text->isVisible() && text->inherits("QQuickText")
+                    && text->property("text").toString() == lit->property("text").toString())
+                    label = text;
+            }
+            QVERIFY(label);
+            // The row's ground beside its contents, and the colour of a
+            // drawing that stands out most from it.
+            const auto contrasts = [&]() -> QString {
+                const QImage image = window->grabWindow();
+                const qreal ratio = image.width() / qreal(window->width());
+                const auto colourAt = [&](QPointF at) { return QColor(image.pixel((at * ratio).toPoint())); };
+                const QRectF row = pickSceneRect(lit);
+                const QColor ground = colourAt(QPointF(row.left() + 3, row.center().y()));
+                const auto strongest = [&](QQuickItem *item) {
+                    double best = 1;
+                    const QRectF place = pickSceneRect(item);
+                    for (qreal y = place.top() + 0.5; y < place.bottom(); y += 1)
+                        for (qreal x = place.left() + 0.5; x < place.right(); x += 1)
+                            best = std::max(best, contrastRatio(colourAt(QPointF(x, y)), ground));
+                    return best;
+                };
+                const double tickContrast = strongest(tick);
+                const double textContrast = strongest(label);
+                if (tickContrast >= 3 && textContrast >= 4.5)
+                    return {};
+                return QStringLiteral("on %1 the tick reads %2:1, the text %3:1")
+                    .arg(ground.name()).arg(tickContrast, 0, 'f', 2).arg(textContrast, 0, 'f', 2);
+            };
+            QString problem;
+            QTRY_VERIFY2((problem = contrasts()).isEmpty(), qPrintable(problem));
         }
         // Down moves on from the current row.
         QTest::keyClick(window, Qt::Key_Down);
@@ -244,6 +292,25 @@ private slots:
             QVERIFY2(!shownToolTip(window, QLatin1String(opener.tip)), opener.tip);
             QTest::keyClick(window, Qt::Key_Escape);
             QTRY_VERIFY(!pickIsOpen(menu));
+        }
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The toolbar's buttons that show only a symbol say what they do when
+    // the pointer rests on them.
+    void theToolbarsSymbolButtonsHaveTooltips()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QTRY_VERIFY(!signedIn.app->appState()->mainViewModel()->board()->isLoading());
+        for (const auto &[name, tip] : {std::pair{"refreshButton", "Refresh"}, std::pair{"settingsButton", "Settings"}}) {
+            QQuickItem *button = nullptr;
+            QTRY_VERIFY2((button = visibleItem(window->contentItem(), QLatin1String(name))), name);
+            QTest::mouseMove(window, QPoint(2, 2));
+            QTest::mouseMove(window, pickMiddle(button));
+            QTRY_VERIFY2(shownToolTip(window, QLatin1String(tip)), tip);
         }
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

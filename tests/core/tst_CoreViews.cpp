@@ -2,11 +2,13 @@
 #include "support/QmlViewLoader.h"
 
 #include "support/QuickItems.h"
+#include "support/ThemePalettes.h"
 
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -258,6 +260,58 @@ private slots:
         const QColor text = item->property("text").value<QColor>();
         // Text contrasts with the background of its own set.
         QCOMPARE(text.lightness() > 128, item->property("dark").toBool());
+    }
+
+    // Pairs of the app's colours drawn one on the other, in either look:
+    // the tick of the current value (accent) and the text of a lit or
+    // hovered picker row, inline code's ground apart from the panel's and
+    // the comments' (1.2:1 and more) with its text readable on it, and the
+    // empty track of a slider on its section. Text 4.5:1, symbols and
+    // tracks 3:1.
+    void themeColoursReadApart_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void themeColoursReadApart()
+    {
+        QFETCH(bool, dark);
+        const QPalette saved = QGuiApplication::palette();
+        if (dark)
+            QGuiApplication::setPalette(darkDesktopPalette());
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(saved); });
+        QmlViewLoader loader;
+        QQmlComponent component(&loader.engine());
+        const QStringList names{"accent", "text", "tertiaryText", "selection", "surfaceHover", "surface",
+                                "windowBackground", "codeBackground"};
+        QString source = QStringLiteral("import QtQuick\nimport Tavolin\nQtObject { property bool dark: Theme.dark; ");
+        for (const QString &name : names)
+            source += QStringLiteral("property color %1: Theme.%1; ").arg(name);
+        component.setData((source + QLatin1Char('}')).toUtf8(), QUrl(QStringLiteral("qrc:/colours.qml")));
+        std::unique_ptr<QObject> theme(component.create());
+        QVERIFY2(theme, qPrintable(component.errorString()));
+        QML_VERIFY_NO_WARNINGS(loader);
+        QCOMPARE(theme->property("dark").toBool(), dark);
+        struct Pair
+        {
+            const char *front;
+            const char *back;
+            double least;
+        };
+        for (const Pair &pair : {Pair{"accent", "selection", 3.0}, Pair{"text", "selection", 4.5},
+                                 Pair{"accent", "surfaceHover", 3.0}, Pair{"text", "surfaceHover", 4.5},
+                                 Pair{"codeBackground", "windowBackground", 1.2}, Pair{"codeBackground", "surface", 1.2},
+                                 Pair{"text", "codeBackground", 4.5}, Pair{"tertiaryText", "surface", 3.0}}) {
+            const QColor front = theme->property(pair.front).value<QColor>();
+            const QColor back = theme->property(pair.back).value<QColor>();
+            const double ratio = contrastRatio(front, back);
+            QVERIFY2(ratio >= pair.least, qPrintable(QStringLiteral("%1 %2 on %3 %4: %5:1, less than %6:1")
+                                                         .arg(QLatin1String(pair.front), front.name(),
+                                                              QLatin1String(pair.back), back.name())
+                                                         .arg(ratio, 0, 'f', 2)
+                                                         .arg(pair.least)));
+        }
     }
 
     // The month grid steps across years, and a tapped cell gives its own

@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(f.font().family(), style.monospaceFont.family());
         QCOMPARE(f.font().pointSizeF(), 12.0);
         QVERIFY(f.background().style() != Qt::NoBrush);
-        QVERIFY(qAbs(f.background().color().alphaF() - 0.5f) < 0.01f);
+        QCOMPARE(f.background().color(), style.codeBackground);
 
         // sub sits below the baseline by 4, sup above by 6.
         const QTextCharFormat sub = ADFInlineText::formatForMarks({ADFMark::subsup(QStringLiteral("sub"))}, style);

@@ -33,6 +33,7 @@ AbstractButton {
                 visible: row.user.accountId !== ""
                 user: row.user
                 size: 20
+                maskColor: row.hovered ? Theme.surfaceHover : Theme.surface
             }
             SvgIcon {
                 visible: row.user.accountId === "" && row.iconName !== ""

@@ -10,6 +10,9 @@ Item {
     // The empty user for none.
     property userValue user
     property int size: 24
+    // The colour around the avatar: it rounds the picture's corners (a
+    // picture with a light background would show as a square).
+    property color maskColor: Theme.surface
 
     readonly property bool hasUser: avatar.user.accountId !== ""
     readonly property string avatarUrl: avatar.user.avatarUrl
@@ -49,5 +52,18 @@ Item {
         source: avatar.avatarUrl.startsWith("https://") || avatar.avatarUrl.startsWith("http://") ? avatar.avatarUrl : ""
         sourceSize.width: avatar.size * 2
         sourceSize.height: avatar.size * 2
+    }
+    // Rounds the square picture into a circle without a layer.
+    Rectangle {
+        objectName: "avatarMask"
+        visible: picture.visible
+        anchors.centerIn: parent
+        width: avatar.size * 1.5
+        height: width
+        radius: width / 2
+        color: "transparent"
+        // A point over the picture's edge: its light corners leave no rim.
+        border.width: (width - avatar.size) / 2 + 1
+        border.color: avatar.maskColor
     }
 }

@@ -164,6 +164,15 @@ Popup {
                 leftPadding: 12
                 rightPadding: 12
                 onClicked: root.chosen(root.rowId(row.index))
+                // The lit row in the app's colours: its text and the tick of
+                // the current value read on it in either look (the style's
+                // highlight leaves the accent-coloured tick all but unseen).
+                background: Rectangle {
+                    objectName: "pickerRowBackground"
+                    implicitHeight: 28
+                    color: row.highlighted || row.down ? Theme.selection
+                         : row.hovered ? Theme.surfaceHover : "transparent"
+                }
                 contentItem: RowLayout {
                     spacing: 8
                     Rectangle {

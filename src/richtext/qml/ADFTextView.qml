@@ -55,6 +55,6 @@ TextEdit {
         textColor: edit.baseColor
         linkColor: Theme.accent
         accentColor: Theme.accent
-        codeBackground: Theme.columnBackground
+        codeBackground: Theme.codeBackground
     }
 }

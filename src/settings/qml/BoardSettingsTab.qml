@@ -186,6 +186,7 @@ SettingsForm {
             Layout.fillWidth: true
             Label { text: qsTr("A"); font.pixelSize: 10; color: Theme.secondaryText }
             Slider {
+                id: fontSlider
                 objectName: "fontSizeSlider"
                 Layout.fillWidth: true
                 from: 0.8
@@ -194,6 +195,35 @@ SettingsForm {
                 value: tab.effectiveScale
                 onMoved: tab.settings.fontSizeScale = value
                 Accessible.name: qsTr("Font Size")
+                // Drawn in the app's colours: the style's own track is all
+                // but unseen on the dark section.
+                background: Rectangle {
+                    objectName: "fontSizeTrack"
+                    x: fontSlider.leftPadding
+                    y: fontSlider.topPadding + (fontSlider.availableHeight - height) / 2
+                    implicitWidth: 200
+                    implicitHeight: 4
+                    width: fontSlider.availableWidth
+                    height: implicitHeight
+                    radius: 2
+                    color: Theme.tertiaryText
+                    Rectangle {
+                        width: fontSlider.visualPosition * parent.width
+                        height: parent.height
+                        radius: 2
+                        color: Theme.accent
+                    }
+                }
+                handle: Rectangle {
+                    x: fontSlider.leftPadding + fontSlider.visualPosition * (fontSlider.availableWidth - width)
+                    y: fontSlider.topPadding + (fontSlider.availableHeight - height) / 2
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    radius: 8
+                    color: fontSlider.pressed ? Theme.surfaceHover : "#ffffff"
+                    border.color: Theme.tertiaryText
+                    FocusRing { shown: fontSlider.visualFocus; radius: 8 + outset }
+                }
             }
             Label { text: qsTr("A"); font.pixelSize: 18; color: Theme.secondaryText }
         }
