@@ -11,6 +11,7 @@
 
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "app/PreferencesStore.h"
 #include "board/BoardColumnRowsModel.h"
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
@@ -244,15 +245,17 @@ private slots:
         QVERIFY(area);
         const QRectF areaRect = areaSceneRect(area);
 
-        // A field is usable when it shows its whole placeholder.
-        const auto usable = [&](QQuickItem *field) {
+        // A field is usable when it shows its whole placeholder within
+        // `bounds`.
+        const auto usable = [&](QQuickItem *field, QRectF bounds) {
             const QFontMetricsF metrics(field->property("font").value<QFont>());
             const QRectF place = areaSceneRect(field);
             return field->width() >= metrics.horizontalAdvance(field->property("placeholderText").toString())
-                   && place.left() >= areaRect.left() && place.right() <= areaRect.right();
+                   && place.left() >= bounds.left() && place.right() <= bounds.right();
         };
+        const QRectF windowRect(0, 0, window->width(), window->height());
         QQuickItem *field = visibleItem(area, QStringLiteral("searchField"));
-        QVERIFY2(!field || usable(field),
+        QVERIFY2(!field || usable(field, areaRect),
                  qPrintable(QStringLiteral("a search field %1 wide").arg(field ? field->width() : 0)));
         QQuickItem *button = visibleItem(area, QStringLiteral("searchButton"));
         QVERIFY(button);
@@ -263,10 +266,32 @@ private slots:
         click(button);
         QTRY_VERIFY((field = visibleItem(area, QStringLiteral("searchField"))));
         QTRY_VERIFY(field->hasActiveFocus());
-        QVERIFY2(usable(field), qPrintable(QStringLiteral("the opened field is %1 wide").arg(field->width())));
+        // Over the toolbar, reaching over the panel's empty corner when the
+        // board area is narrower than a search box: inside the window, the
+        // panel's buttons left free.
+        QVERIFY2(usable(field, windowRect), qPrintable(QStringLiteral("the opened field is %1 wide").arg(field->width())));
+        QVERIFY(areaSceneRect(field).left() >= areaRect.left());
         typeText(window, QStringLiteral("zzz"));
         QCOMPARE(field->property("text").toString(), QStringLiteral("zzz"));
         QTRY_COMPARE(hub->board()->searchText(), QStringLiteral("zzz"));
+        // With text typed the clear button shows, inside the field's frame
+        // (clear of its 2-point border), the field still whole beside it.
+        QObject *overlay = findByName(window->contentItem(), QStringLiteral("searchOverlay"));
+        QVERIFY(overlay);
+        auto *frame = overlay->property("background").value<QQuickItem *>();
+        QQuickItem *clear = visibleItem(window->contentItem(), QStringLiteral("clearSearch"));
+        QVERIFY(frame && clear);
+        const QRectF inside = areaSceneRect(frame).adjusted(4, 4, -4, -4);
+        QTRY_VERIFY2(inside.contains(areaSceneRect(clear)) && usable(field, windowRect)
+                         && areaSceneRect(field).right() <= areaSceneRect(clear).left(),
+                     qPrintable(QStringLiteral("frame %1 … %2, field %3 … %4, clear button %5 … %6")
+                                    .arg(areaSceneRect(frame).left()).arg(areaSceneRect(frame).right())
+                                    .arg(areaSceneRect(field).left()).arg(areaSceneRect(field).right())
+                                    .arg(areaSceneRect(clear).left()).arg(areaSceneRect(clear).right())));
+        for (const char *name : {"actionsButton", "closeButton"}) {
+            QQuickItem *button = visibleItem(panel, QLatin1String(name));
+            QVERIFY2(button && !areaSceneRect(frame).intersects(areaSceneRect(button)), name);
+        }
 
         // Esc folds it back; the button says a search is on.
         QTest::keyClick(window, Qt::Key_Escape);
@@ -286,6 +311,64 @@ private slots:
         QTRY_VERIFY(!visibleItem(area, QStringLiteral("searchField")));
         QVERIFY(!button->property("marked").toBool());
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The panel's edge dragged by hand: the panel follows every move, while
+    // the preferences file stays as it was until the width settles, then
+    // holds the last width. Quitting right after a drag keeps its width.
+    void aDragOfThePanelsEdgeIsSavedOnceItSettles()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        // Wide enough for the panel to widen.
+        window->resize(1500, 900);
+        QTRY_COMPARE(window->width(), 1500);
+        QTRY_VERIFY(!shownCards(window).isEmpty());
+        QQuickItem *card = shownCards(window).first();
+        const QString key = card->objectName().mid(5);
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && !hub->detail()->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY((panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"))));
+        QTRY_COMPARE(panel->width(), 520.0);
+        const auto storedWidth = [&] {
+            return PreferencesStore(signedIn.preferencesPath()).doubleValue(QString::fromLatin1(AppSettings::detailPanelWidthKey));
+        };
+        // Drags the edge 40 points to the left in steps of 2; the width the
+        // file held before the drag stays there through every move.
+        const auto drag = [&](const char *which) {
+            QQuickItem *strip = visibleItem(window->contentItem(), QStringLiteral("resizeStrip"));
+            QVERIFY(strip);
+            const std::optional<double> before = storedWidth();
+            const qreal widthBefore = panel->width();
+            QPointF at = areaSceneRect(strip).center();
+            QTest::mouseMove(window, at.toPoint(), 600);
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+            for (int step = 1; step <= 20; ++step) {
+                at -= QPointF(2, 0);
+                QTest::mouseMove(window, at.toPoint(), 10);
+                QTRY_COMPARE(panel->width(), widthBefore + 2 * step);
+                QVERIFY2(storedWidth() == before, qPrintable(QStringLiteral("%1: written at move %2").arg(QLatin1String(which)).arg(step)));
+            }
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at.toPoint(), 10);
+            QCOMPARE(signedIn.app->settings()->detailPanelWidth(), widthBefore + 40);
+        };
+        drag("first drag");
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(storedWidth(), std::optional<double>(panel->width()));
+
+        drag("second drag");
+        if (QTest::currentTestFailed())
+            return;
+        const double lastWidth = panel->width();
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+        signedIn.app.reset();
+        QCOMPARE(storedWidth(), std::optional<double>(lastWidth));
     }
 
     // A refresh that fails while the panel leaves the board little room:

@@ -398,7 +398,8 @@ private slots:
     }
 
     // The image and the video lightbox open as floating panels of the main
-    // window: kept above it while the user clicks it.
+    // window: kept above it while the user clicks it. Closed, they leave the
+    // panel scrolled where it was.
     void lightboxesFloatAboveTheMainWindow()
     {
         QmlWarningRecorder qml;
@@ -412,7 +413,13 @@ private slots:
         for (const QString &tile : {QStringLiteral("attachmentTile_10800"), QStringLiteral("attachmentTile_10818")}) {
             QQuickItem *item = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((item = visibleItem(window->contentItem(), tile)), loadTimeoutMs);
-            scrollIntoView(item);
+            settleIntoView(item);
+            QQuickItem *content = visibleItem(window->contentItem(), QStringLiteral("issueContent"));
+            QVERIFY(content);
+            auto *flickable = content->property("contentItem").value<QQuickItem *>();
+            QVERIFY(flickable);
+            const qreal place = flickable->property("contentY").toReal();
+            QVERIFY2(place > 0, "the tile shows without scrolling: the case shows nothing");
             click(item);
             QQuickWindow *lightbox = nullptr;
             const bool video = tile.endsWith(QLatin1String("10818"));
@@ -423,6 +430,10 @@ private slots:
             QCOMPARE(lightbox->flags() & Qt::WindowType_Mask, Qt::Tool);
             QTest::keyClick(lightbox, Qt::Key_Escape);
             QTRY_VERIFY(video ? !LightboxPresenter::videoWindow() : !LightboxPresenter::imageWindow());
+            window->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::qWait(300); // the panel would move once the window is active again
+            QCOMPARE(flickable->property("contentY").toReal(), place);
         }
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

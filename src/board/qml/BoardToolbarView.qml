@@ -322,6 +322,9 @@ Rectangle {
             ToolButton {
                 objectName: "refreshButton"
                 enabled: !root.board.isLoading
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Refresh")
+                Accessible.name: ToolTip.text
                 onClicked: root.board.startRefresh()
                 contentItem: RefreshIcon { isRefreshing: root.board.isLoading; width: 16; height: 16; color: Theme.text }
             }
@@ -338,6 +341,9 @@ Rectangle {
             id: settingsButton
             objectName: "settingsButton"
             visible: !root.settingsFolded
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("Settings")
+            Accessible.name: ToolTip.text
             onClicked: root.settingsRequested()
             contentItem: SvgIcon { name: "gearshape"; width: 16; height: 16; color: Theme.text }
         }
@@ -393,15 +399,20 @@ Rectangle {
     }
 
     // The folded search field, opened over the strip (over the area the
-    // owner gives, when it gives one) at the full width there.
+    // owner gives, when it gives one) at the full width there, and at least
+    // as wide as the search box at its widest: a narrow strip (the panel
+    // open in a small window) would leave no room to type beside the
+    // placeholder and the clear button. It may reach past the strip to the
+    // right, never past the window.
     Popup {
         id: searchPopup
         objectName: "searchOverlay"
         parent: root.expandedSearchArea ?? root
         x: 2
         y: 2
-        width: parent ? parent.width - 4 : 0
+        width: parent ? Math.max(parent.width - 4, searchBox.Layout.maximumWidth) : 0
         height: parent ? parent.height - 4 : 0
+        margins: 2
         padding: 0
         modal: false
         focus: true
