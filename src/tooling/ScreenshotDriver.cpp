@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -36,6 +37,9 @@
 namespace {
 
 constexpr int tickMs = 250;
+// The settings window's height in the picture of a scrolled tab (the
+// script's picture of "settings-board-end" is as high).
+constexpr int shortSettingsHeight = 380;
 // The project and board of the sandbox shown in the pictures.
 const QString projectKey = QStringLiteral("HBR");
 constexpr qint64 boardId = 1;
@@ -307,6 +311,23 @@ ADFDocument formattedComment()
     return document;
 }
 
+QPalette darkDesktopPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+    palette.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    palette.setColor(QPalette::ButtonText, QColor(0xe0, 0xe0, 0xe0));
+    palette.setColor(QPalette::Mid, QColor(0x45, 0x45, 0x45));
+    palette.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x6f, 0xdb));
+    palette.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+    return palette;
+}
+
 } // namespace
 
 const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
@@ -473,12 +494,19 @@ const QHash<QString, ScreenshotDriver::Step> &ScreenshotDriver::states()
         {QStringLiteral("settings-filters"), [](Context &context) { return settingsTab(context, 2); }},
         {QStringLiteral("settings-board"), [](Context &context) { return settingsTab(context, 3); }},
         {QStringLiteral("settings-refresh"), [](Context &context) { return settingsTab(context, 4); }},
-        // The Board tab scrolled to its last control.
+        // The Board tab scrolled to its last control, in a window too short
+        // for the whole tab (at its own height it shows all of it).
         {QStringLiteral("settings-board-end"),
          [](Context &context) {
              if (!settingsTab(context, 3))
                  return false;
-             return shownFlickablesAtTheirEnd(windowNamed(QStringLiteral("settingsWindow"))->contentItem());
+             QQuickWindow *settings = windowNamed(QStringLiteral("settingsWindow"));
+             if (settings->height() != shortSettingsHeight) {
+                 settings->setMinimumHeight(std::min(settings->minimumHeight(), shortSettingsHeight));
+                 settings->resize(settings->width(), shortSettingsHeight);
+                 return false;
+             }
+             return shownFlickablesAtTheirEnd(settings->contentItem());
          }},
         // The board scrolled sideways to its last column.
         {QStringLiteral("board-scrolled"),
@@ -498,6 +526,10 @@ void ScreenshotDriver::attachIfRequested(TavolinApp &app)
     const QString state = requestedState();
     if (state.isEmpty())
         return;
+    // TAVOLIN_SCREENSHOT_LOOK=dark: the palette of a dark desktop (the app's
+    // colours follow the lightness of its window colour).
+    if (qEnvironmentVariable("TAVOLIN_SCREENSHOT_LOOK") == QLatin1String("dark"))
+        QGuiApplication::setPalette(darkDesktopPalette());
     QObject::connect(&app, &TavolinApp::mainWindowMade, &app, [&app, state] {
         new ScreenshotDriver(state, app.appState(), app.authManager(), app.commands(), &app);
     }, Qt::SingleShotConnection);
