@@ -6,6 +6,7 @@
 // with Esc, and a user field it needs offers no "Unassigned".
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
+#include "support/ThemePalettes.h"
 #include "support/SignedInApp.h"
 #include "support/WindowDriving.h"
 #include "support/WebEngineTestMain.h"
@@ -361,7 +362,7 @@ private slots:
     }
 
     // In the dark look the summary field's frame stands out from the
-    // window around it.
+    // window around it, and the reporter's picture shows round.
     void theSummaryFrameShowsInTheDarkLook()
     {
         const QPalette saved = QGuiApplication::palette();
@@ -388,6 +389,40 @@ private slots:
         const int inside = lightnessAt(image, sheet, summary->mapToScene(QPointF(3, 3)));
         QVERIFY2(frame - around >= 40 && frame - inside >= 40,
                  qPrintable(QStringLiteral("frame %1, window %2, field %3").arg(frame).arg(around).arg(inside)));
+
+        // The reporter's picture (the user signed in) sits round on its
+        // row: the corners of its square show the row's ground, not the
+        // picture's light background.
+        QQuickItem *reporter = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((reporter = visibleItem(sheet->contentItem(), QStringLiteral("extraField_reporter"))),
+                                 loadTimeoutMs);
+        QQuickItem *avatar = nullptr;
+        QQuickItem *picture = nullptr;
+        for (QObject *object : allObjects(reporter)) {
+            auto *item = qobject_cast<QQuickItem *>(object);
+            if (item && !avatar && QByteArray(item->metaObject()->className()).startsWith("CreateUserAvatar"))
+                avatar = item;
+            if (item && avatar && item->parentItem() == avatar && item->inherits("QQuickImage"))
+                picture = item;
+        }
+        QVERIFY(avatar && picture);
+        settleIntoView(avatar);
+        QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1 /* Image.Ready */, loadTimeoutMs);
+        const auto cornerProblem = [&]() -> QString {
+            const QImage grabbed = sheet->grabWindow();
+            const QRectF place = avatar->mapRectToScene(QRectF(0, 0, avatar->width(), avatar->height()));
+            const qreal ratio = grabbed.width() / qreal(sheet->width());
+            const auto colourAt = [&](QPointF at) { return QColor(grabbed.pixel((at * ratio).toPoint())); };
+            const QColor ground = colourAt(QPointF(place.left() - 3, place.center().y()));
+            for (const QPointF corner : {place.topLeft() + QPointF(1, 1), place.bottomRight() - QPointF(2, 2)}) {
+                const QColor seen = colourAt(corner);
+                if (contrastRatio(seen, ground) > 1.2)
+                    return QStringLiteral("corner %1 on a row of %2").arg(seen.name(), ground.name());
+            }
+            return {};
+        };
+        QString corner;
+        QTRY_VERIFY2((corner = cornerProblem()).isEmpty(), qPrintable(corner));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };
