@@ -58,7 +58,7 @@ Window {
     property Item keyboardBeforePopup: null
     function inPopup(item: Item): bool {
         for (let at = item; at; at = at.parent) {
-            if (at === sheet.contentItem.Overlay.overlay)
+            if (at === keyboardHolder.Overlay.overlay)
                 return true
         }
         return false
