@@ -554,8 +554,20 @@ ScreenshotDriver::ScreenshotDriver(const QString &state, AppState *appState, OAu
 
 void ScreenshotDriver::tick()
 {
-    if (m_done || !m_authManager)
+    if (!m_authManager)
         return;
+    if (m_done) {
+        // A picture that goes again after the state was said to be ready (a
+        // view made anew, its pictures loading once more) is said too: the
+        // script then waits for the next "ready" and takes the picture again.
+        if (!windowPicturesSettled()) {
+            m_done = false;
+            m_settledTicks = 0;
+            std::fprintf(stdout, "tavolin-screenshot-unsettled %s\n", qUtf8Printable(m_state));
+            std::fflush(stdout);
+        }
+        return;
+    }
     ++m_ticks;
     switch (m_authManager->stateKind()) {
     case AuthStateKind::LoggedOut:

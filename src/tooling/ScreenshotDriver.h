@@ -15,7 +15,8 @@ class TavolinApp;
 
 // Drives the running app into one named state for scripts/screenshots and
 // says "tavolin-screenshot-ready <name>" on standard output once it is
-// there. Exists only when TAVOLIN_SCREENSHOT_STATE names a state; the app
+// there, and "tavolin-screenshot-unsettled <name>" when a picture of it
+// loads again afterwards (then "ready" again once it has settled). Exists only when TAVOLIN_SCREENSHOT_STATE names a state; the app
 // never builds it otherwise (attachIfRequested). Signs in (the sandbox's redirect sign-in needs
 // no browser), picks the first site, the project and the board, then runs
 // the state's own steps.
