@@ -338,9 +338,10 @@ private slots:
         settings.setFontSizeScale(nan);
         QCOMPARE(scale.count(), 2);
         QVERIFY(std::isnan(settings.fontSizeScale()));
-        // The file stays valid JSON; the value reads back as the default.
+        // The file stays valid JSON (written once the scale settles); the
+        // value reads back as the default.
+        QTRY_VERIFY(PreferencesStore(path()).contains(QStringLiteral("board.fontSizeScale")));
         PreferencesStore reread(path());
-        QVERIFY(reread.contains(QStringLiteral("board.fontSizeScale")));
         QCOMPARE(AppSettings(&reread).fontSizeScale(), 1.0);
     }
 

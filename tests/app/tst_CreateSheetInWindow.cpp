@@ -273,12 +273,15 @@ private slots:
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("popupName");
         QTest::addColumn<bool>("story");
+        // A button of the section clicked first (the date's grid opens on a date).
+        QTest::addColumn<QString>("first");
         // An empty popup name: the section is a combo box with its own popup.
-        QTest::newRow("assignee") << QStringLiteral("assigneeSection") << QStringLiteral("userPopover") << false;
-        QTest::newRow("issue type") << QStringLiteral("issueTypePicker") << QString() << false;
-        QTest::newRow("priority") << QStringLiteral("priorityPicker") << QString() << false;
-        QTest::newRow("due date") << QStringLiteral("dueDateSection") << QStringLiteral("datePickerPopup") << false;
-        QTest::newRow("parent") << QStringLiteral("extraField_parent") << QStringLiteral("parentPopover") << true;
+        QTest::newRow("assignee") << QStringLiteral("assigneeSection") << QStringLiteral("userPopover") << false << QString();
+        QTest::newRow("issue type") << QStringLiteral("issueTypePicker") << QString() << false << QString();
+        QTest::newRow("priority") << QStringLiteral("priorityPicker") << QString() << false << QString();
+        QTest::newRow("due date") << QStringLiteral("dueDateSection") << QStringLiteral("datePickerPopup") << false
+                                  << QStringLiteral("setDateButton");
+        QTest::newRow("parent") << QStringLiteral("extraField_parent") << QStringLiteral("parentPopover") << true << QString();
     }
 
     void escapeAfterAPickerClosedWithEscapeReachesTheSheet()
@@ -286,6 +289,7 @@ private slots:
         QFETCH(QString, section);
         QFETCH(QString, popupName);
         QFETCH(bool, story);
+        QFETCH(QString, first);
         QmlWarningRecorder qml;
         SignedInApp signedIn;
         QVERIFY(signedIn.startOnHarborBoard());
@@ -294,17 +298,25 @@ private slots:
         openCreateSheet(signedIn.app->mainWindow(), QString(), &sheet);
         if (QTest::currentTestFailed())
             return;
-        if (story) {
-            CreateIssueViewModel *create = signedIn.app->appState()->mainViewModel()->createIssue();
-            QTRY_VERIFY_WITH_TIMEOUT(create->hasMetadata(), loadTimeoutMs);
+        // The form filled in: its rows stay where they are.
+        CreateIssueViewModel *create = signedIn.app->appState()->mainViewModel()->createIssue();
+        QVERIFY(create);
+        QTRY_VERIFY_WITH_TIMEOUT(create->hasMetadata(), loadTimeoutMs);
+        if (story)
             create->setSelectedIssueTypeId(QStringLiteral("10001"));
-        }
         QQuickItem *place = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((place = visibleItem(sheet->contentItem(), section)), loadTimeoutMs);
+        if (!first.isEmpty()) {
+            QQuickItem *button = visibleItem(place, first);
+            QVERIFY(button);
+            settleIntoView(button);
+            click(button);
+        }
         QObject *popup = popupName.isEmpty() ? place->property("popup").value<QObject *>() : findByName(place, popupName);
         QVERIFY(popup);
         auto *opener = popupName.isEmpty() ? place : popup->property("parent").value<QQuickItem *>();
         QVERIFY(opener);
+        QTRY_VERIFY(opener->isVisible());
         settleIntoView(opener);
         click(opener);
         QTRY_VERIFY(popup->property("opened").toBool());

@@ -47,6 +47,9 @@ Button {
     Popup {
         id: calendar
         objectName: "datePickerPopup"
+        // Takes the keyboard while open, so that Esc closes the grid (not
+        // the window or the sheet under it).
+        focus: true
         // A tooltip of the control it opened from would stay drawn over it.
         onAboutToShow: calendar.contentItem.ToolTip.toolTip.close()
         y: root.height + 4

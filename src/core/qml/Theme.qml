@@ -19,7 +19,7 @@ QtObject {
     readonly property color textBackground: dark ? "#1e1e1e" : "#ffffff"
     // Behind inline code: apart from the panel's and the comments' colours
     // in either look, its text as readable as on them.
-    readonly property color codeBackground: dark ? "#40434b" : "#dfe1e6"
+    readonly property color codeBackground: dark ? "#40434b" : "#dadde3"
     readonly property color border: dark ? "#3c3f45" : "#d8dbe0"
     // The frame of a text field: it must stand out on the window's colour.
     readonly property color fieldBorder: dark ? "#666a73" : "#b3b9c2"
