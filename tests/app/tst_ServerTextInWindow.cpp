@@ -282,12 +282,14 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    // A paragraph field comes from the site as a document: a card that
-    // shows it shows its text.
+    // A paragraph field comes from the platform API as a document (the agile
+    // API gives it as text): a card of the search board that shows it shows
+    // its text.
     void aParagraphFieldShowsItsTextOnTheCard()
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/*/issue=403"));
         QJsonObject preferences = boardPreferences();
         preferences.insert(QString::fromLatin1(AppSettings::cardExtraFieldIdsKey), QJsonArray{QStringLiteral("customfield_10035")});
         QVERIFY(signedIn.start(preferences));
