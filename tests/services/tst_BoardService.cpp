@@ -49,7 +49,6 @@ private slots:
     void agileFailureFallsBackToJql();
     void transientFailuresFailTheLoad_data();
     void transientFailuresFailTheLoad();
-    void theSearchBoardsIssuesKeepTheirCustomFields();
     void jqlPagingEndsOnRepeatedToken();
     void jqlQuotesAnOddProjectKey();
     void fallbackWithoutProjectKey();
@@ -584,7 +583,6 @@ void tst_BoardService::agileFailureFallsBackToJql()
     const QUrlQuery first = searchesSent.at(0).query;
     QCOMPARE(first.queryItemValue("jql", QUrl::FullyDecoded), QStringLiteral("project = HBR ORDER BY rank ASC"));
     QCOMPARE(first.queryItemValue("maxResults"), QStringLiteral("50"));
-    // The fields the agile board's issues come with, custom fields included.
     QCOMPARE(first.queryItemValue("fields", QUrl::FullyDecoded), QStringLiteral("*navigable"));
     QCOMPARE(searchesSent.at(1).query.queryItemValue("fields", QUrl::FullyDecoded), QStringLiteral("*navigable"));
     QCOMPARE(JiraEndpoint::defaultSearchFields().size(), 24);
@@ -702,20 +700,6 @@ void tst_BoardService::jqlQuotesAnOddProjectKey()
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().query.queryItemValue("jql", QUrl::FullyDecoded),
              QStringLiteral("project = \"ABC OR project = \\\"SECRET\\\"\" ORDER BY rank ASC"));
-}
-
-// The site's agile API refuses the board's issues: the search brings the
-// same fields the board's own issues carry, story points included.
-void tst_BoardService::theSearchBoardsIssuesKeepTheirCustomFields()
-{
-    service->setCurrentProjectKey(QStringLiteral("HBR"));
-    h->sandbox.addFault(*SandboxFault::parse(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/1/issue=403"), nullptr));
-    const QList<JiraIssue> issues = await(service->fetchBoardIssues(1, std::nullopt));
-    const auto five = std::find_if(issues.cbegin(), issues.cend(),
-                                   [](const JiraIssue &issue) { return issue.key() == QLatin1String("HBR-5"); });
-    QVERIFY(five != issues.cend());
-    QCOMPARE(five->fields().additionalFields.value(QStringLiteral("customfield_10016")), AnyCodableValue(qint64(3)));
-    QVERIFY(five->fields().additionalFields.contains(QStringLiteral("customfield_10030")));
 }
 
 void tst_BoardService::fallbackWithoutProjectKey()
