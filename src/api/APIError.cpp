@@ -21,13 +21,28 @@ std::optional<qint64> wholeSeconds(double seconds)
 
 APIError::APIError(Kind kind, const QString &message) : UserFacingError(message), m_kind(kind) {}
 
-APIError APIError::httpError(int statusCode, std::optional<QString> message)
+APIError APIError::httpError(int statusCode, std::optional<QString> message, QStringList errorMessages,
+                             QList<QPair<QString, QString>> fieldErrors)
 {
     APIError e(Kind::HttpError, message ? QCoreApplication::translate("APIError", "HTTP %1: %2").arg(QString::number(statusCode), *message)
                                         : QCoreApplication::translate("APIError", "HTTP error %1").arg(statusCode));
     e.m_statusCode = statusCode;
     e.m_serverMessage = message;
+    e.m_errorMessages = std::move(errorMessages);
+    e.m_fieldErrors = std::move(fieldErrors);
     return e;
+}
+
+QString APIError::messageNamingFields(const std::function<QString(const QString &fieldKey)> &nameOf) const
+{
+    if (m_fieldErrors.isEmpty() || !nameOf)
+        return message();
+    QStringList parts = m_errorMessages;
+    for (const auto &[key, text] : m_fieldErrors) {
+        const QString name = nameOf(key);
+        parts.append(name.isEmpty() ? text : QCoreApplication::translate("APIError", "%1: %2").arg(name, text));
+    }
+    return QCoreApplication::translate("APIError", "HTTP %1: %2").arg(QString::number(m_statusCode), parts.join(QStringLiteral(". ")));
 }
 
 APIError APIError::decodingError(QString underlyingDescription, std::exception_ptr underlying)

@@ -2,10 +2,14 @@
 
 #include "model/UserFacingError.h"
 
+#include <QList>
 #include <QNetworkReply>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 // Every failure the API client detects itself, each with its user-facing
@@ -31,7 +35,11 @@ public:
         OutcomeUnknown,
     };
 
-    static APIError httpError(int statusCode, std::optional<QString> message);
+    // `errorMessages` and `fieldErrors` (field key → message) are the parts of
+    // Jira's error body that `message` joins, kept apart for callers that
+    // show a refused field beside it.
+    static APIError httpError(int statusCode, std::optional<QString> message, QStringList errorMessages = {},
+                              QList<QPair<QString, QString>> fieldErrors = {});
     static APIError decodingError(QString underlyingDescription, std::exception_ptr underlying = {});
     static APIError rateLimited(std::optional<double> retryAfter);
     static APIError tokenRefreshFailed(std::optional<QString> underlyingDescription = std::nullopt,
@@ -60,6 +68,14 @@ public:
     int statusCode() const noexcept { return m_statusCode; }
     // httpError, serverError: Jira's combined error message, when the body had one.
     const std::optional<QString> &serverMessage() const noexcept { return m_serverMessage; }
+    // httpError: the messages of Jira's error body that name no field, and
+    // those it gives per field (field key → message), in the body's order.
+    const QStringList &errorMessages() const noexcept { return m_errorMessages; }
+    const QList<QPair<QString, QString>> &fieldErrors() const noexcept { return m_fieldErrors; }
+    // The message with each refused field named by `nameOf` (its name as the
+    // user knows it) before its message, as in "HTTP 400: Release notes: …";
+    // the plain message when the body named no field.
+    QString messageNamingFields(const std::function<QString(const QString &fieldKey)> &nameOf) const;
     // rateLimited: the Retry-After seconds as parsed (may be negative or not finite).
     std::optional<double> retryAfter() const noexcept { return m_retryAfter; }
     // decodingError, networkError, tokenRefreshFailed, outcomeUnknown: the underlying error's description.
@@ -88,6 +104,8 @@ private:
     Kind m_kind;
     int m_statusCode = 0;
     std::optional<QString> m_serverMessage;
+    QStringList m_errorMessages;
+    QList<QPair<QString, QString>> m_fieldErrors;
     std::optional<double> m_retryAfter;
     std::optional<QString> m_underlyingDescription;
     std::exception_ptr m_underlying;

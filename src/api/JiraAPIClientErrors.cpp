@@ -107,7 +107,8 @@ APIError JiraAPIClient::errorForStatus(const RawReply &reply)
         qCWarning(lcNetworking, "Rate limited, retry after: %f seconds", retryAfter.value_or(0.0));
         return APIError::rateLimited(retryAfter);
     }
-    const std::optional<QString> message = errorMessageOf(reply.body);
+    const std::optional<JiraErrorResponse> body = JiraErrorResponse::decode(reply.body);
+    const std::optional<QString> message = body ? body->message() : std::nullopt;
     if (status >= 500 && status <= 599) {
         qCWarning(lcNetworking, "Server error %ld: %s", longStatus,
                   qUtf8Printable(message.value_or(QStringLiteral("unknown"))));
@@ -116,7 +117,9 @@ APIError JiraAPIClient::errorForStatus(const RawReply &reply)
     }
     qCWarning(lcNetworking, "HTTP error %ld: %s", longStatus, qUtf8Printable(message.value_or(QStringLiteral("unknown"))));
     qCDebug(lcNetworking, "HTTP error response body: %s", qUtf8Printable(cutBody(reply.body, 500)));
-    return APIError::httpError(status, message);
+    return APIError::httpError(status, message, body ? body->errorMessages.value_or(QStringList()) : QStringList(),
+                               body ? body->errors.value_or(QList<QPair<QString, QString>>())
+                                    : QList<QPair<QString, QString>>());
 }
 
 APIError JiraAPIClient::decodingFailure(const QByteArray &body, const QString &description, std::exception_ptr error)

@@ -1,6 +1,7 @@
 #include "app/PictureNetworkAccessManagerFactory.h"
 
 #include "app/PictureNetworkAccessManager.h"
+#include "core/PictureAddress.h"
 
 #include <QHostAddress>
 #include <QUrl>
@@ -12,7 +13,7 @@ QNetworkAccessManager *PictureNetworkAccessManagerFactory::create(QObject *paren
 
 bool PictureNetworkAccessManagerFactory::isAllowed(const QUrl &url, bool allowLoopbackHttp)
 {
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+    if (!PictureAddress::isWebAddress(url))
         return false;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))

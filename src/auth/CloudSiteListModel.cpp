@@ -1,5 +1,7 @@
 #include "auth/CloudSiteListModel.h"
 
+#include "core/PictureAddress.h"
+
 #include <QUrl>
 
 void CloudSiteListModel::setSites(const QList<CloudSite> &sites)
@@ -37,8 +39,7 @@ QVariant CloudSiteListModel::data(const QModelIndex &index, int role) const
         if (!site.avatarUrl)
             return QUrl();
         const QUrl url(*site.avatarUrl, QUrl::StrictMode);
-        const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
-        return web && url.isValid() && !url.host().isEmpty() ? url : QUrl();
+        return PictureAddress::isWebAddress(url) ? url : QUrl();
     }
     default:
         return {};

@@ -2,6 +2,7 @@
 
 #include "board/BoardCardContext.h"
 #include "board/BoardPresentation.h"
+#include "core/PictureAddress.h"
 #include "model/CardFieldDisplay.h"
 #include "model/JiraIssueFields.h"
 #include "services/StoryPointsField.h"
@@ -18,12 +19,12 @@ BoardCard BoardCard::from(const JiraIssue &issue, const BoardCardContext &contex
     if (fields.issuetype) {
         card.hasIssueType = true;
         card.issueTypeName = fields.issuetype->name;
-        card.issueTypeIconUrl = BoardPresentation::usableImageUrl(fields.issuetype->iconUrl);
+        card.issueTypeIconUrl = PictureAddress::usable(fields.issuetype->iconUrl);
     }
     if (fields.priority) {
         card.hasPriority = true;
         card.priorityName = fields.priority->name;
-        card.priorityIconUrl = BoardPresentation::usableImageUrl(fields.priority->iconUrl);
+        card.priorityIconUrl = PictureAddress::usable(fields.priority->iconUrl);
     }
     if (fields.labels)
         card.labels = *fields.labels;
@@ -48,7 +49,7 @@ BoardCard BoardCard::from(const JiraIssue &issue, const BoardCardContext &contex
     if (fields.assignee) {
         card.hasAssignee = true;
         card.assigneeName = fields.assignee->displayName;
-        card.assigneeAvatarUrl = BoardPresentation::usableImageUrl(fields.assignee->largestAvatarUrl());
+        card.assigneeAvatarUrl = PictureAddress::usable(fields.assignee->largestAvatarUrl());
     }
     card.extraFields = extraFieldsOf(issue, context);
     return card;
@@ -87,7 +88,7 @@ QList<BoardCardField> BoardCard::extraFieldsOf(const JiraIssue &issue, const Boa
         case CardFieldDisplay::Kind::User:
             row.kind = BoardCardField::Kind::User;
             row.text = display->name();
-            row.avatarUrl = BoardPresentation::usableImageUrl(display->avatarURL());
+            row.avatarUrl = PictureAddress::usable(display->avatarURL());
             break;
         }
         rows.append(row);

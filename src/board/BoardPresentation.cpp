@@ -90,17 +90,6 @@ QString BoardPresentation::initials(const QString &displayName)
     return PictureSymbols::initials(displayName);
 }
 
-QString BoardPresentation::usableImageUrl(const std::optional<QString> &address)
-{
-    if (!address)
-        return QString();
-    const QUrl url(*address, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return QString();
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("https") || scheme == QLatin1String("http") ? *address : QString();
-}
-
 QString BoardPresentation::transferPayload(const QString &issueKey, const QString &issueId, const QString &columnId,
                                            const QString &statusId)
 {

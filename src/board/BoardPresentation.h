@@ -54,8 +54,6 @@ public:
     static Symbol prioritySymbol(const std::optional<QString> &priorityName);
     // The first user-perceived character, upper-cased; "" for an empty name.
     static QString initials(const QString &displayName);
-    // A picture address that parses as an http(s) URL, else "".
-    static QString usableImageUrl(const std::optional<QString> &address);
     // The card drag payload (IssueTransferItem JSON).
     static QString transferPayload(const QString &issueKey, const QString &issueId, const QString &columnId,
                                    const QString &statusId);

@@ -5,6 +5,8 @@
 // The control kind of an extra row of the create form.
 enum class CreateFieldControl {
     Text,
+    // A paragraph field: typed as lines of text, sent as a document.
+    TextArea,
     Number,
     Date,
     User,
@@ -20,6 +22,7 @@ inline QString createFieldControlName(CreateFieldControl control)
 {
     switch (control) {
     case CreateFieldControl::Text: return QStringLiteral("text");
+    case CreateFieldControl::TextArea: return QStringLiteral("textArea");
     case CreateFieldControl::Number: return QStringLiteral("number");
     case CreateFieldControl::Date: return QStringLiteral("date");
     case CreateFieldControl::User: return QStringLiteral("user");

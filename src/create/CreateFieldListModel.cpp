@@ -35,7 +35,7 @@ QVariant CreateFieldListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(options);
     }
     case TextValueRole:
-        return form.textValue(row.id);
+        return row.control == CreateFieldControl::TextArea ? form.documentText(row.id) : form.textValue(row.id);
     case NumberValueRole: {
         const auto number = form.numberValue(row.id);
         return number ? QVariant(*number) : QVariant();
@@ -59,7 +59,7 @@ QVariant CreateFieldListModel::data(const QModelIndex &index, int role) const
     case UserRole:
         return QVariant::fromValue(UserValue::from(form.userValue(row.id)));
     case ValidationErrorRole:
-        return m_viewModel->validationErrors().value(row.id);
+        return m_viewModel->fieldMessages().value(row.id);
     default:
         return {};
     }

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <exception>
 
 namespace CreateFieldRules {
 
@@ -65,7 +66,7 @@ CreateFieldControl controlForField(const QString &fieldId, const CreateMetaField
         return optionsOr(CreateFieldControl::SingleSelect);
     const QString &type = field.schema->type;
     if (type == QLatin1String("string"))
-        return CreateFieldControl::Text;
+        return takesDocument(fieldId, field) ? CreateFieldControl::TextArea : CreateFieldControl::Text;
     if (type == QLatin1String("number"))
         return CreateFieldControl::Number;
     if (type == QLatin1String("date") || type == QLatin1String("datetime"))
@@ -78,6 +79,47 @@ CreateFieldControl controlForField(const QString &fieldId, const CreateMetaField
         return optionsOr(CreateFieldControl::MultiSelect);
     }
     return optionsOr(CreateFieldControl::SingleSelect);
+}
+
+bool takesDocument(const QString &fieldId, const CreateMetaField &field)
+{
+    if (fieldId == QLatin1String("description") || fieldId == QLatin1String("environment"))
+        return true;
+    if (!field.schema)
+        return false;
+    if (field.schema->system == QStringLiteral("description") || field.schema->system == QStringLiteral("environment"))
+        return true;
+    // The site's multi-line text type ("...customfieldtypes:textarea").
+    return field.schema->custom && field.schema->custom->endsWith(QLatin1String(":textarea"));
+}
+
+bool takesDocument(const std::optional<CreateMetaResponse> &meta, const QString &fieldId)
+{
+    const CreateMetaField *field = findField(meta, fieldId);
+    return field && takesDocument(fieldId, *field);
+}
+
+std::optional<AnyCodableValue> documentValue(const ADFDocument &document)
+{
+    try {
+        const QJsonValue json = encodeJsonValue(document);
+        if (!json.isObject())
+            return std::nullopt;
+        return jsonValue(json);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> documentText(const AnyCodableValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    try {
+        return decodeJson<ADFDocument>(value.toJsonValue()).plainText();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 bool additionalFieldOrder(const CreateFieldInfo &a, const CreateFieldInfo &b)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "create/CreateFieldInfo.h"
+#include "model/ADFDocument.h"
 #include "model/AnyCodableValue.h"
 #include "services/AllowedValue.h"
 #include "services/CreateMetaResponse.h"
@@ -24,8 +25,21 @@ namespace CreateFieldRules {
 // never become extra rows. "parent" and "reporter" are not among them.
 const QSet<QString> &coreFieldIds();
 
-// First matching rule: parent / epic link, no schema, then by schema type.
+// First matching rule: parent / epic link, no schema, then by schema type
+// (a text field that takesDocument is a text area).
 CreateFieldControl controlForField(const QString &fieldId, const CreateMetaField &field);
+
+// Whether the site takes the field's value only as a rich-text document:
+// the description, the environment and paragraph (multi-line text) fields.
+bool takesDocument(const QString &fieldId, const CreateMetaField &field);
+bool takesDocument(const std::optional<CreateMetaResponse> &meta, const QString &fieldId);
+
+// A document as the JSON object a request carries; absent when it cannot be
+// written as one.
+std::optional<AnyCodableValue> documentValue(const ADFDocument &document);
+// The text of a document value (as documentValue writes it): its plain text,
+// one line per paragraph; absent when the value is not a readable document.
+std::optional<QString> documentText(const AnyCodableValue &value);
 
 // Parent rows first, then "reporter", then the rest; within a group by name
 // under the user's locale, ignoring case.

@@ -73,6 +73,24 @@ void CreateFormState::setTextValue(const QString &text, const QString &fieldId)
         additionalFieldValues.insert(fieldId, text);
 }
 
+QString CreateFormState::documentText(const QString &fieldId) const
+{
+    const AnyCodableValue value = additionalFieldValues.value(fieldId);
+    if (value.isString())
+        return value.toString();
+    return CreateFieldRules::documentText(value).value_or(QString());
+}
+
+void CreateFormState::setDocumentText(const QString &text, const QString &fieldId)
+{
+    const std::optional<AnyCodableValue> document =
+        text.isEmpty() ? std::nullopt : CreateFieldRules::documentValue(ADFDocument::fromTypedText(text));
+    if (document)
+        additionalFieldValues.insert(fieldId, *document);
+    else
+        additionalFieldValues.remove(fieldId);
+}
+
 std::optional<double> CreateFormState::numberValue(const QString &fieldId) const
 {
     const AnyCodableValue value = additionalFieldValues.value(fieldId);

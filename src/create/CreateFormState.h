@@ -42,6 +42,10 @@ struct CreateFormState
     // empty value.
     QString textValue(const QString &fieldId) const;
     void setTextValue(const QString &text, const QString &fieldId);
+    // A paragraph field: stored as the document the site takes (a line a
+    // paragraph), read back as its text; a text entry reads as it is.
+    QString documentText(const QString &fieldId) const;
+    void setDocumentText(const QString &text, const QString &fieldId);
     std::optional<double> numberValue(const QString &fieldId) const;
     void setNumberValue(std::optional<double> number, const QString &fieldId);
     std::optional<QDate> dateValue(const QString &fieldId) const;

@@ -66,18 +66,6 @@ QString validationMessage(const QMap<QString, QString> &errors)
     return lines.join(QLatin1Char('\n'));
 }
 
-std::optional<AnyCodableValue> descriptionValue(const ADFDocument &document)
-{
-    try {
-        const QJsonValue json = encodeJsonValue(document);
-        if (!json.isObject())
-            return std::nullopt;
-        return CreateFieldRules::jsonValue(json);
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-}
-
 QMap<QString, AnyCodableValue> buildFields(const CreateFormState &form, const QString &projectKey,
                                            const QString &issueTypeId)
 {
@@ -86,7 +74,7 @@ QMap<QString, AnyCodableValue> buildFields(const CreateFormState &form, const QS
     fields.insert(QStringLiteral("issuetype"), idObject(issueTypeId));
     fields.insert(QStringLiteral("summary"), form.summary);
     if (form.description) {
-        if (auto description = descriptionValue(*form.description))
+        if (auto description = CreateFieldRules::documentValue(*form.description))
             fields.insert(QStringLiteral("description"), *description);
     }
     if (form.selectedPriority)
@@ -121,6 +109,13 @@ QMap<QString, AnyCodableValue> buildFields(const CreateFormState &form, const QS
         if (it->isNull() || CreateFieldRules::coreFieldIds().contains(it.key())
             || !CreateFieldRules::hasField(form.createMeta, it.key()))
             continue;
+        // A paragraph field goes as a document, also when its value came in
+        // as text (a default, a form kept from an earlier session).
+        if (it->isString() && CreateFieldRules::takesDocument(form.createMeta, it.key())) {
+            if (auto document = CreateFieldRules::documentValue(ADFDocument::fromTypedText(it->toString())))
+                fields.insert(it.key(), *document);
+            continue;
+        }
         fields.insert(it.key(), *it);
     }
     return fields;

@@ -26,12 +26,9 @@ QStringList sortedMessages(const QMap<QString, QString> &errors);
 
 // The fields of the create request for the chosen issue type. Values of
 // extra fields go last and only for fields the current metadata lists, so a
-// value left over from another issue type is not sent.
+// value left over from another issue type is not sent; a paragraph field
+// goes as a document.
 QMap<QString, AnyCodableValue> buildFields(const CreateFormState &form, const QString &projectKey,
                                            const QString &issueTypeId);
-
-// The description as the JSON object the request carries; absent when the
-// document cannot be written as a JSON object.
-std::optional<AnyCodableValue> descriptionValue(const ADFDocument &document);
 
 } // namespace CreateIssueRequestBuilder

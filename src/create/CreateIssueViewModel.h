@@ -32,6 +32,7 @@
 #include <functional>
 #include <optional>
 
+class APIError;
 class AbstractAttachmentService;
 class AbstractFieldService;
 class AbstractIssueCreator;
@@ -153,6 +154,7 @@ public:
 
     // --- Extra rows (typed accessors; each edit refreshes only its row) ----
     void setTextValue(const QString &text, const QString &fieldId);
+    void setDocumentText(const QString &text, const QString &fieldId);
     void setNumberValue(std::optional<double> number, const QString &fieldId);
     void setDateValue(std::optional<QDate> date, const QString &fieldId);
     void setSelectedOption(const std::optional<AllowedValue> &option, const QString &fieldId);
@@ -180,6 +182,9 @@ public:
     bool isSubmitting() const { return m_isSubmitting; }
     std::optional<QString> error() const { return m_error; }
     const QMap<QString, QString> &validationErrors() const { return m_validationErrors; }
+    // The message shown under each field: the form's own check, else what
+    // the site said when it refused the field ("Release notes: ...").
+    QMap<QString, QString> fieldMessages() const;
     bool showsLoading() const;
     bool canCreate() const;
 
@@ -234,6 +239,7 @@ public:
     Q_INVOKABLE void clearAssignee() { setSelectedAssignee(std::nullopt); }
     Q_INVOKABLE void chooseParent(const QString &key);
     Q_INVOKABLE void clearParent() { setSelectedParent(std::nullopt); }
+    // The text of a text or paragraph field (stored as the field takes it).
     Q_INVOKABLE void setFieldText(const QString &fieldId, const QString &text);
     // A number, or null/undefined for none.
     Q_INVOKABLE void setFieldNumber(const QString &fieldId, const QVariant &number);
@@ -283,7 +289,7 @@ public:
     QList<OptionValue> parentCandidateOptions() const;
     bool isLoadingParents() const { return m_isLoadingParents; }
     QString errorText() const { return m_error.value_or(QString()); }
-    CreateFieldMessages validationMessages() const { return {m_validationErrors}; }
+    CreateFieldMessages validationMessages() const { return {fieldMessages()}; }
 
 signals:
     void issueTypesChanged();
@@ -353,6 +359,10 @@ private:
     // the foot follows them; the server's refusal of the form goes once the
     // form changed.
     void revalidateEditedFields();
+    // What the site said of the fields it refused in `refusal` (a 400 reply),
+    // kept beside them; returns the message naming them.
+    QString keepRefusedFields(const APIError &refusal, const QMap<QString, AnyCodableValue> &sent);
+    void setRefusedFields(const QMap<QString, QString> &messages, const QMap<QString, AnyCodableValue> &sent);
     void rememberUsers(const QList<JiraUser> &users);
     std::optional<JiraUser> knownUser(const QString &accountId) const;
     std::optional<AllowedValue> allowedValue(const QString &fieldId, const QString &optionId) const;
@@ -386,6 +396,11 @@ private:
     bool m_isLoadingParents = false;
     std::optional<QString> m_error;
     QMap<QString, QString> m_validationErrors;
+    // The fields the site refused at the last create, each with its message
+    // (naming the field) and the value sent; a message goes once its field
+    // holds another value.
+    QMap<QString, QString> m_refusedFields;
+    QMap<QString, AnyCodableValue> m_refusedValues;
     // What `m_error` reports: the form's own check, the server's refusal of
     // what the form held (a 400 reply), or anything else.
     enum class ErrorSource { Other, Validation, RefusedForm };

@@ -188,6 +188,11 @@ void CreateIssueViewModel::setTextValue(const QString &text, const QString &fiel
     changeExtraValue(fieldId, [&](CreateFormState &form) { form.setTextValue(text, fieldId); });
 }
 
+void CreateIssueViewModel::setDocumentText(const QString &text, const QString &fieldId)
+{
+    changeExtraValue(fieldId, [&](CreateFormState &form) { form.setDocumentText(text, fieldId); });
+}
+
 void CreateIssueViewModel::setNumberValue(std::optional<double> number, const QString &fieldId)
 {
     changeExtraValue(fieldId, [&](CreateFormState &form) { form.setNumberValue(number, fieldId); });
@@ -223,7 +228,10 @@ void CreateIssueViewModel::setUserValue(const std::optional<JiraUser> &user, con
 
 void CreateIssueViewModel::setFieldText(const QString &fieldId, const QString &text)
 {
-    setTextValue(text, fieldId);
+    if (CreateFieldRules::takesDocument(m_form.createMeta, fieldId))
+        setDocumentText(text, fieldId);
+    else
+        setTextValue(text, fieldId);
 }
 
 void CreateIssueViewModel::setFieldNumber(const QString &fieldId, const QVariant &number)

@@ -49,6 +49,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     QPointer<CreateIssueViewModel> self(this);
     setIsSubmitting(true);
     setError(std::nullopt);
+    setRefusedFields({}, {});
     const QMap<QString, AnyCodableValue> fields =
         CreateIssueRequestBuilder::buildFields(m_form, m_projectKey, m_selectedIssueType->id);
 
@@ -70,11 +71,14 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         if (APIError::isOutcomeUnknown(e)) {
             createUnconfirmed = true;
         } else {
-            setError(tr("Failed to create issue: %1").arg(description));
             // The server refused what the form held (a summary too long, say):
-            // its message stays until the form changes.
-            if (const auto *refusal = dynamic_cast<const APIError *>(&e);
-                refusal && refusal->kind() == APIError::Kind::HttpError && refusal->statusCode() == 400)
+            // its message stays until the form changes, and what it said of
+            // a field stays beside that field until the field changes.
+            const auto *refusal = dynamic_cast<const APIError *>(&e);
+            const bool refusedForm =
+                refusal && refusal->kind() == APIError::Kind::HttpError && refusal->statusCode() == 400;
+            setError(tr("Failed to create issue: %1").arg(refusedForm ? keepRefusedFields(*refusal, fields) : description));
+            if (refusedForm)
                 m_errorSource = ErrorSource::RefusedForm;
             setIsSubmitting(false);
             co_return std::nullopt;
@@ -215,8 +219,59 @@ CreateIssueViewModel::findUnconfirmedCreate(QString summary, QString issueTypeId
     co_return found;
 }
 
+QString CreateIssueViewModel::keepRefusedFields(const APIError &refusal, const QMap<QString, AnyCodableValue> &sent)
+{
+    const auto nameOf = [this](const QString &fieldId) {
+        if (m_form.createMeta) {
+            const auto field = m_form.createMeta->fields.constFind(fieldId);
+            if (field != m_form.createMeta->fields.cend() && !field->name.isEmpty())
+                return field->name;
+        }
+        return fieldId;
+    };
+    QMap<QString, QString> messages;
+    QMap<QString, AnyCodableValue> values;
+    for (const auto &[fieldId, message] : refusal.fieldErrors()) {
+        messages.insert(fieldId, tr("%1: %2").arg(nameOf(fieldId), message));
+        values.insert(fieldId, sent.value(fieldId));
+    }
+    setRefusedFields(messages, values);
+    return refusal.messageNamingFields(nameOf);
+}
+
+void CreateIssueViewModel::setRefusedFields(const QMap<QString, QString> &messages,
+                                            const QMap<QString, AnyCodableValue> &sent)
+{
+    m_refusedValues = sent;
+    if (m_refusedFields == messages)
+        return;
+    m_refusedFields = messages;
+    emit validationErrorsChanged();
+}
+
+QMap<QString, QString> CreateIssueViewModel::fieldMessages() const
+{
+    QMap<QString, QString> messages = m_refusedFields;
+    messages.insert(m_validationErrors);
+    return messages;
+}
+
 void CreateIssueViewModel::revalidateEditedFields()
 {
+    if (!m_refusedFields.isEmpty() && m_selectedIssueType) {
+        // A refused field's message goes once the field holds another value.
+        const QMap<QString, AnyCodableValue> now =
+            CreateIssueRequestBuilder::buildFields(m_form, m_projectKey, m_selectedIssueType->id);
+        QMap<QString, QString> kept;
+        QMap<QString, AnyCodableValue> keptValues;
+        for (auto it = m_refusedFields.cbegin(); it != m_refusedFields.cend(); ++it) {
+            if (now.value(it.key()) == m_refusedValues.value(it.key())) {
+                kept.insert(it.key(), it.value());
+                keptValues.insert(it.key(), m_refusedValues.value(it.key()));
+            }
+        }
+        setRefusedFields(kept, keptValues);
+    }
     if (m_errorSource == ErrorSource::RefusedForm) {
         setError(std::nullopt);
         return;

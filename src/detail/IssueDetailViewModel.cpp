@@ -91,6 +91,17 @@ std::optional<QString> IssueDetailViewModel::storyPointsKey() const
     return StoryPointsField::resolveKey(board, m_fieldDefinitionsSource());
 }
 
+std::optional<QString> IssueDetailViewModel::siteFieldName(const QString &fieldKey) const
+{
+    if (!m_fieldDefinitionsSource)
+        return std::nullopt;
+    for (const JiraField &field : m_fieldDefinitionsSource()) {
+        if (field.id == fieldKey && !field.name.isEmpty())
+            return field.name;
+    }
+    return std::nullopt;
+}
+
 std::optional<double> IssueDetailViewModel::storyPoints() const
 {
     if (!m_issue)

@@ -264,6 +264,7 @@ private:
     QDate today() const override { return m_clock().date(); }
     std::optional<QString> storyPointsFieldKey() const override { return storyPointsKey(); }
     std::optional<double> shownStoryPoints() const override { return storyPoints(); }
+    std::optional<QString> siteFieldName(const QString &fieldKey) const override;
     void versionsWanted() override;
     SessionDrafts *draftsOfSession() const override { return m_sessionDrafts; }
     void sendEditEvent(AnalyticsEvent event, const QVariantMap &properties) override { sendEvent(event, properties); }

@@ -95,9 +95,14 @@ void IssueFieldEdits::reportSaveNotice(const QString &key, const QString &messag
         setSaveNotice(message);
 }
 
-void IssueFieldEdits::setSaveError(const std::optional<QString> &message)
+void IssueFieldEdits::setSaveError(const std::optional<QString> &message, const std::optional<EditingField> &refusedField)
 {
-    assignChanged(this, m_saveError, message, &IssueFieldEdits::saveErrorChanged);
+    const std::optional<EditingField> field = message ? refusedField : std::nullopt;
+    if (m_saveError == message && m_refusedField == field)
+        return;
+    m_saveError = message;
+    m_refusedField = field;
+    emit saveErrorChanged();
 }
 
 void IssueFieldEdits::setSaveErrorText(const QString &text)
@@ -393,10 +398,11 @@ void IssueFieldEdits::resumeEditing(const QString &key)
         m_panel->versionsWanted();
 }
 
-void IssueFieldEdits::reportSaveError(const QString &key, const QString &message)
+void IssueFieldEdits::reportSaveError(const QString &key, const QString &message,
+                                      const std::optional<EditingField> &refusedField)
 {
     if (isOpen(key))
-        setSaveError(message);
+        setSaveError(message, refusedField);
     else
         m_keptSaveErrors.insert(key, message);
 }

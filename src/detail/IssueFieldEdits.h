@@ -20,6 +20,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <optional>
 
 class ADFDocumentBinding;
@@ -50,6 +51,9 @@ class IssueFieldEdits : public QObject
     Q_PROPERTY(int editingField READ editingFieldValue NOTIFY editingFieldChanged)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     Q_PROPERTY(QString saveError READ saveErrorText WRITE setSaveErrorText NOTIFY saveErrorChanged)
+    // The field (an EditingField value, -1 for none) whose value the site
+    // refused, which saveError names: said beside that field's editor.
+    Q_PROPERTY(int refusedField READ refusedFieldValue NOTIFY saveErrorChanged)
     // What a save whose reply was lost came to, when reading the issue back
     // found it made: said once, not as an error ("" for none).
     Q_PROPERTY(QString saveNotice READ saveNoticeText NOTIFY saveNoticeChanged)
@@ -102,6 +106,8 @@ public:
         // known), and the shown issue's story points.
         virtual std::optional<QString> storyPointsFieldKey() const = 0;
         virtual std::optional<double> shownStoryPoints() const = 0;
+        // The site's name of a field (nothing when the site's fields are not known).
+        virtual std::optional<QString> siteFieldName(const QString &fieldKey) const = 0;
         // The fix versions editor opens again: it offers the project's versions.
         virtual void versionsWanted() = 0;
         // Where work that outlives the session is kept (none: it is not).
@@ -122,7 +128,8 @@ public:
     void setEditingField(const std::optional<EditingField> &field);
     bool isSaving() const { return m_isSaving; }
     const std::optional<QString> &saveError() const { return m_saveError; }
-    void setSaveError(const std::optional<QString> &message);
+    void setSaveError(const std::optional<QString> &message,
+                      const std::optional<EditingField> &refusedField = std::nullopt);
     const std::optional<QString> &saveNotice() const { return m_saveNotice; }
     void setSaveNotice(const std::optional<QString> &message);
     QStringList pendingFields() const;
@@ -165,9 +172,11 @@ public:
     // Enters edit mode again for the field left with a kept draft or error,
     // once the issue with this key is shown.
     void resumeEditing(const QString &key);
-    // A failure on the issue with this key: the banner when it is open,
-    // otherwise kept until it is.
-    void reportSaveError(const QString &key, const QString &message);
+    // A failure on the issue with this key: shown when it is open (beside
+    // `refusedField`'s editor when the site refused that field), otherwise
+    // kept until it is.
+    void reportSaveError(const QString &key, const QString &message,
+                         const std::optional<EditingField> &refusedField = std::nullopt);
 
     // --- Work that outlives the session (in the panel's session drafts) ----------
     // The session ends: the unsaved field drafts of every issue, the edit in
@@ -194,6 +203,7 @@ public:
     // --- QML forms ----------------------------------------------------------------
     QString editingFieldName() const;
     int editingFieldValue() const { return m_editingField ? int(*m_editingField) : -1; }
+    int refusedFieldValue() const { return m_refusedField ? int(*m_refusedField) : -1; }
     EditingFieldSet pendingFieldSet() const;
     EditingFieldSet keptDraftFieldSet() const;
     QString saveErrorText() const { return m_saveError.value_or(QString()); }
@@ -276,6 +286,11 @@ private:
     void showReadBack(const QString &key, const JiraIssue &issue);
     // The name a message gives the field saved under this key.
     QString fieldTitle(const QString &fieldKey) const;
+    // The message of a refused save, naming each field the site refused by
+    // its name (the failure text as it is when the site named none).
+    QString refusalNamingFields(const std::exception_ptr &error, const QString &failure) const;
+    // Whether `error` is the site's refusal of the field saved under `fieldKey`.
+    static bool refusesField(const std::exception_ptr &error, const QString &fieldKey);
 
     Panel *m_panel;
     AbstractIssueService *m_issueService;
@@ -284,6 +299,7 @@ private:
     bool m_isSaving = false;
     int m_runningSaves = 0;
     std::optional<QString> m_saveError;
+    std::optional<EditingField> m_refusedField;
     std::optional<QString> m_saveNotice;
     // Per issue key: the fields with a change awaiting its reply (how many).
     QHash<QString, QMap<EditingField, int>> m_pendingFields;

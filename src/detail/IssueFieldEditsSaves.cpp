@@ -1,5 +1,6 @@
 #include "detail/IssueFieldEdits.h"
 
+#include "api/APIError.h"
 #include "detail/DetailLogging.h"
 #include "detail/IssueFieldValues.h"
 #include "model/JsonCodec.h"
@@ -8,6 +9,8 @@
 #include "services/ChangeSettling.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 // The saves of IssueFieldEdits: one field at a time, the status and the type.
 // Each is sent once; one whose reply is lost is settled by reading the issue
@@ -74,6 +77,39 @@ QString IssueFieldEdits::fieldTitle(const QString &fieldKey) const
     return fieldKey;
 }
 
+QString IssueFieldEdits::refusalNamingFields(const std::exception_ptr &error, const QString &failure) const
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const APIError &refusal) {
+        // A field the site refused is named as the user knows it.
+        return refusal.messageNamingFields([this](const QString &fieldKey) {
+            if (const std::optional<QString> name = m_panel->siteFieldName(fieldKey))
+                return *name;
+            QString title = fieldTitle(fieldKey);
+            if (!title.isEmpty())
+                title[0] = title[0].toUpper();
+            return title;
+        });
+    } catch (...) {
+    }
+    return failure;
+}
+
+bool IssueFieldEdits::refusesField(const std::exception_ptr &error, const QString &fieldKey)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const APIError &refusal) {
+        const auto &fields = refusal.fieldErrors();
+        return std::any_of(fields.cbegin(), fields.cend(), [&](const auto &entry) { return entry.first == fieldKey; });
+    } catch (...) {
+    }
+    return false;
+}
+
 QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, AnyCodableValue value,
                                                     std::optional<EditingField> field)
 {
@@ -100,7 +136,8 @@ QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, An
     if (saved.refused()) {
         qCCritical(lcIssueDetailViewModel, "Failed to save field %s on %s: %s", qUtf8Printable(fieldKey),
                    qUtf8Printable(key), qUtf8Printable(saved.failure));
-        reportSaveError(key, tr("Failed to save: %1").arg(saved.failure));
+        reportSaveError(key, tr("Failed to save: %1").arg(refusalNamingFields(saved.error, saved.failure)),
+                        refusesField(saved.error, fieldKey) ? field : std::nullopt);
         saveEnded(key, field);
         co_return;
     }

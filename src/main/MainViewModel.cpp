@@ -2,6 +2,7 @@
 
 #include "board/BoardViewModel.h"
 #include "core/HeapTuning.h"
+#include "core/PictureAddress.h"
 #include "detail/CommentComposer.h"
 #include "main/AutoRefreshController.h"
 #include "services/DetachedTask.h"
@@ -188,13 +189,8 @@ QList<OptionValue> MainViewModel::projectOptions() const
     QList<OptionValue> entries;
     entries.reserve(m_projects.size());
     for (const JiraProject &project : m_projects) {
-        QString avatar;
-        // Only an address that forms a valid URL gets a picture.
-        if (project.avatarUrls && project.avatarUrls->_24x24) {
-            const QUrl url(*project.avatarUrls->_24x24, QUrl::StrictMode);
-            if (url.isValid() && !url.scheme().isEmpty())
-                avatar = *project.avatarUrls->_24x24;
-        }
+        const QString avatar =
+            project.avatarUrls ? PictureAddress::usable(project.avatarUrls->_24x24) : QString();
         entries.append({project.key, tr("%1 (%2)").arg(project.name, project.key), avatar, {}});
     }
     return entries;

@@ -1,5 +1,7 @@
 #include "model/ADFDocument.h"
 
+#include <QStringList>
+
 QString ADFDocument::plainText() const
 {
     QString out;
@@ -19,5 +21,15 @@ ADFDocument ADFDocument::fromPlainText(const QString &text)
     document.version = 1;
     document.type = QStringLiteral("doc");
     document.content = {ADFNode::paragraph({ADFNode::text(text)})};
+    return document;
+}
+
+ADFDocument ADFDocument::fromTypedText(const QString &text)
+{
+    ADFDocument document;
+    const QStringList lines = text.split(u'\n');
+    document.content.reserve(lines.size());
+    for (const QString &line : lines)
+        document.content.append(line.isEmpty() ? ADFNode::paragraph() : ADFNode::paragraph({ADFNode::text(line)}));
     return document;
 }

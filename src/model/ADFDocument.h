@@ -23,6 +23,9 @@ struct ADFDocument
 
     // A document of one paragraph holding `text` unchanged in one text node.
     static ADFDocument fromPlainText(const QString &text);
+    // A document of typed text: one paragraph per line (an empty line an empty
+    // paragraph), so that plainText() gives the text back exactly.
+    static ADFDocument fromTypedText(const QString &text);
 
     static constexpr auto jsonFields()
     {

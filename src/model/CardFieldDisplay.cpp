@@ -1,6 +1,7 @@
 #include "model/CardFieldDisplay.h"
 
 #include "core/NumberText.h"
+#include "model/ADFDocument.h"
 #include "model/CardFieldDescriptions.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace {
@@ -51,6 +53,20 @@ std::optional<QString> stringMember(const QMap<QString, AnyCodableValue> &member
     if (it == members.cend() || !it->isString())
         return std::nullopt;
     return it->toString();
+}
+
+// The plain text of a value that is a rich-text document; nothing for any
+// other object, or a document that does not read.
+std::optional<QString> cardDocumentText(const QMap<QString, AnyCodableValue> &members)
+{
+    const AnyCodableValue type = members.value(QStringLiteral("type"));
+    if (!type.isString() || type.toString() != QLatin1String("doc") || !members.value(QStringLiteral("content")).isArray())
+        return std::nullopt;
+    try {
+        return decodeJson<ADFDocument>(AnyCodableValue(members).toJsonValue()).plainText();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 bool isBlank(const QString &text)
@@ -271,6 +287,13 @@ std::optional<QString> CardFieldDisplay::timeTrackingSummary(const QMap<QString,
 
 std::optional<CardFieldDisplay> CardFieldDisplay::fromObject(const QMap<QString, AnyCodableValue> &members)
 {
+    // A rich-text field (a paragraph field, the environment) comes as a
+    // document: its text, on one line.
+    if (const std::optional<QString> text = cardDocumentText(members)) {
+        if (isBlank(*text))
+            return std::nullopt;
+        return CardFieldDisplay::text(QString(*text).replace(u'\n', u' '));
+    }
     if (std::optional<QString> summary = timeTrackingSummary(members))
         return text(std::move(*summary));
 

@@ -11,13 +11,15 @@ namespace ADFInlineText {
 
 namespace {
 
-// A link href "parses" when it is a non-empty, strictly valid address.
-std::optional<QUrl> parsedUrl(const QString &text)
+// The address of a link that is drawn as one: a non-empty, strictly valid
+// web or mail address. Other links (javascript:, file:, an href that does
+// not parse) never open, and are drawn as the text they hold.
+std::optional<QUrl> linkUrl(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
+    if (!url.isValid() || !ADFLinks::drawsAsLink(url))
         return std::nullopt;
     return url;
 }
@@ -79,10 +81,11 @@ QTextCharFormat formatForMarks(const QList<ADFMark> &marks, const ADFTextStyle &
             underline = true;
             break;
         case ADFMark::Kind::Link:
-            if (const std::optional<QUrl> url = parsedUrl(mark.href()))
+            if (const std::optional<QUrl> url = linkUrl(mark.href())) {
                 setAnchor(format, *url);
-            format.setForeground(style.link);
-            underline = true;
+                format.setForeground(style.link);
+                underline = true;
+            }
             break;
         case ADFMark::Kind::TextColor:
             if (const std::optional<QColor> color = ADFColor::fromHex(mark.color()))
@@ -167,10 +170,9 @@ void appendInlineNode(QTextCursor &cursor, const ADFNode &node, const ADFTextSty
     case ADFNode::Kind::InlineCard: {
         QTextCharFormat format;
         format.setFont(style.font, QTextCharFormat::FontPropertiesAll);
-        format.setForeground(style.link);
-        format.setFontUnderline(true);
-        if (const std::optional<QUrl> url = parsedUrl(node.url()))
-            setAnchor(format, *url);
+        format.setForeground(style.text);
+        if (const std::optional<QUrl> url = linkUrl(node.url()))
+            format = linkFormat(format, *url, style);
         cursor.insertText(node.url(), format);
         break;
     }

@@ -10,15 +10,17 @@
 
 // Builds the formatted text of a paragraph, a heading or a text node into a
 // QTextDocument through a cursor. Text from the document is inserted as
-// characters only (never parsed as markup); links become anchors whose
-// activation the view hands to ADFLinks::open.
+// characters only (never parsed as markup); links to web and mail addresses
+// become anchors whose activation the view hands to ADFLinks::open, and
+// every other link is drawn as plain text.
 namespace ADFInlineText {
 
 // The character format of a text with its marks, applied in the order
 // listed: strong and em add bold and italic to the base font; code switches
 // to the monospace font at the body size on a half-transparent background;
-// strike and underline draw their lines; link (with a parsable href) makes an
-// anchor, and in any case draws the link colour, underlined; textColor sets
+// strike and underline draw their lines; link (with a web or mail href)
+// makes an anchor drawn in the link colour, underlined (any other href
+// changes nothing); textColor sets
 // a valid colour; subsup shifts the baseline (4 down for "sub", 6 up
 // otherwise) at 0.75 of the base size. A later mark overrides an earlier one
 // for the same attribute. Unknown marks are ignored.
@@ -30,7 +32,8 @@ void appendStyledText(QTextCursor &cursor, const QString &text, const QList<ADFM
                       const ADFTextStyle &style);
 
 // Appends one inline node: text, emoji (its text, nothing without one),
-// mention (accent colour), inline card (its url, linked when it parses),
+// mention (accent colour), inline card (its url, linked when it is a web or
+// mail address),
 // hard break (a line break). Other nodes add nothing.
 void appendInlineNode(QTextCursor &cursor, const ADFNode &node, const ADFTextStyle &style);
 

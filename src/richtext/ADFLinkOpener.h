@@ -4,8 +4,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// What document views call when a link is activated: opens web and mail
-// addresses with the system's default handler, ignores everything else.
+// What document views ask of a link: whether it is drawn as a link, and,
+// when it is activated, to open it with the system's default handler (web
+// and mail addresses, as ADFLinks::openTarget has them).
 class ADFLinkOpener : public QObject
 {
     Q_OBJECT
@@ -15,6 +16,8 @@ class ADFLinkOpener : public QObject
 public:
     explicit ADFLinkOpener(QObject *parent = nullptr);
 
-    // Whether the link was handed to the system.
-    Q_INVOKABLE bool open(const QString &link);
+    Q_INVOKABLE bool isLink(const QString &link) const;
+    // Why the link was not opened, in one sentence; empty when it was
+    // handed to the system.
+    Q_INVOKABLE QString open(const QString &link);
 };

@@ -2,8 +2,10 @@
 
 #include "richtext/RenderLogging.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 namespace ADFLinks {
 
@@ -40,6 +42,44 @@ qsizetype trimmedLength(const QString &text, qsizetype start, qsizetype length)
     return length;
 }
 
+// One plain address of a mailto link: a name and a domain, nothing that a
+// mail program could read as another header or a line break.
+bool isPlainMailAddress(const QString &address)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^[^\s@<>()\[\]\\,;:"]+@[^\s@<>()\[\]\\,;:"]+$)"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern.match(address).hasMatch();
+}
+
+// A mailto link rebuilt from its addresses, subject and body alone.
+std::optional<QUrl> mailTarget(const QUrl &url)
+{
+    const QStringList addresses = url.path(QUrl::FullyDecoded).split(QLatin1Char(','));
+    for (const QString &address : addresses) {
+        if (!isPlainMailAddress(address.trimmed()))
+            return std::nullopt;
+    }
+    QStringList query;
+    const QUrlQuery items(url);
+    for (const char *name : {"subject", "body"}) {
+        for (const auto &[key, value] : items.queryItems(QUrl::FullyDecoded)) {
+            if (key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+                query.append(QLatin1String(name) + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value)));
+                break;
+            }
+        }
+    }
+    QUrl target;
+    target.setScheme(QStringLiteral("mailto"));
+    QStringList trimmed;
+    for (const QString &address : addresses)
+        trimmed.append(address.trimmed());
+    target.setPath(trimmed.join(QLatin1Char(',')));
+    if (!query.isEmpty())
+        target.setQuery(query.join(QLatin1Char('&')), QUrl::StrictMode);
+    return target.isValid() ? std::optional<QUrl>(target) : std::nullopt;
+}
+
 } // namespace
 
 QList<Match> detect(const QString &text)
@@ -59,14 +99,14 @@ QList<Match> detect(const QString &text)
         if (!bareHost && address.endsWith(QLatin1String("://")))
             continue;
         const QUrl url(bareHost ? QStringLiteral("http://") + address : address);
-        if (!url.isValid())
+        if (!url.isValid() || !drawsAsLink(url))
             continue;
         matches.append({start, length, url});
     }
     return matches;
 }
 
-bool isOpenable(const QUrl &url)
+bool drawsAsLink(const QUrl &url)
 {
     if (!url.isValid())
         return false;
@@ -78,14 +118,46 @@ bool isOpenable(const QUrl &url)
     return false;
 }
 
-bool open(const QString &link)
+std::optional<QUrl> openTarget(const QUrl &url)
+{
+    if (!drawsAsLink(url))
+        return std::nullopt;
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0)
+        return url.userInfo().isEmpty() ? std::optional<QUrl>(url) : std::nullopt;
+    return mailTarget(url);
+}
+
+bool isOpenable(const QUrl &url)
+{
+    return openTarget(url).has_value();
+}
+
+QString refusal(const QUrl &url)
+{
+    if (openTarget(url))
+        return QString();
+    if (drawsAsLink(url) && !url.userInfo().isEmpty()) {
+        return QCoreApplication::translate("ADFLinks", "Tavolin didn't open this link because its address is made to "
+                                                       "look like another: it really leads to %1.")
+            .arg(url.host());
+    }
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
+        return QCoreApplication::translate("ADFLinks", "Tavolin didn't open this link because its mail address is "
+                                                       "not a plain address.");
+    return QCoreApplication::translate("ADFLinks", "Tavolin opens only web and mail links.");
+}
+
+QString open(const QString &link)
 {
     const QUrl url(link, QUrl::StrictMode);
-    if (!isOpenable(url)) {
-        qCInfo(lcRenderer, "Ignored a link that is not a web or mail address");
-        return false;
+    const std::optional<QUrl> target = openTarget(url);
+    if (!target) {
+        qCInfo(lcRenderer, "Did not open a link: %s", drawsAsLink(url) ? "its address is disguised or malformed"
+                                                                      : "not a web or mail address");
+        return refusal(url);
     }
-    return QDesktopServices::openUrl(url);
+    QDesktopServices::openUrl(*target);
+    return QString();
 }
 
 } // namespace ADFLinks

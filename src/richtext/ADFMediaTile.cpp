@@ -210,5 +210,5 @@ bool ADFMediaTile::openInDefaultApp()
 {
     if (!m_attachment || !m_attachment->content)
         return false;
-    return ADFLinks::open(*m_attachment->content);
+    return ADFLinks::open(*m_attachment->content).isEmpty();
 }

@@ -332,12 +332,16 @@ QCoro::Task<QList<JiraIssue>> BoardService::fetchIssuesViaJQL(QString projectKey
     // The key goes in bare only when it looks like a project key.
     const QString jql = projectIssuesJql(projectKey);
     const QPointer<JiraAPIClient> client = m_client;
+    // The fields the agile API gives a board's issues: every navigable one,
+    // so that the cards show the same (story points, the custom fields a
+    // card shows) whichever API the board came from.
+    static const QStringList boardFields{QStringLiteral("*navigable")};
     QList<JiraIssue> issues;
     std::optional<QString> token;
     QSet<QString> tokensSeen;
     for (int page = 0;; ++page) {
         auto searchJQLTask = ServiceSupport::client(client).request<JQLSearchResponse>(
-            JiraEndpoint::searchJQL(jql, issuePageSize, token), {}, {}, {}, watch);
+            JiraEndpoint::searchJQL(jql, issuePageSize, token, boardFields), {}, {}, {}, watch);
         const auto reply = co_await std::move(searchJQLTask);
         issues.append(reply.issues);
         // The search tells no total.

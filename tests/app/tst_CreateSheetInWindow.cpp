@@ -18,6 +18,8 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -86,6 +88,101 @@ private slots:
         for (int i = 0; i < 10; ++i)
             QTest::keyClick(sheet, Qt::Key_Backspace);
         QTRY_VERIFY(!visibleItem(sheet->contentItem(), QStringLiteral("formError")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // An epic's release notes (a paragraph field) typed on two lines: the
+    // site takes them as a document and the issue is created with both.
+    void aParagraphFieldIsCreatedAsADocument()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(signedIn.app->mainWindow(), QStringLiteral("Harbor 1.2"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        CreateIssueViewModel *create = signedIn.app->appState()->mainViewModel()->createIssue();
+        QVERIFY(create);
+        create->setSelectedIssueTypeId(QStringLiteral("10000"));
+        QQuickItem *row = nullptr;
+        QQuickItem *notes = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = visibleItem(sheet->contentItem(), QStringLiteral("extraField_customfield_10035")))
+                                     && (notes = visibleItem(row, QStringLiteral("textAreaControl"))),
+                                 loadTimeoutMs);
+        settleIntoView(notes);
+        click(notes);
+        QTRY_VERIFY(notes->hasActiveFocus());
+        typeText(sheet, QStringLiteral("Faster start"));
+        QTest::keyClick(sheet, Qt::Key_Return);
+        typeText(sheet, QStringLiteral("Read-only caches"));
+        QTRY_COMPARE(create->form().documentText(QStringLiteral("customfield_10035")),
+                     QStringLiteral("Faster start\nRead-only caches"));
+
+        const QStringList before = signedIn.sandbox.site(signedIn.sandbox.cloudId())->rankedKeys(QStringLiteral("HBR"));
+        QQuickItem *createButton = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
+        QVERIFY(createButton);
+        click(createButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(!visibleWindowTitled(QStringLiteral("Create Issue")),
+                                  qPrintable(create ? create->errorText() : QString()), loadTimeoutMs);
+        QStringList keys = signedIn.sandbox.site(signedIn.sandbox.cloudId())->rankedKeys(QStringLiteral("HBR"));
+        for (const QString &key : before)
+            keys.removeAll(key);
+        QCOMPARE(keys.size(), 1);
+        const QJsonObject stored = signedIn.sandbox.site(signedIn.sandbox.cloudId())->issueJson(keys.first());
+        const QJsonArray paragraphs =
+            stored.value("fields").toObject().value("customfield_10035").toObject().value("content").toArray();
+        QCOMPARE(paragraphs.size(), 2);
+        QCOMPARE(paragraphs.at(0)[QStringLiteral("content")][0][QStringLiteral("text")].toString(), QStringLiteral("Faster start"));
+        QCOMPARE(paragraphs.at(1)[QStringLiteral("content")][0][QStringLiteral("text")].toString(), QStringLiteral("Read-only caches"));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A field the site refuses is named, with the site's words, under that
+    // field; the sheet's own message names it too.
+    void aRefusedFieldIsNamedBesideIt()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(signedIn.app->mainWindow(), QStringLiteral("With a design link"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        // A story has the design link.
+        CreateIssueViewModel *create = signedIn.app->appState()->mainViewModel()->createIssue();
+        QVERIFY(create);
+        create->setSelectedIssueTypeId(QStringLiteral("10001"));
+        QQuickItem *row = nullptr;
+        QQuickItem *link = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = visibleItem(sheet->contentItem(), QStringLiteral("extraField_customfield_10038")))
+                                     && (link = visibleItem(row, QStringLiteral("textControl"))),
+                                 loadTimeoutMs);
+        settleIntoView(link);
+        click(link);
+        typeText(sheet, QStringLiteral("not a link::"));
+        QQuickItem *createButton = visibleItem(sheet->contentItem(), QStringLiteral("createButton"));
+        QVERIFY(createButton);
+        click(createButton);
+        QQuickItem *problem = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((problem = visibleItem(row, QStringLiteral("fieldProblem_customfield_10038"))),
+                                 loadTimeoutMs);
+        QCOMPARE(problem->property("text").toString(), QStringLiteral("Design link: Not a valid URL"));
+        // Under the field's own control.
+        const QRectF control = link->mapRectToScene(QRectF(0, 0, link->width(), link->height()));
+        const QRectF said = problem->mapRectToScene(QRectF(0, 0, problem->width(), problem->height()));
+        QVERIFY(said.top() >= control.bottom() && said.top() - control.bottom() < 40);
+        QQuickItem *formError = visibleItem(sheet->contentItem(), QStringLiteral("formError"));
+        QVERIFY(formError);
+        QCOMPARE(formError->property("text").toString(),
+                 QStringLiteral("Failed to create issue: HTTP 400: Design link: Not a valid URL"));
+
+        // Mended, the message goes.
+        settleIntoView(link);
+        click(link);
+        QTest::keySequence(sheet, QKeySequence::SelectAll);
+        typeText(sheet, QStringLiteral("https://design.example/x"));
+        QTRY_VERIFY(!visibleItem(row, QStringLiteral("fieldProblem_customfield_10038")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

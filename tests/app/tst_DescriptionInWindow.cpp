@@ -17,6 +17,8 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QQuickTextDocument>
+#include <QTextCursor>
 #include <QScopeGuard>
 #include <QQuickWindow>
 #include <QTest>
@@ -230,6 +232,73 @@ private slots:
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
                            title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
         QTRY_COMPARE(detail->fieldEdits()->editingFieldName(), QStringLiteral("description"));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // HBR-8's description, given hostile links: a mail link goes to the
+    // mail program with its address, subject and body only; a web address
+    // with a user part before its host is not opened, and the panel says
+    // why where it was clicked; links that never open are plain text.
+    void hostileLinksAreHandedOverSafelyOrDrawnAsText()
+    {
+        QmlWarningRecorder qml;
+        descriptionwindow::UrlRecorder recorder;
+        for (const QString &scheme : {QStringLiteral("https"), QStringLiteral("mailto")})
+            QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+        const auto unset = qScopeGuard([] {
+            for (const QString &scheme : {QStringLiteral("https"), QStringLiteral("mailto")})
+                QDesktopServices::unsetUrlHandler(scheme);
+        });
+        SignedInApp signedIn;
+        signedIn.sandbox.applyTextStress(JiraSite::TextStress::HostileLinks);
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        signedIn.app->appState()->mainViewModel()->selectIssue(QStringLiteral("HBR-8"));
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == QLatin1String("HBR-8") && detail->hasIssue()
+                                     && !detail->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = descriptionwindow::descriptionText(window, QStringLiteral("mail the team"))));
+        settleIntoView(text);
+        const auto linkAt = [&](const QString &needle) {
+            const QPointF point = text->mapFromScene(descriptionwindow::pointInText(text, needle, 3));
+            QString link;
+            QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, point.x()),
+                                      Q_ARG(qreal, point.y()));
+            return link;
+        };
+
+        // The mail link: only the address and the body reach the mail program.
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          descriptionwindow::pointInText(text, QStringLiteral("mail the team"), 3));
+        QTRY_COMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("mailto:a@b.invalid?body=hi"))});
+
+        // The disguised address: not opened, and said so beside it.
+        QTest::qWait(500); // longer than a double click
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                          descriptionwindow::pointInText(text, QStringLiteral("trusted docs"), 3));
+        QObject *refusal = nullptr;
+        QTRY_VERIFY((refusal = findByName(text, QStringLiteral("linkRefusal"))) && refusal->property("visible").toBool());
+        QCOMPARE(refusal->property("text").toString(),
+                 QStringLiteral("Tavolin didn't open this link because its address is made to look like another: it "
+                                "really leads to evil.invalid."));
+        QTest::qWait(300); // a handler the click reached would have had the address by now
+        QCOMPARE(recorder.opened.size(), 1);
+
+        // Links that never open are drawn as the text they hold.
+        QVERIFY(!linkAt(QStringLiteral("mail the team")).isEmpty());
+        QVERIFY(!linkAt(QStringLiteral("trusted docs")).isEmpty());
+        for (const QString &inert : {QStringLiteral("run a script"), QStringLiteral("a local file"),
+                                     QStringLiteral("inline data")}) {
+            QVERIFY2(linkAt(inert).isEmpty(), qPrintable(inert));
+            auto *document = text->property("textDocument").value<QQuickTextDocument *>();
+            QVERIFY(document);
+            QTextCursor cursor(document->textDocument());
+            cursor.setPosition(int(text->property("text").toString().indexOf(inert)) + 2);
+            QVERIFY2(!cursor.charFormat().fontUnderline(), qPrintable(inert));
+            QCOMPARE(cursor.charFormat().foreground().color(), text->property("baseColor").value<QColor>());
+        }
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

@@ -10,6 +10,7 @@
 
 #include "app/AppCommands.h"
 #include "app/AppState.h"
+#include "board/BoardCard.h"
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/AutoRefreshController.h"
@@ -158,6 +159,23 @@ private slots:
         QCOMPARE(columns.constLast().name, QStringLiteral("Done"));
         QVERIFY(hub->board()->error().isEmpty());
         QVERIFY(!signedIn.app->appState()->boardService()->agileAPIAvailable());
+        // The cards show what they show on the agile board: the story
+        // points the site keeps in a field of its own.
+        const QHash<QString, QString> points{{"HBR-4", "8 pts"}, {"HBR-5", "3 pts"}, {"HBR-6", "2 pts"},
+                                             {"HBR-9", "13 pts"}, {"HBR-10", "8 pts"}, {"HBR-11", "3 pts"},
+                                             {"HBR-12", "13 pts"}, {"HBR-16", "0.5 pts"}, {"HBR-17", "0.5 pts"}};
+        int pointed = 0;
+        for (QObject *object : allObjects(window->contentItem())) {
+            auto *face = qobject_cast<QQuickItem *>(object);
+            if (!face || face->objectName() != QLatin1String("cardFace") || !face->isVisible())
+                continue;
+            const BoardCard card = face->property("card").value<BoardCard>();
+            if (!points.contains(card.key))
+                continue;
+            QCOMPARE(card.storyPoints, points.value(card.key));
+            ++pointed;
+        }
+        QVERIFY(pointed > 0);
         QCOMPARE(auth->authState(), AuthState::authenticated());
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("loginView")));
         QCOMPARE(signedIn.app->appState()->startupErrorText(), QString());

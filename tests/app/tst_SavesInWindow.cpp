@@ -119,6 +119,50 @@ private slots:
         QVERIFY2(detail->fieldEdits()->saveErrorText().isEmpty(), qPrintable(detail->fieldEdits()->saveErrorText()));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
+
+    // A label with a space in it, which the site refuses: the site's words
+    // show under the labels' editor, naming the field, not at the panel's
+    // top; the editor stays open with what was typed.
+    void aRefusedFieldIsNamedBesideItsEditor()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        // The labels row shows only when the cards show labels.
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
+                                {QString::fromLatin1(CardFieldDescriptions::of(CardField::Labels).preferenceKey), true}}));
+        QVERIFY(QTest::qWaitForWindowExposed(signedIn.app->mainWindow()));
+        QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel()
+                                     && signedIn.app->appState()->mainViewModel()->board()->totalIssueCount() > 0,
+                                 loadTimeoutMs);
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        const QString key = QStringLiteral("HBR-4");
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)));
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKeyText() == key && detail->hasIssue() && !detail->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *field = visibleItem(window->contentItem(), QStringLiteral("labelsField"));
+        QVERIFY(field);
+        settleIntoView(field);
+        const QPointF readPoint = field->mapToScene(QPointF(field->width() / 2, field->height() - 6));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, readPoint.toPoint());
+        QQuickItem *input = nullptr;
+        QTRY_VERIFY((input = visibleItem(field, QStringLiteral("labelInput"))) && input->hasActiveFocus());
+        typeText(window, QStringLiteral("two words"));
+        QTest::keyClick(window, Qt::Key_Return); // adds the label
+        QTRY_VERIFY(detail->fieldEdits()->draftLabels().contains(QStringLiteral("two words")));
+        QTest::keyClick(window, Qt::Key_Return); // in the empty input: saves
+
+        QQuickItem *problem = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((problem = visibleItem(field, QStringLiteral("fieldProblem"))), loadTimeoutMs);
+        QCOMPARE(problem->property("text").toString(),
+                 QStringLiteral("Failed to save: HTTP 400: Labels: The label 'two words' contains spaces which is invalid."));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));
+        QVERIFY(visibleItem(field, QStringLiteral("labelInput")));
+        QVERIFY(detail->fieldEdits()->draftLabels().contains(QStringLiteral("two words")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
 };
 
 TAVOLIN_WEBENGINE_TEST_MAIN(SavesInWindowTest)

@@ -11,10 +11,12 @@
 
 #include "app/AppSettings.h"
 #include "app/AppState.h"
+#include "board/BoardCard.h"
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -90,6 +92,26 @@ ShownTexts shownTexts(QQuickItem *root, const QString &needle)
         QVERIFY2(texts.asMarkup.isEmpty(), qPrintable(QLatin1String(what) + QLatin1String(" reads markup: ")          \
                                                       + texts.asMarkup.join(QLatin1String("\n"))));                    \
     } while (false)
+
+// The pictures shown in any window that are read from this machine's disk:
+// every Image whose address is a file: one.
+QStringList localPictures()
+{
+    QStringList found;
+    for (QWindow *shown : QGuiApplication::topLevelWindows()) {
+        auto *window = qobject_cast<QQuickWindow *>(shown);
+        if (!window || !window->isVisible())
+            continue;
+        for (QObject *object : allObjects(window->contentItem())) {
+            if (!object->inherits("QQuickImage"))
+                continue;
+            const QUrl source = object->property("source").toUrl();
+            if (source.isLocalFile() || source.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
+                found.append(object->parent()->objectName() + QLatin1Char(' ') + source.toString());
+        }
+    }
+    return found;
+}
 
 QJsonObject boardPreferences()
 {
@@ -192,6 +214,111 @@ private slots:
         const ShownTexts window_ = shownTexts(window->contentItem(), markup);
         QVERIFY(window_.count > 0);
         QVERIFY2(window_.asMarkup.isEmpty(), qPrintable(window_.asMarkup.join(QLatin1String("\n"))));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A site whose picture addresses are file: addresses on this machine:
+    // no picture is read from the disk, in the sidebar, the releases, the
+    // panel and its pickers, or the create sheet; each shows its stand-in.
+    void picturesAreReadOnlyFromTheWeb()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        signedIn.sandbox.applyTextStress(JiraSite::TextStress::LocalPictures);
+        QVERIFY(signedIn.start(boardPreferences()));
+        TavolinApp &app = *signedIn.app;
+        QQuickWindow *window = app.mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel(), loadTimeoutMs);
+        MainViewModel *hub = app.appState()->mainViewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(!hub->board()->isLoading() && hub->board()->totalIssueCount() > 0, loadTimeoutMs);
+        // The sidebar's project picker and the releases' icons and avatars.
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("projectPicker"))
+                                     && visibleItem(window->contentItem(), QStringLiteral("releaseTypeIcon")),
+                                 loadTimeoutMs);
+        QVERIFY2(localPictures().isEmpty(), qPrintable(localPictures().join(QLatin1Char('\n'))));
+
+        // The panel, with its people and icons, and its pickers.
+        QTRY_VERIFY(!cardsOnScreen(window).isEmpty());
+        QQuickItem *card = cardsOnScreen(window).first();
+        const QString key = card->objectName().mid(5);
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(hub->detail()->issueKey() == key && hub->detail()->hasIssue()
+                                     && !hub->detail()->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY((panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"))));
+        QVERIFY2(localPictures().isEmpty(), qPrintable(localPictures().join(QLatin1Char('\n'))));
+        for (const auto &[opener, popupName] : {std::pair{"priorityButton", "priorityPopover"},
+                                                std::pair{"assigneeButton", "assigneePopover"}}) {
+            QQuickItem *button = nullptr;
+            QTRY_VERIFY2((button = visibleItem(panel, QLatin1String(opener))), opener);
+            QObject *popup = findByName(window->contentItem(), QLatin1String(popupName));
+            QVERIFY2(popup, popupName);
+            click(button);
+            QTRY_VERIFY2(isOpen(popup), popupName);
+            // Its rows are in: the priorities' icons, or the users.
+            const auto rowsShown = [&] {
+                QQuickItem *users = visibleItem(popupContent(popup), QStringLiteral("userList"));
+                return visibleItem(popupContent(popup), QStringLiteral("pickerIcon"))
+                       || (users && users->property("count").toInt() > 0);
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(rowsShown(), popupName, loadTimeoutMs);
+            QTest::qWait(200); // the rows' pictures are set as the rows are laid out
+            QVERIFY2(localPictures().isEmpty(), qPrintable(localPictures().join(QLatin1Char('\n'))));
+            QTest::keyClick(window, Qt::Key_Escape);
+            QTRY_VERIFY2(!isOpen(popup), popupName);
+        }
+
+        // The create sheet's issue types, priorities and reporter.
+        QQuickWindow *sheet = nullptr;
+        openCreateSheet(window, QStringLiteral("Pictures"), &sheet);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(sheet->contentItem(), QStringLiteral("priorityPicker"))
+                                     && visibleItem(sheet->contentItem(), QStringLiteral("userButton")),
+                                 loadTimeoutMs);
+        QVERIFY2(localPictures().isEmpty(), qPrintable(localPictures().join(QLatin1Char('\n'))));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A paragraph field comes from the platform API as a document (the agile
+    // API gives it as text): a card of the search board that shows it shows
+    // its text.
+    void aParagraphFieldShowsItsTextOnTheCard()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/*/issue=403"));
+        QJsonObject preferences = boardPreferences();
+        preferences.insert(QString::fromLatin1(AppSettings::cardExtraFieldIdsKey), QJsonArray{QStringLiteral("customfield_10035")});
+        QVERIFY(signedIn.start(preferences));
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->resize(1600, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel(), loadTimeoutMs);
+        BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading() && board->totalIssueCount() > 0, loadTimeoutMs);
+        // HBR-6, 15, 24 and 33 hold release notes.
+        const QStringList withNotes{"HBR-6", "HBR-15", "HBR-24", "HBR-33"};
+        QStringList shown;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            shown.clear();
+            for (QQuickItem *card : cardsOnScreen(window)) {
+                auto *face = qobject_cast<QQuickItem *>(findByName(card, QStringLiteral("cardFace")));
+                const BoardCard data = face ? face->property("card").value<BoardCard>() : BoardCard();
+                if (!withNotes.contains(data.key))
+                    continue;
+                for (const BoardCardField &field : data.extraFields)
+                    shown.append(data.key + QLatin1String(": ") + field.name + QLatin1String(": ") + field.text);
+                if (data.extraFields.isEmpty())
+                    shown.append(data.key + QLatin1String(": nothing"));
+            }
+            return !shown.isEmpty();
+        }(), loadTimeoutMs);
+        for (const QString &line : std::as_const(shown))
+            QVERIFY2(line.endsWith(QLatin1String(": Release notes: Fixes a crash on start when the cache folder is read-only.")),
+                     qPrintable(line));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

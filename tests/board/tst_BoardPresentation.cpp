@@ -152,24 +152,6 @@ private slots:
         QCOMPARE(P::initials(name), initials);
     }
 
-    void pictureAddresses_data()
-    {
-        QTest::addColumn<std::optional<QString>>("address");
-        QTest::addColumn<bool>("usable");
-        QTest::newRow("https") << std::optional<QString>("https://a.example/x.png") << true;
-        QTest::newRow("http") << std::optional<QString>("http://127.0.0.1:8080/x.png") << true;
-        QTest::newRow("file") << std::optional<QString>("file:///etc/passwd") << false;
-        QTest::newRow("qrc") << std::optional<QString>("qrc:/x.svg") << false;
-        QTest::newRow("does not parse") << std::optional<QString>("https://exa mple/%zz") << false;
-        QTest::newRow("none") << std::optional<QString>() << false;
-    }
-    void pictureAddresses()
-    {
-        QFETCH(std::optional<QString>, address);
-        QFETCH(bool, usable);
-        QCOMPARE(!P::usableImageUrl(address).isEmpty(), usable);
-    }
-
     void upperHalfRule_data()
     {
         QTest::addColumn<double>("y");

@@ -27,6 +27,9 @@ private slots:
         QTest::newRow("no schema, empty options") << "x" << QByteArray(R"({"name":"X","required":false,"allowedValues":[]})") << "unsupported";
         QTest::newRow("no schema, no options") << "x" << QByteArray(R"({"name":"X","required":false})") << "unsupported";
         QTest::newRow("string with options") << "x" << QByteArray(R"({"name":"X","required":false,"schema":{"type":"string"},)" + options + "}") << "text";
+        QTest::newRow("one-line text field") << "customfield_10037" << QByteArray(R"({"name":"Ref","required":false,"schema":{"type":"string","custom":"com.atlassian.jira.plugin.system.customfieldtypes:textfield","customId":10037}})") << "text";
+        QTest::newRow("paragraph field") << "customfield_10035" << QByteArray(R"({"name":"Release notes","required":false,"schema":{"type":"string","custom":"com.atlassian.jira.plugin.system.customfieldtypes:textarea","customId":10035}})") << "textArea";
+        QTest::newRow("environment") << "environment" << QByteArray(R"({"name":"Environment","required":false,"schema":{"type":"string","system":"environment"}})") << "textArea";
         QTest::newRow("number") << "x" << QByteArray(R"({"name":"X","required":false,"schema":{"type":"number"}})") << "number";
         QTest::newRow("date") << "x" << QByteArray(R"({"name":"X","required":false,"schema":{"type":"date"}})") << "date";
         QTest::newRow("datetime") << "x" << QByteArray(R"({"name":"X","required":false,"schema":{"type":"datetime"}})") << "date";
@@ -187,6 +190,52 @@ private slots:
         form.setUserValue(std::nullopt, id);
         QVERIFY(!form.additionalFieldValues.contains(id));
         QVERIFY(!form.userFieldSelections.contains(id));
+    }
+
+    // A paragraph field holds the document the site takes, a line a
+    // paragraph, and reads back exactly the text typed.
+    void paragraphTextRoundTrips_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("one line") << "Fixes a crash"
+                                  << QByteArray(R"({"content":[{"content":[{"text":"Fixes a crash","type":"text"}],"type":"paragraph"}],"type":"doc","version":1})");
+        QTest::newRow("two lines and an empty one")
+            << "First\n\nThird"
+            << QByteArray(R"({"content":[{"content":[{"text":"First","type":"text"}],"type":"paragraph"},{"type":"paragraph"},{"content":[{"text":"Third","type":"text"}],"type":"paragraph"}],"type":"doc","version":1})");
+        QTest::newRow("a line break at the end")
+            << "Done\n"
+            << QByteArray(R"({"content":[{"content":[{"text":"Done","type":"text"}],"type":"paragraph"},{"type":"paragraph"}],"type":"doc","version":1})");
+        QTest::newRow("spaces kept") << "  "
+                                     << QByteArray(R"({"content":[{"content":[{"text":"  ","type":"text"}],"type":"paragraph"}],"type":"doc","version":1})");
+    }
+    void paragraphTextRoundTrips()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, stored);
+        CreateFormState form;
+        form.setDocumentText(text, "customfield_10035");
+        QCOMPARE(compact(form.additionalFieldValues.value("customfield_10035")), stored);
+        QCOMPARE(form.documentText("customfield_10035"), text);
+        QVERIFY(form.hasValue("customfield_10035"));
+        form.setDocumentText("", "customfield_10035");
+        QVERIFY(!form.additionalFieldValues.contains("customfield_10035"));
+        QVERIFY(!form.hasValue("customfield_10035"));
+    }
+
+    // What a paragraph field came with (a default from the site, a form kept
+    // from an earlier session) shows as its text.
+    void paragraphDefaultsReadAsText()
+    {
+        CreateFormState form;
+        form.additionalFieldValues.insert("f", json(R"({"version":1,"type":"doc","content":[
+            {"type":"paragraph","content":[{"type":"text","text":"Known "},{"type":"text","text":"issue","marks":[{"type":"strong"}]}]},
+            {"type":"bulletList","content":[{"type":"listItem","content":[{"type":"paragraph","content":[{"type":"text","text":"one"}]}]}]}]})"));
+        QCOMPARE(form.documentText("f"), QString("Known issue\none"));
+        form.additionalFieldValues.insert("f", "plain text");
+        QCOMPARE(form.documentText("f"), QString("plain text"));
+        form.additionalFieldValues.insert("f", json(R"({"type":"doc","content":"not a list"})"));
+        QCOMPARE(form.documentText("f"), QString());
     }
 
     void jsonValueKeepsKinds()

@@ -88,6 +88,24 @@ QList<BodyCase> bodyCases()
              f.additionalFieldValues.insert("summary", "not from here");
          },
          R"({"project":{"key":"HBR"},"issuetype":{"id":"10001"},"summary":"S","customfield_10030":{"id":"10100"}})"},
+        {"paragraph fields go as documents, one-line text as text",
+         [](CreateFormState &f) {
+             f.summary = "S";
+             f.createMeta = meta(R"([
+                 {"fieldId":"customfield_10035","name":"Release notes","required":false,"schema":{"type":"string","custom":"com.atlassian.jira.plugin.system.customfieldtypes:textarea"}},
+                 {"fieldId":"environment","name":"Environment","required":false,"schema":{"type":"string","system":"environment"}},
+                 {"fieldId":"customfield_10037","name":"Ref","required":false,"schema":{"type":"string","custom":"com.atlassian.jira.plugin.system.customfieldtypes:textfield"}}])");
+             f.setDocumentText("Line one\nLine two", "customfield_10035");
+             // A text value of a paragraph field (a default, a kept form) goes as a document too.
+             f.additionalFieldValues.insert("environment", "macOS 15");
+             f.setTextValue("REF-1", "customfield_10037");
+         },
+         R"({"project":{"key":"HBR"},"issuetype":{"id":"10001"},"summary":"S",
+             "customfield_10035":{"version":1,"type":"doc","content":[
+                 {"type":"paragraph","content":[{"type":"text","text":"Line one"}]},
+                 {"type":"paragraph","content":[{"type":"text","text":"Line two"}]}]},
+             "environment":{"version":1,"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"macOS 15"}]}]},
+             "customfield_10037":"REF-1"})"},
         {"no metadata: no extra values",
          [](CreateFormState &f) {
              f.summary = "S";

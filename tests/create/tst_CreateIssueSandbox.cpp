@@ -53,13 +53,16 @@ struct Site
         return true;
     }
 
-    // Loads the types and the Story metadata with a summary filled in.
-    bool prepareStory()
+    // Loads the types and the Story metadata (or another type's) with a
+    // summary filled in.
+    bool prepareStory(const QString &typeId = QStringLiteral("10001"))
     {
         await(vm->loadIssueTypes());
-        if (!vm->error() && vm->selectedIssueTypeId() != QLatin1String("10001"))
-            vm->setSelectedIssueTypeId(QStringLiteral("10001"));
-        if (!QTest::qWaitFor([&] { return !vm->isLoadingMeta() && vm->createMeta(); }, 10000))
+        if (!vm->error() && vm->selectedIssueTypeId() != typeId)
+            vm->setSelectedIssueTypeId(typeId);
+        if (!QTest::qWaitFor([&] { return !vm->isLoadingMeta() && vm->createMeta()
+                                          && vm->createMeta()->fields.contains(QStringLiteral("summary"))
+                                          && vm->selectedIssueTypeId() == typeId; }, 10000))
             return false;
         vm->setSummary(QStringLiteral("Created from the create sheet"));
         return true;
@@ -70,6 +73,16 @@ struct Site
         return QStringLiteral("HBR-%1").arg(harness.sandbox.site(harness.sandbox.cloudId())->rankedKeys("HBR").size() + 1);
     }
 };
+
+int rowOf(const Site &site, const char *fieldId)
+{
+    CreateFieldListModel *rows = site.vm->fieldsModel();
+    for (int i = 0; i < rows->rowCount(); ++i) {
+        if (rows->data(rows->index(i), CreateFieldListModel::FieldIdRole).toString() == QLatin1String(fieldId))
+            return i;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -214,6 +227,63 @@ private slots:
                                         "issue's attachments do not show them")),
                      qPrintable(site.vm->failedUploadMessage()));
         }
+    }
+
+    // An epic's release notes, typed as two lines in a paragraph field: sent
+    // as the document the site takes, and the site holds both lines.
+    void paragraphFieldsAreSentAsDocuments()
+    {
+        Site site;
+        QVERIFY(site.start());
+        QVERIFY(site.prepareStory(QStringLiteral("10000")));
+        CreateFieldListModel *rows = site.vm->fieldsModel();
+        int row = -1;
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            if (rows->data(rows->index(i), CreateFieldListModel::FieldIdRole).toString() == QLatin1String("customfield_10035"))
+                row = i;
+        }
+        QVERIFY(row >= 0);
+        QCOMPARE(rows->data(rows->index(row), CreateFieldListModel::ControlRole).toString(), QStringLiteral("textArea"));
+        site.vm->setFieldText(QStringLiteral("customfield_10035"), QStringLiteral("Faster start\nNo crash on a read-only cache"));
+        QCOMPARE(rows->data(rows->index(row), CreateFieldListModel::TextValueRole).toString(),
+                 QStringLiteral("Faster start\nNo crash on a read-only cache"));
+
+        const auto issue = await(site.vm->submit());
+        QVERIFY2(issue, qPrintable(site.vm->errorText()));
+        const QJsonObject stored = site.harness.sandbox.site(site.harness.sandbox.cloudId())->issueJson(issue->key());
+        const QJsonObject notes = stored.value("fields").toObject().value("customfield_10035").toObject();
+        QCOMPARE(notes.value("type").toString(), QStringLiteral("doc"));
+        const QJsonArray paragraphs = notes.value("content").toArray();
+        QCOMPARE(paragraphs.size(), 2);
+        QCOMPARE(paragraphs.at(1)[QStringLiteral("content")][0][QStringLiteral("text")].toString(),
+                 QStringLiteral("No crash on a read-only cache"));
+    }
+
+    // A field the site refuses is named beside it, and in the sheet's
+    // message; the message goes once that field changes, not before.
+    void aRefusedFieldIsNamedBesideIt()
+    {
+        Site site;
+        QVERIFY(site.start());
+        QVERIFY(site.prepareStory());
+        site.vm->setFieldText(QStringLiteral("customfield_10038"), QStringLiteral("not a link at all::"));
+        QVERIFY(!await(site.vm->submit()));
+        QCOMPARE(site.vm->fieldMessages().value(QStringLiteral("customfield_10038")),
+                 QStringLiteral("Design link: Not a valid URL"));
+        QCOMPARE(site.vm->errorText(), QStringLiteral("Failed to create issue: HTTP 400: Design link: Not a valid URL"));
+        QCOMPARE(site.vm->fieldsModel()->data(site.vm->fieldsModel()->index(rowOf(site, "customfield_10038")),
+                                              CreateFieldListModel::ValidationErrorRole).toString(),
+                 QStringLiteral("Design link: Not a valid URL"));
+
+        // Another field changes: the sheet's message goes, the field's stays.
+        site.vm->setSummary(QStringLiteral("Created with a design link"));
+        QCOMPARE(site.vm->errorText(), QString());
+        QCOMPARE(site.vm->fieldMessages().value(QStringLiteral("customfield_10038")),
+                 QStringLiteral("Design link: Not a valid URL"));
+        // The field itself changes: its message goes, and the issue is created.
+        site.vm->setFieldText(QStringLiteral("customfield_10038"), QStringLiteral("https://design.example/harbor"));
+        QVERIFY(site.vm->fieldMessages().isEmpty());
+        QVERIFY(await(site.vm->submit()));
     }
 
     // The site refuses a summary of more than 255 characters: its message

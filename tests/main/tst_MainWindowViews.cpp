@@ -8,6 +8,8 @@
 #include "support/ReadQmlFiles.h"
 #include "support/TaskRunner.h"
 
+#include "SandboxServer.h"
+
 #include <QLoggingCategory>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
@@ -30,8 +32,6 @@ QList<QQuickItem *> descendants(QQuickItem *item)
     return all;
 }
 
-// A bundled picture: it loads without a network, so the views show it.
-const QString kPicture = QStringLiteral("qrc:/qt/qml/Tavolin/resources/icons/tag.svg");
 
 QQuickItem *visibleWithName(QQuickItem *root, const QString &name, const char *key, const QString &value)
 {
@@ -434,6 +434,11 @@ private slots:
     // progress bar.
     void sidebarShowsPictures()
     {
+        // The site's pictures come from web addresses: a picture of the
+        // sandbox, which loads from this machine.
+        SandboxServer pictures;
+        QVERIFY(pictures.start());
+        const QString kPicture = pictures.baseUrl().toString() + QStringLiteral("/public/project-hbr.png");
         MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
         JiraProject project = makeProject("WEB", "Web Store");
         JiraUser::AvatarUrls projectAvatar;

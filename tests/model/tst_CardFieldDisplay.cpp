@@ -198,6 +198,9 @@ void tst_CardFieldDisplay::display_data()
         {"key only", R"({"key":"K-1"})", "customfield_1", none, Text, "K-1", {}, {}, {}, false, none},
         {"id-only object", R"({"id":"1"})", "customfield_1", none, None, s, {}, {}, {}, false, none},
         {"timeSpent as number is no summary", R"({"timeSpent":3600})", "customfield_1", none, None, s, {}, {}, {}, false, none},
+        {"paragraph field document", R"({"version":1,"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Faster "},{"type":"text","text":"start","marks":[{"type":"strong"}]}]},{"type":"paragraph","content":[{"type":"text","text":"No crash"}]}]})", "customfield_10035", QVariant("string"), Text, "Faster start No crash", {}, {}, {}, false, none},
+        {"empty document", R"({"version":1,"type":"doc","content":[{"type":"paragraph"}]})", "environment", QVariant("string"), None, s, {}, {}, {}, false, none},
+        {"document that does not read", R"({"version":1,"type":"doc","content":[{"type":"heading","attrs":{"level":"2"}}]})", "environment", QVariant("string"), None, s, {}, {}, {}, false, none},
     };
 
     for (const Environment &env : environments()) {

@@ -135,7 +135,10 @@ private slots:
                                << QStringList{"https://example.com/a?b=1", "https://example.com/a?b=1"};
         QTest::newRow("www any case") << "go to WWW.Example.org."
                                       << QStringList{"WWW.Example.org", "http://www.example.org"};
-        QTest::newRow("other scheme") << "ftp://files.example/x" << QStringList{"ftp://files.example/x", "ftp://files.example/x"};
+        // Addresses that never open are no links.
+        QTest::newRow("other scheme") << "ftp://files.example/x" << QStringList{};
+        QTest::newRow("file address") << "see file:///etc/passwd" << QStringList{};
+        QTest::newRow("script address") << "javascript://x.example/%0Aalert(1)" << QStringList{};
         QTest::newRow("sentence end") << "(read https://a.example/b)."
                                       << QStringList{"https://a.example/b", "https://a.example/b"};
         QTest::newRow("bracket kept") << "https://en.example/wiki/A_(b)"
@@ -172,6 +175,8 @@ private slots:
         QTest::newRow("about") << "about:blank" << false;
         QTest::newRow("relative") << "/browse/X-1" << false;
         QTest::newRow("http without host") << "http:foo" << false;
+        QTest::newRow("a user part before the host") << "https://trusted.example@evil.invalid/" << false;
+        QTest::newRow("a user and password before the host") << "http://user:pw@evil.invalid/x" << false;
     }
 
     void onlyWebAndMailLinksOpen()
@@ -179,6 +184,47 @@ private slots:
         QFETCH(QString, link);
         QFETCH(bool, openable);
         QCOMPARE(ADFLinks::isOpenable(QUrl(link)), openable);
+    }
+
+    // What reaches the system for a link, whether it is drawn as a link,
+    // and the sentence for one drawn but not opened.
+    void whatIsHandedToTheSystem_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target"); // empty: nothing is opened
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("web address as it is") << "https://example.com/a?b=1#c" << "https://example.com/a?b=1#c" << true << "";
+        QTest::newRow("mail: the file to attach goes")
+            << "mailto:a@b.invalid?attach=/etc/passwd&body=hi" << "mailto:a@b.invalid?body=hi" << true << "";
+        QTest::newRow("mail: subject and body kept, other headers go")
+            << "mailto:a@b.invalid?cc=x@evil.invalid&Subject=Hello%20there&bcc=y@evil.invalid&body=Line%0ATwo"
+            << "mailto:a@b.invalid?subject=Hello%20there&body=Line%0ATwo" << true << "";
+        QTest::newRow("mail: several addresses") << "mailto:a@b.invalid,c@d.invalid" << "mailto:a@b.invalid,c@d.invalid"
+                                                 << true << "";
+        QTest::newRow("mail: a line break in the address")
+            << "mailto:a@b.invalid%0Abcc:x@evil.invalid" << "" << true
+            << "Tavolin didn't open this link because its mail address is not a plain address.";
+        QTest::newRow("disguised web address")
+            << "https://trusted.example@evil.invalid/" << "" << true
+            << "Tavolin didn't open this link because its address is made to look like another: it really leads to "
+               "evil.invalid.";
+        QTest::newRow("script") << "javascript:alert(1)" << "" << false << "Tavolin opens only web and mail links.";
+        QTest::newRow("file") << "file:///etc/passwd" << "" << false << "Tavolin opens only web and mail links.";
+        QTest::newRow("data") << "data:text/html,<b>x</b>" << "" << false << "Tavolin opens only web and mail links.";
+    }
+
+    void whatIsHandedToTheSystem()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(bool, drawn);
+        QFETCH(QString, refusal);
+        const QUrl url(link, QUrl::StrictMode);
+        const std::optional<QUrl> opened = ADFLinks::openTarget(url);
+        QCOMPARE(opened ? opened->toString(QUrl::FullyEncoded) : QString(), target);
+        QCOMPARE(ADFLinks::drawsAsLink(url), drawn);
+        QCOMPARE(ADFLinks::refusal(url), refusal);
     }
 
     void marksApplyInOrder()
@@ -199,11 +245,18 @@ private slots:
             {ADFMark::textColor(QStringLiteral("#ff5630")), ADFMark::link(QStringLiteral("https://x.example"))}, style);
         QCOMPARE(f.foreground().color(), style.link);
 
-        // An unparsable href colours and underlines without a link.
-        f = ADFInlineText::formatForMarks({ADFMark::link(QStringLiteral("http://exa mple/%zz"))}, style);
-        QVERIFY(!f.isAnchor());
-        QCOMPARE(f.foreground().color(), style.link);
-        QVERIFY(f.fontUnderline());
+        // An href that never opens (one that does not parse, a script, a
+        // file) is drawn as plain text, not as a link.
+        for (const QString &href : {QStringLiteral("http://exa mple/%zz"), QStringLiteral("javascript:alert(1)"),
+                                    QStringLiteral("file:///etc/passwd")}) {
+            f = ADFInlineText::formatForMarks({ADFMark::link(href)}, style);
+            QVERIFY2(!f.isAnchor(), qPrintable(href));
+            QCOMPARE(f.foreground().color(), style.text);
+            QVERIFY2(!f.fontUnderline(), qPrintable(href));
+        }
+        // A mail link is a link.
+        f = ADFInlineText::formatForMarks({ADFMark::link(QStringLiteral("mailto:a@b.invalid"))}, style);
+        QVERIFY(f.isAnchor());
 
         // An unusable colour leaves the base colour.
         f = ADFInlineText::formatForMarks({ADFMark::textColor(QStringLiteral("#123"))}, style);

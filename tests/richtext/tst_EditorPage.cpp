@@ -430,6 +430,44 @@ private slots:
         QCOMPARE(m_page->getADF(), QJsonValue(expected));
     }
 
+    // Web and mail links are drawn as links; links that never open are the
+    // text they hold, and every link is written back as it came.
+    void onlyWebAndMailLinksAreDrawnAsLinks()
+    {
+        QJsonArray content;
+        const QStringList hrefs{QStringLiteral("https://example.com/x"), QStringLiteral("mailto:a@b.invalid?body=hi"),
+                                QStringLiteral("javascript:alert(1)"), QStringLiteral("file:///etc/passwd"),
+                                QStringLiteral("data:text/html,x"), QStringLiteral("tavolin://callback")};
+        for (qsizetype i = 0; i < hrefs.size(); ++i) {
+            content.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                       {QStringLiteral("text"), QStringLiteral("link%1 ").arg(i)},
+                                       {QStringLiteral("marks"),
+                                        QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("link")},
+                                                               {QStringLiteral("attrs"),
+                                                                QJsonObject{{QStringLiteral("href"), hrefs.at(i)}}}}}}});
+        }
+        const QJsonObject document{{QStringLiteral("version"), 1},
+                                   {QStringLiteral("type"), QStringLiteral("doc")},
+                                   {QStringLiteral("content"),
+                                    QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("paragraph")},
+                                                           {QStringLiteral("content"), content}}}}};
+        m_page->setADF(document);
+        QCOMPARE(m_page->run(QStringLiteral("Array.from(document.querySelectorAll('#editor a')).map("
+                                            "function(a) { return a.textContent + '=' + a.getAttribute('href'); }).join('|')"))
+                     .toString(),
+                 QStringLiteral("link0 =https://example.com/x|link1 =mailto:a@b.invalid?body=hi"));
+        // The others look like the text around them.
+        QCOMPARE(m_page->run(QStringLiteral("Array.from(document.querySelectorAll('#editor span.adf-inert-link')).map("
+                                            "function(s) { return s.textContent; }).join('|')"))
+                     .toString(),
+                 QStringLiteral("link2 |link3 |link4 |link5 "));
+        QCOMPARE(m_page->run(QStringLiteral("getComputedStyle(document.querySelector('#editor span.adf-inert-link')).color"
+                                            " === getComputedStyle(document.querySelector('#editor p')).color"))
+                     .toBool(),
+                 true);
+        QCOMPARE(m_page->getADF(), QJsonValue(document));
+    }
+
     void hostileDocumentsRunNoScript()
     {
         const QJsonObject hostile = fixture("hostile");
@@ -447,8 +485,11 @@ private slots:
                  QString());
         QCOMPARE(m_page->run(QStringLiteral("document.querySelectorAll('#editor a[href]').length")).toInt(), 0);
         QCOMPARE(m_page->run(QStringLiteral("document.querySelectorAll('#editor [style*=\"url\"]').length")).toInt(), 0);
-        // Clicking the link does not follow it either.
-        m_page->run(QStringLiteral("document.querySelector('#editor a').click()"));
+        // The script link is drawn as the text it holds, not as a link;
+        // clicking it follows nothing either.
+        QCOMPARE(m_page->run(QStringLiteral("document.querySelectorAll('#editor a').length")).toInt(), 0);
+        m_page->run(QStringLiteral("Array.from(document.querySelectorAll('#editor span')).find("
+                                   "function(e) { return e.textContent === 'click'; }).click()"));
         QTest::qWait(100); // a script the link led to would have run by now
         QCOMPARE(m_page->run(QStringLiteral("typeof window.__pwned")).toString(), QStringLiteral("undefined"));
         QCOMPARE(m_page->getADF(), QJsonValue(hostile));

@@ -451,6 +451,40 @@ private slots:
         QVERIFY(fields[QStringLiteral("duedate")].isNull());
     }
 
+    // Rich-text fields take only documents, as on Jira Cloud: text in a
+    // paragraph field or the environment is refused, field by field, in
+    // Jira's error shape; a document is taken and read back as one.
+    void richTextFieldsTakeOnlyDocuments_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("paragraph field") << "HBR-6" << "customfield_10035";
+        QTest::newRow("environment") << "HBR-9" << "environment";
+    }
+    void richTextFieldsTakeOnlyDocuments()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, field);
+        const QString path = QStringLiteral("api/3/issue/") + key;
+        const SandboxResult refused = write("PUT", path, {{QStringLiteral("fields"), QJsonObject{{field, QStringLiteral("Plain text")}}}});
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.object(),
+                 (QJsonObject{{QStringLiteral("errorMessages"), QJsonArray()},
+                              {QStringLiteral("errors"),
+                               QJsonObject{{field, QStringLiteral("Operation value must be an Atlassian Document (see the "
+                                                                  "Atlassian Document Format)")}}}}));
+
+        const QJsonObject document{
+            {QStringLiteral("version"), 1},
+            {QStringLiteral("type"), QStringLiteral("doc")},
+            {QStringLiteral("content"),
+             QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("paragraph")},
+                                    {QStringLiteral("content"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                                                                       {QStringLiteral("text"), QStringLiteral("As a document")}}}}}}}};
+        QCOMPARE(write("PUT", path, {{QStringLiteral("fields"), QJsonObject{{field, document}}}}).status, 204);
+        QCOMPARE(get(path).object()[QStringLiteral("fields")][field].toObject(), document);
+    }
+
     void createRankArchiveDelete()
     {
         const SandboxResult created = write("POST", QStringLiteral("api/3/issue"),

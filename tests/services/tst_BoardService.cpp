@@ -583,7 +583,8 @@ void tst_BoardService::agileFailureFallsBackToJql()
     const QUrlQuery first = searchesSent.at(0).query;
     QCOMPARE(first.queryItemValue("jql", QUrl::FullyDecoded), QStringLiteral("project = HBR ORDER BY rank ASC"));
     QCOMPARE(first.queryItemValue("maxResults"), QStringLiteral("50"));
-    QCOMPARE(first.queryItemValue("fields", QUrl::FullyDecoded), JiraEndpoint::defaultSearchFields().join(u','));
+    QCOMPARE(first.queryItemValue("fields", QUrl::FullyDecoded), QStringLiteral("*navigable"));
+    QCOMPARE(searchesSent.at(1).query.queryItemValue("fields", QUrl::FullyDecoded), QStringLiteral("*navigable"));
     QCOMPARE(JiraEndpoint::defaultSearchFields().size(), 24);
     QVERIFY(!first.hasQueryItem("nextPageToken"));
     QCOMPARE(searchesSent.at(1).query.queryItemValue("nextPageToken"), QStringLiteral("next-1"));

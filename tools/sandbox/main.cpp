@@ -61,6 +61,14 @@ int main(int argc, char *argv[])
         QStringLiteral("Serve rich text a strict reader refuses: HBR-2's description nested 500 levels deep, and "
                        "HBR-3's description and first comment each with one malformed node (a heading whose level "
                        "is text)."));
+    const QCommandLineOption hostileLinksOption(
+        QStringLiteral("hostile-links"),
+        QStringLiteral("Give HBR-8's description links that must not open as they are: a mail link that asks to "
+                       "attach a file, a web address disguised by a user part, and javascript:, file: and data: links."));
+    const QCommandLineOption localPicturesOption(
+        QStringLiteral("local-pictures"),
+        QStringLiteral("Serve every picture address (avatars, the site's, projects', issue types' and priorities' "
+                       "icons) as a file: address of a copy on this machine."));
     const QCommandLineOption tokenLifetimeOption(
         QStringLiteral("token-lifetime"),
         QStringLiteral("Issue access tokens that expire after S seconds (default 3600), to watch a signed-in app "
@@ -85,7 +93,7 @@ int main(int argc, char *argv[])
         QStringLiteral("N"));
     parser.addOptions({boardIssuesOption, portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption,
                        keepTokensOption, stateDirOption, hostileNamesOption, longTextOption, unreadableDocumentsOption,
-                       tokenLifetimeOption, maxUploadOption, uploadRateOption});
+                       hostileLinksOption, localPicturesOption, tokenLifetimeOption, maxUploadOption, uploadRateOption});
     parser.process(app);
 
     bool ok = false;
@@ -147,6 +155,10 @@ int main(int argc, char *argv[])
         server.applyTextStress(JiraSite::TextStress::LongText);
     if (parser.isSet(unreadableDocumentsOption))
         server.applyTextStress(JiraSite::TextStress::UnreadableDocuments);
+    if (parser.isSet(hostileLinksOption))
+        server.applyTextStress(JiraSite::TextStress::HostileLinks);
+    if (parser.isSet(localPicturesOption))
+        server.applyTextStress(JiraSite::TextStress::LocalPictures);
     if (parser.isSet(boardIssuesOption)) {
         const int issues = parser.value(boardIssuesOption).toInt(&ok);
         if (!ok || issues < 1 || issues > 100000) {

@@ -47,7 +47,7 @@ Rectangle {
     Image {
         id: picture
         anchors.fill: parent
-        source: root.avatarUrl
+        source: PictureAddress.forImage(root.avatarUrl)
         sourceSize.width: Math.ceil(root.size * 2)
         sourceSize.height: Math.ceil(root.size * 2)
         fillMode: Image.PreserveAspectCrop

@@ -37,7 +37,7 @@ Item {
     Image {
         id: picture
         anchors.fill: parent
-        source: root.iconUrl
+        source: PictureAddress.forImage(root.iconUrl)
         sourceSize.width: Math.ceil(root.size * 2)
         sourceSize.height: Math.ceil(root.size * 2)
         fillMode: Image.PreserveAspectFit

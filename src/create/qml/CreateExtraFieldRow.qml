@@ -43,13 +43,9 @@ CreateFieldBox {
             }
         }
     }
-    Label {
-        Layout.fillWidth: true
-        visible: row.validationError !== ""
+    CreateFieldProblem {
+        objectName: "fieldProblem_" + row.fieldId
         text: row.validationError
-        textFormat: Text.PlainText
-        color: Theme.danger
-        font.pixelSize: 11
     }
 
     Component {

@@ -12,7 +12,8 @@ RowLayout {
     property string iconUrl: ""
     property string fallbackIcon: "doc"
 
-    readonly property bool hasPicture: row.iconUrl.startsWith("https://") || row.iconUrl.startsWith("http://")
+    readonly property string pictureAddress: PictureAddress.forImage(row.iconUrl)
+    readonly property bool hasPicture: row.pictureAddress !== ""
 
     spacing: 6
 
@@ -23,7 +24,7 @@ RowLayout {
         Image {
             id: picture
             anchors.fill: parent
-            source: row.hasPicture ? row.iconUrl : ""
+            source: row.pictureAddress
             asynchronous: true
             sourceSize.width: 32
             sourceSize.height: 32

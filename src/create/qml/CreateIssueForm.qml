@@ -103,15 +103,9 @@ Item {
                         border.color: summaryField.activeFocus ? Theme.accent : Theme.fieldBorder
                     }
                 }
-                Label {
+                CreateFieldProblem {
                     objectName: "summaryProblem"
-                    Layout.fillWidth: true
-                    wrapMode: Text.Wrap
-                    visible: form.validationMessage("summary") !== ""
                     text: form.validationMessage("summary")
-                    textFormat: Text.PlainText
-                    color: Theme.danger
-                    font.pixelSize: 11
                 }
             }
 
@@ -143,6 +137,11 @@ Item {
                     }
                 }
             }
+            CreateFieldProblem {
+                objectName: "fieldProblem_description"
+                visible: text !== "" && form.viewModel.showsDescription
+                text: form.validationMessage("description")
+            }
 
             ColumnLayout {
                 objectName: "prioritySection"
@@ -157,6 +156,10 @@ Item {
                     entries: form.viewModel.priorityOptions
                     currentId: form.viewModel.selectedPriorityId
                     onChosen: id => form.viewModel.selectedPriorityId = id
+                }
+                CreateFieldProblem {
+                    objectName: "fieldProblem_priority"
+                    text: form.validationMessage("priority")
                 }
             }
 
@@ -176,6 +179,10 @@ Item {
                     onUserCleared: form.viewModel.clearAssignee()
                 }
             }
+            CreateFieldProblem {
+                objectName: "fieldProblem_assignee"
+                text: form.validationMessage("assignee")
+            }
 
             CreateFieldBox {
                 objectName: "labelsSection"
@@ -189,6 +196,10 @@ Item {
                     onLabelsEdited: labels => form.viewModel.labels = labels
                 }
             }
+            CreateFieldProblem {
+                objectName: "fieldProblem_labels"
+                text: form.validationMessage("labels")
+            }
 
             MultiSelectPicker {
                 objectName: "componentsSection"
@@ -199,6 +210,10 @@ Item {
                 selectedIds: form.viewModel.selectedComponentIds
                 onSelectionEdited: ids => form.viewModel.selectedComponentIds = ids
             }
+            CreateFieldProblem {
+                objectName: "fieldProblem_components"
+                text: form.validationMessage("components")
+            }
 
             MultiSelectPicker {
                 objectName: "fixVersionsSection"
@@ -208,6 +223,10 @@ Item {
                 options: form.viewModel.fixVersionOptions
                 selectedIds: form.viewModel.selectedFixVersionIds
                 onSelectionEdited: ids => form.viewModel.selectedFixVersionIds = ids
+            }
+            CreateFieldProblem {
+                objectName: "fieldProblem_fixVersions"
+                text: form.validationMessage("fixVersions")
             }
 
             CreateFieldBox {
@@ -221,6 +240,10 @@ Item {
                     dateValue: form.viewModel.dueDate
                     onDateEdited: date => form.viewModel.dueDate = date
                 }
+            }
+            CreateFieldProblem {
+                objectName: "fieldProblem_duedate"
+                text: form.validationMessage("duedate")
             }
 
             Repeater {

@@ -49,7 +49,7 @@ Item {
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
         // Only web addresses; the request carries no credentials.
-        source: avatar.avatarUrl.startsWith("https://") || avatar.avatarUrl.startsWith("http://") ? avatar.avatarUrl : ""
+        source: PictureAddress.forImage(avatar.avatarUrl)
         sourceSize.width: avatar.size * 2
         sourceSize.height: avatar.size * 2
     }

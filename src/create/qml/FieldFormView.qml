@@ -134,11 +134,19 @@ Item {
     Component {
         id: textAreaComponent
         TextArea {
+            id: textArea
             objectName: "textAreaControl"
             implicitHeight: Math.max(80, contentHeight + topPadding + bottomPadding)
             wrapMode: TextEdit.Wrap
             text: field.textValue
             onTextChanged: if (text !== field.textValue) field.textEdited(text)
+            // Framed like the one-line fields, so that it reads as a place to type.
+            background: Rectangle {
+                radius: Theme.smallRadius
+                color: Theme.textBackground
+                border.width: 1
+                border.color: textArea.activeFocus ? Theme.accent : Theme.fieldBorder
+            }
         }
     }
 

@@ -34,7 +34,7 @@ Rectangle {
     Image {
         id: avatar
         anchors.fill: parent
-        source: root.avatarUrl.startsWith("https://") ? root.avatarUrl : ""
+        source: PictureAddress.forImage(root.avatarUrl)
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         visible: status === Image.Ready

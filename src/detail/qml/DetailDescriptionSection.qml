@@ -150,6 +150,16 @@ Item {
                 border.width: 1
             }
         }
+        // What the site said when it refused the description, under the editor.
+        PlainLabel {
+            objectName: "descriptionProblem"
+            visible: root.editing && root.edits.refusedField === IssueFieldEdits.Description
+            Layout.fillWidth: true
+            text: root.edits.saveError
+            color: Theme.danger
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+        }
     }
 
     // A double click on the section: on its header or between its parts

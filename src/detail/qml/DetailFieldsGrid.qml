@@ -187,6 +187,7 @@ ColumnLayout {
         hasDraft: root.edits.keptDraftFields.has(IssueFieldEdits.Labels)
         isSaving: root.edits.isSaving
         isPending: root.edits.pendingFields.has(IssueFieldEdits.Labels)
+        problem: root.edits.refusedField === IssueFieldEdits.Labels ? root.edits.saveError : ""
         onBeginEditRequested: root.controller.beginEditing(IssueFieldEdits.Labels)
         onSaveRequested: root.controller.save(IssueFieldEdits.Labels)
         onCancelRequested: root.controller.cancelEditing()
@@ -249,6 +250,7 @@ ColumnLayout {
         hasDraft: root.edits.keptDraftFields.has(IssueFieldEdits.FixVersions)
         isSaving: root.edits.isSaving
         isPending: root.edits.pendingFields.has(IssueFieldEdits.FixVersions)
+        problem: root.edits.refusedField === IssueFieldEdits.FixVersions ? root.edits.saveError : ""
         onBeginEditRequested: root.controller.beginEditing(IssueFieldEdits.FixVersions)
         onSaveRequested: root.controller.save(IssueFieldEdits.FixVersions)
         onCancelRequested: root.controller.cancelEditing()
@@ -309,6 +311,7 @@ ColumnLayout {
         hasDraft: root.edits.keptDraftFields.has(IssueFieldEdits.StoryPoints)
         isSaving: root.edits.isSaving
         isPending: root.edits.pendingFields.has(IssueFieldEdits.StoryPoints)
+        problem: root.edits.refusedField === IssueFieldEdits.StoryPoints ? root.edits.saveError : ""
         onBeginEditRequested: root.controller.beginEditing(IssueFieldEdits.StoryPoints)
         onSaveRequested: root.controller.save(IssueFieldEdits.StoryPoints)
         onCancelRequested: root.controller.cancelEditing()
@@ -340,6 +343,7 @@ ColumnLayout {
         hasDraft: root.edits.keptDraftFields.has(IssueFieldEdits.DueDate)
         isSaving: root.edits.isSaving
         isPending: root.edits.pendingFields.has(IssueFieldEdits.DueDate)
+        problem: root.edits.refusedField === IssueFieldEdits.DueDate ? root.edits.saveError : ""
         onBeginEditRequested: root.controller.beginEditing(IssueFieldEdits.DueDate)
         onSaveRequested: root.controller.save(IssueFieldEdits.DueDate)
         onCancelRequested: root.controller.cancelEditing()

@@ -140,6 +140,7 @@ ColumnLayout {
         hasDraft: root.edits.keptDraftFields.has(IssueFieldEdits.Summary)
         isSaving: root.edits.isSaving
         isPending: root.edits.pendingFields.has(IssueFieldEdits.Summary)
+        problem: root.edits.refusedField === IssueFieldEdits.Summary ? root.edits.saveError : ""
         onBeginEditRequested: root.controller.beginEditing(IssueFieldEdits.Summary)
         onSaveRequested: root.controller.save(IssueFieldEdits.Summary)
         onCancelRequested: root.controller.cancelEditing()

@@ -17,6 +17,8 @@ ColumnLayout {
     property bool hasDraft: false
     // A save of this field awaits the site's reply.
     property bool isPending: false
+    // What the site said when it refused this field's value, under the editor.
+    property string problem: ""
     property Component readContent
     property Component editContent
     signal beginEditRequested()
@@ -129,6 +131,15 @@ ColumnLayout {
             if (control)
                 control.forceActiveFocus(Qt.OtherFocusReason);
         }
+    }
+    PlainLabel {
+        objectName: "fieldProblem"
+        visible: root.isEditing && root.problem !== ""
+        Layout.fillWidth: true
+        text: root.problem
+        color: Theme.danger
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
     }
     RowLayout {
         visible: root.isEditing

@@ -168,7 +168,10 @@ Rectangle {
             // Save-error banner.
             Rectangle {
                 objectName: "saveErrorBanner"
+                // A refusal of the field being edited is said beside it instead.
                 visible: root.viewModel.fieldEdits.saveError !== ""
+                         && (root.viewModel.fieldEdits.refusedField < 0
+                             || root.viewModel.fieldEdits.refusedField !== root.viewModel.fieldEdits.editingField)
                 Layout.fillWidth: true
                 implicitHeight: bannerRow.implicitHeight + 16
                 radius: 6

@@ -21,7 +21,7 @@ Item {
     Image {
         id: picture
         anchors.fill: parent
-        source: root.url
+        source: PictureAddress.forImage(root.url)
         sourceSize.width: 32
         sourceSize.height: 32
         asynchronous: true

@@ -129,12 +129,16 @@ Item {
     Component {
         id: inlineCard
         Item {
+            id: card
+            // A card whose address never opens (javascript:, file:) is its text.
+            readonly property bool isLink: ADFLinkOpener.isLink(root.block.caption)
             implicitHeight: cardRow.implicitHeight
             Row {
                 id: cardRow
                 spacing: 4
                 width: parent.width
                 SvgIcon {
+                    visible: card.isLink
                     name: "link"
                     color: Theme.accent
                     width: 12
@@ -143,17 +147,31 @@ Item {
                 }
                 PlainLabel {
                     text: root.block.caption
-                    color: Theme.accent
+                    color: card.isLink ? Theme.accent : Theme.text
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     width: Math.min(implicitWidth, cardRow.width - 16)
                 }
             }
             TapHandler {
-                onTapped: ADFLinkOpener.open(root.block.caption)
+                enabled: card.isLink
+                onTapped: {
+                    const refusal = ADFLinkOpener.open(root.block.caption)
+                    if (refusal === "")
+                        return
+                    cardRefusal.text = refusal
+                    cardRefusal.y = cardRow.implicitHeight + 4
+                    cardRefusal.open()
+                }
             }
             HoverHandler {
-                cursorShape: Qt.PointingHandCursor
+                cursorShape: card.isLink ? Qt.PointingHandCursor : Qt.ArrowCursor
+            }
+            PlainToolTip {
+                id: cardRefusal
+                objectName: "linkRefusal"
+                width: Math.min(implicitWidth, 360)
+                timeout: 8000
             }
         }
     }

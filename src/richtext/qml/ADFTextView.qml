@@ -24,10 +24,27 @@ TextEdit {
     selectionColor: Theme.textSelection
     selectedTextColor: Theme.selectedText
 
-    onLinkActivated: link => ADFLinkOpener.open(link)
+    // A link that is not opened says why, where it was clicked.
+    onLinkActivated: link => {
+        const refusal = ADFLinkOpener.open(link)
+        if (refusal === "")
+            return
+        linkRefusal.text = refusal
+        linkRefusal.x = Math.max(0, Math.min(hover.point.position.x, edit.width - linkRefusal.width))
+        linkRefusal.y = hover.point.position.y + 16
+        linkRefusal.open()
+    }
 
     HoverHandler {
+        id: hover
         cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
+    }
+
+    PlainToolTip {
+        id: linkRefusal
+        objectName: "linkRefusal"
+        width: Math.min(implicitWidth, 360)
+        timeout: 8000
     }
 
     // A double click on the text, away from a link, is told to the document

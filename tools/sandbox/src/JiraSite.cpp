@@ -115,6 +115,12 @@ QString JiraSite::agile(const QString &path) const
 
 QString JiraSite::publicUrl(const QString &path) const
 {
+    if (m_localPictures) {
+        // The copy's file: address, with the query the web address had.
+        const qsizetype query = path.indexOf(u'?');
+        const QString name = query < 0 ? path : path.left(query);
+        return QUrl::fromLocalFile(m_localPictures->filePath(name)).toString() + (query < 0 ? QString() : path.mid(query));
+    }
     return m_serverBase() + u"/public/"_s + path;
 }
 

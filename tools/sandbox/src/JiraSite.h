@@ -12,9 +12,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class JqlQuery;
@@ -68,7 +70,13 @@ public:
     // shapes Jira sends: HBR-2's description nested 500 levels deep (lists in
     // lists around its own content), and HBR-3's description and first
     // comment each with one malformed node (a heading whose level is text).
-    enum class TextStress { HostileMarkup, LongText, UnreadableDocuments };
+    // HostileLinks gives HBR-8's description a paragraph of links that must
+    // not open as they are: a mail link that asks to attach a file, a web
+    // address disguised by a user part, and javascript:, file: and data:
+    // links. LocalPictures serves every picture address (avatars, the
+    // site's, projects', issue types' and priorities' icons) as a file:
+    // address of a copy on this machine, as a hostile site could.
+    enum class TextStress { HostileMarkup, LongText, UnreadableDocuments, HostileLinks, LocalPictures };
     static const QString &hostileMarkup();
     void applyTextStress(TextStress stress);
 
@@ -126,6 +134,8 @@ private:
 
     void loadSeed();
     void applyUnreadableDocuments();
+    void applyHostileLinks();
+    void applyLocalPictures();
 
     // URLs
     QString api(const QString &path) const;
@@ -274,4 +284,6 @@ private:
     // the slow side of every measurement.
     quint64 m_keptVersion = ~quint64(0);
     QHash<QString, ScriptedReply> m_keptReads;
+    // LocalPictures: where the copies of the public pictures are.
+    std::shared_ptr<QTemporaryDir> m_localPictures;
 };

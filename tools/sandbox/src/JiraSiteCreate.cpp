@@ -136,7 +136,8 @@ bool JiraSite::applyFields(Issue &issue, const QJsonObject &fields, const QSet<Q
                 fail(key, u"Summary must be less than 255 characters."_s);
             else
                 updated.insert(key, value.toString());
-        } else if (key == u"description"_s || key == u"environment"_s || key == u"customfield_10035"_s) {
+        } else if (takesDocument(definition)) {
+            // Rich-text fields take only documents in this API version.
             if (!value.isNull() && !isAdfDocument(value))
                 fail(key, u"Operation value must be an Atlassian Document (see the Atlassian Document Format)"_s);
             else

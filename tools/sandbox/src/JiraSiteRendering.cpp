@@ -460,7 +460,7 @@ QJsonValue JiraSite::renderFieldValue(const Issue &issue, const QString &fieldId
         return list.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(list);
     }
     // Multi-line text fields are documents in this API version.
-    if (schema.value(u"custom"_s).toString().endsWith(u":textarea"_s) && stored.isString())
+    if (takesDocument(definition) && stored.isString())
         return textDocument(stored.toString());
     return stored;
 }

@@ -104,6 +104,16 @@ inline bool isAdfDocument(const QJsonValue &value)
            && object.value(u"content"_s).isArray();
 }
 
+// Whether a field, by its definition, takes only documents: the description,
+// the environment and multi-line text custom fields.
+inline bool takesDocument(const QJsonObject &definition)
+{
+    const QJsonObject schema = definition.value(u"schema"_s).toObject();
+    const QString system = schema.value(u"system"_s).toString();
+    return system == u"description"_s || system == u"environment"_s
+           || schema.value(u"custom"_s).toString().endsWith(u":textarea"_s);
+}
+
 inline void collectText(const QJsonValue &node, QString *out)
 {
     const QJsonObject object = node.toObject();

@@ -5,6 +5,11 @@
 
 #include "JiraSiteSupport.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 using namespace JiraSiteSupport;
 
@@ -66,6 +71,14 @@ void JiraSite::applyTextStress(TextStress stress)
     noteWrite();
     if (stress == TextStress::UnreadableDocuments) {
         applyUnreadableDocuments();
+        return;
+    }
+    if (stress == TextStress::HostileLinks) {
+        applyHostileLinks();
+        return;
+    }
+    if (stress == TextStress::LocalPictures) {
+        applyLocalPictures();
         return;
     }
     const bool hostile = stress == TextStress::HostileMarkup;
@@ -137,5 +150,51 @@ void JiraSite::applyUnreadableDocuments()
             QJsonObject &comment = malformed->comments.first();
             comment.insert(u"body"_s, withMalformedHeading(comment.value(u"body"_s).toObject(), u"Findings"_s));
         }
+    }
+}
+
+void JiraSite::applyHostileLinks()
+{
+    Issue *issue = findIssue(u"HBR-8"_s);
+    if (!issue)
+        return;
+    const auto text = [](const QString &text) { return QJsonObject{{u"type"_s, u"text"_s}, {u"text"_s, text}}; };
+    const auto link = [](const QString &text, const QString &href) {
+        return QJsonObject{{u"type"_s, u"text"_s},
+                           {u"text"_s, text},
+                           {u"marks"_s, QJsonArray{QJsonObject{{u"type"_s, u"link"_s},
+                                                               {u"attrs"_s, QJsonObject{{u"href"_s, href}}}}}}};
+    };
+    const QJsonObject paragraph{
+        {u"type"_s, u"paragraph"_s},
+        {u"content"_s, QJsonArray{text(u"Links: "_s),
+                                  link(u"mail the team"_s, u"mailto:a@b.invalid?attach=/etc/passwd&body=hi"_s),
+                                  text(u", "_s),
+                                  link(u"trusted docs"_s, u"https://trusted.example@evil.invalid/"_s),
+                                  text(u", "_s),
+                                  link(u"run a script"_s, u"javascript:alert(1)"_s),
+                                  text(u", "_s),
+                                  link(u"a local file"_s, u"file:///etc/passwd"_s),
+                                  text(u", "_s),
+                                  link(u"inline data"_s, u"data:text/html,<b>x</b>"_s),
+                                  text(u"."_s)}}};
+    QJsonObject description = issue->fields.value(u"description"_s).toObject();
+    QJsonArray content = description.value(u"content"_s).toArray();
+    content.prepend(paragraph);
+    description.insert(u"content"_s, content);
+    issue->fields.insert(u"description"_s, description);
+}
+
+void JiraSite::applyLocalPictures()
+{
+    m_localPictures = std::make_shared<QTemporaryDir>();
+    if (!m_localPictures->isValid()) {
+        m_localPictures.reset();
+        return;
+    }
+    QDirIterator files(kDataDir + u"files"_s, {u"*.png"_s, u"*.svg"_s}, QDir::Files);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        QFile::copy(from, m_localPictures->filePath(QFileInfo(from).fileName()));
     }
 }

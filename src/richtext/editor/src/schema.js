@@ -28,8 +28,18 @@ const AdfAttributes = Extension.create({
   },
 });
 
-export function isSafeHref(href) {
-  return typeof href === 'string' && /^https?:\/\/[^\s]/i.test(href.trim());
+// Web and mail addresses are links; anything else (javascript:, file:,
+// data:, a custom scheme) never opens, and is shown as the text it holds.
+export function isLinkHref(href) {
+  if (typeof href !== 'string') return false;
+  let url;
+  try {
+    url = new URL(href.trim());
+  } catch (e) {
+    return false;
+  }
+  if (url.protocol === 'http:' || url.protocol === 'https:') return url.hostname !== '';
+  return url.protocol === 'mailto:' && url.pathname !== '';
 }
 
 // Colours are written into a style attribute only when they are plain hex.
@@ -45,12 +55,14 @@ const Link = Mark.create({
     return { href: { default: null, rendered: false }, title: { default: null, rendered: false }, ...adfAttribute };
   },
   parseHTML() {
-    return [{ tag: 'a[href]', getAttrs: (el) => (isSafeHref(el.getAttribute('href')) ? { href: el.getAttribute('href') } : false) }];
+    return [{ tag: 'a[href]', getAttrs: (el) => (isLinkHref(el.getAttribute('href')) ? { href: el.getAttribute('href') } : false) }];
   },
   renderHTML({ mark }) {
-    // Only web addresses become real links; anything else is shown as text.
-    const href = isSafeHref(mark.attrs.href) ? mark.attrs.href : null;
-    return ['a', { href, title: typeof mark.attrs.title === 'string' ? mark.attrs.title : null, rel: 'noopener noreferrer nofollow' }, 0];
+    // Only web and mail addresses are drawn as links; the mark of any other
+    // is kept (and written back) but shown as plain text.
+    if (!isLinkHref(mark.attrs.href)) return ['span', { class: 'adf-inert-link' }, 0];
+    const title = typeof mark.attrs.title === 'string' ? mark.attrs.title : null;
+    return ['a', { href: mark.attrs.href, title, rel: 'noopener noreferrer nofollow' }, 0];
   },
 });
 
