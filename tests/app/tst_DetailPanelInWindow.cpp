@@ -351,10 +351,13 @@ private slots:
         scrollIntoView(pencil);
         click(pencil);
         QTRY_COMPARE(detail->fieldEdits()->editingFieldName(), QStringLiteral("description"));
+        // The editor's page is the first web page of this process: its
+        // engine starts here, which takes a while on a busy machine.
         QQuickItem *frame = nullptr;
-        QTRY_VERIFY((frame = visibleItem(window->contentItem(), QStringLiteral("descriptionEditorFrame"))));
+        QTRY_VERIFY_WITH_TIMEOUT((frame = visibleItem(window->contentItem(), QStringLiteral("descriptionEditorFrame"))),
+                                 loadTimeoutMs);
         QQuickItem *editor = nullptr;
-        QTRY_VERIFY((editor = visibleItem(frame, QStringLiteral("descriptionEditor"))));
+        QTRY_VERIFY_WITH_TIMEOUT((editor = visibleItem(frame, QStringLiteral("descriptionEditor"))), loadTimeoutMs);
         QVERIFY(frame->height() >= 300 && frame->height() <= 600);
         QCOMPARE(frame->property("radius").toReal(), 8.0);
         QVERIFY(editor->height() < frame->height()); // inside the frame's outline
@@ -582,7 +585,7 @@ private slots:
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(int(signedIn.sandbox.requestLog().size()) > reads && !hub->board()->isLoading(),
                                  loadTimeoutMs);
-        QTRY_VERIFY(detail->hasIssue() && !detail->isLoadingIssue());
+        QTRY_VERIFY_WITH_TIMEOUT(detail->hasIssue() && !detail->isLoadingIssue(), loadTimeoutMs);
         QCOMPARE(panelFlickable(window)->property("contentY").toReal(), scrolled);
 
         // The issue just created opens at its top.
