@@ -254,7 +254,16 @@ int runReadChild(const QString &which)
         return 1;
     const ADFDocument document = decodeJson<ADFDocument>(
         QJsonDocument(JiraSite::bigTablesDescription(which == QLatin1String("tables"))).toJson(QJsonDocument::Compact));
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Tavolin/richtext/qml/ADFRendererView.qml")));
+    // BENCH_READ_VIEW_DIR: the document view's QML read from that folder
+    // instead (to compare a change without building again).
+    const QString folder = qEnvironmentVariable("BENCH_READ_VIEW_DIR");
+    QQmlComponent component(&engine, folder.isEmpty()
+                                         ? QUrl(QStringLiteral("qrc:/qt/qml/Tavolin/richtext/qml/ADFRendererView.qml"))
+                                         : QUrl::fromLocalFile(folder + QStringLiteral("/ADFRendererView.qml")));
+    if (component.isError()) {
+        QTextStream(stderr) << component.errorString() << Qt::endl;
+        return 1;
+    }
     QTest::qWait(300);
 
     ReadFigures figures;
