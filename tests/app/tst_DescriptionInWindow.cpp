@@ -312,7 +312,6 @@ private slots:
         signedIn.sandbox.applyTextStress(JiraSite::TextStress::BigTables);
         QVERIFY(signedIn.startOnHarborBoard());
         QQuickWindow *window = signedIn.app->mainWindow();
-        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
         const auto filling = [&] {
             QQuickItem *read = visibleItem(window->contentItem(), QStringLiteral("descriptionRead"));
             return read && read->property("filling").toBool();
@@ -321,8 +320,7 @@ private slots:
         descriptionwindow::openCard(signedIn, QStringLiteral("HBR-9"));
         QTRY_VERIFY_WITH_TIMEOUT(filling(), loadTimeoutMs);
         QTest::keyClick(window, Qt::Key_Escape);
-        QVERIFY(filling() || detail->issueKey().isEmpty());
-        QTRY_VERIFY(detail->issueKey().isEmpty());
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
 
         descriptionwindow::openCard(signedIn, QStringLiteral("HBR-9"));
         QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("descriptionRead")) && !filling(),

@@ -61,7 +61,7 @@ Item {
     // down, a table's cells before the blocks after it.
     property var tasks: []
     property int pendingViews: 0
-    readonly property int firstSlice: 40
+    readonly property int firstSlice: 24
     readonly property int sliceMs: 8
 
     function enqueue(container: Item, blocks: list<ADFBlock>, view: Component) {
@@ -93,9 +93,19 @@ Item {
             fillTimer.start();
     }
 
+    // The next slice after the window has drawn this one (a shown window
+    // draws what changed), or soon without a frame (a hidden window).
+    Connections {
+        target: root.Window.window
+        enabled: root.filling
+        function onFrameSwapped() {
+            fillTimer.stop();
+            root.fill(1);
+        }
+    }
     Timer {
         id: fillTimer
-        interval: 0
+        interval: 50
         onTriggered: root.fill(1)
     }
 
