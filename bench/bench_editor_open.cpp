@@ -11,19 +11,35 @@
 //   without the pool     each editor loads a page of its own (as before the
 //                        pool), first of its process and later ones.
 //
+// Then the description's read view as the detail panel shows it (400 wide),
+// for a long specification (200 paragraphs and 5 tables of 41 rows × 10
+// columns) against the same text without tables, each in a fresh process:
+// the time from the view being asked for (as a click on the card makes the
+// panel ask for it) to its first frame, to the frame after it has made every
+// block, the longest the event loop went unanswered meanwhile, the peak RSS,
+// and the RSS once the view has gone and the process gave its free memory
+// back (as the app does after the panel closes). The ratios of tables to
+// plain follow on a line of their own that begins "tables ÷ plain:".
+//
 // How to run it (an optimised build without sanitizers, from the repository root):
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_BUILD_TESTS=OFF -DTAVOLIN_BUILD_BENCH=ON && cmake --build build-bench --target bench_editor_open && QT_QPA_PLATFORM=offscreen build-bench/bench/bench_editor_open
-// An optional argument sets N (default 9).
+// An optional argument sets N (default 9; the read view takes at most 5);
+// "--read-only" measures only the read view.
 
+#include "JiraSite.h"
+#include "core/HeapTuning.h"
 #include "model/ADFDocument.h"
 #include "model/JsonCodec.h"
 #include "richtext/ADFDocumentBinding.h"
+#include "richtext/ADFRenderDocument.h"
 #include "richtext/EditorPagePool.h"
 #include "richtext/TipTapCoordinator.h"
 #include "richtext/WebEngineSetup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -203,6 +219,149 @@ QList<double> inFreshProcesses(const QString &mode, int runs)
     return values;
 }
 
+// The RSS figure of /proc/self/status named `key` ("VmRSS", "VmHWM"), in MB.
+double statusMb(const QByteArray &key)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &row : file.readAll().split('\n')) {
+        if (row.startsWith(key + ':'))
+            return row.mid(key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+struct ReadFigures
+{
+    double shownMs = -1;
+    double filledMs = -1;
+    double longestStallMs = -1;
+    double peakMb = -1;
+    double afterCloseMb = -1;
+};
+
+// One description opened in the read view in this process ("tables" or
+// "plain"); prints the figures on one line.
+int runReadChild(const QString &which)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    window.resize(1400, 900);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    const ADFDocument document = decodeJson<ADFDocument>(
+        QJsonDocument(JiraSite::bigTablesDescription(which == QLatin1String("tables"))).toJson(QJsonDocument::Compact));
+    // BENCH_READ_VIEW_DIR: the document view's QML read from that folder
+    // instead (to compare a change without building again).
+    const QString folder = qEnvironmentVariable("BENCH_READ_VIEW_DIR");
+    QQmlComponent component(&engine, folder.isEmpty()
+                                         ? QUrl(QStringLiteral("qrc:/qt/qml/Tavolin/richtext/qml/ADFRendererView.qml"))
+                                         : QUrl::fromLocalFile(folder + QStringLiteral("/ADFRendererView.qml")));
+    if (component.isError()) {
+        QTextStream(stderr) << component.errorString() << Qt::endl;
+        return 1;
+    }
+    QTest::qWait(300);
+
+    ReadFigures figures;
+    int frames = 0;
+    QElapsedTimer timer;
+    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    // The event loop's pulse: the longest wait between two ticks.
+    QTimer pulse;
+    pulse.setInterval(5);
+    double lastTick = 0;
+    double longest = 0;
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        const double now = double(timer.nsecsElapsed()) / 1e6;
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+
+    std::unique_ptr<QQuickItem> view;
+    {
+        auto renderDocument = std::make_unique<ADFRenderDocument>(document);
+        timer.start();
+        pulse.start();
+        QTimer::singleShot(0, [&] {
+            frames = 0;
+            view.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+                {{QStringLiteral("document"), QVariant::fromValue<QObject *>(renderDocument.get())},
+                 {QStringLiteral("mediaContext"), QVariant::fromValue<QObject *>(nullptr)},
+                 {QStringLiteral("width"), 400}})));
+            if (view)
+                view->setParentItem(window.contentItem());
+        });
+        const auto filling = [&] { return view && view->property("filling").toBool(); };
+        if (!QTest::qWaitFor([&] { return view && frames > 0; }, 300000))
+            return 1;
+        figures.shownMs = double(timer.nsecsElapsed()) / 1e6;
+        if (!QTest::qWaitFor([&] { return !filling(); }, 300000))
+            return 1;
+        const int framesFilled = frames;
+        window.update();
+        if (!QTest::qWaitFor([&] { return frames > framesFilled; }, 300000))
+            return 1;
+        figures.filledMs = double(timer.nsecsElapsed()) / 1e6;
+        pulse.stop();
+        figures.longestStallMs = longest;
+        QObject::disconnect(connection);
+        QTest::qWait(500);
+        figures.peakMb = statusMb("VmHWM");
+        view.reset();
+        renderDocument.reset();
+    }
+    // As the app does after the panel closes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    engine.collectGarbage();
+    QTest::qWait(300);
+    window.releaseResources();
+    HeapTuning::giveBackFreeMemory();
+    QTest::qWait(300);
+    figures.afterCloseMb = statusMb("VmRSS");
+    QTextStream(stdout) << figures.shownMs << ' ' << figures.filledMs << ' ' << figures.longestStallMs << ' '
+                        << figures.peakMb << ' ' << figures.afterCloseMb << Qt::endl;
+    return 0;
+}
+
+// Medians over `runs` fresh processes of the figures of one description.
+ReadFigures readInFreshProcesses(const QString &which, int runs)
+{
+    QList<QList<double>> columns(5);
+    for (int i = 0; i < runs; ++i) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read"), which});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0)
+            continue;
+        const QStringList words = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
+        if (words.size() != 5)
+            continue;
+        for (int c = 0; c < 5; ++c)
+            columns[c].append(words.at(c).toDouble());
+    }
+    const auto median = [](QList<double> values) {
+        if (values.isEmpty())
+            return -1.0;
+        std::sort(values.begin(), values.end());
+        return values.size() % 2 ? values.at(values.size() / 2)
+                                 : (values.at(values.size() / 2 - 1) + values.at(values.size() / 2)) / 2;
+    };
+    return {median(columns[0]), median(columns[1]), median(columns[2]), median(columns[3]), median(columns[4])};
+}
+
+QString readLine(const QString &label, const ReadFigures &f)
+{
+    return QStringLiteral("%1: shown %2 ms, filled %3 ms, longest unanswered %4 ms, peak RSS %5 MB, "
+                          "RSS after close %6 MB")
+        .arg(label, QString::number(f.shownMs, 'f', 0), QString::number(f.filledMs, 'f', 0),
+             QString::number(f.longestStallMs, 'f', 0), QString::number(f.peakMb, 'f', 0),
+             QString::number(f.afterCloseMb, 'f', 0));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -212,9 +371,28 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--child"))
         return runChild(arguments.at(2));
-    const int runs = arguments.size() >= 2 ? std::max(1, arguments.at(1).toInt()) : 9;
+    if (arguments.size() >= 3 && arguments.at(1) == QLatin1String("--read"))
+        return runReadChild(arguments.at(2));
+    const bool onlyRead = arguments.contains(QLatin1String("--read-only"));
+    const int runs = arguments.size() >= 2 && !onlyRead ? std::max(1, arguments.at(1).toInt()) : onlyRead ? 5 : 9;
 
     QTextStream out(stdout);
+    const auto readCase = [&] {
+        const int readRuns = std::max(1, std::min(runs, 5));
+        const ReadFigures tables = readInFreshProcesses(QStringLiteral("tables"), readRuns);
+        const ReadFigures plain = readInFreshProcesses(QStringLiteral("plain"), readRuns);
+        out << readLine(QStringLiteral("Read view, 200 paragraphs and 5 tables of 41 x 10"), tables) << Qt::endl;
+        out << readLine(QStringLiteral("Read view, the same 200 paragraphs"), plain) << Qt::endl;
+        const auto ratio = [](double a, double b) { return b > 0 && a >= 0 ? QString::number(a / b, 'f', 2) : QStringLiteral("?"); };
+        out << "tables ÷ plain: shown " << ratio(tables.shownMs, plain.shownMs) << "x, filled "
+            << ratio(tables.filledMs, plain.filledMs) << "x, peak RSS " << ratio(tables.peakMb, plain.peakMb)
+            << "x, RSS after close " << ratio(tables.afterCloseMb, plain.afterCloseMb) << "x (medians of "
+            << readRuns << " processes)" << Qt::endl;
+    };
+    if (onlyRead) {
+        readCase();
+        return 0;
+    }
     QList<double> warm;
     QList<double> ownLater;
     {
@@ -248,5 +426,6 @@ int main(int argc, char *argv[])
                 inFreshProcesses(QStringLiteral("first-own"), runs))
         << Qt::endl;
     out << line(QStringLiteral("Editor open without the pool, later"), ownLater) << Qt::endl;
+    readCase();
     return 0;
 }

@@ -3,8 +3,13 @@
 #include "richtext/ADFColor.h"
 #include "richtext/ADFLinks.h"
 
+#include <cmath>
+
+#include <QDateTime>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QLocale>
+#include <QTimeZone>
 #include <QUrl>
 
 namespace ADFInlineText {
@@ -35,6 +40,92 @@ qreal pointSizeOf(const QFont &font)
     if (font.pointSizeF() > 0)
         return font.pointSizeF();
     return QFontInfo(font).pointSizeF();
+}
+
+// A member of an unknown node's attributes.
+std::optional<AnyCodableValue> attribute(const ADFNode &node, const QString &key)
+{
+    if (!node.attrs())
+        return std::nullopt;
+    const auto found = node.attrs()->constFind(key);
+    if (found == node.attrs()->constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+// Milliseconds since the epoch, written as a number or as a text of digits.
+std::optional<qint64> milliseconds(const AnyCodableValue &value)
+{
+    if (value.isInt())
+        return value.toInt();
+    if (value.isDouble()) {
+        const double ms = value.toDouble();
+        // Ten thousand years either way; beyond that it is no date.
+        if (!std::isfinite(ms) || std::abs(ms) > 3.2e14)
+            return std::nullopt;
+        return qint64(ms);
+    }
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 ms = value.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return ms;
+    }
+    return std::nullopt;
+}
+
+// The day a date node names: its timestamp is midnight UTC of that day.
+std::optional<QDate> dateOf(const ADFNode &node)
+{
+    const std::optional<AnyCodableValue> timestamp = attribute(node, QStringLiteral("timestamp"));
+    if (!timestamp)
+        return std::nullopt;
+    const std::optional<qint64> ms = milliseconds(*timestamp);
+    if (!ms)
+        return std::nullopt;
+    const QDate day = QDateTime::fromMSecsSinceEpoch(*ms, QTimeZone::utc()).date();
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
+
+// The hue of a status lozenge by its colour name; grey for any other.
+QColor statusHue(const QString &name)
+{
+    if (name == QLatin1String("purple"))
+        return QColor(0x83, 0x70, 0xdb);
+    if (name == QLatin1String("blue"))
+        return QColor(0x3d, 0x84, 0xf5);
+    if (name == QLatin1String("red"))
+        return QColor(0xef, 0x5c, 0x48);
+    if (name == QLatin1String("yellow"))
+        return QColor(0xf5, 0xa6, 0x23);
+    if (name == QLatin1String("green"))
+        return QColor(0x2a, 0xb5, 0x7d);
+    return QColor(0x8f, 0x99, 0xa8);
+}
+
+// A status: its text in capitals, small and bold, on a tint of its colour,
+// with a little room either side.
+void appendStatus(QTextCursor &cursor, const ADFNode &node, const ADFTextStyle &style)
+{
+    const std::optional<AnyCodableValue> text = attribute(node, QStringLiteral("text"));
+    if (!text || !text->isString() || text->toString().trimmed().isEmpty())
+        return;
+    const std::optional<AnyCodableValue> colour = attribute(node, QStringLiteral("color"));
+    QColor tint = statusHue(colour ? colour->toString() : QString());
+    tint.setAlphaF(0.3f);
+    QFont font = style.font;
+    font.setPointSizeF(pointSizeOf(style.font) * 0.8);
+    font.setBold(true);
+    font.setCapitalization(QFont::AllUppercase);
+    QTextCharFormat format;
+    format.setFont(font, QTextCharFormat::FontPropertiesAll);
+    format.setForeground(style.text);
+    format.setBackground(tint);
+    format.setProperty(statusProperty, true);
+    const QString room(QChar(0x202F)); // narrow no-break space
+    cursor.insertText(room + text->toString() + room, format);
 }
 
 } // namespace
@@ -178,6 +269,15 @@ void appendInlineNode(QTextCursor &cursor, const ADFNode &node, const ADFTextSty
     }
     case ADFNode::Kind::HardBreak:
         appendPlain(cursor, QString(QChar::LineSeparator), style.font, style.text);
+        break;
+    case ADFNode::Kind::Unknown:
+        // Inline nodes that hold what the user wrote; other unknown nodes add nothing.
+        if (node.typeName() == QLatin1String("date")) {
+            if (const std::optional<QDate> day = dateOf(node))
+                appendPlain(cursor, QLocale().toString(*day, QLocale::ShortFormat), style.font, style.text);
+        } else if (node.typeName() == QLatin1String("status")) {
+            appendStatus(cursor, node, style);
+        }
         break;
     default:
         break;

@@ -33,8 +33,10 @@ void appendStyledText(QTextCursor &cursor, const QString &text, const QList<ADFM
 
 // Appends one inline node: text, emoji (its text, nothing without one),
 // mention (accent colour), inline card (its url, linked when it is a web or
-// mail address),
-// hard break (a line break). Other nodes add nothing.
+// mail address), hard break (a line break), a date (its day, from the
+// timestamp in milliseconds, in the locale's short date format) and a status
+// (its text as a small lozenge tinted by its colour; its characters carry
+// statusProperty). Other nodes add nothing.
 void appendInlineNode(QTextCursor &cursor, const ADFNode &node, const ADFTextStyle &style);
 
 // Appends each node in order, at most `limit` of them.
@@ -47,6 +49,9 @@ void appendPlain(QTextCursor &cursor, const QString &text, const QFont &font, co
 
 // The format that turns a range into a link to `url`, on top of `base`.
 QTextCharFormat linkFormat(QTextCharFormat base, const QUrl &url, const ADFTextStyle &style);
+
+// The character format property set on a status lozenge's characters.
+constexpr int statusProperty = QTextFormat::UserProperty + 1;
 
 // Baseline shift of sub- and superscript runs, in logical pixels.
 constexpr qreal subscriptShift = -4.0;

@@ -29,7 +29,9 @@ class ADFRenderDocument : public QObject
 
 public:
     static constexpr int maxDepth = 24;
-    static constexpr qsizetype maxItems = 4000;
+    // A long specification (200 paragraphs, five tables of 41 × 10 cells)
+    // takes about 6,800.
+    static constexpr qsizetype maxItems = 10000;
 
     explicit ADFRenderDocument(QObject *parent = nullptr);
     explicit ADFRenderDocument(std::optional<ADFDocument> document, QObject *parent = nullptr);

@@ -302,6 +302,74 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // A long specification with big tables: the panel opens on it and the
+    // window takes input while the description fills (Esc closes the panel
+    // midway, cleanly); opened again, the text and every table are shown.
+    void bigTablesOpenWhileTheWindowAnswers()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        signedIn.sandbox.applyTextStress(JiraSite::TextStress::BigTables);
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        const auto filling = [&] {
+            QQuickItem *read = visibleItem(window->contentItem(), QStringLiteral("descriptionRead"));
+            return read && read->property("filling").toBool();
+        };
+
+        descriptionwindow::openCard(signedIn, QStringLiteral("HBR-9"));
+        QTRY_VERIFY_WITH_TIMEOUT(filling(), loadTimeoutMs);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
+
+        descriptionwindow::openCard(signedIn, QStringLiteral("HBR-9"));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("descriptionRead")) && !filling(),
+                                 4 * loadTimeoutMs);
+        QQuickItem *read = visibleItem(window->contentItem(), QStringLiteral("descriptionRead"));
+        QVERIFY(!read->property("showsPlaceholder").toBool());
+        QVERIFY(!visibleItem(read, QStringLiteral("adfTruncated")));
+        QVERIFY(descriptionwindow::descriptionText(window, QStringLiteral("Requirement 1:")));
+        QVERIFY(descriptionwindow::descriptionText(window, QStringLiteral("Requirement 200:")));
+        int tables = 0;
+        for (QObject *object : allObjects(read)) {
+            auto *item = qobject_cast<QQuickItem *>(object);
+            if (item && item->objectName() == QLatin1String("adfTable") && item->isVisible())
+                ++tables;
+        }
+        QCOMPARE(tables, 5);
+        for (const QString &cell : {QStringLiteral("Column 10"), QStringLiteral("T1 case 1.1"),
+                                    QStringLiteral("T5 case 40.10")})
+            QVERIFY2(descriptionwindow::descriptionText(window, cell), qPrintable(cell));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // What the user wrote as a date or a status shows in the read view: the
+    // day in the short date format, the status in a small lozenge.
+    void datesAndStatusesShowInTheReadView()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        // HBR-15's description: "Target: " with a date and an "AT RISK" status.
+        descriptionwindow::openCard(signedIn, QStringLiteral("HBR-15"));
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = descriptionwindow::descriptionText(window, QStringLiteral("Target:"))));
+        const QString shown = text->property("text").toString();
+        const QString room(QChar(0x202F));
+        QCOMPARE(shown, QStringLiteral("Target: 12/15/26 ") + room + QStringLiteral("AT RISK") + room);
+        auto *document = text->property("textDocument").value<QQuickTextDocument *>();
+        QVERIFY(document);
+        QTextCursor cursor(document->textDocument());
+        cursor.setPosition(int(shown.indexOf(QStringLiteral("RISK"))));
+        QVERIFY(cursor.charFormat().background().style() != Qt::NoBrush);
+        QVERIFY(cursor.charFormat().font().bold());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     void descriptionPictureKeepsItsProportions()
     {
         QmlWarningRecorder qml;

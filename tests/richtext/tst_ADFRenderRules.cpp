@@ -366,6 +366,86 @@ private slots:
         QCOMPARE(unparsable.first().format.anchorHref(), QStringLiteral("https://found.example"));
     }
 
+    // Inline nodes that carry what the user wrote show it: a date as its day
+    // in the locale's short format (the timestamp is midnight UTC, written
+    // as text or as a number), a status as its text in a small lozenge.
+    // Unreadable ones and other unknown inline nodes add nothing.
+    void datesAndStatusesShowWhatTheUserWrote_data()
+    {
+        QTest::addColumn<ADFNode>("node");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("lozenge");
+        const auto date = [](AnyCodableValue timestamp) {
+            return ADFNode::unknown(QStringLiteral("date"), ADFAttributes{{QStringLiteral("timestamp"), timestamp}});
+        };
+        const auto status = [](ADFAttributes attrs) { return ADFNode::unknown(QStringLiteral("status"), attrs); };
+        const QString room(QChar(0x202F));
+        QTest::newRow("date as text, US") << date("1797292800000") << "en_US" << "12/15/26" << false;
+        QTest::newRow("date as text, UK") << date("1797292800000") << "en_GB" << "15/12/2026" << false;
+        QTest::newRow("date as a number") << date(qint64(1797292800000)) << "en_US" << "12/15/26" << false;
+        QTest::newRow("date late in its UTC day") << date(qint64(1797292800000 + 86399000)) << "en_US" << "12/15/26"
+                                                  << false;
+        QTest::newRow("date without digits") << date("soon") << "en_US" << "" << false;
+        QTest::newRow("date without a timestamp") << ADFNode::unknown(QStringLiteral("date"), ADFAttributes{})
+                                                  << "en_US" << "" << false;
+        QTest::newRow("status")
+            << status({{QStringLiteral("text"), "AT RISK"}, {QStringLiteral("color"), "red"}, {QStringLiteral("localId"), "s1"}})
+            << "en_US" << room + "AT RISK" + room << true;
+        QTest::newRow("status without a colour") << status({{QStringLiteral("text"), "<b>done</b>"}}) << "en_US"
+                                                 << room + "<b>done</b>" + room << true;
+        QTest::newRow("status without text") << status({{QStringLiteral("color"), "green"}}) << "en_US" << "" << false;
+        QTest::newRow("status with blank text") << status({{QStringLiteral("text"), " "}}) << "en_US" << "" << false;
+        QTest::newRow("other inline node with text")
+            << ADFNode::unknown(QStringLiteral("placeholder"), ADFAttributes{{QStringLiteral("text"), "Type here"}})
+            << "en_US" << "" << false;
+    }
+
+    void datesAndStatusesShowWhatTheUserWrote()
+    {
+        QFETCH(ADFNode, node);
+        QFETCH(QString, locale);
+        QFETCH(QString, shown);
+        QFETCH(bool, lozenge);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const QList<Run> runs = render({ADFNode::text(QStringLiteral("Target: ")), node});
+        QLocale::setDefault(before);
+
+        QString all;
+        for (const Run &run : runs)
+            all += run.text;
+        QCOMPARE(all, QStringLiteral("Target: ") + shown);
+        if (shown.isEmpty())
+            return;
+        const QTextCharFormat format = runs.last().format;
+        QCOMPARE(format.property(ADFInlineText::statusProperty).toBool(), lozenge);
+        QCOMPARE(format.foreground().color(), testStyle().text);
+        if (!lozenge) {
+            QCOMPARE(format.font().pointSizeF(), 12.0);
+            return;
+        }
+        QVERIFY(format.font().bold());
+        QCOMPARE(format.font().capitalization(), QFont::AllUppercase);
+        QVERIFY(format.font().pointSizeF() < 12.0);
+        QVERIFY(format.background().style() != Qt::NoBrush);
+    }
+
+    // Each status colour tints its lozenge differently; an unknown colour is grey.
+    void statusColoursTintTheirLozenges()
+    {
+        QSet<QRgb> tints;
+        const auto tintOf = [](const QString &colour) {
+            const QList<Run> runs = render({ADFNode::unknown(
+                QStringLiteral("status"), ADFAttributes{{QStringLiteral("text"), "x"}, {QStringLiteral("color"), colour}})});
+            return runs.isEmpty() ? QColor() : runs.first().format.background().color();
+        };
+        for (const char *colour : {"neutral", "purple", "blue", "red", "yellow", "green"})
+            tints.insert(tintOf(QString::fromLatin1(colour)).rgba());
+        QCOMPARE(tints.size(), 6);
+        QCOMPARE(tintOf(QStringLiteral("chartreuse")), tintOf(QStringLiteral("neutral")));
+    }
+
     void headingAndPanelLooks_data()
     {
         QTest::addColumn<qint64>("level");

@@ -2,6 +2,8 @@
 // in order, and that document text never turns into markup or opens links
 // it should not.
 
+#include "JiraSite.h"
+#include "model/JsonCodec.h"
 #include "richtext/ADFMediaContext.h"
 #include "richtext/ADFRenderDocument.h"
 #include "services/ServiceHarness.h"
@@ -13,6 +15,7 @@
 #include <QPalette>
 #include <QDir>
 #include <QImage>
+#include <QJsonDocument>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextBlock>
@@ -49,8 +52,9 @@ struct Shown
     QQuickItem *root() const { return qobject_cast<QQuickItem *>(view.get()); }
 };
 
-// Loads the view in a window (positioners lay out only in one).
-bool show(Shown &shown, ADFRenderDocument *document, ADFMediaContext *context = nullptr)
+// Loads the view in a window (positioners lay out only in one); with
+// `whole`, waits until every block's view is made.
+bool show(Shown &shown, ADFRenderDocument *document, ADFMediaContext *context = nullptr, bool whole = true)
 {
     shown.window.resize(600, 1200);
     shown.view = shown.loader.load(QStringLiteral("richtext/qml/ADFRendererView.qml"),
@@ -64,7 +68,7 @@ bool show(Shown &shown, ADFRenderDocument *document, ADFMediaContext *context = 
     if (!QTest::qWaitForWindowExposed(&shown.window))
         return false;
     QCoreApplication::processEvents();
-    return true;
+    return !whole || QTest::qWaitFor([&] { return !shown.root()->property("filling").toBool(); }, 120000);
 }
 
 QPoint pointOfText(QQuickItem *edit, const QString &needle)
@@ -269,6 +273,41 @@ private slots:
             shown.window.setColor(Qt::white);
             QVERIFY(shown.window.grabWindow().save(QDir(folder).filePath(QStringLiteral("merged-cells.png"))));
         }
+    }
+
+    // A long specification with big tables is made a slice at a time: the
+    // window draws while it fills, and in the end every table stands whole,
+    // each text in its own column.
+    void bigTablesFillBetweenFrames()
+    {
+        ADFRenderDocument document(decodeJson<ADFDocument>(
+            QJsonDocument(JiraSite::bigTablesDescription(true)).toJson(QJsonDocument::Compact)));
+        QVERIFY(!document.isTruncated());
+        Shown shown;
+        QVERIFY2(show(shown, &document, nullptr, false), qPrintable(shown.loader.warnings().join('\n')));
+        QVERIFY(shown.root()->property("filling").toBool());
+        QSignalSpy frames(&shown.window, &QQuickWindow::frameSwapped);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.root()->property("filling").toBool(), 240000);
+        QVERIFY(frames.count() > 1);
+        QML_VERIFY_NO_WARNINGS(shown.loader);
+
+        const QList<QQuickItem *> tables = itemsNamed(shown.root(), QStringLiteral("adfTable"));
+        QCOMPARE(tables.size(), 5);
+        QHash<QString, QRectF> rects; // cell text -> its text item in the scene
+        for (QQuickItem *edit : itemsNamed(tables.last(), QStringLiteral("adfText")))
+            rects.insert(documentOf(edit)->toPlainText(), edit->mapRectToScene(edit->boundingRect()));
+        QCOMPARE(rects.size(), 41 * 10);
+        const auto rect = [&](const char *text) { return rects.value(QString::fromUtf8(text)); };
+        QCOMPARE(rect("T5 case 40.10").left(), rect("Column 10").left());
+        QCOMPARE(rect("T5 case 40.1").left(), rect("Column 1").left());
+        QCOMPARE(rect("T5 case 1.10").top(), rect("T5 case 1.1").top());
+        QVERIFY(rect("T5 case 40.1").top() > rect("T5 case 39.1").bottom());
+        QVERIFY(rect("Column 10").left() > rect("Column 9").right());
+        const QRectF table = tables.last()->mapRectToScene(tables.last()->boundingRect());
+        QVERIFY(table.contains(rect("T5 case 40.10")));
+        const QStringList texts = visibleTexts(shown.root());
+        QCOMPARE(texts.last(), QStringLiteral("T5 case 40.10"));
+        QVERIFY(texts.at(texts.size() - 41 * 10 - 1).startsWith(QStringLiteral("Requirement 200:")));
     }
 
     // Selected text stands out from the white (or dark) surface, and the

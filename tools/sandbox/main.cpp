@@ -65,6 +65,10 @@ int main(int argc, char *argv[])
         QStringLiteral("hostile-links"),
         QStringLiteral("Give HBR-8's description links that must not open as they are: a mail link that asks to "
                        "attach a file, a web address disguised by a user part, and javascript:, file: and data: links."));
+    const QCommandLineOption bigTablesOption(
+        QStringLiteral("big-tables"),
+        QStringLiteral("Give HBR-9 a long specification as its description: 200 paragraphs and 5 tables of 41 rows "
+                       "x 10 columns."));
     const QCommandLineOption localPicturesOption(
         QStringLiteral("local-pictures"),
         QStringLiteral("Serve every picture address (avatars, the site's, projects', issue types' and priorities' "
@@ -93,7 +97,7 @@ int main(int argc, char *argv[])
         QStringLiteral("N"));
     parser.addOptions({boardIssuesOption, portOption, mediaPortOption, clientIdOption, clientSecretOption, faultOption,
                        keepTokensOption, stateDirOption, hostileNamesOption, longTextOption, unreadableDocumentsOption,
-                       hostileLinksOption, localPicturesOption, tokenLifetimeOption, maxUploadOption, uploadRateOption});
+                       hostileLinksOption, bigTablesOption, localPicturesOption, tokenLifetimeOption, maxUploadOption, uploadRateOption});
     parser.process(app);
 
     bool ok = false;
@@ -159,6 +163,8 @@ int main(int argc, char *argv[])
         server.applyTextStress(JiraSite::TextStress::HostileLinks);
     if (parser.isSet(localPicturesOption))
         server.applyTextStress(JiraSite::TextStress::LocalPictures);
+    if (parser.isSet(bigTablesOption))
+        server.applyTextStress(JiraSite::TextStress::BigTables);
     if (parser.isSet(boardIssuesOption)) {
         const int issues = parser.value(boardIssuesOption).toInt(&ok);
         if (!ok || issues < 1 || issues > 100000) {

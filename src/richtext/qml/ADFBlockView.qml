@@ -12,6 +12,9 @@ Item {
     required property ADFBlock block
     // May be null: media nodes then draw nothing.
     required property ADFMediaContext mediaContext
+    // The document view that makes child views a slice at a time (its
+    // enqueue()); null: they are made at once.
+    property var filler: null
 
     readonly property font bodyFont: Qt.application.font // qmllint disable type
 
@@ -80,8 +83,29 @@ Item {
     // deletion, so they would outlive the blocks they read. Blocks never
     // change, so the views are made once.
     function makeViews(container: Item, blocks: list<ADFBlock>, view: Component) {
+        if (root.filler) {
+            root.filler.enqueue(container, blocks, view);
+            return;
+        }
         for (let i = 0; i < blocks.length; ++i)
             view.createObject(container, { modelData: blocks[i], index: i });
+    }
+
+    // Whether every block is drawn as text alone (a table cell's usual
+    // content): such cells hold their texts directly.
+    function textOnly(blocks: list<ADFBlock>): bool {
+        for (let i = 0; i < blocks.length; ++i) {
+            switch (blocks[i].layout) {
+            case ADFBlock.Paragraph:
+            case ADFBlock.Heading:
+            case ADFBlock.Text:
+            case ADFBlock.Nothing:
+                break;
+            default:
+                return false;
+            }
+        }
+        return true;
     }
 
     // The child blocks, stacked.
@@ -103,7 +127,8 @@ Item {
                 // Loaded by URL: a view cannot name its own type.
                 Component.onCompleted: childLoader.setSource(Qt.resolvedUrl("ADFBlockView.qml"), {
                     block: childLoader.modelData,
-                    mediaContext: stack.context
+                    mediaContext: stack.context,
+                    filler: root.filler
                 })
             }
         }
@@ -230,7 +255,8 @@ Item {
                         width: item.width - marker.width - item.spacing
                         Component.onCompleted: itemLoader.setSource(Qt.resolvedUrl("ADFBlockView.qml"), {
                             block: item.modelData,
-                            mediaContext: root.mediaContext
+                            mediaContext: root.mediaContext,
+                            filler: root.filler
                         })
                     }
                 }
@@ -281,6 +307,7 @@ Item {
     Component {
         id: table
         Rectangle {
+            objectName: "adfTable"
             implicitHeight: grid.implicitHeight
             radius: Theme.radius
             color: Theme.surface
@@ -292,14 +319,30 @@ Item {
             Item {
                 id: grid
                 width: parent.width
-                implicitHeight: grid.rowTop(root.block.tableRows)
                 readonly property int columns: Math.max(1, root.block.tableColumns)
                 readonly property real columnWidth: grid.width / grid.columns
+                // The top of each row, then the bottom of the last: laid out
+                // once for all the cells whose height changed since (a
+                // binding over every cell would run again for each cell
+                // made and each text laid out).
+                property var rowTops: []
+                property bool layoutAsked: false
+                implicitHeight: grid.rowTops.length > 0 ? grid.rowTops[grid.rowTops.length - 1] : 0
+
+                function askLayout() {
+                    if (grid.layoutAsked)
+                        return;
+                    grid.layoutAsked = true;
+                    Qt.callLater(grid.layOut); // qmllint disable type
+                }
+
                 // Each row as tall as its tallest one-row cell; a cell over
                 // several rows that needs more lengthens its last row.
-                readonly property var rowHeights: {
+                function layOut() {
+                    grid.layoutAsked = false;
+                    const rows = root.block.tableRows;
                     const heights = [];
-                    for (let r = 0; r < root.block.tableRows; ++r)
+                    for (let r = 0; r < rows; ++r)
                         heights.push(0);
                     const cells = grid.children;
                     for (let i = 0; i < cells.length; ++i) {
@@ -317,18 +360,23 @@ Item {
                         const last = area.y + area.height - 1;
                         heights[last] += Math.max(0, cells[i].implicitHeight - spanned);
                     }
-                    return heights;
+                    const tops = [0];
+                    for (let r = 0; r < rows; ++r)
+                        tops.push(tops[r] + heights[r]);
+                    let same = tops.length === grid.rowTops.length;
+                    for (let r = 0; same && r < tops.length; ++r)
+                        same = tops[r] === grid.rowTops[r];
+                    if (!same)
+                        grid.rowTops = tops;
                 }
                 function rowTop(row: int): real {
-                    let top = 0;
-                    for (let r = 0; r < row && r < grid.rowHeights.length; ++r)
-                        top += grid.rowHeights[r];
-                    return top;
+                    return row < grid.rowTops.length ? grid.rowTops[row] : 0;
                 }
+
                 Component.onCompleted: root.makeViews(grid, root.block.tableCells, gridCell)
                 Component {
                     id: gridCell
-                    Item {
+                    Rectangle {
                         id: cell
                         required property ADFBlock modelData
                         required property int index
@@ -336,16 +384,21 @@ Item {
                         x: cell.area.x * grid.columnWidth
                         y: grid.rowTop(cell.area.y)
                         width: cell.area.width * grid.columnWidth
-                        height: grid.rowTop(cell.area.y + cell.area.height) - cell.y
-                        implicitHeight: gridCellLoader.implicitHeight
-                        Loader {
-                            id: gridCellLoader
-                            width: cell.width - (gridDivider.visible ? 1 : 0)
-                            height: cell.height
-                            Component.onCompleted: gridCellLoader.setSource(Qt.resolvedUrl("ADFBlockView.qml"), {
-                                block: cell.modelData,
-                                mediaContext: root.mediaContext
-                            })
+                        height: Math.max(0, grid.rowTop(cell.area.y + cell.area.height) - cell.y)
+                        implicitHeight: cellContent.implicitHeight + 16
+                        color: cell.modelData.layout === ADFBlock.TableHeader ? Qt.rgba(0.5, 0.5, 0.5, 0.1) : "transparent"
+                        onImplicitHeightChanged: grid.askLayout()
+                        Column {
+                            id: cellContent
+                            x: 8
+                            y: 8
+                            width: cell.width - 16 - (gridDivider.visible ? 1 : 0)
+                            spacing: 4
+                        }
+                        Component.onCompleted: {
+                            const blocks = cell.modelData.children;
+                            root.makeViews(cellContent, blocks, root.textOnly(blocks) ? cellText : cellBlock);
+                            grid.askLayout();
                         }
                         Rectangle {
                             id: gridDivider
@@ -356,6 +409,32 @@ Item {
                             height: cell.height
                             color: Theme.separator
                         }
+                    }
+                }
+                // A cell's paragraph or heading, without a block view around it.
+                Component {
+                    id: cellText
+                    ADFTextView {
+                        required property ADFBlock modelData
+                        required property int index
+                        block: modelData
+                        visible: modelData.layout !== ADFBlock.Nothing
+                        width: parent ? parent.width : 0
+                    }
+                }
+                // Any other block of a cell (a list, code, a picture).
+                Component {
+                    id: cellBlock
+                    Loader {
+                        id: cellBlockLoader
+                        required property ADFBlock modelData
+                        required property int index
+                        width: parent ? parent.width : 0
+                        Component.onCompleted: cellBlockLoader.setSource(Qt.resolvedUrl("ADFBlockView.qml"), {
+                            block: cellBlockLoader.modelData,
+                            mediaContext: root.mediaContext,
+                            filler: root.filler
+                        })
                     }
                 }
             }
@@ -390,7 +469,8 @@ Item {
                         height: cell.height
                         Component.onCompleted: cellLoader.setSource(Qt.resolvedUrl("ADFBlockView.qml"), {
                             block: cell.modelData,
-                            mediaContext: root.mediaContext
+                            mediaContext: root.mediaContext,
+                            filler: root.filler
                         })
                     }
                     Rectangle {

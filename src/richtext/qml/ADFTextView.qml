@@ -29,10 +29,13 @@ TextEdit {
         const refusal = ADFLinkOpener.open(link)
         if (refusal === "")
             return
-        linkRefusal.text = refusal
-        linkRefusal.x = Math.max(0, Math.min(hover.point.position.x, edit.width - linkRefusal.width))
-        linkRefusal.y = hover.point.position.y + 16
-        linkRefusal.open()
+        if (!edit.linkRefusal)
+            edit.linkRefusal = refusalTip.createObject(edit, { parent: edit })
+        const tip = edit.linkRefusal
+        tip.text = refusal
+        tip.x = Math.max(0, Math.min(hover.point.position.x, edit.width - tip.width))
+        tip.y = hover.point.position.y + 16
+        tip.open()
     }
 
     HoverHandler {
@@ -40,11 +43,16 @@ TextEdit {
         cursorShape: edit.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
     }
 
-    PlainToolTip {
-        id: linkRefusal
-        objectName: "linkRefusal"
-        width: Math.min(implicitWidth, 360)
-        timeout: 8000
+    // Made when a link is refused: most texts never need one, and a
+    // document may hold thousands of texts.
+    property var linkRefusal: null
+    Component {
+        id: refusalTip
+        PlainToolTip {
+            objectName: "linkRefusal"
+            width: Math.min(implicitWidth, 360)
+            timeout: 8000
+        }
     }
 
     // A double click on the text, away from a link, is told to the document

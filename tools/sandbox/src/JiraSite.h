@@ -76,8 +76,13 @@ public:
     // links. LocalPictures serves every picture address (avatars, the
     // site's, projects', issue types' and priorities' icons) as a file:
     // address of a copy on this machine, as a hostile site could.
-    enum class TextStress { HostileMarkup, LongText, UnreadableDocuments, HostileLinks, LocalPictures };
+    // BigTables gives HBR-9's description bigTablesDescription(true).
+    enum class TextStress { HostileMarkup, LongText, UnreadableDocuments, HostileLinks, LocalPictures, BigTables };
     static const QString &hostileMarkup();
+    // A long specification as a description: 200 paragraphs and, with
+    // `withTables`, 5 tables of 41 rows (a header row and 40 rows) × 10
+    // columns spread among them (after every 40th paragraph).
+    static QJsonObject bigTablesDescription(bool withTables);
     void applyTextStress(TextStress stress);
 
     // Makes the first board (Kanban board 1 of project HBR) show at least

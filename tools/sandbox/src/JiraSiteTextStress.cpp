@@ -81,6 +81,11 @@ void JiraSite::applyTextStress(TextStress stress)
         applyLocalPictures();
         return;
     }
+    if (stress == TextStress::BigTables) {
+        if (Issue *issue = findIssue(u"HBR-9"_s))
+            issue->fields.insert(u"description"_s, bigTablesDescription(true));
+        return;
+    }
     const bool hostile = stress == TextStress::HostileMarkup;
     const auto name = [hostile](const QString &text) {
         return hostile ? text + u' ' + hostileMarkup() : longName(text);
@@ -151,6 +156,47 @@ void JiraSite::applyUnreadableDocuments()
             comment.insert(u"body"_s, withMalformedHeading(comment.value(u"body"_s).toObject(), u"Findings"_s));
         }
     }
+}
+
+QJsonObject JiraSite::bigTablesDescription(bool withTables)
+{
+    constexpr int paragraphs = 200;
+    constexpr int tables = 5;
+    constexpr int rows = 41;
+    constexpr int columns = 10;
+    const auto text = [](const QString &text) {
+        return QJsonArray{QJsonObject{{u"type"_s, u"text"_s}, {u"text"_s, text}}};
+    };
+    const auto paragraph = [&](const QString &line) {
+        return QJsonObject{{u"type"_s, u"paragraph"_s}, {u"content"_s, text(line)}};
+    };
+    QJsonArray content;
+    int table = 0;
+    for (int p = 1; p <= paragraphs; ++p) {
+        content.append(paragraph(
+            u"Requirement %1: when the sync queue drains after a reconnect, pending edits are replayed in the "
+            "order they were made, and a conflict keeps the newer change while the older one is shown for review."_s
+                .arg(p)));
+        if (!withTables || p % (paragraphs / tables) != 0)
+            continue;
+        ++table;
+        QJsonArray tableRows;
+        for (int r = 0; r < rows; ++r) {
+            QJsonArray cells;
+            for (int c = 1; c <= columns; ++c) {
+                const QString cellText = r == 0 ? u"Column %1"_s.arg(c) : u"T%1 case %2.%3"_s.arg(table).arg(r).arg(c);
+                cells.append(QJsonObject{{u"type"_s, r == 0 ? u"tableHeader"_s : u"tableCell"_s},
+                                         {u"attrs"_s, QJsonObject{}},
+                                         {u"content"_s, QJsonArray{paragraph(cellText)}}});
+            }
+            tableRows.append(QJsonObject{{u"type"_s, u"tableRow"_s}, {u"content"_s, cells}});
+        }
+        content.append(QJsonObject{
+            {u"type"_s, u"table"_s},
+            {u"attrs"_s, QJsonObject{{u"isNumberColumnEnabled"_s, false}, {u"layout"_s, u"default"_s}}},
+            {u"content"_s, tableRows}});
+    }
+    return QJsonObject{{u"type"_s, u"doc"_s}, {u"version"_s, 1}, {u"content"_s, content}};
 }
 
 void JiraSite::applyHostileLinks()
