@@ -380,9 +380,20 @@ private slots:
         }
 
         if (change == QLatin1String("delete") || change == QLatin1String("archive")) {
-            // From the panel of a Backlog issue, with an older notice in the window.
+            // From the panel of a story (a sub-task is not archived on its
+            // own), with an older notice in the window.
             const bool archive = change == QLatin1String("archive");
-            const QString key = backlog.first();
+            const QString key = QStringLiteral("HBR-12");
+            const auto onBoard = [&] {
+                for (const BoardColumn &c : board->columns()) {
+                    for (const JiraIssue &issue : c.issues) {
+                        if (issue.key() == key)
+                            return true;
+                    }
+                }
+                return false;
+            };
+            QVERIFY(onBoard());
             await(detail->loadIssue(key));
             QVERIFY(detail->issue());
             emit board->moveNotice(QStringLiteral("An older notice."));
@@ -399,7 +410,7 @@ private slots:
             QVERIFY(board->pendingIssueKeys().isEmpty());
 
             QCOMPARE(s.harness.requests(method, path).size(), limited ? 2 : 1);
-            QCOMPARE(s.column(QStringLiteral("Backlog")).contains(key), !made);
+            QCOMPARE(onBoard(), !made);
             // Found done: said once, in place of the older notice; done as
             // asked: the older notice goes; not done: said in the panel.
             const QString sentence =
