@@ -144,6 +144,11 @@ public:
     QString draggingIssueKey() const { return m_draggingIssueKey; }
     void setDraggingIssueKey(const QString &key);
     QStringList pendingIssueKeys() const;
+    // A change of the issue `key` made elsewhere (its panel) is being sent,
+    // or has ended: the card shows as pending meanwhile. Counted: each start
+    // is ended once.
+    void pendingChangeStarted(const QString &key);
+    void pendingChangeEnded(const QString &key);
     const FilterState &filterState() const { return m_filterState; }
     void setFilterState(const FilterState &filter);
     const std::optional<AgileBoardConfiguration> &boardConfiguration() const { return m_boardConfiguration; }
@@ -268,6 +273,10 @@ signals:
     void hasStartedLoadingChanged();
     void errorChanged();
     void moveErrorChanged();
+    // A move or rank change whose reply was lost and that the site, read
+    // again, shows made: `message` says so, as a notice rather than an
+    // alert, for the owner to show.
+    void moveNotice(const QString &message);
     void draggingIssueKeyChanged();
     void filterStateChanged();
     void boardConfigurationChanged();
@@ -318,8 +327,6 @@ private:
             }
         });
     }
-    void pendingChangeStarted(const QString &key);
-    void pendingChangeEnded(const QString &key);
     void setHasStartedLoading(bool value);
     void setError(const QString &value);
     void setLastRefreshTime(const QDateTime &value);

@@ -167,7 +167,12 @@ void BoardViewModel::showUnconfirmedMove(const QString &key, const JiraIssue &be
     if (!moved && place)
         rollbackMove(before, *place);
     updateIssue(*read);
-    setMoveError(MoveIssueError::outcomeUnknown(key, status ? status->name : tr("an unknown status")));
+    const MoveIssueError outcome = MoveIssueError::outcomeUnknown(key, status ? status->name : tr("an unknown status"));
+    // Made: a notice, as the panel says it; not made: an alert.
+    if (moved)
+        emit moveNotice(outcome.errorDescription());
+    else
+        setMoveError(outcome);
     if (moved) {
         qCInfo(lcBoardViewModel, "%s did move, to '%s'", qUtf8Printable(key), qUtf8Printable(status->name));
         sendEvent(AnalyticsEvent::StatusChanged, source);

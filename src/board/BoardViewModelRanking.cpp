@@ -144,7 +144,11 @@ QCoro::Task<void> BoardViewModel::runRank(QString key, QString anchorKey, bool b
         // when the order can't be told).
         if (made && !*made)
             restoreRank(columnId, saved);
-        setMoveError(MoveIssueError::rankOutcomeUnknown(key, made, anchorKey, before));
+        const MoveIssueError outcome = MoveIssueError::rankOutcomeUnknown(key, made, anchorKey, before);
+        if (made && *made)
+            emit moveNotice(outcome.errorDescription());
+        else
+            setMoveError(outcome);
         if (made && *made)
             sendEvent(AnalyticsEvent::CardReordered, fromMenu ? QStringLiteral("card_menu") : QStringLiteral("drag"));
         co_return;

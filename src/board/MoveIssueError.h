@@ -6,8 +6,10 @@
 #include <exception>
 #include <optional>
 
-// The error of a failed card move or rank change, shown in the board's alert
-// "Cannot Move Issue". Its message is the whole alert text.
+// The outcome of a card move or rank change that failed or was not
+// confirmed, shown in the board's alert ("Cannot Move Issue", "Move Not
+// Confirmed"). Its message is the whole alert text. An unconfirmed change
+// that the site shows made is said with the same message as a notice.
 class MoveIssueError : public UserFacingError
 {
 public:

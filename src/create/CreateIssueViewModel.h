@@ -7,6 +7,7 @@
 #include "create/CreateFieldListModel.h"
 #include "create/CreateFormState.h"
 #include "create/CreateIssueResponse.h"
+#include "create/UnconfirmedCreate.h"
 #include "services/PendingAttachmentListModel.h"
 #include "services/UploadStatus.h"
 #include "model/JiraIssue.h"
@@ -368,10 +369,10 @@ private:
     std::optional<AllowedValue> allowedValue(const QString &fieldId, const QString &optionId) const;
     QList<AllowedValue> allowedValuesById(const QString &fieldId, const QStringList &ids) const;
     QCoro::Task<void> runSubmit();
-    // After a create whose reply was lost: the issue it made, searched for
-    // on the site; nothing when the search finds none (or fails).
-    QCoro::Task<std::optional<CreateIssueResponse>> findUnconfirmedCreate(QString summary, QString issueTypeId,
-                                                                          qint64 elapsedMs);
+    // After a create whose reply was lost: what the site, searched, tells of
+    // it (the issue it made, none, or no telling).
+    QCoro::Task<UnconfirmedCreate::Finding> findUnconfirmedCreate(QString summary, QString issueTypeId,
+                                                                  qint64 elapsedMs);
     // The service, or the error a signed-out view model meets.
     template<class Service>
     static Service &signedIn(Service *service)

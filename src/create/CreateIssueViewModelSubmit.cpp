@@ -90,14 +90,22 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         // The issue may exist: the site is searched for it, never asked to
         // create it a second time.
         auto looking = findUnconfirmedCreate(sentSummary, sentIssueTypeId, sending.elapsed());
-        const std::optional<CreateIssueResponse> found = co_await looking;
+        const UnconfirmedCreate::Finding finding = co_await looking;
         if (!self)
             co_return std::nullopt;
+        const std::optional<CreateIssueResponse> &found = finding.issue;
         if (!found) {
             // The form stays as it is, and the board is read again so the
-            // user can see before creating it a second time.
-            setError(tr("The server did not confirm the new issue, so Tavolin re-read the board: check it for the "
-                        "issue before you create it again."));
+            // user can see it before creating the issue a second time.
+            if (finding.outcome == UnconfirmedCreate::Finding::Outcome::NotMade)
+                setError(tr("The issue was not created: the server did not confirm it and Tavolin did not find it on "
+                            "the site, so press Create to try again."));
+            else if (finding.searchFailed)
+                setError(tr("The server did not confirm the new issue and Tavolin could not look for it, so check "
+                            "the board for it before you create it again."));
+            else
+                setError(tr("The server did not confirm the new issue and Tavolin found more than one like it, so "
+                            "check the board for it before you create it again."));
             setIsSubmitting(false);
             if (m_onCreateUnconfirmed)
                 m_onCreateUnconfirmed();
@@ -184,6 +192,12 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
             m_failedUploads.append(unsettled);
             m_failedUploadMessage = UnconfirmedUploads::note(unsettled, readBack);
         }
+        // Those found are said in the window's notice, with the create's own.
+        const QList<PendingAttachment> found = UnconfirmedUploads::without(unconfirmed, unsettled);
+        if (!found.isEmpty()) {
+            const QString foundNote = UnconfirmedUploads::foundNote(found, created.key);
+            m_createdNotice = m_createdNotice.isEmpty() ? foundNote : m_createdNotice + u' ' + foundNote;
+        }
     }
     if (m_onIssueCreated)
         m_onIssueCreated(*issue);
@@ -193,7 +207,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     co_return std::optional<JiraIssue>(*issue);
 }
 
-QCoro::Task<std::optional<CreateIssueResponse>>
+QCoro::Task<UnconfirmedCreate::Finding>
 CreateIssueViewModel::findUnconfirmedCreate(QString summary, QString issueTypeId, qint64 elapsedMs)
 {
     QPointer<CreateIssueViewModel> self(this);
@@ -206,15 +220,18 @@ CreateIssueViewModel::findUnconfirmedCreate(QString summary, QString issueTypeId
         if (self)
             qCCritical(lcCreateIssueViewModel, "Could not search for the unconfirmed new issue: %s",
                        qUtf8Printable(UserFacingError::describe(e)));
-        co_return std::nullopt;
+        UnconfirmedCreate::Finding failed;
+        failed.searchFailed = true;
+        co_return failed;
     }
     if (!self)
-        co_return std::nullopt;
-    const std::optional<CreateIssueResponse> found = UnconfirmedCreate::pick(candidates, summary, issueTypeId);
-    if (found)
-        qCInfo(lcCreateIssueViewModel, "The unconfirmed create made %s", qUtf8Printable(found->key));
+        co_return UnconfirmedCreate::Finding{};
+    const UnconfirmedCreate::Finding found = UnconfirmedCreate::pick(candidates, summary, issueTypeId);
+    if (found.issue)
+        qCInfo(lcCreateIssueViewModel, "The unconfirmed create made %s", qUtf8Printable(found.issue->key));
     else
-        qCWarning(lcCreateIssueViewModel, "The unconfirmed create is not among %lld issue(s) found",
+        qCWarning(lcCreateIssueViewModel, "The unconfirmed create is %s among %lld issue(s) found",
+                  found.outcome == UnconfirmedCreate::Finding::Outcome::NotMade ? "not" : "not told apart",
                   static_cast<long long>(candidates.size()));
     co_return found;
 }

@@ -29,8 +29,8 @@ QString UnconfirmedCreate::query(const QString &projectKey, const QString &summa
            + QStringLiteral(" ORDER BY created DESC");
 }
 
-std::optional<CreateIssueResponse> UnconfirmedCreate::pick(const QList<JiraIssue> &candidates, const QString &summary,
-                                                           const QString &issueTypeId)
+UnconfirmedCreate::Finding UnconfirmedCreate::pick(const QList<JiraIssue> &candidates, const QString &summary,
+                                                   const QString &issueTypeId)
 {
     const QString wanted = comparable(summary);
     std::optional<CreateIssueResponse> found;
@@ -41,8 +41,8 @@ std::optional<CreateIssueResponse> UnconfirmedCreate::pick(const QList<JiraIssue
         if (issue.fields().issuetype && issue.fields().issuetype->id != issueTypeId)
             continue;
         if (found)
-            return std::nullopt;
+            return Finding{Finding::Outcome::Unsure, std::nullopt};
         found = CreateIssueResponse{issue.id(), issue.key(), issue.self().value_or(QString())};
     }
-    return found;
+    return found ? Finding{Finding::Outcome::Made, found} : Finding{Finding::Outcome::NotMade, std::nullopt};
 }

@@ -25,9 +25,21 @@ public:
     // project key and the summary are data, never part of the query's form.
     static QString query(const QString &projectKey, const QString &summary, qint64 elapsedMs);
 
+    // What the search tells of the create.
+    struct Finding
+    {
+        enum class Outcome {
+            Made,    // one issue fits: `issue`
+            NotMade, // none fits: the create did not make the issue
+            Unsure,  // more than one fits, or the search failed
+        };
+        Outcome outcome = Outcome::Unsure;
+        std::optional<CreateIssueResponse> issue;
+        // Unsure because the search itself failed.
+        bool searchFailed = false;
+    };
+
     // The one candidate with the summary (leading and trailing white space
-    // aside, under canonical equivalence) and the issue type that were sent;
-    // nothing when none or more than one fit.
-    static std::optional<CreateIssueResponse> pick(const QList<JiraIssue> &candidates, const QString &summary,
-                                                   const QString &issueTypeId);
+    // aside, under canonical equivalence) and the issue type that were sent.
+    static Finding pick(const QList<JiraIssue> &candidates, const QString &summary, const QString &issueTypeId);
 };

@@ -174,7 +174,11 @@ void IssueDetailViewModel::setError(const std::optional<QString> &value)
 
 void IssueDetailViewModel::setIssueKey(const std::optional<QString> &value)
 {
+    const bool removing = isPerformingDestructiveAction();
+    const bool archiving = isArchiving();
     assignChanged(this, m_issueKey, value, &IssueDetailViewModel::issueKeyChanged);
+    if (removing != isPerformingDestructiveAction() || archiving != isArchiving())
+        emit isPerformingDestructiveActionChanged();
 }
 
 void IssueDetailViewModel::setUserSearchQuery(const QString &query)
@@ -243,10 +247,21 @@ void IssueDetailViewModel::setIsUploadingAttachments(bool value)
     assignChanged(this, m_isUploadingAttachments, value, &IssueDetailViewModel::isUploadingAttachmentsChanged);
 }
 
-void IssueDetailViewModel::setIsPerformingDestructiveAction(bool value)
+void IssueDetailViewModel::removalStarted(const QString &key, bool archive)
 {
-    assignChanged(this, m_isPerformingDestructiveAction, value,
-           &IssueDetailViewModel::isPerformingDestructiveActionChanged);
+    m_removals.insert(key, archive);
+    emit cardChangeStarted(key);
+    if (isOpen(key))
+        emit isPerformingDestructiveActionChanged();
+}
+
+void IssueDetailViewModel::removalEnded(const QString &key)
+{
+    if (!m_removals.remove(key))
+        return;
+    emit cardChangeEnded(key);
+    if (isOpen(key))
+        emit isPerformingDestructiveActionChanged();
 }
 
 // --- QML forms ------------------------------------------------------------------

@@ -108,7 +108,10 @@ class IssueDetailViewModel : public QObject, private IssueFieldEdits::Panel
     Q_PROPERTY(bool isUploadingAttachments READ isUploadingAttachments NOTIFY isUploadingAttachmentsChanged)
     // The upload under way: which file, how much has gone.
     Q_PROPERTY(UploadStatus *uploadStatus READ uploadStatus CONSTANT)
+    // A delete or an archive of the open issue awaits the site's reply (or
+    // the read of the issue after a lost one); `isArchiving` tells which.
     Q_PROPERTY(bool isPerformingDestructiveAction READ isPerformingDestructiveAction NOTIFY isPerformingDestructiveActionChanged)
+    Q_PROPERTY(bool isArchiving READ isArchiving NOTIFY isPerformingDestructiveActionChanged)
 
 public:
     using EditingField = IssueFieldEdits::EditingField;
@@ -186,7 +189,8 @@ public:
     SessionDrafts *sessionDrafts() const { return m_sessionDrafts; }
     bool isUploadingAttachments() const { return m_isUploadingAttachments; }
     UploadStatus *uploadStatus() const { return m_uploadStatus; }
-    bool isPerformingDestructiveAction() const { return m_isPerformingDestructiveAction; }
+    bool isPerformingDestructiveAction() const { return m_issueKey && m_removals.contains(*m_issueKey); }
+    bool isArchiving() const { return m_issueKey && m_removals.value(*m_issueKey, false); }
 
     // --- Loading -------------------------------------------------------------
     // Opens an issue: resets the per-issue state, sends "issue_opened" and
@@ -252,10 +256,17 @@ signals:
     void pendingAttachmentsModelChanged();
     void isUploadingAttachmentsChanged();
     void isPerformingDestructiveActionChanged();
-    // The issue with this key was gone from the site before the user's
-    // delete reached it; `message` says so, for the owner to show once the
-    // panel has closed.
+    // A delete or an archive has removed the issue, or found it gone: what
+    // it came to, for the owner to show once the panel has closed ("" when
+    // it needs no word: it still replaces an older notice). Said when the
+    // issue was gone before the user's change reached it, or when the
+    // change's reply was lost and the issue read again is gone.
     void removalNotice(const QString &message);
+    // A change of the issue `key` that its card shows (its status, a delete,
+    // an archive) has been sent, or has ended with its outcome settled: the
+    // owner marks the card as pending meanwhile. Each start is ended once.
+    void cardChangeStarted(const QString &key);
+    void cardChangeEnded(const QString &key);
 
 private:
     // --- What the field edits see of the panel --------------------------------------
@@ -271,6 +282,8 @@ private:
     void showChangedIssue(const JiraIssue &issue) override { setIssue(issue); }
     void announceChangedIssue(const JiraIssue &issue) override;
     QCoro::Task<std::optional<JiraIssue>> fetchIssueAgain(QString key) override;
+    void cardChangeOfIssueStarted(const QString &key) override { emit cardChangeStarted(key); }
+    void cardChangeOfIssueEnded(const QString &key) override { emit cardChangeEnded(key); }
 
     // The list of files waiting for upload to the issue with this key, made
     // when first asked for.
@@ -285,7 +298,9 @@ private:
     void setAvailableTransitions(const QList<JiraTransition> &transitions);
     void setIsLoadingTransitions(bool value);
     void setIsUploadingAttachments(bool value);
-    void setIsPerformingDestructiveAction(bool value);
+    // A delete (or an archive) of `key` is sent, or has ended.
+    void removalStarted(const QString &key, bool archive);
+    void removalEnded(const QString &key);
 
     bool isOpen(const QString &key) const { return m_issueKey && *m_issueKey == key; }
     std::optional<QString> projectKey() const;
@@ -336,7 +351,8 @@ private:
     PendingAttachmentListModel *m_noIssuePending = nullptr;
     bool m_isUploadingAttachments = false;
     UploadStatus *m_uploadStatus = nullptr;
-    bool m_isPerformingDestructiveAction = false;
+    // Per issue key: a delete (false) or an archive (true) under way.
+    QHash<QString, bool> m_removals;
 
     // Per issue key: the files waiting for upload.
     QHash<QString, PendingAttachmentListModel *> m_pendingLists;

@@ -89,8 +89,9 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
     QPointer<IssueDetailViewModel> self(this);
     AbstractIssueService *service = m_issueService;
     const QString key = *m_issueKey;
-    setIsPerformingDestructiveAction(true);
+    removalStarted(key, archive);
     m_fieldEdits->setSaveError(std::nullopt);
+    m_fieldEdits->setSaveNotice(std::nullopt);
     auto removing = attempt<void>(
         [service, key, archive] { return archive ? service->archiveIssue(key) : service->deleteIssue(key); });
     const Attempt<void> removed = co_await removing;
@@ -112,7 +113,7 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
         qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key),
                    qUtf8Printable(removed.failure));
         m_fieldEdits->reportSaveError(key, tr("Failed to archive issue: %1").arg(removed.failure));
-        setIsPerformingDestructiveAction(false);
+        removalEnded(key);
         co_return false;
     }
     if (archive) {
@@ -122,11 +123,15 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
         qCInfo(lcIssueDetailViewModel, "Deleted issue %s", qUtf8Printable(key));
         sendEvent(AnalyticsEvent::IssueDeleted);
     }
+    // Done as asked: nothing to say, and an older notice is no longer news.
+    emit removalNotice(QString());
+    if (!self)
+        co_return true;
     if (m_onIssueRemoved)
         m_onIssueRemoved(key);
     if (!self)
         co_return true;
-    setIsPerformingDestructiveAction(false);
+    removalEnded(key);
     co_return true;
 }
 
@@ -142,14 +147,14 @@ QCoro::Task<bool> IssueDetailViewModel::settleFailedDelete(QString key, QString 
         if (m_onIssueRemoved)
             m_onIssueRemoved(key);
         if (self)
-            setIsPerformingDestructiveAction(false);
+            removalEnded(key);
         co_return true;
     }
     if (!APIError::isOutcomeUnknown(error)) {
         qCCritical(lcIssueDetailViewModel, "Failed to delete issue %s: %s", qUtf8Printable(key),
                    qUtf8Printable(failure));
         m_fieldEdits->reportSaveError(key, tr("Failed to delete issue: %1").arg(failure));
-        setIsPerformingDestructiveAction(false);
+        removalEnded(key);
         co_return false;
     }
 
@@ -181,12 +186,12 @@ QCoro::Task<bool> IssueDetailViewModel::settleArchiveOfMissing(QString key, QStr
         if (m_onIssueRemoved)
             m_onIssueRemoved(key);
         if (self)
-            setIsPerformingDestructiveAction(false);
+            removalEnded(key);
         co_return true;
     }
     qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key), qUtf8Printable(failure));
     m_fieldEdits->reportSaveError(key, tr("Failed to archive issue: %1").arg(failure));
-    setIsPerformingDestructiveAction(false);
+    removalEnded(key);
     co_return false;
 }
 
@@ -214,10 +219,23 @@ QCoro::Task<bool> IssueDetailViewModel::settleUnconfirmedRemoval(QString key, bo
             qCInfo(lcIssueDetailViewModel, "Deleted issue %s (the site no longer has it)", qUtf8Printable(key));
             sendEvent(AnalyticsEvent::IssueDeleted);
         }
+        // Said as every change whose reply was lost says what the site holds.
+        const bool readArchived = read.succeeded();
+        emit removalNotice(!archive ? tr("The server did not confirm the delete of %1, so Tavolin re-read the issue: it "
+                                         "is deleted.")
+                                          .arg(key)
+                           : readArchived ? tr("The server did not confirm the archive of %1, so Tavolin re-read the "
+                                               "issue: it is archived.")
+                                                .arg(key)
+                                          : tr("The server did not confirm the archive of %1, so Tavolin re-read the "
+                                               "issue: it is archived or deleted.")
+                                                .arg(key));
+        if (!self)
+            co_return true;
         if (m_onIssueRemoved)
             m_onIssueRemoved(key);
         if (self)
-            setIsPerformingDestructiveAction(false);
+            removalEnded(key);
         co_return true;
     }
     if (read.succeeded()) {
@@ -239,7 +257,7 @@ QCoro::Task<bool> IssueDetailViewModel::settleUnconfirmedRemoval(QString key, bo
                                           "it, so refresh the board before you delete it again.")
                                            .arg(key));
     }
-    setIsPerformingDestructiveAction(false);
+    removalEnded(key);
     co_return false;
 }
 
@@ -254,6 +272,7 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
     const QString key = *m_issueKey;
     setIsUploadingAttachments(true);
     m_fieldEdits->setSaveError(std::nullopt);
+    m_fieldEdits->setSaveNotice(std::nullopt);
     const QList<PendingAttachment> files = pendingAttachments();
     setPendingAttachments({});
     // The attachments the issue has, and those confirmed below: a file whose
@@ -318,6 +337,11 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
     uploaded += int(unconfirmed.size() - unsettled.size());
     qCInfo(lcIssueDetailViewModel, "Re-read %s after unconfirmed uploads: %lld of %lld found", qUtf8Printable(key),
            static_cast<long long>(unconfirmed.size() - unsettled.size()), static_cast<long long>(unconfirmed.size()));
+    // What the issue read again shows is said, as after any change whose
+    // reply was lost: the files found there, and those not.
+    const QList<PendingAttachment> found = UnconfirmedUploads::without(unconfirmed, unsettled);
+    if (!found.isEmpty())
+        m_fieldEdits->reportSaveNotice(key, UnconfirmedUploads::foundNote(found));
     if (!unsettled.isEmpty()) {
         PendingAttachmentListModel *list = pendingListOf(key);
         list->setAttachments(unsettled + list->attachments());

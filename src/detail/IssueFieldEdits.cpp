@@ -40,6 +40,8 @@ void IssueFieldEdits::saveStarted(const QString &key, std::optional<EditingField
 {
     ++m_runningSaves;
     assignChanged(this, m_isSaving, true, &IssueFieldEdits::isSavingChanged);
+    if (field == EditingField::Status)
+        m_panel->cardChangeOfIssueStarted(key);
     if (field && m_pendingFields[key][*field]++ == 0 && isOpen(key))
         emit pendingFieldsChanged();
 }
@@ -49,6 +51,8 @@ void IssueFieldEdits::saveEnded(const QString &key, std::optional<EditingField> 
     if (m_runningSaves > 0)
         --m_runningSaves;
     assignChanged(this, m_isSaving, m_runningSaves > 0, &IssueFieldEdits::isSavingChanged);
+    if (field == EditingField::Status)
+        m_panel->cardChangeOfIssueEnded(key);
     if (!field)
         return;
     const auto fields = m_pendingFields.find(key);

@@ -120,6 +120,10 @@ public:
         // Fetches the issue with this key again; it is shown while it is the
         // open one. Gives what was fetched (nothing on failure).
         virtual QCoro::Task<std::optional<JiraIssue>> fetchIssueAgain(QString key) = 0;
+        // A change of the issue `key` that its card shows (its status) has
+        // been sent, or has ended: its card shows as pending meanwhile.
+        virtual void cardChangeOfIssueStarted(const QString &key) = 0;
+        virtual void cardChangeOfIssueEnded(const QString &key) = 0;
     };
 
     IssueFieldEdits(Panel *panel, AbstractIssueService *issueService, QObject *parent = nullptr);
@@ -177,6 +181,8 @@ public:
     // kept until it is.
     void reportSaveError(const QString &key, const QString &message,
                          const std::optional<EditingField> &refusedField = std::nullopt);
+    // A notice for the issue with this key: shown when it is open.
+    void reportSaveNotice(const QString &key, const QString &message);
 
     // --- Work that outlives the session (in the panel's session drafts) ----------
     // The session ends: the unsaved field drafts of every issue, the edit in
@@ -268,8 +274,6 @@ private:
     // field of the issue `key` shows as pending meanwhile.
     void saveStarted(const QString &key, std::optional<EditingField> field);
     void saveEnded(const QString &key, std::optional<EditingField> field);
-    // A notice for the issue with this key: shown when it is open.
-    void reportSaveNotice(const QString &key, const QString &message);
     // The one-field update of the issue with this key.
     // `field` is the editor the value came from, when known.
     QCoro::Task<void> saveFieldOn(QString key, QString fieldKey, AnyCodableValue value,

@@ -60,7 +60,12 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
         if (self)
             self->propagateIssueRemoval(key);
     });
+    // Outcomes said in the window's notice: each replaces the one before.
     connect(m_detail, &IssueDetailViewModel::removalNotice, this, &MainViewModel::setNotice);
+    connect(m_board, &BoardViewModel::moveNotice, this, &MainViewModel::setNotice);
+    // A change sent from the panel marks the card too, as a move on the board does.
+    connect(m_detail, &IssueDetailViewModel::cardChangeStarted, m_board, &BoardViewModel::pendingChangeStarted);
+    connect(m_detail, &IssueDetailViewModel::cardChangeEnded, m_board, &BoardViewModel::pendingChangeEnded);
     // Story points live in a site-specific field, found from the loaded board
     // and the field definitions.
     m_detail->setStoryPointsSources(
@@ -383,9 +388,9 @@ bool MainViewModel::openCreateIssue()
         if (self->m_createIssue) {
             self->m_detail->keepFailedUploads(issue.key(), self->m_createIssue->failedUploads(),
                                               self->m_createIssue->failedUploadMessage());
-            // Said in the window, since the sheet closes.
-            if (!self->m_createIssue->createdNotice().isEmpty())
-                self->setNotice(self->m_createIssue->createdNotice());
+            // Said in the window, since the sheet closes; a create that needs
+            // no word still replaces an older notice.
+            self->setNotice(self->m_createIssue->createdNotice());
         }
         self->selectIssue(issue.key());
         self->refreshBoard();

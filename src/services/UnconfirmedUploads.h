@@ -27,6 +27,12 @@ public:
     // One sentence about files still unconfirmed: not among the attachments
     // read again (`reread`), or with the attachments not read at all.
     static QString note(const QList<PendingAttachment> &files, bool reread);
+    // `files` less those of `missing` (the same file by name, each once).
+    static QList<PendingAttachment> without(const QList<PendingAttachment> &files,
+                                            const QList<PendingAttachment> &missing);
+    // One sentence about files the attachments read again show uploaded.
+    // `issueKey`: the issue named when the sentence is said away from it.
+    static QString foundNote(const QList<PendingAttachment> &files, const QString &issueKey = QString());
 };
 
 inline QList<PendingAttachment> UnconfirmedUploads::notOnSite(const QList<PendingAttachment> &files,
@@ -77,4 +83,45 @@ inline QString UnconfirmedUploads::note(const QList<PendingAttachment> &files, b
                                              "The server did not confirm the uploads of %1 and Tavolin could not "
                                              "re-read the attachments, so check them before you upload them again.")
                      .arg(listed);
+}
+
+inline QList<PendingAttachment> UnconfirmedUploads::without(const QList<PendingAttachment> &files,
+                                                            const QList<PendingAttachment> &missing)
+{
+    QStringList left;
+    for (const PendingAttachment &file : missing)
+        left.append(file.filename);
+    QList<PendingAttachment> kept;
+    for (const PendingAttachment &file : files) {
+        if (!left.removeOne(file.filename))
+            kept.append(file);
+    }
+    return kept;
+}
+
+inline QString UnconfirmedUploads::foundNote(const QList<PendingAttachment> &files, const QString &issueKey)
+{
+    QStringList names;
+    for (const PendingAttachment &file : files)
+        names.append(file.filename);
+    const QString listed = names.join(QStringLiteral(", "));
+    const bool one = files.size() == 1;
+    if (issueKey.isEmpty()) {
+        return one ? QCoreApplication::translate("UnconfirmedUploads",
+                                                 "The server did not confirm the upload of %1, so Tavolin re-read the "
+                                                 "issue: it is attached.")
+                         .arg(listed)
+                   : QCoreApplication::translate("UnconfirmedUploads",
+                                                 "The server did not confirm the uploads of %1, so Tavolin re-read the "
+                                                 "issue: they are attached.")
+                         .arg(listed);
+    }
+    return one ? QCoreApplication::translate("UnconfirmedUploads",
+                                             "The server did not confirm the upload of %1, so Tavolin re-read %2: it "
+                                             "is attached.")
+                     .arg(listed, issueKey)
+               : QCoreApplication::translate("UnconfirmedUploads",
+                                             "The server did not confirm the uploads of %1, so Tavolin re-read %2: "
+                                             "they are attached.")
+                     .arg(listed, issueKey);
 }

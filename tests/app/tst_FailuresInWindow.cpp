@@ -589,6 +589,109 @@ private slots:
         QVERIFY(!board->hasMoveError());
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
+
+    void theMoveAlertTakesTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+
+    // The keyboard on a card, another card dragged to the next column and
+    // the move refused: the alert takes the keyboard. Return, Enter or Esc
+    // closes it and opens nothing behind it; the keyboard is back on its
+    // card, where the arrows go on.
+    void theMoveAlertTakesTheKeyboard()
+    {
+        QFETCH(int, key);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();
+        QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading(), loadTimeoutMs);
+
+        // The cards on screen, by column from the left.
+        const auto cardsOnScreen = [window] {
+            QList<QQuickItem *> cards;
+            for (QObject *object : allObjects(window->contentItem())) {
+                auto *card = qobject_cast<QQuickItem *>(object);
+                if (card && card->objectName().startsWith(QLatin1String("card-")) && card->isVisible()
+                    && QRectF(0, 0, window->width(), window->height()).contains(sceneRect(card).center()))
+                    cards.append(card);
+            }
+            std::sort(cards.begin(), cards.end(), [](QQuickItem *a, QQuickItem *b) {
+                const QPointF pa = sceneRect(a).topLeft();
+                const QPointF pb = sceneRect(b).topLeft();
+                return pa.x() < pb.x() - 1 || (qAbs(pa.x() - pb.x()) <= 1 && pa.y() < pb.y());
+            });
+            return cards;
+        };
+        // The card whose keyboard ring shows ("" for none).
+        const auto keyboardCard = [window] {
+            for (QObject *object : allObjects(window->contentItem())) {
+                auto *card = qobject_cast<QQuickItem *>(object);
+                if (!card || !card->isVisible() || !card->objectName().startsWith(QLatin1String("card-")))
+                    continue;
+                for (QQuickItem *child : card->childItems()) {
+                    if (child->objectName() == QLatin1String("focusRing") && child->isVisible() && child->opacity() > 0)
+                        return card->property("issueKey").toString();
+                }
+            }
+            return QString();
+        };
+        QList<QQuickItem *> cards;
+        QTRY_VERIFY((cards = cardsOnScreen()).size() >= 3);
+
+        // The keyboard onto the board's first card, from the sidebar.
+        QQuickItem *picker = visibleItem(window->contentItem(), QStringLiteral("projectPicker"));
+        QVERIFY(picker);
+        picker->forceActiveFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 60 && keyboardCard().isEmpty(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        const QString ringed = keyboardCard();
+        QVERIFY(!ringed.isEmpty());
+
+        // Another card of the first column dragged to the second; the site refuses.
+        QQuickItem *moved = nullptr;
+        QQuickItem *target = nullptr;
+        for (QQuickItem *card : cards) {
+            const bool firstColumn = qAbs(sceneRect(card).left() - sceneRect(cards.first()).left()) <= 1;
+            if (firstColumn && !moved && card->property("issueKey").toString() != ringed)
+                moved = card;
+            else if (!firstColumn && !target)
+                target = card;
+        }
+        QVERIFY2(moved && target, "the first column needs two cards and the next one a card");
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/transitions=500*1")
+                              .arg(moved->property("issueKey").toString()));
+        const QPoint start = sceneRect(moved).center().toPoint();
+        const QPoint end = sceneRect(target).center().toPoint();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+        for (int step = 1; step <= 12; ++step) {
+            QTest::mouseMove(window, start + (end - start) * step / 12);
+            QTest::qWait(20); // a hand's pace: the drag follows the pointer between moves
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
+
+        QObject *alert = nullptr;
+        QTRY_VERIFY((alert = findByName(window->contentItem(), QStringLiteral("moveAlert"))));
+        QTRY_VERIFY_WITH_TIMEOUT(alert->property("opened").toBool(), loadTimeoutMs);
+        QCOMPARE(board->moveErrorTitle(), QStringLiteral("Cannot Move Issue"));
+
+        QTest::keyClick(window, Qt::Key(key));
+        QTRY_VERIFY(!alert->property("visible").toBool());
+        QVERIFY(!board->hasMoveError());
+        // Nothing reached the board behind: no card opened.
+        QCOMPARE(board->selectedIssueKey(), QString());
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot")));
+        // The keyboard is back on its card.
+        QTRY_COMPARE(keyboardCard(), ringed);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTRY_VERIFY(keyboardCard() != ringed);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
 };
 
 TAVOLIN_WEBENGINE_TEST_MAIN(FailuresInWindowTest)

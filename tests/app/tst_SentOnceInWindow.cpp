@@ -10,6 +10,7 @@
 #include "support/WebEngineTestMain.h"
 #include "support/WindowDriving.h"
 
+#include "api/JiraAPIClient.h"
 #include "app/AppState.h"
 #include "board/BoardViewModel.h"
 #include "create/CreateIssueViewModel.h"
@@ -360,7 +361,7 @@ private slots:
 
     // A card dragged to the next column: the transition reached the site;
     // the app reads the issue again, leaves the card where the site has it
-    // and says the move was not confirmed.
+    // and says in a notice (not an alert) what it read.
     void aMoveWhoseAnswerIsLostIsMadeOnce()
     {
         QFETCH(QString, fault);
@@ -399,9 +400,15 @@ private slots:
         }
         QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
 
-        QTRY_VERIFY_WITH_TIMEOUT(board->hasMoveError(), loadTimeoutMs);
-        QCOMPARE(board->moveErrorTitle(), QStringLiteral("Move Not Confirmed"));
-        QVERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Move Not Confirmed")));
+        QQuickItem *notice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((notice = visibleItem(window->contentItem(), QStringLiteral("mainNoticeText"))),
+                                 loadTimeoutMs);
+        QVERIFY2(QRegularExpression(QStringLiteral("^The server did not confirm the move of %1, so Tavolin re-read the "
+                                                   "issue: it is in .+\\.$").arg(key))
+                     .match(notice->property("text").toString()).hasMatch(),
+                 qPrintable(notice->property("text").toString()));
+        QVERIFY(!board->hasMoveError());
+        QVERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("Move Not Confirmed")));
         QTest::qWait(1000); // a resent transition would have arrived by now
         QCOMPARE(sentonce::requestsTo(signedIn, "POST",
                                       QRegularExpression(QStringLiteral("/issue/%1/transitions$").arg(key))),
@@ -433,8 +440,9 @@ private slots:
     }
 
     // The site deleted (or archived) the issue and the answer was lost: the
-    // app reads the issue, finds it gone (or archived), and the card and the
-    // panel go without a word.
+    // app reads the issue, finds it gone (or archived), the card and the
+    // panel go, and the window says what the site showed, in place of an
+    // older notice about another change.
     void aRemovalWhoseAnswerIsLostRemovesTheIssue()
     {
         QFETCH(bool, archive);
@@ -450,6 +458,11 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
+        // An earlier outcome still in the window's notice.
+        emit hub->board()->moveNotice(QStringLiteral("The server did not confirm the move of HBR-7, so Tavolin re-read "
+                                                     "the issue: it is in Done."));
+        QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("mainNotice")));
+
         const QByteArray method = archive ? "PUT" : "DELETE";
         const QString path = archive ? QStringLiteral("/issue/archive") : QStringLiteral("/issue/%1").arg(key);
         signedIn.addFault(QStringLiteral("%1 /ex/jira/*/rest/api/3%2=%3*1").arg(QString::fromLatin1(method), path, fault));
@@ -464,13 +477,76 @@ private slots:
         QTRY_VERIFY(!sentonce::onBoard(hub->board(), key));
         QCOMPARE(detail->fieldEdits()->saveErrorText(), QString());
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));
-        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("mainNotice")));
+        // The sandbox, like a site that hands out no archived issue, answers
+        // 404 when the issue is read again.
+        QQuickItem *notice = nullptr;
+        QTRY_VERIFY((notice = visibleItem(window->contentItem(), QStringLiteral("mainNoticeText"))));
+        QCOMPARE(notice->property("text").toString(),
+                 archive ? QStringLiteral("The server did not confirm the archive of HBR-9, so Tavolin re-read the "
+                                          "issue: it is archived or deleted.")
+                         : QStringLiteral("The server did not confirm the delete of HBR-9, so Tavolin re-read the "
+                                          "issue: it is deleted."));
         QTest::qWait(1000); // a request sent again would have arrived by now
         QCOMPARE(sentonce::requestsTo(signedIn, method, QRegularExpression(QRegularExpression::escape(path) + u'$')), 1);
         if (archive)
             QVERIFY(sentonce::site(signedIn)->isArchived(key));
         else
             QVERIFY(sentonce::site(signedIn)->issueJson(key).isEmpty());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void aRemovalAwaitingItsReplyShowsPending_data()
+    {
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("delete") << false;
+        QTest::newRow("archive") << true;
+    }
+
+    // A delete (or an archive) sent to a site that does not answer: while
+    // its reply is awaited, the panel and the card say so, as for every
+    // other change; once the wait is over and the issue read again is
+    // still there, the panel says the change may not have gone through and
+    // the marks go.
+    void aRemovalAwaitingItsReplyShowsPending()
+    {
+        QFETCH(bool, archive);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        const QString key = QStringLiteral("HBR-9");
+        sentonce::openIssue(window, hub->detail(), key);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The wait for a reply ends sooner than a user's minute.
+        signedIn.app->appState()->apiClient()->setTimeouts(std::chrono::milliseconds(3000),
+                                                           std::chrono::milliseconds(20000));
+        signedIn.addFault(archive ? QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/archive=hang*1")
+                                  : QStringLiteral("DELETE /ex/jira/*/rest/api/3/issue/%1=hang*1").arg(key));
+        if (archive)
+            sentonce::archiveFromPanel(window);
+        else
+            sentonce::deleteFromPanel(window);
+        if (QTest::currentTestFailed())
+            return;
+
+        QQuickItem *pending = nullptr;
+        QTRY_VERIFY((pending = visibleItem(window->contentItem(), QStringLiteral("removalPending"))));
+        QCOMPARE(pending->property("text").toString(), archive ? QStringLiteral("Archiving…") : QStringLiteral("Deleting…"));
+        QTRY_VERIFY(visibleItem(sentonce::cardOf(window, key), QStringLiteral("cardPending")));
+
+        QQuickItem *error = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((error = visibleItem(window->contentItem(), QStringLiteral("saveErrorText"))),
+                                 loadTimeoutMs);
+        QCOMPARE(error->property("text").toString(),
+                 QStringLiteral("The %1 of %2 may not have gone through: the server did not confirm it and the issue "
+                                "is still there.")
+                     .arg(archive ? QStringLiteral("archive") : QStringLiteral("delete"), key));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("removalPending")));
+        QTRY_VERIFY(!visibleItem(sentonce::cardOf(window, key), QStringLiteral("cardPending")));
+        QVERIFY(sentonce::onBoard(hub->board(), key));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
@@ -548,8 +624,8 @@ private slots:
 
     // Two files pasted into the panel go up; the site keeps both and the
     // answers are lost. The app reads the issue again: the files show under
-    // Attachments, nothing stays staged to be uploaded a second time, and
-    // no message says they failed.
+    // Attachments, nothing stays staged to be uploaded a second time, no
+    // message says they failed, and a notice says they were found attached.
     void uploadsWhoseAnswersAreLostAreMadeOnce()
     {
         QFETCH(QString, fault);
@@ -592,6 +668,11 @@ private slots:
         QCOMPARE(detail->pendingAttachmentCount(), 0);
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("uploadButton")));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));
+        QQuickItem *notice = nullptr;
+        QTRY_VERIFY((notice = visibleItem(window->contentItem(), QStringLiteral("saveNoticeBannerText"))));
+        QCOMPARE(notice->property("text").toString(),
+                 QStringLiteral("The server did not confirm the uploads of plan.txt, notes.txt, so Tavolin re-read the "
+                                "issue: they are attached."));
         QQuickItem *title = visibleItem(window->contentItem(), QStringLiteral("attachmentsTitle"));
         QVERIFY(title);
         QCOMPARE(title->property("text").toString(), QStringLiteral("Attachments (%1)").arg(before.size() + 2));
@@ -604,6 +685,7 @@ private slots:
         QTest::addColumn<bool>("made");
         QTest::newRow("made, then dropped") << "act-then-drop" << true;
         QTest::newRow("cut before it was made") << "drop-mid-body" << false;
+        QTest::newRow("hung, never made") << "hang" << false;
     }
 
     // A new issue with a file staged, whose create reply is lost. Where the
@@ -611,7 +693,7 @@ private slots:
     // just now), sends the file to it and closes the sheet as after a
     // create: the notice names it, the board selects it and its panel
     // opens. Where the site did not, the form stays with the file staged
-    // and says to check the board. Nothing is created twice.
+    // and says the issue was not created. Nothing is created twice.
     void aCreateWhoseAnswerIsLostIsFoundOrKept()
     {
         QFETCH(QString, fault);
@@ -660,6 +742,10 @@ private slots:
                                  loadTimeoutMs);
 
         signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue=%1*1").arg(fault));
+        // A hanging site: the wait for the reply ends sooner than a user's minute.
+        if (fault == QLatin1String("hang"))
+            signedIn.app->appState()->apiClient()->setTimeouts(std::chrono::milliseconds(3000),
+                                                               std::chrono::milliseconds(20000));
         scrollIntoView(create);
         click(create);
         const QRegularExpression createPath(QStringLiteral("/rest/api/3/issue$"));
@@ -692,8 +778,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT((message = visibleItem(sheet->contentItem(), QStringLiteral("formError"))),
                                      loadTimeoutMs);
             QCOMPARE(message->property("text").toString(),
-                     QStringLiteral("The server did not confirm the new issue, so Tavolin re-read the board: check it "
-                                    "for the issue before you create it again."));
+                     QStringLiteral("The issue was not created: the server did not confirm it and Tavolin did not find "
+                                    "it on the site, so press Create to try again."));
             QCOMPARE(sentonce::site(signedIn)->issueCount(), issuesBefore);
             // The form is kept as typed, the file still staged, Create live.
             QCOMPARE(summaryField->property("text").toString(), summary);

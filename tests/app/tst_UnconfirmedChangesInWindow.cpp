@@ -137,8 +137,9 @@ class UnconfirmedChangesInWindowTest : public QObject
 private slots:
     // The third card of Backlog dropped on the upper half of its first; the
     // site ranks it and cuts its reply short. The card shows "Saving…"
-    // until the order is read back, then stays first, and the alert says the
-    // order read back has it there.
+    // until the order is read back, then stays first, and a notice (no
+    // alert, as the panel says such an outcome) says the order read back
+    // has it there.
     void aRankWhoseReplyIsCutIsReadBack()
     {
         using namespace changesinwindow;
@@ -164,13 +165,15 @@ private slots:
 
         QTRY_VERIFY(findByName(cardOf(window, moved), QStringLiteral("cardPending"))
                     && qobject_cast<QQuickItem *>(findByName(cardOf(window, moved), QStringLiteral("cardPending")))->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(board->hasMoveError(), loadTimeoutMs);
-        QCOMPARE(board->moveErrorTitle(), QStringLiteral("Move Not Confirmed"));
         const QString sentence = QStringLiteral("The server did not confirm the new place of %1, so Tavolin re-read the "
                                                 "order: it is before %2.")
                                      .arg(moved, first);
-        QCOMPARE(board->moveErrorMessage(), sentence);
-        QTRY_VERIFY(visibleItemWithText(window->contentItem(), sentence));
+        QQuickItem *notice = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((notice = visibleItem(window->contentItem(), QStringLiteral("mainNoticeText"))),
+                                 loadTimeoutMs);
+        QCOMPARE(notice->property("text").toString(), sentence);
+        QVERIFY(!board->hasMoveError());
+        QVERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("Move Not Confirmed")));
         QVERIFY(board->pendingIssueKeys().isEmpty());
         QTest::qWait(1000); // a rank sent again would have arrived by now
         QCOMPARE(requestsTo(signedIn, "PUT", QStringLiteral("/agile/1.0/issue/rank")), 1);
@@ -181,8 +184,8 @@ private slots:
     }
 
     // The status badge of a Backlog issue double-clicked, "In Progress"
-    // chosen; the site makes the change and drops its reply. The badge shows
-    // "Saving…", then the badge, the picker's tick and the card show In
+    // chosen; the site makes the change and drops its reply. The badge and
+    // the card show "Saving…", then the badge, the picker's tick and the card show In
     // Progress (the picker ticks Backlog no more), and a note (not an
     // error) says what was read back.
     void aStatusChangeWhoseReplyIsDroppedIsReadBack()
@@ -219,6 +222,7 @@ private slots:
         click(row);
 
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("statusPending")));
+        QTRY_VERIFY(visibleItem(cardOf(window, key), QStringLiteral("cardPending")));
         QTRY_COMPARE_WITH_TIMEOUT(badge->property("name").toString(), QStringLiteral("In Progress"), loadTimeoutMs);
         QQuickItem *note = nullptr;
         QTRY_VERIFY((note = visibleItem(window->contentItem(), QStringLiteral("saveNoticeBannerText"))));
@@ -228,6 +232,7 @@ private slots:
                      .arg(key));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("statusPending")));
+        QTRY_VERIFY(board->pendingIssueKeys().isEmpty());
         QCOMPARE(statusOnSite(signedIn, key), QStringLiteral("In Progress"));
         QTRY_VERIFY(columnKeys(board, QStringLiteral("In Progress")).contains(key));
         QVERIFY(!columnKeys(board, QStringLiteral("Backlog")).contains(key));

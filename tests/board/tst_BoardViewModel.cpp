@@ -1119,6 +1119,7 @@ private slots:
         if (statusRead.isEmpty())
             QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Could not re-read B")));
 
+        QSignalSpy notices(f.viewModel.get(), &BoardViewModel::moveNotice);
         if (fromMenu)
             f.viewModel->changeStatus(QStringLiteral("B"), makeTransition("31", "3"));
         else
@@ -1131,9 +1132,16 @@ private slots:
         QCOMPARE(f.issueService.performCalls.size(), 1); // never sent again
         QCOMPARE(f.issueService.issueCalls, QStringList{"B"});
         QCOMPARE(f.board(), board);
-        QVERIFY(f.viewModel->moveError());
-        QCOMPARE(f.viewModel->moveErrorTitle(), QStringLiteral("Move Not Confirmed"));
-        QCOMPARE(f.viewModel->moveErrorMessage(), message);
+        // Found made: a notice, as the panel says it; otherwise the alert.
+        if (events > 0) {
+            QVERIFY(!f.viewModel->moveError());
+            QCOMPARE(notices.size(), 1);
+            QCOMPARE(notices.at(0).at(0).toString(), message);
+        } else {
+            QVERIFY(notices.isEmpty());
+            QCOMPARE(f.viewModel->moveErrorTitle(), QStringLiteral("Move Not Confirmed"));
+            QCOMPARE(f.viewModel->moveErrorMessage(), message);
+        }
         QCOMPARE(f.analytics.events.size(), events);
         QCOMPARE(transitioned.size(), events);
     }
@@ -1411,6 +1419,7 @@ private slots:
             read.append(makeIssue(key, "1"));
         f.issueService.orderReplies.append({read, siteOrder.isEmpty() ? QStringLiteral("Network down") : QString(), reading});
 
+        QSignalSpy notices(f.viewModel.get(), &BoardViewModel::moveNotice);
         f.viewModel->reorderIssue(transferOf("C", "To Do"), QStringLiteral("A"), true);
         QCOMPARE(f.board(), QStringLiteral("To Do: C A B | In Progress: D | Done: E"));
         QCOMPARE(f.viewModel->pendingIssueKeys(), QStringList{"C"});
@@ -1424,8 +1433,16 @@ private slots:
         QCOMPARE(f.issueService.orderCalls, QStringList{"key in (\"C\", \"A\", \"B\") ORDER BY Rank ASC"});
         QCOMPARE(f.board(), board);
         QVERIFY(f.viewModel->pendingIssueKeys().isEmpty());
-        QCOMPARE(f.viewModel->moveErrorTitle(), QStringLiteral("Move Not Confirmed"));
-        QCOMPARE(f.viewModel->moveErrorMessage(), message);
+        // Found made: a notice; otherwise the alert.
+        if (events > 0) {
+            QVERIFY(!f.viewModel->moveError());
+            QCOMPARE(notices.size(), 1);
+            QCOMPARE(notices.at(0).at(0).toString(), message);
+        } else {
+            QVERIFY(notices.isEmpty());
+            QCOMPARE(f.viewModel->moveErrorTitle(), QStringLiteral("Move Not Confirmed"));
+            QCOMPARE(f.viewModel->moveErrorMessage(), message);
+        }
         QCOMPARE(f.analytics.events.size(), events);
     }
 

@@ -156,8 +156,10 @@ private slots:
         site.harness.script("POST", "api/3/issue", reply);
         const auto issue = await(site.vm->submit());
         QVERIFY(!issue);
-        // A create that was sent but never answered may have happened.
-        const QString expected = status == 0 ? QStringLiteral("The server did not confirm the new issue")
+        // A create that was sent but never answered may have happened: the
+        // site, searched, does not have it, so it was not created.
+        const QString expected = status == 0 ? QStringLiteral("The issue was not created: the server did not confirm it "
+                                                              "and Tavolin did not find it on the site")
                                              : QStringLiteral("Failed to create issue: ");
         QVERIFY2(site.vm->errorText().startsWith(expected), qPrintable(site.vm->errorText()));
         QCOMPARE(site.harness.requests("POST", "api/3/issue").size(), 1);
@@ -219,6 +221,11 @@ private slots:
         for (const PendingAttachment &file : site.vm->failedUploads())
             keptNames.append(file.filename);
         QCOMPARE(keptNames, kept);
+        // Files found on the new issue are said in the window's notice.
+        QCOMPARE(site.vm->createdNotice(),
+                 kept.isEmpty() ? QStringLiteral("The server did not confirm the uploads of plan.txt, notes.txt, so "
+                                                 "Tavolin re-read %1: they are attached.").arg(key)
+                                : QString());
         if (kept.isEmpty()) {
             QCOMPARE(site.vm->failedUploadMessage(), QString());
         } else {

@@ -336,22 +336,32 @@ private slots:
     {
         QTest::addColumn<QStringList>("found"); // "KEY summary" of each issue the search gives; "error" for a failure
         QTest::addColumn<QString>("made");      // the issue taken as made, "" for none
-        QTest::newRow("none") << QStringList() << QString();
-        QTest::newRow("found") << QStringList{"HBR-47 New thing"} << "HBR-47";
-        QTest::newRow("found among others") << QStringList{"HBR-48 New thing too", "HBR-47  New thing "} << "HBR-47";
-        QTest::newRow("another type") << QStringList{"HBR-47 New thing task"} << QString();
-        QTest::newRow("two alike") << QStringList{"HBR-48 New thing", "HBR-47 New thing"} << QString();
-        QTest::newRow("search fails") << QStringList{"error"} << QString();
+        QTest::addColumn<QString>("message");   // the form's message when none is taken
+        const QString notMade = "The issue was not created: the server did not confirm it and Tavolin did not find it "
+                                "on the site, so press Create to try again.";
+        QTest::newRow("none") << QStringList() << QString() << notMade;
+        QTest::newRow("found") << QStringList{"HBR-47 New thing"} << "HBR-47" << QString();
+        QTest::newRow("found among others") << QStringList{"HBR-48 New thing too", "HBR-47  New thing "} << "HBR-47"
+                                            << QString();
+        QTest::newRow("another type") << QStringList{"HBR-47 New thing task"} << QString() << notMade;
+        QTest::newRow("two alike") << QStringList{"HBR-48 New thing", "HBR-47 New thing"} << QString()
+                                   << "The server did not confirm the new issue and Tavolin found more than one like "
+                                      "it, so check the board for it before you create it again.";
+        QTest::newRow("search fails") << QStringList{"error"} << QString()
+                                      << "The server did not confirm the new issue and Tavolin could not look for it, "
+                                         "so check the board for it before you create it again.";
     }
 
     // Sent, never confirmed: never sent again. The site is searched for the
     // issue; the one found goes on as a created issue (its files uploaded,
-    // the notice names it); none (or no telling which) keeps the form, the
-    // files and the message, and the board is read again.
+    // the notice names it); none (it was not made, or no telling which)
+    // keeps the form and the files and says which, and the board is read
+    // again.
     void unconfirmedCreateIsLookedFor()
     {
         QFETCH(QStringList, found);
         QFETCH(QString, made);
+        QFETCH(QString, message);
         Fixture f;
         f.loadStory();
         f.vm->setSummary("New thing");
@@ -387,8 +397,7 @@ private slots:
         if (made.isEmpty()) {
             QVERIFY(!result);
             QCOMPARE(boardReads, 1);
-            QCOMPARE(f.vm->errorText(), QString("The server did not confirm the new issue, so Tavolin re-read the board: "
-                                                "check it for the issue before you create it again."));
+            QCOMPARE(f.vm->errorText(), message);
             QVERIFY(f.created.isEmpty());
             QVERIFY(f.attachments.calls.isEmpty());
             QCOMPARE(f.vm->summary(), QString("New thing"));

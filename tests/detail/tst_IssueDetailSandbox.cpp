@@ -97,8 +97,9 @@ private slots:
         QTest::addColumn<QString>("saveError");  // the start of the panel's message ("" for none)
         QTest::addColumn<QString>("notice");     // the owner's notice ("" for none)
         QTest::addColumn<bool>("event");         // "issue_deleted" is sent
-        QTest::newRow("reply dropped") << "act-then-drop" << false << true << "" << "" << true;
-        QTest::newRow("reply cut") << "act-then-cut" << false << true << "" << "" << true;
+        const QString found = "The server did not confirm the delete of HBR-12, so Tavolin re-read the issue: it is deleted.";
+        QTest::newRow("reply dropped") << "act-then-drop" << false << true << "" << found << true;
+        QTest::newRow("reply cut") << "act-then-cut" << false << true << "" << found << true;
         QTest::newRow("no reply, not done")
             << "hang" << false << false << "The delete of HBR-12 may not have gone through" << "" << false;
         QTest::newRow("already deleted") << "" << true << true << "" << "HBR-12 was already deleted." << false;
@@ -144,12 +145,17 @@ private slots:
         QTest::addColumn<QString>("readFault"); // on the read of the issue afterwards ("" for none)
         QTest::addColumn<bool>("archived");     // the site archived it, and the panel reports it removed
         QTest::addColumn<QString>("saveError"); // the start of the panel's message ("" for none)
-        QTest::newRow("reply dropped") << "act-then-drop" << "" << true << "";
-        QTest::newRow("reply cut") << "act-then-cut" << "" << true << "";
+        QTest::addColumn<QString>("notice");    // the owner's notice ("" for none)
+        // The sandbox, like a site that hands out no archived issue, answers
+        // 404 when the issue is read again.
+        const QString found =
+            "The server did not confirm the archive of HBR-12, so Tavolin re-read the issue: it is archived or deleted.";
+        QTest::newRow("reply dropped") << "act-then-drop" << "" << true << "" << found;
+        QTest::newRow("reply cut") << "act-then-cut" << "" << true << "" << found;
         QTest::newRow("no reply, not done")
-            << "hang" << "" << false << "The archive of HBR-12 may not have gone through";
+            << "hang" << "" << false << "The archive of HBR-12 may not have gone through" << "";
         QTest::newRow("reply dropped, issue not read")
-            << "act-then-drop" << "403" << false << "The server did not confirm the archive of HBR-12";
+            << "act-then-drop" << "403" << false << "The server did not confirm the archive of HBR-12" << "";
     }
 
     void anArchiveWithoutItsReplyGoesByTheSite()
@@ -158,10 +164,12 @@ private slots:
         QFETCH(QString, readFault);
         QFETCH(bool, archived);
         QFETCH(QString, saveError);
+        QFETCH(QString, notice);
         detailsandbox::SandboxPanel panel;
         QVERIFY(panel.start());
         const QString key = QStringLiteral("HBR-12");
         QVERIFY(panel.open(key));
+        QSignalSpy notices(panel.vm.get(), &IssueDetailViewModel::removalNotice);
         panel.fault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/archive=%1*1").arg(fault));
         if (fault == QLatin1String("hang"))
             panel.harness.client->setTimeouts(std::chrono::milliseconds(500), std::chrono::milliseconds(5000));
@@ -176,6 +184,9 @@ private slots:
         QVERIFY2(saveError.isEmpty() ? panel.vm->fieldEdits()->saveErrorText().isEmpty() : panel.vm->fieldEdits()->saveErrorText().startsWith(saveError),
                  qPrintable(panel.vm->fieldEdits()->saveErrorText()));
         QCOMPARE(panel.analytics.events.contains(QStringLiteral("issue_archived")), archived);
+        QCOMPARE(notices.size(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty())
+            QCOMPARE(notices.at(0).at(0).toString(), notice);
         QVERIFY(!panel.vm->isPerformingDestructiveAction());
     }
 
@@ -235,6 +246,11 @@ private slots:
         QCOMPARE(stagedNames, staged);
         QVERIFY2(saveError.isEmpty() ? panel.vm->fieldEdits()->saveErrorText().isEmpty() : panel.vm->fieldEdits()->saveErrorText().startsWith(saveError),
                  qPrintable(panel.vm->fieldEdits()->saveErrorText()));
+        // Files found on the site are said, as any change the site was read back for.
+        QCOMPARE(panel.vm->fieldEdits()->saveNoticeText(),
+                 staged.isEmpty() ? QStringLiteral("The server did not confirm the uploads of plan.txt, notes.txt, so "
+                                                   "Tavolin re-read the issue: they are attached.")
+                                  : QString());
         QVERIFY(!panel.vm->isUploadingAttachments());
         // Files found on the site count as uploaded.
         const qsizetype uploadedEvent = panel.analytics.events.indexOf(QStringLiteral("attachments_uploaded"));

@@ -258,7 +258,7 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("fault");
-        for (const char *change : {"rank", "move", "status", "summary", "description", "issuetype", "priority",
+        for (const char *change : {"rank", "move", "status", "delete", "archive", "summary", "description", "issuetype", "priority",
                                    "labels", "duedate", "points", "assignee", "fixversions"}) {
             for (const char *fault : {"act-then-drop", "act-then-cut", "hang", "429"})
                 QTest::addRow("%s, %s", change, fault) << QString::fromLatin1(change) << QString::fromLatin1(fault);
@@ -300,16 +300,17 @@ private slots:
             if (made)
                 expected.move(expected.size() - 1, 0);
             QCOMPARE(s.column(QStringLiteral("Backlog")), expected);
-            if (limited) {
+            // Found made: a notice in the window, as the panel says it; not
+            // made: the alert.
+            const QString sentence =
+                QStringLiteral("The server did not confirm the new place of %1, so Tavolin re-read the order: ").arg(key)
+                + (made ? QStringLiteral("it is before %1.").arg(first) : QStringLiteral("it is still where it was."));
+            if (limited || made)
                 QVERIFY2(!board->moveError(), qPrintable(board->moveErrorMessage()));
-            } else {
+            else
                 QCOMPARE(board->moveErrorTitle(), QStringLiteral("Move Not Confirmed"));
-                QCOMPARE(board->moveErrorMessage(),
-                         QStringLiteral("The server did not confirm the new place of %1, so Tavolin re-read the order: ")
-                                 .arg(key)
-                             + (made ? QStringLiteral("it is before %1.").arg(first)
-                                     : QStringLiteral("it is still where it was.")));
-            }
+            QCOMPARE(board->moveErrorMessage(), made || limited ? QString() : sentence);
+            QCOMPARE(s.hub->notice(), made && !limited ? sentence : QString());
             return;
         }
 
@@ -329,14 +330,15 @@ private slots:
             // Not moved: back in its place, first.
             QCOMPARE(s.column(QStringLiteral("Backlog")).indexOf(key), made ? -1 : 0);
             QCOMPARE(s.column(QStringLiteral("In Progress")).contains(key), made);
-            if (limited) {
+            const QString sentence =
+                QStringLiteral("The server did not confirm the move of %1, so Tavolin re-read the issue: it is in %2.")
+                    .arg(key, made ? QStringLiteral("In Progress") : QStringLiteral("Backlog"));
+            if (limited || made)
                 QVERIFY2(!board->moveError(), qPrintable(board->moveErrorMessage()));
-            } else {
+            else
                 QCOMPARE(board->moveErrorTitle(), QStringLiteral("Move Not Confirmed"));
-                QCOMPARE(board->moveErrorMessage(),
-                         QStringLiteral("The server did not confirm the move of %1, so Tavolin re-read the issue: it is in %2.")
-                             .arg(key, made ? QStringLiteral("In Progress") : QStringLiteral("Backlog")));
-            }
+            QCOMPARE(board->moveErrorMessage(), made || limited ? QString() : sentence);
+            QCOMPARE(s.hub->notice(), made && !limited ? sentence : QString());
             return;
         }
 
@@ -356,8 +358,11 @@ private slots:
             s.harness.sandbox.clearRequestLog();
             auto changing = edits->changeStatus(*toProgress);
             QCOMPARE(edits->pendingFields(), QStringList{"status"});
+            // The card is marked as well as the badge.
+            QCOMPARE(board->pendingIssueKeys(), QStringList{key});
             await(std::move(changing));
             QVERIFY(edits->pendingFields().isEmpty());
+            QVERIFY(board->pendingIssueKeys().isEmpty());
 
             QCOMPARE(s.harness.requests("POST", QStringLiteral("api/3/issue/%1/transitions").arg(key)).size(),
                      limited ? 2 : 1);
@@ -371,6 +376,52 @@ private slots:
                     .arg(key, made ? QStringLiteral("In Progress") : QStringLiteral("Backlog"));
             QCOMPARE(edits->saveNoticeText(), made && !limited ? sentence : QString());
             QCOMPARE(edits->saveErrorText(), made ? QString() : sentence);
+            return;
+        }
+
+        if (change == QLatin1String("delete") || change == QLatin1String("archive")) {
+            // From the panel of a story (a sub-task is not archived on its
+            // own), with an older notice in the window.
+            const bool archive = change == QLatin1String("archive");
+            const QString key = QStringLiteral("HBR-12");
+            const auto onBoard = [&] {
+                for (const BoardColumn &c : board->columns()) {
+                    for (const JiraIssue &issue : c.issues) {
+                        if (issue.key() == key)
+                            return true;
+                    }
+                }
+                return false;
+            };
+            QVERIFY(onBoard());
+            await(detail->loadIssue(key));
+            QVERIFY(detail->issue());
+            emit board->moveNotice(QStringLiteral("An older notice."));
+            const QByteArray method = archive ? "PUT" : "DELETE";
+            const QString path = archive ? QStringLiteral("api/3/issue/archive") : QStringLiteral("api/3/issue/%1").arg(key);
+            s.fault(QStringLiteral("%1 /ex/jira/*/rest/%2=").arg(QString::fromLatin1(method), path) + faultText(fault));
+            s.harness.sandbox.clearRequestLog();
+            auto removing = archive ? detail->archiveIssue() : detail->deleteIssue();
+            // Pending: the panel and the card say so.
+            QVERIFY(detail->isPerformingDestructiveAction());
+            QCOMPARE(detail->isArchiving(), archive);
+            QCOMPARE(board->pendingIssueKeys(), QStringList{key});
+            QCOMPARE(await(std::move(removing)), made);
+            QVERIFY(board->pendingIssueKeys().isEmpty());
+
+            QCOMPARE(s.harness.requests(method, path).size(), limited ? 2 : 1);
+            QCOMPARE(onBoard(), !made);
+            // Found done: said once, in place of the older notice; done as
+            // asked: the older notice goes; not done: said in the panel.
+            const QString sentence =
+                archive ? QStringLiteral("The server did not confirm the archive of %1, so Tavolin re-read the issue: "
+                                         "it is archived or deleted.").arg(key)
+                        : QStringLiteral("The server did not confirm the delete of %1, so Tavolin re-read the issue: it "
+                                         "is deleted.").arg(key);
+            QCOMPARE(s.hub->notice(), limited ? QString() : made ? sentence : QStringLiteral("An older notice."));
+            QCOMPARE(edits->saveErrorText().isEmpty(), made);
+            if (!made)
+                QVERIFY(!detail->isPerformingDestructiveAction());
             return;
         }
 

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import Tavolin
 
-// "Saving…" on a small capsule: a change of what it stands beside has been
-// sent and its reply has not come yet.
+// "Saving…" (or what `text` says) on a small capsule: a change of what it
+// stands beside has been sent and its reply has not come yet.
 Rectangle {
     id: root
     property int pixelSize: 10
+    property string text: qsTr("Saving…")
 
     implicitWidth: label.implicitWidth + 12
     implicitHeight: label.implicitHeight + 4
@@ -17,7 +18,7 @@ Rectangle {
     Label {
         id: label
         anchors.centerIn: parent
-        text: qsTr("Saving…")
+        text: root.text
         font.pixelSize: root.pixelSize
         font.italic: true
         color: Theme.accent

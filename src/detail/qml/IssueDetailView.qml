@@ -95,6 +95,13 @@ Rectangle {
         anchors { top: parent.top; left: parent.left; right: parent.right; topMargin: 12; leftMargin: 16; rightMargin: 16 }
         spacing: 8
         Item { Layout.fillWidth: true }
+        // While a delete or an archive of the issue awaits its reply.
+        PendingNote {
+            objectName: "removalPending"
+            visible: root.viewModel.isPerformingDestructiveAction
+            text: root.viewModel.isArchiving ? qsTr("Archiving…") : qsTr("Deleting…")
+            Layout.alignment: Qt.AlignVCenter
+        }
         ToolButton {
             id: actionsButton
             objectName: "actionsButton"

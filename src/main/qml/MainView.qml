@@ -298,7 +298,7 @@ Item {
                                 objectName: "mainNoticeText"
                                 text: root.mainViewModel.notice
                                 color: Theme.text
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                                 Layout.fillWidth: true
                             }
                             ToolButton {
