@@ -1,6 +1,8 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Tavolin
+
+// Not "pragma ComponentBehavior: Bound": Qt 6.4 refuses to create the
+// inline component of its Loader under it.
 
 // A card in a column list. The column takes the pointer and the drops for
 // all of its cards at once (selection, the context menu, the start of a
