@@ -111,7 +111,8 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
       m_columnsModel(new BoardColumnListModel(this))
 {
     if (m_preferences) {
-        if (m_preferences->selectedBoardId()) {
+        m_choiceBoardId = m_preferences->selectedBoardId();
+        if (m_choiceBoardId) {
             m_hasStartedLoading = true;
             m_isLoading = true;
         }
@@ -448,12 +449,15 @@ void BoardViewModel::setLoadProgress(qint64 received, qint64 total)
 
 void BoardViewModel::boardChosen()
 {
-    ++m_boardChoice;
+    const std::optional<qint64> chosen = m_preferences ? m_preferences->selectedBoardId() : std::nullopt;
+    if (chosen && (*chosen < 0 || chosen != m_choiceBoardId)) {
+        ++m_boardChoice;
+        m_choiceBoardId = chosen;
+    }
     updateCanvasState();
     // The board being loaded is no longer the one chosen (no board, or
     // another project): its load is given up. (A board chosen has its load
     // started before the choice is told.)
-    const std::optional<qint64> chosen = m_preferences ? m_preferences->selectedBoardId() : std::nullopt;
     if (!m_loadingBoardId || chosen == m_loadingBoardId)
         return;
     qCInfo(lcBoardViewModel, "Board load given up: board %lld is no longer chosen",

@@ -445,9 +445,14 @@ private:
     // Counts the boards chosen; the columns shown came with the choice
     // m_columnsChoice. The columns model keys each column by both, so the
     // columns of another board (another project's "In Progress" too) are
-    // other columns, with rows and views of their own.
+    // other columns, with rows and views of their own. The board of the last
+    // choice chosen again (after "no board") is the same choice: its columns
+    // keep their rows and views, as after a refresh, instead of all being
+    // made again. The search board stands for whichever project is chosen,
+    // so each choice of it counts.
     quint64 m_boardChoice = 0;
     quint64 m_columnsChoice = 0;
+    std::optional<qint64> m_choiceBoardId;
     QTimer m_expiryTimer;
     BoardTuning m_tuning;
     // Runs out a few seconds after a load has ended with no load since

@@ -6,94 +6,68 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <string_view>
-#include <type_traits>
 #include <vector>
 
 // ---------------------------------------------------------------------------
-// The reader's handles
+// The tape
 // ---------------------------------------------------------------------------
 //
-// Views read the fast reader's document through its public handles: an
-// element (one value), an object, an array and a place in an array. Each is a
-// small value that the views keep as the bytes of a JsonDomHandle. A view
-// keeps its value's kind (the reader's element type) as well, and asks the
-// reader only for a value of that kind, which it gives without an error.
+// Each word holds a type tag in its top byte and a 56-bit payload:
+//   '{' '[': low 32 bits of the payload: the index just after the matching
+//            '}' or ']'; the members or elements follow the opening word
+//   '"'    : offset into the string buffer (a 32-bit length, the bytes, a NUL)
+//   'l' 'u' 'd': the int64, uint64 or double bits are the next word
+//   'n' 't' 'f': null, true, false
 
 namespace {
 
-using DomElement = simdjson::dom::element;
-using DomArray = simdjson::dom::array;
-using DomObject = simdjson::dom::object;
-using DomPlace = simdjson::dom::array::iterator;
+constexpr std::uint64_t payloadMask = 0x00FFFFFFFFFFFFFFull;
 
-template<class T>
-constexpr bool fitsHandle = sizeof(T) == sizeof(JsonDomHandle) && alignof(T) <= alignof(JsonDomHandle)
-                            && std::is_trivially_copyable_v<T>;
-static_assert(fitsHandle<DomElement> && fitsHandle<DomArray> && fitsHandle<DomPlace>);
-
-template<class T>
-inline JsonDomHandle toHandle(const T &value) noexcept
+inline char tagAt(const JsonTape *tape, std::uint32_t index) noexcept
 {
-    return std::bit_cast<JsonDomHandle>(value);
+    return char(tape->words[index] >> 56);
 }
 
-template<class T>
-inline T fromHandle(const JsonDomHandle &handle) noexcept
+inline std::uint64_t payloadAt(const JsonTape *tape, std::uint32_t index) noexcept
 {
-    return std::bit_cast<T>(handle);
+    return tape->words[index] & payloadMask;
 }
 
-inline char domKind(const DomElement &element) noexcept
+// The index of the value after the one at `index`.
+inline std::uint32_t after(const JsonTape *tape, std::uint32_t index) noexcept
 {
-    return char(element.type());
-}
-
-inline JsonView viewOf(const JsonDomDocument *document, const DomElement &element) noexcept
-{
-    return JsonView(document, toHandle(element), domKind(element));
-}
-
-inline QByteArrayView bytesOf(std::string_view text) noexcept
-{
-    return QByteArrayView(text.data(), qsizetype(text.size()));
-}
-
-inline QByteArrayView stringOf(const DomElement &element) noexcept
-{
-    std::string_view text;
-    if (element.get_string().get(text))
-        return QByteArrayView();
-    return bytesOf(text);
-}
-
-// A number's 64 bits as the reader holds them (an int64, a uint64 or a
-// double, told apart by its kind).
-inline std::uint64_t numberBits(const DomElement &element, char kind) noexcept
-{
-    switch (kind) {
+    switch (tagAt(tape, index)) {
+    case '{':
+    case '[':
+        return std::uint32_t(payloadAt(tape, index));
     case 'l':
-        return std::bit_cast<std::uint64_t>(element.get_int64().value_unsafe());
     case 'u':
-        return element.get_uint64().value_unsafe();
+    case 'd':
+        return index + 2;
     default:
-        return std::bit_cast<std::uint64_t>(element.get_double().value_unsafe());
+        return index + 1;
     }
 }
 
-inline bool boolOf(const DomElement &element) noexcept
+inline QByteArrayView stringAt(const JsonTape *tape, std::uint32_t index) noexcept
 {
-    return element.get_bool().value_unsafe();
+    const std::uint8_t *p = tape->strings + payloadAt(tape, index);
+    std::uint32_t length;
+    std::memcpy(&length, p, sizeof length);
+    return QByteArrayView(reinterpret_cast<const char *>(p + sizeof length), qsizetype(length));
 }
 
-// The number of values in an array or members in an object: the reader keeps
-// it up to 0xFFFFFF and says 0xFFFFFF for more.
-constexpr size_t savedCountLimit = 0xFFFFFF;
+template<class T>
+inline T nextWord(const JsonTape *tape, std::uint32_t index) noexcept
+{
+    T value;
+    std::memcpy(&value, &tape->words[index + 1], sizeof value);
+    return value;
+}
 
 // How the JSON reader stores a number it read as a double: as the integer
 // when the value is whole and within qint64, else as the double.
@@ -170,111 +144,7 @@ inline std::uint64_t textSample(QByteArrayView bytes) noexcept
     return (first * 0x9FB21C651E98DF25ull) ^ ((last ^ n) * 0xC4CEB9FE1A85EC53ull);
 }
 
-QJsonValue toQt(const JsonView &view);
-
-// A hash of a value's content: its entries in the order written, at most
-// `budget` of them.
-struct ContentHasher
-{
-    size_t h = 0x9E3779B97F4A7C15ull;
-    std::uint32_t budget;
-
-    void mix(std::uint64_t x) noexcept { h = (h ^ x) * 0x100000001B3ull; }
-
-    void add(const DomElement &element, char kind) noexcept
-    {
-        if (budget == 0)
-            return;
-        --budget;
-        mix(std::uint64_t(uchar(kind)));
-        switch (kind) {
-        case '"':
-            // A text by its length and its first and last eight bytes:
-            // values that hash alike are compared whole anyway, and this
-            // costs the same for a long URL as for an id.
-            mix(textSample(stringOf(element)));
-            break;
-        case 'l':
-        case 'u':
-        case 'd':
-            mix(numberBits(element, kind));
-            break;
-        case 't':
-            mix(boolOf(element));
-            break;
-        case '[': {
-            const DomArray array = element.get_array().value_unsafe();
-            mix(array.size());
-            for (const DomElement value : array) {
-                if (budget == 0)
-                    return;
-                add(value, domKind(value));
-            }
-            break;
-        }
-        case '{': {
-            const DomObject object = element.get_object().value_unsafe();
-            mix(object.size());
-            for (auto it = object.begin(), end = object.end(); it != end; ++it) {
-                if (budget == 0)
-                    return;
-                --budget;
-                mix(textSample(bytesOf(it.key())));
-                const DomElement value = it.value();
-                add(value, domKind(value));
-            }
-            break;
-        }
-        default: // null
-            break;
-        }
-    }
-};
-
-bool sameElements(const DomElement &a, const DomElement &b) noexcept
-{
-    const char kind = domKind(a);
-    if (kind != domKind(b))
-        return false;
-    switch (kind) {
-    case '"':
-        return sameBytes(stringOf(a), stringOf(b));
-    case 'l':
-    case 'u':
-    case 'd':
-        return numberBits(a, kind) == numberBits(b, kind);
-    case 't':
-        return boolOf(a) == boolOf(b);
-    case '[': {
-        const DomArray x = a.get_array().value_unsafe();
-        const DomArray y = b.get_array().value_unsafe();
-        if (x.size() != y.size())
-            return false;
-        auto i = x.begin();
-        auto j = y.begin();
-        for (const auto end = x.end(); i != end; ++i, ++j) {
-            if (j == y.end() || !sameElements(*i, *j))
-                return false;
-        }
-        return j == y.end();
-    }
-    case '{': {
-        const DomObject x = a.get_object().value_unsafe();
-        const DomObject y = b.get_object().value_unsafe();
-        if (x.size() != y.size())
-            return false;
-        auto i = x.begin();
-        auto j = y.begin();
-        for (const auto end = x.end(); i != end; ++i, ++j) {
-            if (j == y.end() || !sameBytes(bytesOf(i.key()), bytesOf(j.key())) || !sameElements(i.value(), j.value()))
-                return false;
-        }
-        return j == y.end();
-    }
-    default: // null
-        return true;
-    }
-}
+QJsonValue toQt(const JsonTape *tape, std::uint32_t index);
 
 } // namespace
 
@@ -284,12 +154,15 @@ bool sameElements(const DomElement &a, const DomElement &b) noexcept
 
 QJsonValue::Type JsonView::type() const noexcept
 {
-    if (!m_doc)
+    if (!m_tape)
         return m_qt ? m_qt->type() : QJsonValue::Undefined;
-    switch (m_kind) {
+    if (m_index == 0)
+        return QJsonValue::Undefined;
+    switch (tag()) {
     case 'n':
         return QJsonValue::Null;
     case 't':
+    case 'f':
         return QJsonValue::Bool;
     case 'l':
     case 'u':
@@ -308,23 +181,27 @@ QJsonValue::Type JsonView::type() const noexcept
 
 bool JsonView::toBool(bool defaultValue) const noexcept
 {
-    if (!m_doc)
+    if (!m_tape)
         return m_qt ? m_qt->toBool(defaultValue) : defaultValue;
-    return m_kind == 't' ? boolOf(fromHandle<DomElement>(m_element)) : defaultValue;
+    if (m_index == 0)
+        return defaultValue;
+    const char t = tag();
+    return t == 't' ? true : t == 'f' ? false : defaultValue;
 }
 
 double JsonView::toDouble(double defaultValue) const noexcept
 {
-    if (!m_doc)
+    if (!m_tape)
         return m_qt ? m_qt->toDouble(defaultValue) : defaultValue;
-    const DomElement element = fromHandle<DomElement>(m_element);
-    switch (m_kind) {
+    if (m_index == 0)
+        return defaultValue;
+    switch (tag()) {
     case 'l':
-        return double(std::bit_cast<std::int64_t>(numberBits(element, 'l')));
+        return double(nextWord<std::int64_t>(m_tape, m_index));
     case 'u':
-        return double(numberBits(element, 'u'));
+        return double(nextWord<std::uint64_t>(m_tape, m_index));
     case 'd': {
-        const double d = std::bit_cast<double>(numberBits(element, 'd'));
+        const double d = nextWord<double>(m_tape, m_index);
         if (const auto n = wholeValue(d))
             return double(*n); // -0.0 reads as the integer 0
         return d;
@@ -336,14 +213,15 @@ double JsonView::toDouble(double defaultValue) const noexcept
 
 std::optional<qint64> JsonView::integer() const noexcept
 {
-    if (!m_doc)
+    if (!m_tape)
         return m_qt ? jsonInteger(*m_qt) : std::nullopt;
-    const DomElement element = fromHandle<DomElement>(m_element);
-    switch (m_kind) {
+    if (m_index == 0)
+        return std::nullopt;
+    switch (tag()) {
     case 'l':
-        return qint64(std::bit_cast<std::int64_t>(numberBits(element, 'l')));
+        return qint64(nextWord<std::int64_t>(m_tape, m_index));
     case 'd':
-        return wholeValue(std::bit_cast<double>(numberBits(element, 'd')));
+        return wholeValue(nextWord<double>(m_tape, m_index));
     default:
         return std::nullopt; // 'u' is 2^63 or more
     }
@@ -351,72 +229,130 @@ std::optional<qint64> JsonView::integer() const noexcept
 
 QString JsonView::toString() const
 {
-    if (!m_doc)
+    if (!m_tape)
         return m_qt && m_qt->isString() ? JsonTextInterner::intern(m_qt->toString()) : QString();
-    if (m_kind != '"')
+    if (m_index == 0 || tag() != '"')
         return QString();
-    return JsonTextInterner::internUtf8(stringOf(fromHandle<DomElement>(m_element)));
+    return JsonTextInterner::internUtf8(stringAt(m_tape, m_index));
 }
 
 JsonObjectView JsonView::toObject() const
 {
-    if (!m_doc)
+    if (!m_tape)
         return m_qt && m_qt->isObject() ? JsonObjectView(m_qt->toObject()) : JsonObjectView();
-    if (m_kind != '{')
+    if (m_index == 0 || tag() != '{')
         return JsonObjectView();
-    return JsonObjectView(m_doc, m_element);
+    return JsonObjectView(m_tape, m_index);
 }
 
 JsonArrayView JsonView::toArray() const
 {
-    if (!m_doc)
+    if (!m_tape)
         return m_qt && m_qt->isArray() ? JsonArrayView(m_qt->toArray()) : JsonArrayView();
-    if (m_kind != '[')
+    if (m_index == 0 || tag() != '[')
         return JsonArrayView();
-    return JsonArrayView(m_doc, toHandle(fromHandle<DomElement>(m_element).get_array().value_unsafe()));
+    return JsonArrayView(m_tape, m_index);
 }
 
 QJsonValue JsonView::toQJsonValue() const
 {
-    if (!m_doc)
+    if (!m_tape)
         return m_qt ? *m_qt : QJsonValue(QJsonValue::Undefined);
-    return toQt(*this);
+    if (m_index == 0)
+        return QJsonValue(QJsonValue::Undefined);
+    return toQt(m_tape, m_index);
 }
 
 size_t JsonView::contentHash(std::uint32_t maxEntries) const noexcept
 {
-    if (!m_doc || m_kind == 0)
+    if (!m_tape || m_index == 0)
         return 0;
-    ContentHasher hasher{.budget = maxEntries};
-    hasher.add(fromHandle<DomElement>(m_element), m_kind);
-    return hasher.h ^ (hasher.h >> 32);
+    size_t h = 0x9E3779B97F4A7C15ull;
+    const auto mix = [&h](std::uint64_t x) { h = (h ^ x) * 0x100000001B3ull; };
+    const std::uint32_t size = after(m_tape, m_index) - m_index;
+    mix(size);
+    const std::uint32_t end = m_index + std::min(size, maxEntries);
+    for (std::uint32_t i = m_index; i < end;) {
+        const char t = tagAt(m_tape, i);
+        mix(std::uint64_t(uchar(t)));
+        switch (t) {
+        case '"': {
+            // A text by its length and its first and last eight bytes:
+            // values that hash alike are compared whole anyway, and this
+            // costs the same for a long URL as for an id.
+            mix(textSample(stringAt(m_tape, i)));
+            ++i;
+            break;
+        }
+        case 'l':
+        case 'u':
+        case 'd':
+            mix(m_tape->words[i + 1]);
+            i += 2;
+            break;
+        default: // brackets (their payloads are places), null, true, false
+            ++i;
+            break;
+        }
+    }
+    return h ^ (h >> 32);
 }
 
 bool JsonView::sameContent(const JsonView &other) const noexcept
 {
-    if (!m_doc || !other.m_doc || m_kind == 0 || other.m_kind == 0)
+    if (!m_tape || !other.m_tape || m_index == 0 || other.m_index == 0)
         return false;
-    return sameElements(fromHandle<DomElement>(m_element), fromHandle<DomElement>(other.m_element));
+    const std::uint32_t end = after(m_tape, m_index);
+    if (end - m_index != after(other.m_tape, other.m_index) - other.m_index)
+        return false;
+    for (std::uint32_t i = m_index, j = other.m_index; i < end;) {
+        const char t = tagAt(m_tape, i);
+        if (t != tagAt(other.m_tape, j))
+            return false;
+        switch (t) {
+        case '"':
+            if (!sameBytes(stringAt(m_tape, i), stringAt(other.m_tape, j)))
+                return false;
+            ++i, ++j;
+            break;
+        case 'l':
+        case 'u':
+        case 'd':
+            if (m_tape->words[i + 1] != other.m_tape->words[j + 1])
+                return false;
+            i += 2, j += 2;
+            break;
+        default:
+            ++i, ++j;
+            break;
+        }
+    }
+    return true;
 }
 
 namespace {
 
-QJsonValue toQt(const JsonView &view)
+QJsonValue toQt(const JsonTape *tape, std::uint32_t index)
 {
-    switch (view.type()) {
-    case QJsonValue::Null:
+    const JsonView view(tape, index);
+    switch (tagAt(tape, index)) {
+    case 'n':
         return QJsonValue(QJsonValue::Null);
-    case QJsonValue::Bool:
-        return view.toBool();
-    case QJsonValue::Double:
+    case 't':
+        return true;
+    case 'f':
+        return false;
+    case 'l':
+    case 'u':
+    case 'd':
         if (const auto n = view.integer())
             return QJsonValue(*n);
         return view.toDouble();
-    case QJsonValue::String:
+    case '"':
         return view.toString();
-    case QJsonValue::Array:
+    case '[':
         return view.toArray().toQJsonArray();
-    case QJsonValue::Object:
+    case '{':
         return view.toObject().toQJsonObject();
     default:
         return QJsonValue(QJsonValue::Undefined);
@@ -429,16 +365,22 @@ QJsonValue toQt(const JsonView &view)
 // JsonObjectView
 // ---------------------------------------------------------------------------
 
-JsonObjectView::JsonObjectView(const JsonDomDocument *document, const JsonDomHandle &object) : m_doc(document)
+JsonObjectView::JsonObjectView(const JsonTape *tape, std::uint32_t index) : m_tape(tape)
 {
-    const DomObject members = fromHandle<DomElement>(object).get_object().value_unsafe();
-    if (const size_t count = members.size(); count < savedCountLimit)
-        m_members.reserve(qsizetype(count));
-    for (auto it = members.begin(), end = members.end(); it != end; ++it) {
-        const std::string_view key = it.key();
-        const DomElement value = it.value();
-        m_members.append(Member{key.data(), std::uint32_t(key.size()), domKind(value), toHandle(value)});
+    const std::uint32_t end = std::uint32_t(payloadAt(tape, index)) - 1; // the '}'
+    const std::uint32_t count = std::uint32_t(payloadAt(tape, index) >> 32) & 0xFFFFFFu;
+    if (count < 0xFFFFFFu)
+        m_members.reserve(count);
+    for (std::uint32_t i = index + 1; i < end;) {
+        const std::uint32_t value = i + 1;
+        m_members.append(Member{i, value});
+        i = after(tape, value);
     }
+}
+
+QByteArrayView JsonObjectView::keyBytes(const Member &m) const noexcept
+{
+    return stringAt(m_tape, m.key);
 }
 
 QString JsonObjectView::keyText(const Member &m) const
@@ -502,25 +444,25 @@ JsonView JsonObjectView::value(QLatin1String key) const
 {
     if (m_qt)
         return JsonView(m_qt->value(key));
-    if (!m_doc)
+    if (!m_tape)
         return JsonView();
     for (const char c : key) {
         if (uchar(c) >= 0x80)
             return value(QString(key));
     }
     const Member *m = findLast(QByteArrayView(key.data(), key.size()));
-    return m ? JsonView(m_doc, m->value, m->kind) : JsonView(m_doc, JsonDomHandle{}, 0);
+    return m ? JsonView(m_tape, m->value) : JsonView(m_tape, 0);
 }
 
 JsonView JsonObjectView::value(const QString &key) const
 {
     if (m_qt)
         return JsonView(m_qt->value(key));
-    if (!m_doc)
+    if (!m_tape)
         return JsonView();
     const QByteArray utf8 = key.toUtf8();
     const Member *m = findLast(QByteArrayView(utf8));
-    return m ? JsonView(m_doc, m->value, m->kind) : JsonView(m_doc, JsonDomHandle{}, 0);
+    return m ? JsonView(m_tape, m->value) : JsonView(m_tape, 0);
 }
 
 qsizetype JsonObjectView::size() const
@@ -542,8 +484,7 @@ JsonView JsonObjectView::const_iterator::value() const
 {
     if (m_owner->m_qt)
         return JsonView(m_qtIt.value());
-    const Member &m = m_owner->m_members[m_pos];
-    return JsonView(m_owner->m_doc, m.value, m.kind);
+    return JsonView(m_owner->m_tape, m_owner->m_members[m_pos].value);
 }
 
 JsonObjectView::const_iterator JsonObjectView::constBegin() const
@@ -588,11 +529,11 @@ qsizetype JsonArrayView::size() const noexcept
 {
     if (m_qt)
         return m_qt->size();
-    if (!m_doc)
+    if (!m_tape)
         return 0;
-    const size_t count = fromHandle<DomArray>(m_array).size();
-    if (count < savedCountLimit)
-        return qsizetype(count);
+    const std::uint32_t count = std::uint32_t(payloadAt(m_tape, m_index) >> 32) & 0xFFFFFFu;
+    if (count < 0xFFFFFFu)
+        return count;
     qsizetype n = 0;
     for (auto it = constBegin(), end = constEnd(); it != end; ++it)
         ++n;
@@ -603,43 +544,31 @@ bool JsonArrayView::isEmpty() const noexcept
 {
     if (m_qt)
         return m_qt->isEmpty();
-    if (!m_doc)
+    if (!m_tape)
         return true;
-    const DomArray array = fromHandle<DomArray>(m_array);
-    return array.begin() == array.end();
+    return std::uint32_t(payloadAt(m_tape, m_index)) == m_index + 2;
 }
 
 JsonView JsonArrayView::at(qsizetype index) const
 {
     if (m_qt)
         return JsonView(m_qt->at(index));
-    if (!m_doc || index < 0)
+    if (!m_tape || index < 0)
         return JsonView();
-    DomElement element;
-    if (fromHandle<DomArray>(m_array).at(size_t(index)).get(element))
-        return JsonView();
-    return viewOf(m_doc, element);
-}
-
-JsonView JsonArrayView::const_iterator::domValue() const noexcept
-{
-    return viewOf(m_doc, *fromHandle<DomPlace>(m_place));
-}
-
-bool JsonArrayView::const_iterator::samePlace(const const_iterator &other) const noexcept
-{
-    return fromHandle<DomPlace>(m_place) == fromHandle<DomPlace>(other.m_place);
+    qsizetype i = 0;
+    for (auto it = constBegin(), end = constEnd(); it != end; ++it, ++i) {
+        if (i == index)
+            return *it;
+    }
+    return JsonView();
 }
 
 JsonArrayView::const_iterator &JsonArrayView::const_iterator::operator++() noexcept
 {
-    if (m_doc) {
-        DomPlace place = fromHandle<DomPlace>(m_place);
-        ++place;
-        m_place = toHandle(place);
-    } else {
+    if (m_tape)
+        m_pos = after(m_tape, m_pos);
+    else
         ++m_qtPos;
-    }
     return *this;
 }
 
@@ -648,10 +577,11 @@ JsonArrayView::const_iterator JsonArrayView::constBegin() const noexcept
     const_iterator it;
     if (m_qt) {
         it.m_qtArray = &*m_qt;
-    } else if (m_doc) {
-        it.m_doc = m_doc;
-        it.m_place = toHandle(fromHandle<DomArray>(m_array).begin());
+    } else if (m_tape) {
+        it.m_tape = m_tape;
+        it.m_pos = m_index + 1;
     } else {
+        it.m_tape = nullptr;
         static const QJsonArray empty;
         it.m_qtArray = &empty;
     }
@@ -661,10 +591,10 @@ JsonArrayView::const_iterator JsonArrayView::constBegin() const noexcept
 JsonArrayView::const_iterator JsonArrayView::constEnd() const noexcept
 {
     const_iterator it = constBegin();
-    if (m_doc)
-        it.m_place = toHandle(fromHandle<DomArray>(m_array).end());
-    else
+    if (m_qt || !m_tape)
         it.m_qtPos = m_qt ? m_qt->size() : 0;
+    else
+        it.m_pos = std::uint32_t(payloadAt(m_tape, m_index)) - 1; // the ']'
     return it;
 }
 
@@ -695,30 +625,12 @@ struct JsonParsedDocument::Reader
     simdjson::dom::parser parser{simdjson::SIMDJSON_MAXSIZE_BYTES};
     std::unique_ptr<char[]> padded;
     size_t paddedCapacity = 0;
-    // The length of text the parser's document has room for (it grows to the
-    // length of the longest text parsed).
-    size_t documentRoom = 0;
 
     Reader()
     {
         // Without room the parse below fails, and Qt's reader takes over.
         const simdjson::error_code error = parser.allocate(0, fastReaderMaxDepth);
         Q_UNUSED(error);
-    }
-
-    // The text with the padding the parser reads past its end, followed by
-    // blanks up to `length` (JSON allows them after a value).
-    const char *paddedCopy(const QByteArray &json, size_t length)
-    {
-        if (paddedCapacity < length + simdjson::SIMDJSON_PADDING) {
-            paddedCapacity = length + simdjson::SIMDJSON_PADDING + length / 4;
-            padded.reset(new char[paddedCapacity]);
-        }
-        const size_t textLength = size_t(json.size());
-        std::memcpy(padded.get(), json.constData(), textLength);
-        std::memset(padded.get() + textLength, ' ', length - textLength);
-        std::memset(padded.get() + length, 0, simdjson::SIMDJSON_PADDING);
-        return padded.get();
     }
 };
 
@@ -790,33 +702,34 @@ void JsonParsedDocument::shelve(std::unique_ptr<Reader> reader)
 JsonParsedDocument::JsonParsedDocument(const QByteArray &json) : m_reader(takeReader())
 {
     const size_t length = size_t(json.size());
+    const char *input = json.constData();
+    if (size_t(json.capacity()) < length + simdjson::SIMDJSON_PADDING) {
+        if (m_reader->paddedCapacity < length + simdjson::SIMDJSON_PADDING) {
+            m_reader->paddedCapacity = length + simdjson::SIMDJSON_PADDING + length / 4;
+            m_reader->padded.reset(new char[m_reader->paddedCapacity]);
+        }
+        std::memcpy(m_reader->padded.get(), json.constData(), length);
+        std::memset(m_reader->padded.get() + length, 0, simdjson::SIMDJSON_PADDING);
+        input = m_reader->padded.get();
+    }
     // The buffers (several MB for a page of 50 issues) grow with room to
     // spare: the next pages, mostly of about the same size, reuse them
-    // instead of freeing them and allocating larger ones again. The parser
-    // takes the room it is given; its document grows to the length of the
-    // text parsed, so a text longer than the document has room for is parsed
-    // with blanks after it, up to the room wanted.
-    size_t parsedLength = length;
-    if (length > m_reader->documentRoom) {
-        const size_t room = std::max(length, std::min<size_t>(length + length / 2, simdjson::SIMDJSON_MAXSIZE_BYTES));
+    // instead of freeing them and allocating larger ones again.
+    if (m_reader->parser.capacity() < length || m_reader->parser.doc.capacity() < length) {
+        const size_t capacity = std::max(length, std::min<size_t>(length + length / 2, simdjson::SIMDJSON_MAXSIZE_BYTES));
         // Without room, the parse below asks for exactly what it needs.
-        bool roomy = m_reader->parser.capacity() >= room;
-        if (!roomy)
-            roomy = m_reader->parser.allocate(room, fastReaderMaxDepth) == simdjson::SUCCESS;
-        if (roomy)
-            parsedLength = room;
+        simdjson::error_code error = m_reader->parser.allocate(capacity, fastReaderMaxDepth);
+        if (!error)
+            error = m_reader->parser.doc.allocate(capacity);
+        Q_UNUSED(error);
     }
-    const char *input = json.constData();
-    if (parsedLength != length || size_t(json.capacity()) < length + simdjson::SIMDJSON_PADDING)
-        input = m_reader->paddedCopy(json, parsedLength);
     thread_local std::uint64_t serial = 0;
-    m_dom.serial = ++serial;
+    m_tape.serial = ++serial;
     simdjson::dom::element root;
-    const simdjson::error_code error = m_reader->parser.parse(input, parsedLength, false).get(root);
+    const simdjson::error_code error = m_reader->parser.parse(input, length, false).get(root);
     if (!error) {
-        m_reader->documentRoom = std::max(m_reader->documentRoom, parsedLength);
-        m_root = toHandle(root);
-        m_rootKind = domKind(root);
+        m_tape.words = m_reader->parser.doc.tape.get();
+        m_tape.strings = m_reader->parser.doc.string_buf.get();
         return;
     }
     // Text the fast reader refuses: Qt's reader reads it, or says why it is
@@ -829,8 +742,8 @@ JsonParsedDocument::~JsonParsedDocument()
 {
     if (!m_reader)
         return;
-    AnyCodableValue::forgetSharedValues(m_dom.serial);
-    JsonSharing::forget(m_dom.serial);
+    AnyCodableValue::forgetSharedValues(m_tape.serial);
+    JsonSharing::forget(m_tape.serial);
     shelve(std::move(m_reader));
 }
 
@@ -838,5 +751,5 @@ JsonView JsonParsedDocument::root() const
 {
     if (m_qt)
         return JsonView(*m_qt);
-    return JsonView(&m_dom, m_root, m_rootKind);
+    return JsonView(&m_tape, 1);
 }

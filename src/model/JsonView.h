@@ -3,8 +3,7 @@
 // Read-only views of one parsed JSON value, as the decoders read them.
 //
 // A view reads either a document parsed by the fast reader (JsonParsedDocument,
-// read in place through the reader's element, object and array handles) or a
-// QJsonValue (when a
+// which walks the parser's flat tape of values in place) or a QJsonValue (when a
 // caller hands one over, or when the fast reader refused the text and Qt's
 // parser read it instead). Both answer exactly as QJsonValue would for the same
 // text:
@@ -32,17 +31,12 @@
 #include <memory>
 #include <optional>
 
-// A value of the fast reader's document: one of the reader's handles (an
-// element, an array or a place in an array), kept as its bytes so that this
-// header needs none of the reader's. Only JsonView.cpp makes and reads them.
-struct JsonDomHandle
+// The parsed tape of the fast reader: 64-bit words (a type tag in the top
+// byte) and the unescaped strings they point into.
+struct JsonTape
 {
-    alignas(8) unsigned char bytes[16];
-};
-
-// A document of the fast reader, as its views know it.
-struct JsonDomDocument
-{
+    const std::uint64_t *words = nullptr;
+    const std::uint8_t *strings = nullptr;
     std::uint64_t serial = 0; // tells the documents parsed on a thread apart
 };
 
@@ -54,23 +48,18 @@ class JsonView
 public:
     JsonView() = default; // undefined
     JsonView(const QJsonValue &value) : m_qt(value) {}
-    // A value of `document` of the reader's kind `kind` ('{', '[', '"', 'l',
-    // 'u', 'd', 't', 'n'), or a missing member of it (kind 0).
-    JsonView(const JsonDomDocument *document, const JsonDomHandle &element, char kind) noexcept
-        : m_doc(document), m_element(element), m_kind(kind)
-    {
-    }
+    JsonView(const JsonTape *tape, std::uint32_t index) noexcept : m_tape(tape), m_index(index) {}
 
     operator QJsonValue() const { return toQJsonValue(); }
 
     QJsonValue::Type type() const noexcept;
-    bool isUndefined() const noexcept { return m_doc ? m_kind == 0 : (!m_qt || m_qt->isUndefined()); }
-    bool isNull() const noexcept { return m_doc ? m_kind == 'n' : (m_qt && m_qt->isNull()); }
+    bool isUndefined() const noexcept { return m_tape ? m_index == 0 : (!m_qt || m_qt->isUndefined()); }
+    bool isNull() const noexcept { return m_tape ? (m_index != 0 && tag() == 'n') : (m_qt && m_qt->isNull()); }
     bool isBool() const noexcept { return type() == QJsonValue::Bool; }
     bool isDouble() const noexcept { return type() == QJsonValue::Double; }
-    bool isString() const noexcept { return m_doc ? m_kind == '"' : (m_qt && m_qt->isString()); }
-    bool isArray() const noexcept { return m_doc ? m_kind == '[' : (m_qt && m_qt->isArray()); }
-    bool isObject() const noexcept { return m_doc ? m_kind == '{' : (m_qt && m_qt->isObject()); }
+    bool isString() const noexcept { return m_tape ? (m_index != 0 && tag() == '"') : (m_qt && m_qt->isString()); }
+    bool isArray() const noexcept { return m_tape ? (m_index != 0 && tag() == '[') : (m_qt && m_qt->isArray()); }
+    bool isObject() const noexcept { return m_tape ? (m_index != 0 && tag() == '{') : (m_qt && m_qt->isObject()); }
 
     bool toBool(bool defaultValue = false) const noexcept;
     double toDouble(double defaultValue = 0) const noexcept;
@@ -81,22 +70,24 @@ public:
     JsonObjectView toObject() const;
     JsonArrayView toArray() const;
     QJsonValue toQJsonValue() const;
-    // Values of a fast reader's document (0 and false otherwise): the
-    // document's serial, a hash of the value's content, and whether two values
-    // hold the same content (whatever their place in the document). The hash
-    // reads the value's size and at most its first `maxEntries` entries (an
-    // entry: an opening bracket, a key, a text, a number, a literal).
-    std::uint64_t documentSerial() const noexcept { return m_doc ? m_doc->serial : 0; }
+    // Values of a parsed tape (0 and false otherwise): the document's serial,
+    // a hash of the value's content, and whether two values hold the same
+    // content (whatever their place in the document). The hash reads the
+    // value's size and at most its first `maxEntries` entries of the tape
+    // (an entry: a bracket, a key, a text, a number, a literal).
+    std::uint64_t documentSerial() const noexcept { return m_tape ? m_tape->serial : 0; }
     size_t contentHash(std::uint32_t maxEntries = std::numeric_limits<std::uint32_t>::max()) const noexcept;
     bool sameContent(const JsonView &other) const noexcept;
-    // The QJsonValue this view reads, when it reads one (not a fast reader's
-    // document).
-    const QJsonValue *qtValue() const noexcept { return m_doc ? nullptr : (m_qt ? &*m_qt : nullptr); }
+    // The QJsonValue this view reads, when it reads one (not a parsed tape).
+    const QJsonValue *qtValue() const noexcept { return m_tape ? nullptr : (m_qt ? &*m_qt : nullptr); }
 
 private:
-    const JsonDomDocument *m_doc = nullptr;
-    JsonDomHandle m_element{};
-    char m_kind = 0; // 0: undefined
+    friend class JsonObjectView;
+    friend class JsonArrayView;
+    char tag() const noexcept { return char(m_tape->words[m_index] >> 56); }
+
+    const JsonTape *m_tape = nullptr;
+    std::uint32_t m_index = 0; // 0: undefined (the tape's root word)
     std::optional<QJsonValue> m_qt;
 };
 
@@ -104,16 +95,14 @@ class JsonObjectView
 {
     struct Member
     {
-        const char *key; // the key's UTF-8 bytes in the document
-        std::uint32_t keyLength;
-        char kind; // the value's
-        JsonDomHandle value;
+        std::uint32_t key;   // tape index of the key string
+        std::uint32_t value; // tape index of the value
     };
 
 public:
     JsonObjectView() = default; // empty
     JsonObjectView(const QJsonObject &object) : m_qt(object) {}
-    JsonObjectView(const JsonDomDocument *document, const JsonDomHandle &object);
+    JsonObjectView(const JsonTape *tape, std::uint32_t index);
 
     // The member under `key` (its last occurrence); undefined when missing.
     JsonView value(QLatin1String key) const;
@@ -166,9 +155,9 @@ public:
             return;
         }
         for (const Member &m : m_members)
-            f(keyText(m), JsonView(m_doc, m.value, m.kind));
+            f(keyText(m), JsonView(m_tape, m.value));
     }
-    // The same, with the key's UTF-8 bytes unconverted (fast reader) or its text
+    // The same, with the key's UTF-8 bytes unconverted (tape) or its text
     // (QJsonValue); `f(keyBytes, keyText, value)` gets one of them, the other empty.
     template<class F>
     void forEachWrittenRaw(F &&f) const
@@ -179,7 +168,7 @@ public:
             return;
         }
         for (const Member &m : m_members)
-            f(keyBytes(m), QString(), JsonView(m_doc, m.value, m.kind));
+            f(keyBytes(m), QString(), JsonView(m_tape, m.value));
     }
     // The text of a key given as UTF-8 bytes of this view's document.
     static QString keyText(QByteArrayView utf8);
@@ -187,12 +176,12 @@ public:
     QJsonObject toQJsonObject() const;
 
 private:
-    static QByteArrayView keyBytes(const Member &m) noexcept { return QByteArrayView(m.key, qsizetype(m.keyLength)); }
+    QByteArrayView keyBytes(const Member &m) const noexcept;
     QString keyText(const Member &m) const;
     void sortMembers() const;
     const Member *findLast(QByteArrayView key) const;
 
-    const JsonDomDocument *m_doc = nullptr;
+    const JsonTape *m_tape = nullptr;
     mutable QVarLengthArray<Member, 24> m_members;
     mutable bool m_sorted = false;
     std::optional<QJsonObject> m_qt;
@@ -203,7 +192,7 @@ class JsonArrayView
 public:
     JsonArrayView() = default; // empty
     JsonArrayView(const QJsonArray &array) : m_qt(array) {}
-    JsonArrayView(const JsonDomDocument *document, const JsonDomHandle &array) noexcept : m_doc(document), m_array(array) {}
+    JsonArrayView(const JsonTape *tape, std::uint32_t index) noexcept : m_tape(tape), m_index(index) {}
 
     qsizetype size() const noexcept;
     bool isEmpty() const noexcept;
@@ -212,21 +201,21 @@ public:
     class const_iterator
     {
     public:
-        JsonView operator*() const { return m_doc ? domValue() : JsonView(m_qtArray->at(m_qtPos)); }
+        JsonView operator*() const
+        {
+            return m_tape ? JsonView(m_tape, m_pos) : JsonView(m_qtArray->at(m_qtPos));
+        }
         const_iterator &operator++() noexcept;
         bool operator==(const const_iterator &other) const noexcept
         {
-            return m_doc ? samePlace(other) : m_qtPos == other.m_qtPos;
+            return m_tape ? m_pos == other.m_pos : m_qtPos == other.m_qtPos;
         }
         bool operator!=(const const_iterator &other) const noexcept { return !(*this == other); }
 
     private:
         friend class JsonArrayView;
-        JsonView domValue() const noexcept;
-        bool samePlace(const const_iterator &other) const noexcept;
-
-        const JsonDomDocument *m_doc = nullptr;
-        JsonDomHandle m_place{};
+        const JsonTape *m_tape = nullptr;
+        std::uint32_t m_pos = 0;
         const QJsonArray *m_qtArray = nullptr;
         qsizetype m_qtPos = 0;
     };
@@ -238,8 +227,8 @@ public:
     QJsonArray toQJsonArray() const;
 
 private:
-    const JsonDomDocument *m_doc = nullptr;
-    JsonDomHandle m_array{};
+    const JsonTape *m_tape = nullptr;
+    std::uint32_t m_index = 0; // the '[' word
     std::optional<QJsonArray> m_qt;
 };
 
@@ -270,8 +259,6 @@ private:
     static void shelve(std::unique_ptr<Reader> reader);
 
     std::unique_ptr<Reader> m_reader;
-    JsonDomDocument m_dom;
-    JsonDomHandle m_root{};
-    char m_rootKind = 0;
+    JsonTape m_tape;
     std::optional<QJsonValue> m_qt;
 };

@@ -1448,6 +1448,53 @@ private slots:
 
     // --- List models -------------------------------------------------------------------
 
+    // A column of another board is another column, with rows of its own,
+    // even where both boards hold the same; the board chosen last, chosen
+    // again after no board, keeps its columns and their rows. The search
+    // board stands for whichever project is chosen: each choice is new.
+    void boardChosenAgainKeepsItsColumns_data()
+    {
+        QTest::addColumn<qint64>("shown");
+        QTest::addColumn<qint64>("chosen");
+        QTest::addColumn<bool>("keptColumns");
+        QTest::newRow("the same board") << qint64(7) << qint64(7) << true;
+        QTest::newRow("another board") << qint64(7) << qint64(8) << false;
+        QTest::newRow("the search board") << qint64(-1) << qint64(-1) << false;
+    }
+
+    void boardChosenAgainKeepsItsColumns()
+    {
+        QFETCH(qint64, shown);
+        QFETCH(qint64, chosen);
+        QFETCH(bool, keptColumns);
+        Fixture f(shown);
+        const auto load = [&f](qint64 boardId) {
+            f.boardService.scriptLoad(makeConfiguration(QStringLiteral("To Do:1|Done:3")),
+                                      {makeIssue("A", "1"), makeIssue("B", "1"), makeIssue("E", "3")});
+            await(f.viewModel->loadBoard(boardId));
+        };
+        load(shown);
+        BoardColumnListModel *columns = f.viewModel->columnsModel();
+        BoardColumnRowsModel *todo = columns->cards(0);
+        QSignalSpy columnsRemoved(columns, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy columnsReset(columns, &QAbstractItemModel::modelReset);
+        QSignalSpy rowsRemoved(todo, &QAbstractItemModel::rowsRemoved);
+
+        f.preferences.boardId.reset();
+        emit f.preferences.selectedBoardIdChanged();
+        f.preferences.boardId = chosen;
+        emit f.preferences.selectedBoardIdChanged();
+        load(chosen);
+
+        QCOMPARE(f.board(), QStringLiteral("To Do: A B | Done: E"));
+        QCOMPARE(columnsRemoved.isEmpty() && columnsReset.isEmpty(), keptColumns);
+        if (keptColumns) {
+            QCOMPARE(columns->cards(0), todo);
+            QVERIFY(rowsRemoved.isEmpty());
+        }
+        QCOMPARE(describeRows(columns->cards(0)), QStringLiteral("A B"));
+    }
+
     void listModelsChangeByRows()
     {
         Fixture f;

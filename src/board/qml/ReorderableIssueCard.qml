@@ -1,6 +1,8 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Tavolin
+
+// Not "pragma ComponentBehavior: Bound": Qt 6.4 refuses to create the
+// inline component of its Loader under it.
 
 // A card in a column list. The column takes the pointer and the drops for
 // all of its cards at once (selection, the context menu, the start of a
@@ -29,12 +31,17 @@ Item {
         isSelected: root.board.selectedIssueKey === root.issueKey
         isDragging: root.board.draggingIssueKey === root.issueKey
     }
-    PendingNote {
-        objectName: "cardPending"
-        visible: root.isPending
+    // Made only while the change waits: every card in view is made at each
+    // load and scroll, and a note made hidden in each still laid its text
+    // out (most of the time a card took to make).
+    Loader {
+        active: root.isPending
         // On the key's row, left of the priority icon.
         anchors { top: parent.top; right: parent.right; topMargin: 6; rightMargin: Math.round(34 * root.display.fontScale) }
-        pixelSize: Math.max(8, Math.round(10 * root.display.fontScale))
+        sourceComponent: PendingNote {
+            objectName: "cardPending"
+            pixelSize: Math.max(8, Math.round(10 * root.display.fontScale))
+        }
     }
     FocusRing {
         shown: root.hasKeyboard
