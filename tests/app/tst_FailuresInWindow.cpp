@@ -10,6 +10,7 @@
 
 #include "app/AppCommands.h"
 #include "app/AppState.h"
+#include "auth/SignInMessages.h"
 #include "board/BoardCard.h"
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
@@ -133,6 +134,8 @@ private slots:
         QQuickItem *failure = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((failure = visibleItem(window->contentItem(), QStringLiteral("errorState"))),
                                  loadTimeoutMs);
+        QCOMPARE(visibleItem(failure, QStringLiteral("errorText"))->property("text").toString(),
+                 SignInMessages::renewalFailed(503));
         QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("projectsError"))
                                      && visibleItem(window->contentItem(), QStringLiteral("boardsError")),
                                  loadTimeoutMs);
@@ -145,12 +148,23 @@ private slots:
         for (const RecordedRequest &request : signedIn.sandbox.requestLog())
             QVERIFY2(!request.path.contains(QLatin1String("/search/jql")), qPrintable(request.path));
 
+        // The token endpoint is back and renews the session, as Jira's would.
         signedIn.sandbox.clearFaults();
-        if (byKeyboard)
+        signedIn.sandbox.scriptReply(
+            "POST", QStringLiteral("/oauth/token"),
+            ScriptedReply::json(QJsonObject{{"access_token", signedIn.sandbox.issueAccessToken()},
+                                            {"refresh_token", "refresh-2"},
+                                            {"expires_in", 3600},
+                                            {"token_type", "Bearer"},
+                                            {"scope", OAuthManager::scopeString()}}));
+        if (byKeyboard) {
+            window->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(window));
             QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
-        else
+        } else {
             click(visibleItem(failure, QStringLiteral("retryButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("card-ORB-1")), loadTimeoutMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(hub->board()->canvasState() == BoardViewModel::CanvasState::Board, loadTimeoutMs);
         QQuickItem *projects = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((projects = visibleItem(window->contentItem(), QStringLiteral("projectPicker"))),
                                  loadTimeoutMs);
