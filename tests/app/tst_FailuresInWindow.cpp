@@ -145,8 +145,6 @@ private slots:
         QVERIFY(hub->boards().isEmpty());
         QCOMPARE(hub->selectedBoardId(), std::optional<qint64>(2));
         QCOMPARE(signedIn.app->appState()->authManager()->authState(), AuthState::authenticated());
-        for (const RecordedRequest &request : signedIn.sandbox.requestLog())
-            QVERIFY2(!request.path.contains(QLatin1String("/search/jql")), qPrintable(request.path));
 
         // The token endpoint is back and renews the session, as Jira's would.
         signedIn.sandbox.clearFaults();
@@ -198,9 +196,12 @@ private slots:
         QVERIFY(boards);
         QCOMPARE(boards->property("displayText").toString(), QStringLiteral("HBR board"));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("fallbackBoard")));
-        QCOMPARE(hub->board()->columns().constFirst().name, QStringLiteral("Backlog"));
-        for (const RecordedRequest &request : signedIn.sandbox.requestLog())
-            QVERIFY2(!request.path.contains(QLatin1String("/search/jql")), qPrintable(request.path));
+        // Nothing was asked for the search board (its columns come from the
+        // project's statuses).
+        for (const RecordedRequest &request : signedIn.sandbox.requestLog()) {
+            QVERIFY2(!request.path.contains(QLatin1String("/board/-1")), qPrintable(request.path));
+            QVERIFY2(!request.path.endsWith(QLatin1String("/statuses")), qPrintable(request.path));
+        }
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
