@@ -109,6 +109,10 @@ AppState::~AppState()
 
 void AppState::syncMainViewModel()
 {
+    // The client can send before anything below asks it to: the site's
+    // Card Appearance fields, the hub's loads.
+    if (isAuthenticated())
+        configureAPIClient();
     // Editor pages belong to one session: made ahead only while signed in,
     // dropped at sign-out.
     m_editorPages->setActive(isAuthenticated());
@@ -120,6 +124,13 @@ void AppState::syncMainViewModel()
             return;
         ++m_sessionSerial;
         m_sessionDrafts->beginSession(connectedCloudId());
+        // The search board stands in for the agile boards only in the
+        // session that could not list them: a new one asks the agile API
+        // again rather than keep it as the user's choice.
+        if (const std::optional<qint64> boardId = m_settings->selectedBoardId(); boardId && *boardId < 0) {
+            qCInfo(lcAppState, "The search board chosen before is not kept: the boards are listed again");
+            m_settings->setSelectedBoardId(std::nullopt);
+        }
         MainViewModel::Dependencies dependencies;
         dependencies.projectService = m_projectService.get();
         dependencies.boardService = m_boardService.get();

@@ -25,6 +25,14 @@ OAuthError OAuthError::tokenExchangeFailed(int statusCode, std::optional<QString
     return error;
 }
 
+OAuthError OAuthError::renewalFailed(const OAuthError &failure)
+{
+    OAuthError error(failure.m_kind, SignInMessages::renewalFailed(failure.m_statusCode), failure.m_statusCode,
+                     failure.m_detail);
+    error.m_retryAfter = failure.m_retryAfter;
+    return error;
+}
+
 OAuthError OAuthError::sitesFetchFailed(int statusCode, std::optional<int> retryAfter)
 {
     OAuthError error(Kind::SitesFetchFailed,

@@ -26,6 +26,9 @@ public:
     static OAuthError tokenExchangeFailed(int statusCode, std::optional<QString> detail,
                                           std::optional<QString> description = {},
                                           std::optional<int> retryAfter = {});
+    // A renewal of the session that the token endpoint kept failing (not a
+    // refusal): the same failure, said as the renewal's.
+    static OAuthError renewalFailed(const OAuthError &failure);
     static OAuthError sitesFetchFailed(int statusCode, std::optional<int> retryAfter = {});
     static OAuthError noAuthorizationCode();
     // The reply could not be read (cut short, not JSON, members missing).

@@ -386,5 +386,13 @@ QCoro::Task<void> OAuthManager::refreshAccessToken()
         qCWarning(lcAuth, "Token refresh: an answer was lost; the session goes on and the refresh is tried again later");
     }
     qCCritical(lcAuth, "Token refresh failed after %d attempt(s): %s", attempts, qPrintable(SignInMessages::logText(lastError)));
-    std::rethrow_exception(lastError);
+    try {
+        std::rethrow_exception(lastError);
+    } catch (const OAuthError &error) {
+        // A server error of the token endpoint, said as what the user meets:
+        // the session was not renewed, and trying again may do it.
+        if (error.kind() == OAuthError::Kind::TokenExchangeFailed && error.statusCode() >= 500)
+            throw OAuthError::renewalFailed(error);
+        throw;
+    }
 }

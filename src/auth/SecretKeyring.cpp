@@ -78,9 +78,9 @@ void SecretKeyring::write(const QByteArray &data, std::function<void()> stored)
     startNext();
 }
 
-void SecretKeyring::remove()
+void SecretKeyring::remove(std::function<void()> removed)
 {
-    m_waiting = Change{true, QByteArray(), {}};
+    m_waiting = Change{true, QByteArray(), std::move(removed)};
     startNext();
 }
 

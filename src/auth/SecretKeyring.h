@@ -42,7 +42,9 @@ public:
     // Stores `data` as the secret; `stored` runs once the keyring has taken
     // it (not when a later change replaced it before it was sent).
     void write(const QByteArray &data, std::function<void()> stored = {});
-    void remove();
+    // Removes the secret; `removed` runs once the keyring holds none (also
+    // when it held none), not when a later change replaced it before it was sent.
+    void remove(std::function<void()> removed = {});
     // Forgets the change waiting behind the running one.
     void dropWaiting();
     bool isBusy() const { return m_running || m_waiting; }

@@ -75,6 +75,11 @@ QString SignInMessages::sessionNotRenewed()
     return tr("Jira could not renew your sign-in, so you will be asked to sign in again soon; nothing you typed is lost.");
 }
 
+QString SignInMessages::renewalFailed(int statusCode)
+{
+    return tr("Jira could not renew your sign-in just now (HTTP %1); try again in a moment.").arg(statusCode);
+}
+
 QString SignInMessages::serverSaid(const QString &description)
 {
     return tr("Jira could not sign you in: %1").arg(cleanServerText(description));

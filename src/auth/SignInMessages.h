@@ -30,6 +30,9 @@ public:
     // The refresh token went with a lost answer: the session lasts as long
     // as its access token.
     static QString sessionNotRenewed();
+    // A renewal of the session that the token endpoint failed for a while
+    // (a server error): the session stays, the user tries again.
+    static QString renewalFailed(int statusCode);
     // The authorization server's own error_description, cleaned and cut.
     static QString serverSaid(const QString &description);
     static QString cannotSave(const QString &path);

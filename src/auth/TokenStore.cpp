@@ -70,12 +70,11 @@ TokenStore::~TokenStore()
     m_keyring->dropWaiting();
     qCWarning(lcAuth, "The keyring did not finish storing the sign-in in time: it is kept in %s until the next start",
               qPrintable(m_storagePath));
+    // Empty after a sign-out whose removal did not finish: the mark that
+    // voids the keyring's record.
     const AuthData record = load();
     try {
-        if (record == AuthData{})
-            QFile::remove(m_storagePath);
-        else
-            writeFile(record);
+        writeFile(record);
     } catch (const WriteError &) {
         // Logged by writeFile; nobody is left to tell.
     }
@@ -199,6 +198,16 @@ TokenStore::AuthData TokenStore::readStored()
     }
     m_storage = Storage::Keyring;
     m_keyringAnswered = true;
+    if (fromFile && *fromFile == AuthData{}) {
+        // A sign-out the keyring did not hear of: its record is void. The
+        // mark goes once the record has.
+        qCInfo(lcAuth, "Removing the sign-in from the keyring: it was signed out of at a start without one");
+        m_keyring->remove([this] {
+            if (m_storage == Storage::Keyring && load() == AuthData{} && QFile::remove(m_storagePath))
+                qCInfo(lcAuth, "The keyring's sign-in is removed; %s was removed", qPrintable(m_storagePath));
+        });
+        return AuthData{};
+    }
     if (fromFile) {
         // A file from a start without a keyring is the newer record: it
         // moves into the keyring, and the file goes once the keyring has it.
@@ -253,10 +262,11 @@ void TokenStore::write(const AuthData &data)
 void TokenStore::keyringFailed(const QString &problem, bool wasRemoval)
 {
     if (wasRemoval) {
-        // A sign-out the keyring did not carry out: the next start would
-        // find the session again.
-        if (m_problemHandler)
-            m_problemHandler(SignInMessages::keyringKeptSignIn());
+        // A sign-out the keyring did not carry out: the mark keeps the next
+        // start from finding the session again (unless the user signed in
+        // again meanwhile).
+        if (load() == AuthData{})
+            markKeyringRecordVoid();
         return;
     }
     if (m_storage != Storage::Keyring)
@@ -264,6 +274,17 @@ void TokenStore::keyringFailed(const QString &problem, bool wasRemoval)
     qCWarning(lcAuth, "The keyring refused the sign-in (%s): it is kept in %s from now on, readable by you alone",
               qPrintable(problem), qPrintable(m_storagePath));
     useFileFromNowOn();
+}
+
+void TokenStore::markKeyringRecordVoid()
+{
+    try {
+        writeFile(AuthData{});
+    } catch (const WriteError &) {
+        // Neither the keyring nor the file forgets the session.
+        if (m_problemHandler)
+            m_problemHandler(SignInMessages::keyringKeptSignIn());
+    }
 }
 
 void TokenStore::useFileFromNowOn()
@@ -366,10 +387,17 @@ void TokenStore::clearAll()
         m_cached = AuthData{};
         m_didLoad = true;
     }
-    QFile::remove(m_storagePath);
-    // Also after the keyring refused a write: it may hold an older record.
-    if (m_keyring && m_keyringAnswered)
+    if (!m_keyring) {
+        QFile::remove(m_storagePath);
+    } else if (m_keyringAnswered) {
+        QFile::remove(m_storagePath);
+        // Also after the keyring refused a write: it may hold an older record.
         m_keyring->remove();
+    } else {
+        // The keyring did not answer at this start, yet may hold the record
+        // of an earlier one.
+        markKeyringRecordVoid();
+    }
     qCDebug(lcAuth, "All tokens cleared");
 }
 

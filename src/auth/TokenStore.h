@@ -20,6 +20,13 @@ class SecretKeyring;
 // atomically with mode 0600). A file left by an earlier start moves into the
 // keyring at the first start that has one, and the file goes.
 //
+// A sign-out forgets the record wherever it was kept. Where the keyring may
+// still hold one it could not remove (it did not answer at this start, or
+// refused the removal), the file keeps an empty record instead: a mark that
+// the keyring's record is void. A start that finds the mark is signed out,
+// and the first one whose keyring answers removes the keyring's record, then
+// the mark.
+//
 // The record is read at most once per process; from then on the in-memory
 // record is the authority. One lock guards that record and is never held
 // during input or output, so `load` may be called from any thread. Every
@@ -118,6 +125,8 @@ private:
     void write(const AuthData &data);
     void writeFile(const AuthData &data);
     void keyringFailed(const QString &problem, bool wasRemoval);
+    // Writes the empty record that voids the keyring's (see above).
+    void markKeyringRecordVoid();
     void useFileFromNowOn();
 
     QString m_storagePath;

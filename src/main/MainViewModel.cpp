@@ -96,7 +96,17 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
         connect(m_preferences, &MainPreferences::columnOrderChanged, m_board, &BoardViewModel::applyColumnOrder);
     }
 
-    connect(m_board, &BoardViewModel::columnsChanged, this, [this] { m_releases->setBoardColumns(m_board->columns()); });
+    // The release list groups by the board the canvas shows, and by status
+    // while it shows none (a board not chosen yet, a list that failed):
+    // never by a board left from before.
+    const auto groupReleases = [this] {
+        const BoardViewModel::CanvasState shown = m_board->canvasState();
+        const bool boardShown = shown == BoardViewModel::CanvasState::Board
+                                || shown == BoardViewModel::CanvasState::NoMatchingIssues;
+        m_releases->setBoardColumns(boardShown ? m_board->columns() : QList<BoardColumn>());
+    };
+    connect(m_board, &BoardViewModel::columnsChanged, this, groupReleases);
+    connect(m_board, &BoardViewModel::canvasStateChanged, this, groupReleases);
 
     connect(m_board, &BoardViewModel::isLoadingChanged, this, [this] {
         if (!m_board->isLoading() && !m_reopenIssueKey.isEmpty())
@@ -149,11 +159,12 @@ void MainViewModel::setSelectedBoardId(std::optional<qint64> id)
     }
 }
 
-void MainViewModel::setProjects(const QList<JiraProject> &projects)
+void MainViewModel::setProjects(const QList<JiraProject> &projects, bool failed)
 {
-    if (m_projects == projects)
+    if (m_projects == projects && m_projectsFailed == failed)
         return;
     m_projects = projects;
+    m_projectsFailed = failed;
     emit projectsChanged();
     updateWindowTitle();
 }
@@ -314,6 +325,13 @@ void MainViewModel::retryBoards()
     if (!m_selectedProjectKey || m_isLoadingBoards)
         return;
     runDetached(loadBoards(*m_selectedProjectKey), lcMainWindow);
+}
+
+void MainViewModel::retryProjects()
+{
+    if (m_isLoadingProjects)
+        return;
+    runDetached(loadProjects(), lcMainWindow);
 }
 
 void MainViewModel::chooseBoard(qint64 boardId)

@@ -49,10 +49,11 @@ Q_MOC_INCLUDE("richtext/EditorPagePool.h")
 // definitions, and the window's child view models — the board and the
 // release section — wired so that a change made in one reaches the others.
 //
-// A failed load of the projects or the field definitions leaves its list
-// empty (the services log their own requests); the board list and the
-// project's people say that they failed, with Retry. Every assignment of an
-// equal value notifies nothing.
+// A failed load of the field definitions leaves its list empty (the
+// services log their own requests); the projects, the board list and the
+// project's people say that they failed, with Retry, and a failed list is
+// loaded again with each refresh of the board (its Retry, Ctrl+R). Every
+// assignment of an equal value notifies nothing.
 class MainViewModel : public QObject
 {
     Q_OBJECT
@@ -86,6 +87,8 @@ class MainViewModel : public QObject
     Q_PROPERTY(bool isFallbackBoardList READ isFallbackBoardList NOTIFY boardsChanged)
     // The last load of the board list failed (the list is empty then).
     Q_PROPERTY(bool hasBoardsError READ hasBoardsError NOTIFY boardsChanged)
+    // The last load of the projects failed (the list is empty then).
+    Q_PROPERTY(bool hasProjectsError READ hasProjectsError NOTIFY projectsChanged)
     // The selected project's people, for the toolbar's assignee filter:
     // in display-name order.
     Q_PROPERTY(QList<UserValue> assignableUsers READ assignableUserValues NOTIFY assignableUsersChanged)
@@ -215,6 +218,8 @@ public:
     Q_INVOKABLE void retryAssignableUsers();
     // Loads the selected project's board list again after a failure.
     Q_INVOKABLE void retryBoards();
+    // Loads the projects again after a failure.
+    Q_INVOKABLE void retryProjects();
     // The "Refresh Board" command; it also reads again the open issue's
     // comments when they failed to load.
     Q_INVOKABLE void refreshBoard();
@@ -235,6 +240,7 @@ public:
     QList<OptionValue> boardOptions() const;
     bool isFallbackBoardList() const;
     bool hasBoardsError() const { return m_boardsFailed; }
+    bool hasProjectsError() const { return m_projectsFailed; }
     QList<UserValue> assignableUserValues() const { return UserValue::listFrom(m_people->assignableUsers()); }
 
 signals:
@@ -258,7 +264,7 @@ private:
     // Both write through to the preferences, an equal value included.
     void setSelectedProjectKey(const std::optional<QString> &key);
     void setSelectedBoardId(std::optional<qint64> id);
-    void setProjects(const QList<JiraProject> &projects);
+    void setProjects(const QList<JiraProject> &projects, bool failed = false);
     void setBoards(const QList<AgileBoard> &boards, bool failed = false);
     void setFieldDefinitions(const QHash<QString, JiraField> &fields);
     void setFlag(bool &flag, bool value, void (MainViewModel::*changed)());
@@ -291,6 +297,7 @@ private:
     bool m_isLoadingProjects = false;
     bool m_isLoadingBoards = false;
     bool m_boardsFailed = false;
+    bool m_projectsFailed = false;
     bool m_isLoadingFields = false;
     QString m_windowTitle;
     QString m_notice;

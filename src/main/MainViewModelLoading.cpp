@@ -21,15 +21,21 @@ QCoro::Task<void> MainViewModel::loadProjects()
     const QPointer<MainViewModel> self(this);
     setFlag(m_isLoadingProjects, true, &MainViewModel::isLoadingProjectsChanged);
     QList<JiraProject> projects;
+    bool loaded = false;
     try {
         auto fetch = m_dependencies.projectService->fetchProjects();
         projects = co_await fetch;
+        loaded = true;
+    } catch (const std::exception &error) {
+        qCWarning(lcMainWindow, "Failed to load the projects: %s", qUtf8Printable(ServiceSupport::describe(error)));
+        projects.clear();
     } catch (...) {
         projects.clear();
     }
     if (!self)
         co_return;
-    setProjects(projects);
+    // A list that failed offers Retry; a sign-out's end of the load does not.
+    setProjects(projects, !loaded && !m_retired);
     setFlag(m_isLoadingProjects, false, &MainViewModel::isLoadingProjectsChanged);
 }
 
@@ -235,4 +241,10 @@ void MainViewModel::afterBoardRefresh()
             co_await load;
         }(self),
         lcMainWindow);
+    // The sidebar's lists that failed (the site was down at start) come
+    // back with the board.
+    if (m_projectsFailed)
+        retryProjects();
+    if (m_boardsFailed)
+        retryBoards();
 }

@@ -10,10 +10,11 @@ class JiraAPIClient;
 // Boards and board issues over the agile API, answered from the platform API
 // (a virtual board, the project's statuses as columns, a JQL search of the
 // project) when the site does not serve the agile API (404, a refusal, a
-// reply that does not decode). A transient failure of the configuration or
-// of an issue page (a server error, time-out or cut reply after the
-// client's retries, the rate limit) fails the call instead: the fallback
-// would show a different board. A 401 from the agile API switches it off
+// reply that does not decode). A transient failure of the list, the
+// configuration or an issue page (a server error, time-out or cut reply
+// after the client's retries, the rate limit, a token that could not be
+// renewed) fails the call instead: the fallback would show a different
+// board. A 401 from the agile API switches it off
 // until the session changes.
 class BoardService : public AbstractBoardService
 {

@@ -43,18 +43,21 @@ inline bool isUnauthorized(const std::exception &error)
 }
 
 // A failure that says nothing about whether the site has the agile API: a
-// server error, a time-out or a cut reply (after the client's retries), or
-// the rate limit. A load that meets one has failed; falling back to the
-// platform API would show something else than the board.
+// server error, a time-out or a cut reply (after the client's retries), the
+// rate limit, or a token that could not be renewed (the sign-in's own
+// errors pass through the client unchanged; the agile API was not even
+// asked). A load that meets one has failed; falling back to the platform
+// API would show something else than the board.
 inline bool isTransient(const std::exception &error)
 {
     const auto *api = dynamic_cast<const APIError *>(&error);
     if (!api)
-        return false;
+        return true;
     switch (api->kind()) {
     case APIError::Kind::ServerError:
     case APIError::Kind::NetworkError:
     case APIError::Kind::RateLimited:
+    case APIError::Kind::TokenRefreshFailed:
         return true;
     default:
         return false;

@@ -212,6 +212,35 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    // Card Appearance stays open over a sign-out and the next sign-in: the
+    // site's fields load once the app can ask the site for them, with no
+    // failure said on the way.
+    void cardAppearanceLoadsTheFieldsAtASignIn()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QQuickWindow *settings = openSettingsTab(window, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(settings->contentItem(), QStringLiteral("candidatesView")), loadTimeoutMs);
+
+        QQuickItem *signOut = visibleItem(window->contentItem(), QStringLiteral("signOutButton"));
+        QVERIFY(signOut);
+        click(signOut);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("loginView")), loadTimeoutMs);
+        QTRY_VERIFY(visibleItem(settings->contentItem(), QStringLiteral("signedOutFieldsText")));
+
+        connectToFirstSite(signedIn);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(settings->contentItem(), QStringLiteral("candidatesView"))
+                                     || visibleItem(settings->contentItem(), QStringLiteral("loadErrorView")),
+                                 loadTimeoutMs);
+        QVERIFY(!visibleItem(settings->contentItem(), QStringLiteral("loadErrorView")));
+        settings->close();
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     void offSwitchesStandOut_data()
     {
         QTest::addColumn<bool>("dark");

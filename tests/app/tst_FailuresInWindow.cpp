@@ -10,6 +10,7 @@
 
 #include "app/AppCommands.h"
 #include "app/AppState.h"
+#include "auth/SignInMessages.h"
 #include "board/BoardCard.h"
 #include "board/BoardViewModel.h"
 #include "detail/IssueDetailViewModel.h"
@@ -101,6 +102,106 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("boardPicker")), loadTimeoutMs);
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("boardsError")));
         QTRY_VERIFY_WITH_TIMEOUT(hub->board()->totalIssueCount() > 0, loadTimeoutMs);
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The access token ran out (a laptop's sleep) and the token endpoint is
+    // down at start: nothing could be asked of the site, and nothing is
+    // made up. The board says it failed with Retry, the sidebar's lists say
+    // so with theirs. Once the site is back, the board's Retry or Ctrl+R
+    // brings the board and the lists together.
+    void aTokenThatCannotBeRenewedAtStartIsSaidWithRetry_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("the board's Retry") << false;
+        QTest::newRow("Ctrl+R") << true;
+    }
+
+    void aTokenThatCannotBeRenewedAtStartIsSaidWithRetry()
+    {
+        QFETCH(bool, byKeyboard);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        signedIn.tokenLifetime = -600;
+        signedIn.addFault(QStringLiteral("POST /oauth/token=503"));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("ORB")},
+                                {QString::fromLatin1(AppSettings::selectedBoardIdKey), 2}}));
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        QVERIFY(hub);
+
+        QQuickItem *failure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failure = visibleItem(window->contentItem(), QStringLiteral("errorState"))),
+                                 loadTimeoutMs);
+        QCOMPARE(visibleItem(failure, QStringLiteral("errorText"))->property("text").toString(),
+                 SignInMessages::renewalFailed(503));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("projectsError"))
+                                     && visibleItem(window->contentItem(), QStringLiteral("boardsError")),
+                                 loadTimeoutMs);
+        QVERIFY(visibleItem(window->contentItem(), QStringLiteral("retryProjectsButton")));
+        QVERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("No projects available")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("fallbackBoard")));
+        QVERIFY(hub->boards().isEmpty());
+        QCOMPARE(hub->selectedBoardId(), std::optional<qint64>(2));
+        QCOMPARE(signedIn.app->appState()->authManager()->authState(), AuthState::authenticated());
+
+        // The token endpoint is back and renews the session, as Jira's would.
+        signedIn.sandbox.clearFaults();
+        signedIn.sandbox.scriptReply(
+            "POST", QStringLiteral("/oauth/token"),
+            ScriptedReply::json(QJsonObject{{"access_token", signedIn.sandbox.issueAccessToken()},
+                                            {"refresh_token", "refresh-2"},
+                                            {"expires_in", 3600},
+                                            {"token_type", "Bearer"},
+                                            {"scope", OAuthManager::scopeString()}}));
+        if (byKeyboard) {
+            window->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        } else {
+            click(visibleItem(failure, QStringLiteral("retryButton")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(hub->board()->canvasState() == BoardViewModel::CanvasState::Board, loadTimeoutMs);
+        QQuickItem *projects = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((projects = visibleItem(window->contentItem(), QStringLiteral("projectPicker"))),
+                                 loadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(projects->property("displayText").toString().endsWith(QLatin1String("(ORB)")),
+                                 loadTimeoutMs);
+        QQuickItem *boards = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((boards = visibleItem(window->contentItem(), QStringLiteral("boardPicker"))),
+                                 loadTimeoutMs);
+        QCOMPARE(boards->property("displayText").toString(), QStringLiteral("ORB Scrum"));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("projectsError")));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("boardsError")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // The search board stood in for the agile boards in a session that
+    // could not list them; the next start lists them again instead of
+    // keeping it as the user's choice.
+    void theSearchBoardIsNotKeptForTheNextStart()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
+                                {QString::fromLatin1(AppSettings::selectedBoardIdKey), -1}}));
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        QVERIFY(hub);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("card-HBR-1")), loadTimeoutMs);
+        QCOMPARE(hub->selectedBoardId(), std::optional<qint64>(1));
+        QQuickItem *boards = visibleItem(window->contentItem(), QStringLiteral("boardPicker"));
+        QVERIFY(boards);
+        QCOMPARE(boards->property("displayText").toString(), QStringLiteral("HBR board"));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("fallbackBoard")));
+        // Nothing was asked for the search board (its columns come from the
+        // project's statuses).
+        for (const RecordedRequest &request : signedIn.sandbox.requestLog()) {
+            QVERIFY2(!request.path.contains(QLatin1String("/board/-1")), qPrintable(request.path));
+            QVERIFY2(!request.path.endsWith(QLatin1String("/statuses")), qPrintable(request.path));
+        }
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 

@@ -64,21 +64,6 @@ QString pageText(TipTapCoordinator *coordinator)
     return read->document->plainText();
 }
 
-// "Connect", then the sandbox's first site, as a user signs in.
-void connectToFirstSite(SignedInApp &signedIn)
-{
-    QQuickWindow *window = signedIn.app->mainWindow();
-    QQuickItem *connect = nullptr;
-    QTRY_VERIFY((connect = visibleItem(window->contentItem(), QStringLiteral("connectButton"))));
-    click(connect);
-    QQuickItem *site = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (site = visibleItem(window->contentItem(), QStringLiteral("siteRow_") + signedIn.sandbox.cloudId())),
-        loadTimeoutMs);
-    click(site);
-    QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel(), loadTimeoutMs);
-}
-
 } // namespace
 
 class SessionDraftsInWindowTest : public QObject

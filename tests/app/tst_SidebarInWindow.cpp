@@ -11,6 +11,8 @@
 #include "app/AppState.h"
 #include "board/BoardViewModel.h"
 #include "main/MainViewModel.h"
+#include "main/ReleaseViewModel.h"
+#include "model/JiraIssue.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -34,6 +36,18 @@ bool cardInSight(QQuickWindow *window, const QString &key)
             return false;
     }
     return true;
+}
+
+// The names of the release list's group headers, top to bottom.
+QStringList releaseHeaders(QQuickItem *list)
+{
+    QMap<qreal, QString> byPlace;
+    for (QObject *object : allObjects(list)) {
+        auto *row = qobject_cast<QQuickItem *>(object);
+        if (row && row->isVisible() && row->property("kind").toString() == QLatin1String("header"))
+            byPlace.insert(row->mapToScene(QPointF(0, 0)).y(), row->property("name").toString());
+    }
+    return byPlace.values();
 }
 
 } // namespace
@@ -119,6 +133,52 @@ private slots:
         QVERIFY(picker->hasActiveFocus());
         QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
+    // The release list groups by the board the canvas shows; with none
+    // shown (Harbor's board list failed after Orbit's board was shown) it
+    // groups by status, not by the columns of the board left from before.
+    void theReleaseListGroupsByTheBoardShownOrByStatus()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("ORB")},
+                                {QString::fromLatin1(AppSettings::selectedBoardIdKey), 2}}));
+        QQuickWindow *window = signedIn.app->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        MainViewModel *hub = signedIn.app->appState()->mainViewModel();
+        QQuickItem *list = visibleItem(window->contentItem(), QStringLiteral("sidebarList"));
+        QVERIFY(list);
+        const QStringList orbitGroups{"To Do", "In Progress", "Review", "Done", "Not on this board"};
+        QTRY_VERIFY_WITH_TIMEOUT(hub->board()->totalIssueCount() > 0 && !releaseHeaders(list).isEmpty(),
+                                 loadTimeoutMs);
+        for (const QString &header : releaseHeaders(list))
+            QVERIFY2(orbitGroups.contains(header), qPrintable(header));
+
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board=500"));
+        QQuickItem *picker = visibleItem(window->contentItem(), QStringLiteral("projectPicker"));
+        QVERIFY(picker);
+        auto *popup = picker->property("popup").value<QObject *>();
+        click(picker);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QQuickItem *harbor = nullptr;
+        QTRY_VERIFY((harbor = visibleItemWithText(window->contentItem(), QStringLiteral("Harbor (HBR)"),
+                                                  "QQuickAbstractButton")));
+        click(harbor);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleItem(window->contentItem(), QStringLiteral("boardsError")), loadTimeoutMs);
+        QCOMPARE(hub->board()->canvasState(), BoardViewModel::CanvasState::NoBoardSelected);
+        ReleaseViewModel *releases = hub->releases();
+        QTRY_VERIFY_WITH_TIMEOUT(releases->projectKey() == QStringLiteral("HBR") && releases->loadedVersionId()
+                                     && !releases->isLoadingIssues() && releases->issueCount() > 0,
+                                 loadTimeoutMs);
+        QSet<QString> statuses;
+        for (const JiraIssue &issue : releases->issues())
+            statuses.insert(issue.fields().status ? issue.fields().status->name : QString());
+        QStringList headers;
+        QTRY_VERIFY_WITH_TIMEOUT(!(headers = releaseHeaders(list)).isEmpty(), loadTimeoutMs);
+        for (const QString &header : std::as_const(headers))
+            QVERIFY2(statuses.contains(header), qPrintable(headers.join(QStringLiteral(", "))));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
     // An issue clicked in the release list whose card lies out of sight

@@ -270,6 +270,60 @@ private slots:
                                 "kept as %1.")
                      .arg(dir.filePath(QStringLiteral("auth.dat.damaged"))));
     }
+
+    // A start whose keyring does not answer (an unlock prompt dismissed,
+    // no Secret Service yet) keeps a new sign-in in the file; signing out
+    // there forgets it, and the record an earlier start left in the keyring
+    // too: no later start, with the keyring answering or not, signs back in.
+    void aSignOutWithoutTheKeyringForgetsItsRecordToo_data()
+    {
+        QTest::addColumn<QList<bool>>("laterStartsAnswer");
+        QTest::newRow("the next start has the keyring") << QList<bool>{true, true};
+        QTest::newRow("the next start neither") << QList<bool>{false, true, true};
+    }
+
+    void aSignOutWithoutTheKeyringForgetsItsRecordToo()
+    {
+        QFETCH(QList<bool>, laterStartsAnswer);
+        startKeyring();
+        if (QTest::currentTestFailed())
+            return;
+        const QString key = QStringLiteral("signed-out-%1").arg(laterStartsAnswer.size());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("auth.dat"));
+        // A start that waits no time for the keyring finds none answering.
+        const auto startWith = [&](bool keyringAnswers) {
+            auto store = std::make_unique<TokenStore>(dir.path(), keyringFor(key));
+            if (!keyringAnswers)
+                store->setKeyringLimits(std::chrono::milliseconds(0), std::chrono::seconds(10));
+            return store;
+        };
+        {
+            auto first = startWith(true);
+            first->saveTokens(QStringLiteral("access-1"), QStringLiteral("refresh-1"), 3600);
+            first->saveSite(QStringLiteral("cloud-1"), QStringLiteral("https://first.atlassian.net"));
+            QCOMPARE(first->storage(), TokenStore::Storage::Keyring);
+        }
+        QVERIFY(inKeyring(key));
+        {
+            auto second = startWith(false);
+            QCOMPARE(second->storage(), TokenStore::Storage::File);
+            QCOMPARE(second->load(), TokenStore::AuthData{});
+            second->saveTokens(QStringLiteral("access-2"), QStringLiteral("refresh-2"), 3600);
+            second->saveSite(QStringLiteral("cloud-2"), QStringLiteral("https://second.atlassian.net"));
+            QVERIFY(QFile::exists(path));
+            second->clearAll();
+            QCOMPARE(second->load(), TokenStore::AuthData{});
+        }
+        for (const bool answers : laterStartsAnswer) {
+            auto later = startWith(answers);
+            QCOMPARE(later->storage(), answers ? TokenStore::Storage::Keyring : TokenStore::Storage::File);
+            QCOMPARE(later->load(), TokenStore::AuthData{});
+        }
+        // The keyring's record and the mark are gone once a start had the keyring.
+        QVERIFY(!inKeyring(key));
+        QVERIFY(!QFile::exists(path));
+    }
 };
 
 QTEST_GUILESS_MAIN(KeyringTokenStoreTest)

@@ -3,6 +3,7 @@
 // refresh with its failures.
 #include "auth/AuthTestSupport.h"
 #include "auth/CloudSiteListModel.h"
+#include "auth/SignInMessages.h"
 #include "SandboxServer.h"
 
 #include <QCryptographicHash>
@@ -489,7 +490,7 @@ private slots:
             QCOMPARE(error, QString());
             QVERIFY(manager.tokenStore()->load().accessToken != before.accessToken);
         } else {
-            QCOMPARE(error, QStringLiteral("Token exchange failed (HTTP 503): temporarily_unavailable"));
+            QCOMPARE(error, SignInMessages::renewalFailed(503));
             QCOMPARE(manager.tokenStore()->load().accessToken, before.accessToken);
             QCOMPARE(manager.tokenStore()->load().refreshToken, before.refreshToken);
         }
@@ -511,7 +512,7 @@ private slots:
             << QStringLiteral("Jira is getting too many sign-in requests right now: try again in 30 seconds.");
         QTest::newRow("busy for a second") << QStringLiteral("retry-after=1") << 1 << 2 << 1000 << QString();
         QTest::newRow("server errors") << QStringLiteral("503") << 3 << 3 << 0
-                                       << QStringLiteral("Token exchange failed (HTTP 503): Unknown error");
+                                       << SignInMessages::renewalFailed(503);
         QTest::newRow("cut replies") << QStringLiteral("drop-mid-body") << 3 << 3 << 0
                                      << QStringLiteral("Invalid response from authentication server.");
     }

@@ -9,6 +9,7 @@
 #include "api/JiraAPIClient.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
+#include "model/UserFacingError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,7 +32,15 @@ class FixedTokenProvider : public TokenProvider
 {
 public:
     QString token;
-    QCoro::Task<void> ensureValidToken() override { co_return; }
+    // When set, renewing the token fails with this sentence, as the
+    // sign-in's own error (not the client's) that the client passes on.
+    std::optional<QString> renewalFailure;
+    QCoro::Task<void> ensureValidToken() override
+    {
+        if (renewalFailure)
+            throw UserFacingError(*renewalFailure);
+        co_return;
+    }
     // A copy: QCoro 0.8 moves from an lvalue given to co_return.
     QCoro::Task<QString> currentAccessToken() override { co_return QString(token); }
 };

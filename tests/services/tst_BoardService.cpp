@@ -32,6 +32,7 @@ private slots:
     void boardsFallback();
     void transientFailuresFailTheBoardList_data();
     void transientFailuresFailTheBoardList();
+    void aTokenThatCannotBeRenewedFailsWithoutFallback();
     void unauthorizedSwitchesAgileOffUntilSessionChanges();
     void clientWithoutSite();
 
@@ -203,6 +204,32 @@ void tst_BoardService::transientFailuresFailTheBoardList()
     QVERIFY(service->agileAPIAvailable());
 
     h->sandbox.clearFaults();
+    QCOMPARE(boardNames(await(service->fetchBoards(QStringLiteral("HBR")))), QStringList{"HBR board#1"});
+}
+
+// A token that could not be renewed (the token endpoint down, no network)
+// says nothing of the agile API, which was not even asked: the board list,
+// the configuration and the issues fail with the sign-in's sentence, no
+// board is made up and nothing goes to the platform API.
+void tst_BoardService::aTokenThatCannotBeRenewedFailsWithoutFallback()
+{
+    service->setCurrentProjectKey(QStringLiteral("HBR"));
+    const QString sentence = QStringLiteral("The sign-in server is not answering right now.");
+    h->tokens.renewalFailure = sentence;
+    const auto failureOf = [&](auto task) -> QString {
+        const auto outcome = runTask(std::move(task));
+        if (outcome.value)
+            return QStringLiteral("no failure");
+        const std::optional<UserFacingError> failure = outcome.template errorAs<UserFacingError>();
+        return failure ? failure->message() : QStringLiteral("another failure");
+    };
+    QCOMPARE(failureOf(service->fetchBoards(QStringLiteral("HBR"))), sentence);
+    QCOMPARE(failureOf(service->fetchBoardConfiguration(1)), sentence);
+    QCOMPARE(failureOf(service->fetchBoardIssues(1, QStringLiteral("status IN (10000)"))), sentence);
+    QVERIFY(h->sandbox.requestLog().isEmpty());
+    QVERIFY(service->agileAPIAvailable());
+
+    h->tokens.renewalFailure.reset();
     QCOMPARE(boardNames(await(service->fetchBoards(QStringLiteral("HBR")))), QStringList{"HBR board#1"});
 }
 

@@ -34,6 +34,9 @@ struct SignedInApp
     SandboxServer sandbox;
     QTemporaryDir dir;
     std::unique_ptr<TavolinApp> app;
+    // Seconds the stored access token has left at start (negative: it ran
+    // out that long ago, as after a laptop's sleep).
+    qint64 tokenLifetime = 3600;
 
     QString preferencesPath() const { return dir.filePath(QStringLiteral("preferences.json")); }
 
@@ -51,7 +54,7 @@ struct SignedInApp
         if (withSession) {
             TokenStore writer(data + QStringLiteral("/io.tavolin.Tavolin"));
             writer.saveScopeHash(OAuthManager::scopeString());
-            writer.saveTokens(sandbox.issueAccessToken(), QStringLiteral("refresh-1"), 3600);
+            writer.saveTokens(sandbox.issueAccessToken(), QStringLiteral("refresh-1"), tokenLifetime);
             writer.saveSite(sandbox.cloudId(), sandbox.baseUrl().toString());
         }
         {
@@ -105,4 +108,19 @@ inline void openCreateSheet(QQuickWindow *window, const QString &summary, QQuick
     *sheetOut = sheet;
     if (summaryOut)
         *summaryOut = field;
+}
+
+// "Connect", then the sandbox's first site, as a user signs in.
+inline void connectToFirstSite(SignedInApp &signedIn)
+{
+    QQuickWindow *window = signedIn.app->mainWindow();
+    QQuickItem *connect = nullptr;
+    QTRY_VERIFY((connect = visibleItem(window->contentItem(), QStringLiteral("connectButton"))));
+    click(connect);
+    QQuickItem *site = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (site = visibleItem(window->contentItem(), QStringLiteral("siteRow_") + signedIn.sandbox.cloudId())),
+        loadTimeoutMs);
+    click(site);
+    QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel(), loadTimeoutMs);
 }

@@ -120,8 +120,22 @@ ColumnLayout {
                     }
                 }
             }
+            RowLayout {
+                objectName: "projectsError"
+                visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.hasProjectsError
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                PlainLabel { text: qsTr("Couldn't load projects"); color: Theme.secondaryText; Layout.fillWidth: true }
+                Button {
+                    objectName: "retryProjectsButton"
+                    text: qsTr("Retry")
+                    onClicked: root.mainViewModel.retryProjects()
+                }
+            }
             PlainLabel {
                 visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.projects.length === 0
+                         && !root.mainViewModel.hasProjectsError
                 text: qsTr("No projects available")
                 color: Theme.secondaryText
                 anchors.verticalCenter: parent.verticalCenter
