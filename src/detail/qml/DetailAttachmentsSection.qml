@@ -37,6 +37,7 @@ ColumnLayout {
         }
     }
     PlainLabel {
+        objectName: "attachmentOpenError"
         visible: root.controller.openError !== ""
         text: root.controller.openError
         color: Theme.danger
@@ -47,6 +48,8 @@ ColumnLayout {
     // Files chosen for upload: tiles, the drop zone and "Add files...".
     AttachmentPickerView {
         objectName: "attachmentPicker"
+        // An issue the site no longer has takes no files.
+        visible: !root.viewModel.issueGone
         Layout.fillWidth: true
         attachments: root.viewModel.pendingAttachmentsModel
     }
@@ -70,12 +73,14 @@ ColumnLayout {
             from: 0
             to: 1
             value: uploadProgress.status.fraction
+            // Waiting for the site to take the file again: no share to show.
+            indeterminate: uploadProgress.status.waiting
             Layout.fillWidth: true
         }
     }
     RowLayout {
         objectName: "uploadRow"
-        visible: root.viewModel.pendingAttachmentCount > 0
+        visible: root.viewModel.pendingAttachmentCount > 0 && !root.viewModel.issueGone
         Button {
             objectName: "uploadButton"
             text: qsTr("Upload %n file(s)", "", root.viewModel.pendingAttachmentCount)
@@ -89,6 +94,18 @@ ColumnLayout {
             running: visible
             implicitWidth: 20
             implicitHeight: 20
+        }
+        // What the last upload came to when a file did not go up (it is
+        // among those waiting), beside the button that sent it.
+        PlainLabel {
+            objectName: "uploadErrorText"
+            visible: root.viewModel.uploadError !== "" && !root.viewModel.isUploadingAttachments
+            text: root.viewModel.uploadError
+            color: Theme.danger
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
         }
     }
 }
