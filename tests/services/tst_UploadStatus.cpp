@@ -35,9 +35,9 @@ private slots:
         QVERIFY(status.isWaiting());
         QCOMPARE(status.text(), QStringLiteral("Waiting to send b.txt (2 of 2) again: the site asked Tavolin to slow down"));
         QCOMPARE(status.fraction(), 0.0);
-        status.advance(700, 1'500);
+        status.advance(750, 1'500);
         QVERIFY(!status.isWaiting());
-        QCOMPARE(status.text(), QStringLiteral("Uploading b.txt (2 of 2): 1 KB of 1 KB"));
+        QCOMPARE(status.text(), QStringLiteral("Uploading b.txt (2 of 2): 650 bytes of 1 KB"));
         status.end();
         QVERIFY(!status.isShown());
         QCOMPARE(status.text(), QString());
