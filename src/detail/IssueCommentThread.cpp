@@ -79,15 +79,16 @@ void IssueCommentThread::clear()
     setFailed(false);
 }
 
-QCoro::Task<void> IssueCommentThread::loadComments(QString key)
+QCoro::Task<void> IssueCommentThread::loadComments(QString key, bool quietly)
 {
     QPointer<IssueCommentThread> self(this);
     AbstractCommentService *service = m_service;
     if (!service)
         co_return;
-    const quint64 generation = ++m_generation;
+    const quint64 generation = quietly ? m_generation : ++m_generation;
     const quint64 postsAdded = m_postsAdded;
-    setIsLoading(true);
+    if (!quietly)
+        setIsLoading(true);
     auto fetching = attempt<QList<JiraComment>>([service, key] { return service->fetchComments(key); });
     const Attempt<QList<JiraComment>> fetched = co_await fetching;
     if (!self)
@@ -110,7 +111,7 @@ QCoro::Task<void> IssueCommentThread::loadComments(QString key)
                        qUtf8Printable(fetched.failure));
         }
     }
-    if (latest)
+    if (latest && !quietly)
         setIsLoading(false);
 }
 

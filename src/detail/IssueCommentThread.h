@@ -70,7 +70,10 @@ public:
 
     // Another issue opens: its comments are not known yet.
     void clear();
-    QCoro::Task<void> loadComments(QString key);
+    // Reads the comments of the issue with this key; `quietly` (a read that
+    // follows the site) shows no loading state, the list staying as it is
+    // until the answer.
+    QCoro::Task<void> loadComments(QString key, bool quietly = false);
     // The open issue's comments failed to load (or to be read again after
     // an unconfirmed post): they count as not loaded, and this reads them
     // again. Does nothing otherwise, nor while the issue itself is not shown.

@@ -84,7 +84,7 @@ QCoro::Task<void> IssueDetailViewModel::followSite()
     // An issue the site no longer has has no comments to read.
     if (!self || !isOpen(key) || issueGone())
         co_return;
-    auto commentsTask = m_commentThread->loadComments(key);
+    auto commentsTask = m_commentThread->loadComments(key, true);
     co_await commentsTask;
 }
 
