@@ -19,18 +19,18 @@ QCoro::Task<QList<JiraComment>> CommentService::fetchComments(QString issueKey)
     QList<JiraComment> comments;
     qint64 startAt = 0;
     for (int page = 0;; ++page) {
-        std::optional<JiraCommentsResponse> page;
+        std::optional<JiraCommentsResponse> received;
         try {
             auto commentsTask = ServiceSupport::client(client).request<JiraCommentsResponse>(
                 JiraEndpoint::comments(issueKey, startAt, pageSize));
-            page = co_await std::move(commentsTask);
+            received = co_await std::move(commentsTask);
         } catch (const APIError &error) {
             // The address ends in "comment": what the site did not find is the issue.
             if (error.kind() == APIError::Kind::NotFound)
                 throw APIError::notFound(issueKey);
             throw;
         }
-        const JiraCommentsResponse &reply = *page;
+        const JiraCommentsResponse &reply = *received;
         comments.append(reply.comments);
         // Advance by what arrived, not by the page size asked for.
         startAt += reply.comments.size();
