@@ -107,16 +107,25 @@ void typeComment(QQuickWindow *window, CommentComposer *composer, const QString 
     QTRY_VERIFY_WITH_TIMEOUT(composer->commentContent()->plainText().trimmed().endsWith(text), loadTimeoutMs);
 }
 
-// Refreshes the board as a user does: the toolbar's button, or Ctrl+R.
+// Refreshes the board as a user does: Ctrl+R, or the toolbar's Refresh
+// (in its overflow menu while the open panel leaves the toolbar narrow).
 void refreshBoard(QQuickWindow *window, bool withKeys)
 {
     if (withKeys) {
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
         return;
     }
-    QQuickItem *refresh = visibleItem(window->contentItem(), QStringLiteral("refreshButton"));
-    QVERIFY(refresh);
-    click(refresh);
+    if (QQuickItem *refresh = visibleItem(window->contentItem(), QStringLiteral("refreshButton"))) {
+        click(refresh);
+        return;
+    }
+    QQuickItem *overflow = visibleItem(window->contentItem(), QStringLiteral("toolbarOverflowButton"));
+    QVERIFY(overflow);
+    click(overflow);
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY((entry = visibleItem(window->contentItem(), QStringLiteral("overflowRefreshItem"))));
+    QTRY_VERIFY(entry->property("opacity").toReal() == 1.0); // the menu has finished opening
+    click(entry);
 }
 
 QString textOf(QQuickWindow *window, const QString &name)
