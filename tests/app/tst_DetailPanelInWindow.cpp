@@ -229,18 +229,18 @@ private slots:
     {
         QTest::addColumn<QString>("fault"); // on the attachment's content; empty: it is sent from elsewhere
         QTest::addColumn<QString>("said");
-        QTest::newRow("connection cut") << "drop-mid-body"
-                                        << "Could not open console.log. Check your connection and try again.";
-        QTest::newRow("gone from the site") << "404" << "Could not open console.log: the site no longer has it.";
+        QTest::newRow("connection cut")
+            << "drop-mid-body" << "Could not open design-hbr-4.pdf. Check your connection and try again.";
+        QTest::newRow("gone from the site") << "404" << "Could not open design-hbr-4.pdf: the site no longer has it.";
         QTest::newRow("sent from an address not fetched from")
-            << "" << "Tavolin did not open console.log: its address is not on your Jira site, and files are only "
+            << "" << "Tavolin did not open design-hbr-4.pdf: its address is not on your Jira site, and files are only "
                      "fetched from there.";
     }
 
-    // HBR-5's console.log cannot be opened: the panel says why (only a
+    // HBR-4's design-hbr-4.pdf cannot be opened: the panel says why (only a
     // failure on the way asks to check the connection), beside the
     // attachments; the sentence goes with the issue: another issue opened
-    // after it, and HBR-5 opened again, don't show it.
+    // after it, and HBR-4 opened again, don't show it.
     void anAttachmentThatWouldNotOpenSaysWhyWithItsIssue()
     {
         QFETCH(QString, fault);
@@ -255,17 +255,17 @@ private slots:
                                       [](const SandboxRequest &) {
                                           ScriptedReply reply;
                                           reply.status = 302;
-                                          reply.addHeader("Location", "http://files.example.invalid/console.log");
+                                          reply.addHeader("Location", "http://files.example.invalid/design-hbr-4.pdf");
                                           return reply;
                                       });
         } else {
-            signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/attachment/content/10803=") + fault);
+            signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/attachment/content/10801=") + fault);
         }
-        openFromCard(signedIn, QStringLiteral("HBR-5"));
+        openFromCard(signedIn, QStringLiteral("HBR-4"));
         if (QTest::currentTestFailed())
             return;
         QQuickItem *tile = nullptr;
-        QTRY_VERIFY((tile = visibleItem(window->contentItem(), QStringLiteral("attachmentTile_10803"))));
+        QTRY_VERIFY((tile = visibleItem(window->contentItem(), QStringLiteral("attachmentTile_10801"))));
         scrollIntoView(tile);
         click(tile);
         QQuickItem *error = nullptr;
@@ -275,7 +275,7 @@ private slots:
 
         openFromCard(signedIn, QStringLiteral("HBR-7"));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("attachmentOpenError")));
-        openFromCard(signedIn, QStringLiteral("HBR-5"));
+        openFromCard(signedIn, QStringLiteral("HBR-4"));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("attachmentOpenError")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

@@ -12,7 +12,25 @@ ColumnLayout {
     required property IssueDetailController controller
     required property JiraAPIClient apiClient
 
+    // The upload's outcome wants to be seen: the panel scrolls it into view.
+    signal revealRequested(Item item)
+
     spacing: 8
+
+    // A sentence beside the Upload button may make its row taller: the row
+    // is brought into view whole, where the user pressed the button.
+    // (Not when another issue opens with a sentence of its own: it opens at its top.)
+    // Set, not bound: a binding would take the new key before the sentence changes.
+    property string keyOfLastSentence
+    Component.onCompleted: keyOfLastSentence = root.viewModel.issueKey
+    Connections {
+        target: root.viewModel
+        function onUploadErrorChanged() {
+            if (root.viewModel.uploadError !== "" && root.keyOfLastSentence === root.viewModel.issueKey)
+                Qt.callLater(() => root.revealRequested(uploadRow));
+            root.keyOfLastSentence = root.viewModel.issueKey;
+        }
+    }
 
     Label {
         objectName: "attachmentsTitle"
@@ -79,6 +97,7 @@ ColumnLayout {
         }
     }
     RowLayout {
+        id: uploadRow
         objectName: "uploadRow"
         visible: root.viewModel.pendingAttachmentCount > 0 && !root.viewModel.issueGone
         Button {

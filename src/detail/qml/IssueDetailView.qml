@@ -272,6 +272,7 @@ Rectangle {
             Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
             DetailAttachmentsSection {
                 Layout.fillWidth: true
+                onRevealRequested: item => root.reveal(item)
                 viewModel: root.viewModel
                 controller: controller
                 apiClient: root.apiClient
