@@ -129,8 +129,8 @@ private slots:
         QCOMPARE(panel.harness.requests("DELETE", "api/3/issue/" + key).size(), 1);
         QCOMPARE(panel.site()->issueJson(key).isEmpty(), gone);
         QCOMPARE(panel.removed, gone ? QStringList{key} : QStringList());
-        QVERIFY2(saveError.isEmpty() ? panel.vm->uploadError().isEmpty() : panel.vm->uploadError().startsWith(saveError),
-                 qPrintable(panel.vm->uploadError()));
+        QVERIFY2(saveError.isEmpty() ? panel.vm->fieldEdits()->saveErrorText().isEmpty() : panel.vm->fieldEdits()->saveErrorText().startsWith(saveError),
+                 qPrintable(panel.vm->fieldEdits()->saveErrorText()));
         QCOMPARE(notices.size(), notice.isEmpty() ? 0 : 1);
         if (!notice.isEmpty())
             QCOMPARE(notices.at(0).at(0).toString(), notice);
@@ -173,8 +173,8 @@ private slots:
         QCOMPARE(panel.harness.requests("PUT", "api/3/issue/archive").size(), 1);
         QCOMPARE(panel.site()->isArchived(key), fault != QLatin1String("hang"));
         QCOMPARE(panel.removed, archived ? QStringList{key} : QStringList());
-        QVERIFY2(saveError.isEmpty() ? panel.vm->uploadError().isEmpty() : panel.vm->uploadError().startsWith(saveError),
-                 qPrintable(panel.vm->uploadError()));
+        QVERIFY2(saveError.isEmpty() ? panel.vm->fieldEdits()->saveErrorText().isEmpty() : panel.vm->fieldEdits()->saveErrorText().startsWith(saveError),
+                 qPrintable(panel.vm->fieldEdits()->saveErrorText()));
         QCOMPARE(panel.analytics.events.contains(QStringLiteral("issue_archived")), archived);
         QVERIFY(!panel.vm->isPerformingDestructiveAction());
     }
