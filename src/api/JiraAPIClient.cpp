@@ -546,12 +546,16 @@ QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url, QPointer<QObject> 
             const bool plainLocal = self->m_configuration.gatewayIsLocal() && next.scheme() == QLatin1String("http")
                                     && isLoopbackHost(next.host());
             const bool secure = next.userInfo().isEmpty() && (next.scheme() == QLatin1String("https") || plainLocal);
-            if (!secure)
-                break;
+            if (!secure) {
+                qCWarning(lcNetworking, "Refused a download redirect to an address that is not safe to follow");
+                throw APIError::invalidRequest(tr("The file is sent from an address Tavolin does not fetch from"));
+            }
             withToken = withToken && sameOrigin;
             current = next;
             continue;
         }
+        if (reply.statusCode >= 400)
+            throw errorForStatus(reply);
         break;
     }
     throw APIError::networkError(tr("The server returned a bad response."),

@@ -479,6 +479,8 @@ QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
             waited = true;
             const std::chrono::milliseconds pause = boundedPause(*rateLimitPause);
             logChangeResend(pause);
+            if (request.uploadProgress)
+                request.uploadProgress(0, uploadWaitsToResend);
             QCoro::Task<void> pausing = self->pauseBeforeResend(pause, true);
             co_await std::move(pausing);
             if (!self)

@@ -29,5 +29,8 @@ struct UploadSource
 };
 
 // Told as an upload's body goes out: the bytes sent so far and the body's
-// whole size. Runs on the main thread and must not throw.
+// whole size. Runs on the main thread and must not throw. When the site
+// asks to wait before the body is sent again (it answered 429), it is told
+// (0, uploadWaitsToResend): nothing of the next send has gone yet.
 using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
+inline constexpr qint64 uploadWaitsToResend = -1;

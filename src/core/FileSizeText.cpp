@@ -8,11 +8,12 @@ QString FileSizeText::of(qint64 bytes)
 {
     if (bytes < 0)
         return tr("Unknown size");
-    if (bytes == 0)
-        return tr("Zero KB");
     const QLocale locale;
+    // A small file shows its bytes: "17 bytes", not a kilobyte it lacks.
+    if (bytes < 1000)
+        return bytes == 1 ? tr("1 byte") : tr("%1 bytes").arg(locale.toString(bytes));
     // Each unit takes over where the one below would round to 1,000.
-    const qint64 kilobytes = std::max<qint64>(1, std::llround(double(bytes) / 1e3));
+    const qint64 kilobytes = std::llround(double(bytes) / 1e3);
     if (kilobytes < 1000)
         return tr("%1 KB").arg(locale.toString(kilobytes));
     const double megabytes = std::round(double(bytes) / 1e5) / 10;

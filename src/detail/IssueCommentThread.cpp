@@ -12,6 +12,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// Did the site answer 404 (what the request names is not there)?
+bool failedAsNotFound(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const APIError &apiError) {
+        return apiError.kind() == APIError::Kind::NotFound;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
 IssueCommentThread::IssueCommentThread(AbstractCommentService *service, OpenKeySource openKey,
                                        ShownSource issueShown, QObject *parent)
     : QObject(parent), m_service(service), m_openKey(std::move(openKey)), m_issueShown(std::move(issueShown))
@@ -62,21 +79,28 @@ void IssueCommentThread::clear()
     setFailed(false);
 }
 
-QCoro::Task<void> IssueCommentThread::loadComments(QString key)
+QCoro::Task<void> IssueCommentThread::loadComments(QString key, bool quietly)
 {
     QPointer<IssueCommentThread> self(this);
     AbstractCommentService *service = m_service;
     if (!service)
         co_return;
-    const quint64 generation = ++m_generation;
-    setIsLoading(true);
+    const quint64 generation = quietly ? m_generation : ++m_generation;
+    const quint64 postsAdded = m_postsAdded;
+    if (!quietly)
+        setIsLoading(true);
     auto fetching = attempt<QList<JiraComment>>([service, key] { return service->fetchComments(key); });
     const Attempt<QList<JiraComment>> fetched = co_await fetching;
     if (!self)
         co_return;
     // A later comment load owns the flag; a reply for another issue is dropped.
     const bool latest = generation == m_generation;
-    if (isOpen(key)) {
+    if (isOpen(key) && fetched.succeeded() && postsAdded != m_postsAdded) {
+        // A comment posted while this read ran may be missing from it: the
+        // list keeps what it shows until the next read.
+        qCDebug(lcIssueDetailViewModel, "Kept the comments of %s: a post ended during their read",
+                qUtf8Printable(key));
+    } else if (isOpen(key)) {
         setFailed(!fetched.succeeded());
         if (fetched.succeeded()) {
             setComments(*fetched.value);
@@ -87,7 +111,7 @@ QCoro::Task<void> IssueCommentThread::loadComments(QString key)
                        qUtf8Printable(fetched.failure));
         }
     }
-    if (latest)
+    if (latest && !quietly)
         setIsLoading(false);
 }
 
@@ -148,6 +172,7 @@ QCoro::Task<IssueCommentThread::CommentPost> IssueCommentThread::sendComment(QSt
         co_return CommentPost{added.has_value(), QString()};
     if (added) {
         qCInfo(lcIssueDetailViewModel, "Added comment %s to %s", qUtf8Printable(added->id), qUtf8Printable(key));
+        ++m_postsAdded;
         sendEvent(AnalyticsEvent::CommentAdded);
         // The comment belongs to the issue it was posted on; another open
         // issue's list does not get it. Left and opened again while the post
@@ -172,6 +197,15 @@ QCoro::Task<IssueCommentThread::CommentPost> IssueCommentThread::sendComment(QSt
         if (found.added)
             sendEvent(AnalyticsEvent::CommentAdded);
         co_return found;
+    }
+    if (failedAsNotFound(result.error)) {
+        // The site no longer has the issue: the comment stays here, unsent.
+        const QString message = tr("%1 is no longer on the site, so the comment was not added.").arg(key);
+        if (m_goneSink)
+            m_goneSink(key);
+        if (isOpen(key))
+            say(message);
+        co_return CommentPost{false, message};
     }
     const QString message = tr("Failed to add comment: %1").arg(failure);
     if (isOpen(key))

@@ -58,6 +58,8 @@ public:
 
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
     void setEventSink(EventSink sink) { m_eventSink = std::move(sink); }
+    // Told the key of an issue the site answered "not found" for.
+    void setGoneSink(std::function<void(const QString &)> sink) { m_goneSink = std::move(sink); }
 
     const QList<JiraComment> &comments() const { return m_comments; }
     QList<DetailComment> commentsData() const { return m_commentsData; }
@@ -68,7 +70,10 @@ public:
 
     // Another issue opens: its comments are not known yet.
     void clear();
-    QCoro::Task<void> loadComments(QString key);
+    // Reads the comments of the issue with this key; `quietly` (a read that
+    // follows the site) shows no loading state, the list staying as it is
+    // until the answer.
+    QCoro::Task<void> loadComments(QString key, bool quietly = false);
     // The open issue's comments failed to load (or to be read again after
     // an unconfirmed post): they count as not loaded, and this reads them
     // again. Does nothing otherwise, nor while the issue itself is not shown.
@@ -119,6 +124,10 @@ private:
     ShownSource m_issueShown;
     MessageSink m_messageSink;
     EventSink m_eventSink;
+    std::function<void(const QString &)> m_goneSink;
+    // Counts the posts that added a comment: a read of the list that began
+    // before one of them ended may lack it.
+    quint64 m_postsAdded = 0;
     CommentComposer *m_composer = nullptr;
     QList<JiraComment> m_comments;
     QList<DetailComment> m_commentsData;

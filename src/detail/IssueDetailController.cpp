@@ -59,7 +59,9 @@ void IssueDetailController::setIssueKey(const QString &key)
     setShowPlainTextEditConfirmation(false);
     emit issueKeyChanged();
     emit siteUrlChanged(); // the browse address follows the key
+    // What failed on the issue left stays with it.
     setBrowserError(QString());
+    setOpenError(QString());
     load();
 }
 
@@ -191,9 +193,14 @@ void IssueDetailController::dismissError()
     setOpenError(QString());
 }
 
+bool IssueDetailController::offersEdits() const
+{
+    return m_viewModel && !m_viewModel->issueGone();
+}
+
 void IssueDetailController::beginEditing(IssueFieldEdits::EditingField field)
 {
-    if (!m_viewModel)
+    if (!offersEdits())
         return;
     const std::optional<JiraIssue> &issue = m_viewModel->issue();
     if (field == Field::Description && issue && issue->fields().unreadableDescription
@@ -223,7 +230,7 @@ void IssueDetailController::save(IssueFieldEdits::EditingField field)
 {
     // Return in an editor stands for its Save button, which waits while a
     // save runs (the editors are read-only until it ends).
-    if (!m_viewModel || m_viewModel->fieldEdits()->isSaving())
+    if (!offersEdits() || m_viewModel->fieldEdits()->isSaving())
         return;
     IssueFieldEdits *edits = m_viewModel->fieldEdits();
     switch (field) {
@@ -243,8 +250,9 @@ void IssueDetailController::save(IssueFieldEdits::EditingField field)
 
 void IssueDetailController::openIssueTypePicker()
 {
-    if (m_viewModel)
-        m_viewModel->startEditing(Field::IssueType);
+    if (!offersEdits())
+        return;
+    m_viewModel->startEditing(Field::IssueType);
     setShowIssueTypePopover(true);
 }
 
@@ -263,8 +271,9 @@ void IssueDetailController::chooseIssueType(const QString &id)
 
 void IssueDetailController::openPriorityPicker()
 {
-    if (m_viewModel)
-        m_viewModel->startEditing(Field::Priority);
+    if (!offersEdits())
+        return;
+    m_viewModel->startEditing(Field::Priority);
     setShowPriorityPopover(true);
 }
 
@@ -279,8 +288,9 @@ void IssueDetailController::choosePriority(const QString &id)
 
 void IssueDetailController::openStatusPicker()
 {
-    if (m_viewModel)
-        m_viewModel->startEditing(Field::Status);
+    if (!offersEdits())
+        return;
+    m_viewModel->startEditing(Field::Status);
     setShowStatusPopover(true);
 }
 
@@ -304,10 +314,10 @@ void IssueDetailController::openAssigneePicker()
 {
     // Each opening starts with an empty search, whatever was searched on
     // this or another issue before.
-    if (m_viewModel) {
-        m_viewModel->setUserSearchQuery(QString());
-        m_viewModel->startEditing(Field::Assignee);
-    }
+    if (!offersEdits())
+        return;
+    m_viewModel->setUserSearchQuery(QString());
+    m_viewModel->startEditing(Field::Assignee);
     setShowAssigneePopover(true);
 }
 

@@ -145,6 +145,8 @@ public:
     // Opens a non-image attachment: downloads it with the user's token into
     // the private folder and hands the copy to the default application.
     QCoro::Task<void> openFile(JiraAttachment attachment);
+    // Whether the open issue may be changed (the site still has it).
+    bool offersEdits() const;
 
 signals:
     void viewModelChanged();

@@ -4,6 +4,7 @@
 
 #include "detail/IssueDetailController.h"
 
+#include "api/APIError.h"
 #include "api/JiraAPIClient.h"
 #include "detail/DetailLogging.h"
 #include "detail/IssueDetailViewModel.h"
@@ -12,11 +13,45 @@
 #include "services/DetachedTask.h"
 #include "services/ServiceSupport.h"
 
+namespace {
+
+// Why an attachment could not be fetched, in one sentence: only a failure
+// on the way asks the user to check their connection.
+QString downloadFailureSentence(const QString &filename, const std::optional<APIError> &error)
+{
+    using Kind = APIError::Kind;
+    const Kind kind = error ? error->kind() : Kind::NetworkError;
+    switch (kind) {
+    case Kind::InvalidRequest:
+        return IssueDetailController::tr("Tavolin did not open %1: its address is not on your Jira site, and files "
+                                         "are only fetched from there.")
+            .arg(filename);
+    case Kind::NotFound:
+        return IssueDetailController::tr("Could not open %1: the site no longer has it.").arg(filename);
+    case Kind::Unauthorized:
+        return IssueDetailController::tr("Could not open %1: the site did not let you download it. Sign in again "
+                                         "and try again.")
+            .arg(filename);
+    case Kind::HttpError:
+        if (error->statusCode() == 403)
+            return IssueDetailController::tr("Could not open %1: the site did not let you download it.").arg(filename);
+        return IssueDetailController::tr("Could not open %1: the site refused to send it.").arg(filename);
+    case Kind::ServerError:
+    case Kind::RateLimited:
+        return IssueDetailController::tr("Could not open %1: the site could not send it just now. Try again later.")
+            .arg(filename);
+    default:
+        return IssueDetailController::tr("Could not open %1. Check your connection and try again.").arg(filename);
+    }
+}
+
+} // namespace
+
 // --- Attachments ------------------------------------------------------------------
 
 void IssueDetailController::upload()
 {
-    if (m_viewModel)
+    if (offersEdits())
         runDetached(m_viewModel->uploadPendingAttachments(), lcDetailUi);
 }
 
@@ -65,11 +100,17 @@ QCoro::Task<void> IssueDetailController::openFile(JiraAttachment attachment)
         };
     }
     setOpenError(QString());
+    // What the download came to belongs to the issue it was asked on.
+    const QString key = m_issueKey;
     QByteArray data;
     QString failure;
+    std::optional<APIError> apiError;
     try {
         auto task = downloader(url);
         data = co_await task;
+    } catch (const APIError &e) {
+        failure = ServiceSupport::describe(e);
+        apiError = e;
     } catch (const std::exception &e) {
         failure = ServiceSupport::describe(e);
     }
@@ -78,9 +119,12 @@ QCoro::Task<void> IssueDetailController::openFile(JiraAttachment attachment)
     if (!failure.isEmpty()) {
         qCWarning(lcDetailUi, "Could not download attachment %s: %s", qUtf8Printable(attachment.id),
                   qUtf8Printable(failure));
-        setOpenError(tr("Could not open %1. Check your connection and try again.").arg(attachment.filename));
+        if (m_issueKey == key)
+            setOpenError(downloadFailureSentence(attachment.filename, apiError));
         co_return;
     }
+    if (m_issueKey != key)
+        co_return;
     const std::optional<QString> path = PrivateTempFolder::instance().writeFile(attachment.filename, data);
     if (!path) {
         setOpenError(tr("Could not open %1: the file could not be saved.").arg(attachment.filename));

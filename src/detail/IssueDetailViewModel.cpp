@@ -37,6 +37,7 @@ IssueDetailViewModel::IssueDetailViewModel(AbstractIssueService *issueService,
     // What a post on the open issue came to is the panel's message.
     m_commentThread->setMessageSink([this](const std::optional<QString> &message) { setError(message); });
     m_commentThread->setEventSink([this](AnalyticsEvent event) { sendEvent(event); });
+    m_commentThread->setGoneSink([this](const QString &key) { markGone(key); });
     m_noIssuePending = new PendingAttachmentListModel(this);
     m_uploadStatus = new UploadStatus(this);
     m_pendingModel = m_noIssuePending;
@@ -176,9 +177,45 @@ void IssueDetailViewModel::setIssueKey(const std::optional<QString> &value)
 {
     const bool removing = isPerformingDestructiveAction();
     const bool archiving = isArchiving();
-    assignChanged(this, m_issueKey, value, &IssueDetailViewModel::issueKeyChanged);
+    const bool wasGone = issueGone();
+    if (!assignChanged(this, m_issueKey, value, &IssueDetailViewModel::issueKeyChanged))
+        return;
     if (removing != isPerformingDestructiveAction() || archiving != isArchiving())
         emit isPerformingDestructiveActionChanged();
+    emit uploadErrorChanged();
+    if (wasGone != issueGone())
+        emit issueGoneChanged();
+}
+
+void IssueDetailViewModel::setUploadError(const QString &key, const QString &message)
+{
+    if (m_uploadErrors.value(key) == message)
+        return;
+    if (message.isEmpty())
+        m_uploadErrors.remove(key);
+    else
+        m_uploadErrors.insert(key, message);
+    if (isOpen(key))
+        emit uploadErrorChanged();
+}
+
+QString IssueDetailViewModel::goneText() const
+{
+    if (!issueGone())
+        return QString();
+    return tr("%1 is no longer on the site: it was deleted or moved where you can't see it, so it can't be "
+              "changed here.")
+        .arg(*m_issueKey);
+}
+
+void IssueDetailViewModel::markGone(const QString &key)
+{
+    if (m_goneKeys.contains(key))
+        return;
+    m_goneKeys.insert(key);
+    qCWarning(lcIssueDetailViewModel, "%s is no longer on the site: the panel is read-only", qUtf8Printable(key));
+    if (isOpen(key))
+        emit issueGoneChanged();
 }
 
 void IssueDetailViewModel::setUserSearchQuery(const QString &query)
@@ -334,7 +371,8 @@ std::optional<std::pair<QString, bool>> IssueDetailViewModel::issueTypeKind() co
 
 void IssueDetailViewModel::startEditing(EditingField field)
 {
-    if (!m_issue)
+    // An issue the site no longer has offers nothing to change.
+    if (!m_issue || issueGone())
         return;
     m_fieldEdits->startEditing(field);
     // The field's editor offers the options of the issue's project.
@@ -395,5 +433,5 @@ void IssueDetailViewModel::keepFailedUploads(const QString &key, const QList<Pen
         return;
     PendingAttachmentListModel *list = pendingListOf(key);
     list->setAttachments(list->attachments() + files);
-    m_fieldEdits->reportSaveError(key, message);
+    setUploadError(key, message);
 }

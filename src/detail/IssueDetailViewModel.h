@@ -112,6 +112,13 @@ class IssueDetailViewModel : public QObject, private IssueFieldEdits::Panel
     // the read of the issue after a lost one); `isArchiving` tells which.
     Q_PROPERTY(bool isPerformingDestructiveAction READ isPerformingDestructiveAction NOTIFY isPerformingDestructiveActionChanged)
     Q_PROPERTY(bool isArchiving READ isArchiving NOTIFY isPerformingDestructiveActionChanged)
+    // What the open issue's last upload came to when some file did not go
+    // up: said beside the Upload button, where the user pressed it.
+    Q_PROPERTY(QString uploadError READ uploadError NOTIFY uploadErrorChanged)
+    // The open issue is no longer on the site (deleted, or out of the user's
+    // sight): the panel says so in `goneText` and offers no edits.
+    Q_PROPERTY(bool issueGone READ issueGone NOTIFY issueGoneChanged)
+    Q_PROPERTY(QString goneText READ goneText NOTIFY issueGoneChanged)
 
 public:
     using EditingField = IssueFieldEdits::EditingField;
@@ -192,12 +199,22 @@ public:
     bool isPerformingDestructiveAction() const { return m_issueKey && m_removals.contains(*m_issueKey); }
     bool isArchiving() const { return m_issueKey && m_removals.value(*m_issueKey, false); }
 
+    QString uploadError() const { return m_issueKey ? m_uploadErrors.value(*m_issueKey) : QString(); }
+    bool issueGone() const { return m_issueKey && m_goneKeys.contains(*m_issueKey); }
+    QString goneText() const;
+    // The issue with this key answered "not found": it is marked gone (the
+    // panel turns read-only while it shows it).
+    void markGone(const QString &key);
+
     // --- Loading -------------------------------------------------------------
     // Opens an issue: resets the per-issue state, sends "issue_opened" and
     // fetches the issue and its comments at the same time. Reopening the key
     // already shown costs nothing.
     QCoro::Task<void> loadIssue(QString key);
     QCoro::Task<void> reload();
+    // The board was read again: the open issue and its comments follow the
+    // site (a comment being written, and a draft, stay as they are).
+    QCoro::Task<void> followSite();
     // Fetches the issue; stores it only while the key is still the open one.
     // Returns what was fetched (nothing on failure).
     QCoro::Task<std::optional<JiraIssue>> refreshIssue(QString key);
@@ -256,6 +273,8 @@ signals:
     void pendingAttachmentsModelChanged();
     void isUploadingAttachmentsChanged();
     void isPerformingDestructiveActionChanged();
+    void uploadErrorChanged();
+    void issueGoneChanged();
     // A delete or an archive has removed the issue, or found it gone: what
     // it came to, for the owner to show once the panel has closed ("" when
     // it needs no word: it still replaces an older notice). Said when the
@@ -301,6 +320,8 @@ private:
     // A delete (or an archive) of `key` is sent, or has ended.
     void removalStarted(const QString &key, bool archive);
     void removalEnded(const QString &key);
+    // Says (or, empty, clears) what the uploads to the issue with this key came to.
+    void setUploadError(const QString &key, const QString &message);
 
     bool isOpen(const QString &key) const { return m_issueKey && *m_issueKey == key; }
     std::optional<QString> projectKey() const;
@@ -354,6 +375,10 @@ private:
     // Per issue key: a delete (false) or an archive (true) under way.
     QHash<QString, bool> m_removals;
 
+    // Per issue key: what its last uploads came to, when a file did not go up.
+    QHash<QString, QString> m_uploadErrors;
+    // The keys that answered "not found" since the session began.
+    QSet<QString> m_goneKeys;
     // Per issue key: the files waiting for upload.
     QHash<QString, PendingAttachmentListModel *> m_pendingLists;
 

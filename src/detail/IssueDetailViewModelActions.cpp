@@ -273,6 +273,7 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
     setIsUploadingAttachments(true);
     m_fieldEdits->setSaveError(std::nullopt);
     m_fieldEdits->setSaveNotice(std::nullopt);
+    setUploadError(key, QString());
     const QList<PendingAttachment> files = pendingAttachments();
     setPendingAttachments({});
     // The attachments the issue has, and those confirmed below: a file whose
@@ -304,7 +305,7 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
         } else {
             qCCritical(lcIssueDetailViewModel, "Failed to upload attachment: %s", qUtf8Printable(sent.failure));
             failed.append(file);
-            m_fieldEdits->reportSaveError(key, AttachmentError::sentenceFor(file.filename, sent.error));
+            setUploadError(key, AttachmentError::sentenceFor(file.filename, sent.error));
         }
     }
     m_uploadStatus->end();
@@ -345,7 +346,7 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
     if (!unsettled.isEmpty()) {
         PendingAttachmentListModel *list = pendingListOf(key);
         list->setAttachments(unsettled + list->attachments());
-        m_fieldEdits->reportSaveError(key, UnconfirmedUploads::note(unsettled, reread.has_value()));
+        setUploadError(key, UnconfirmedUploads::note(unsettled, reread.has_value()));
     }
     setIsUploadingAttachments(false);
     if (uploaded > 0)

@@ -12,6 +12,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// Did the site answer 404 (the issue is not there)?
+bool issueNotFound(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const APIError &apiError) {
+        return apiError.kind() == APIError::Kind::NotFound;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
 // --- Loading --------------------------------------------------------------------
 
 QCoro::Task<void> IssueDetailViewModel::loadIssue(QString key)
@@ -56,6 +73,21 @@ QCoro::Task<void> IssueDetailViewModel::reload()
     co_await both;
 }
 
+QCoro::Task<void> IssueDetailViewModel::followSite()
+{
+    if (!m_issueKey || !m_issue)
+        co_return;
+    const QString key = *m_issueKey;
+    QPointer<IssueDetailViewModel> self(this);
+    auto issueTask = refreshIssue(key);
+    co_await issueTask;
+    // An issue the site no longer has has no comments to read.
+    if (!self || !isOpen(key) || issueGone())
+        co_return;
+    auto commentsTask = m_commentThread->loadComments(key, true);
+    co_await commentsTask;
+}
+
 QCoro::Task<void> IssueDetailViewModel::fetchIssueAndComments(QString key)
 {
     // Both requests are in flight before either is awaited.
@@ -82,8 +114,17 @@ QCoro::Task<std::optional<JiraIssue>> IssueDetailViewModel::refreshIssue(QString
         co_return fetched.value;
     }
     if (fetched.succeeded()) {
+        // Back on the site (restored from its archive, say): it may be changed again.
+        if (m_goneKeys.remove(key))
+            emit issueGoneChanged();
         setIssue(fetched.value);
         qCInfo(lcIssueDetailViewModel, "Loaded issue: %s", qUtf8Printable(key));
+    } else if (issueNotFound(fetched.error)) {
+        qCCritical(lcIssueDetailViewModel, "Failed to load issue %s: %s", qUtf8Printable(key),
+                   qUtf8Printable(fetched.failure));
+        markGone(key);
+        // Shown already, the issue stays to be read, with a sentence saying it is gone.
+        setError(goneText());
     } else {
         setError(fetched.failure);
         qCCritical(lcIssueDetailViewModel, "Failed to load issue %s: %s", qUtf8Printable(key),

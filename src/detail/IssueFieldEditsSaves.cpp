@@ -275,6 +275,14 @@ QCoro::Task<void> IssueFieldEdits::saveDescription()
 
 QCoro::Task<void> IssueFieldEdits::saveLabels()
 {
+    // A label typed but not yet added with Return is part of what is saved:
+    // it joins the chips first, so a failed save still shows it.
+    const QString typed = m_draftLabelInput.trimmed();
+    if (!typed.isEmpty()) {
+        if (!m_draftLabels.contains(typed))
+            setDraftLabels(m_draftLabels + QStringList{typed});
+        setDraftLabelInput(QString());
+    }
     QList<AnyCodableValue> labels;
     for (const QString &label : std::as_const(m_draftLabels))
         labels.append(AnyCodableValue(label));

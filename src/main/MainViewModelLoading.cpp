@@ -212,11 +212,19 @@ void MainViewModel::afterBoardRefresh()
 {
     if (m_retired)
         return;
-    // The open issue follows the refresh too (a status changed elsewhere).
-    rereadOpenIssue();
     const QPointer<MainViewModel> self(this);
     const QPointer<ReleaseViewModel> releases(m_releases);
     const QPointer<IssueDetailViewModel> detail(m_detail);
+    // The open issue and its comments follow the refresh too (a status
+    // changed, comments added, the issue deleted elsewhere).
+    runDetached(
+        [](QPointer<IssueDetailViewModel> detail) -> QCoro::Task<void> {
+            if (!detail)
+                co_return;
+            auto following = detail->followSite();
+            co_await following;
+        }(detail),
+        lcMainWindow);
     runDetached(
         [](QPointer<IssueDetailViewModel> detail) -> QCoro::Task<void> {
             if (!detail)

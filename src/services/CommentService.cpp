@@ -1,5 +1,7 @@
 #include "services/CommentService.h"
 
+#include "api/APIError.h"
+
 #include "services/ServiceLogging.h"
 #include "model/JiraCommentsResponse.h"
 #include "services/AddCommentRequest.h"
@@ -17,9 +19,18 @@ QCoro::Task<QList<JiraComment>> CommentService::fetchComments(QString issueKey)
     QList<JiraComment> comments;
     qint64 startAt = 0;
     for (int page = 0;; ++page) {
-        auto commentsTask = ServiceSupport::client(client).request<JiraCommentsResponse>(
-            JiraEndpoint::comments(issueKey, startAt, pageSize));
-        const auto reply = co_await std::move(commentsTask);
+        std::optional<JiraCommentsResponse> received;
+        try {
+            auto commentsTask = ServiceSupport::client(client).request<JiraCommentsResponse>(
+                JiraEndpoint::comments(issueKey, startAt, pageSize));
+            received = co_await std::move(commentsTask);
+        } catch (const APIError &error) {
+            // The address ends in "comment": what the site did not find is the issue.
+            if (error.kind() == APIError::Kind::NotFound)
+                throw APIError::notFound(issueKey);
+            throw;
+        }
+        const JiraCommentsResponse &reply = *received;
         comments.append(reply.comments);
         // Advance by what arrived, not by the page size asked for.
         startAt += reply.comments.size();
@@ -49,9 +60,18 @@ QCoro::Task<JiraComment> CommentService::addComment(QString issueKey, ADFDocumen
 {
     qCDebug(lcCommentService, "Adding comment to issue: %s", qUtf8Printable(issueKey));
     JiraAPIClient &client = ServiceSupport::client(m_client);
-    auto addCommentTask = client.request<JiraComment>(
-        JiraEndpoint::addComment(issueKey), JiraAPIClient::jsonBody(AddCommentRequest{std::move(body)}));
-    const JiraComment comment = co_await std::move(addCommentTask);
+    std::optional<JiraComment> added;
+    try {
+        auto addCommentTask = client.request<JiraComment>(
+            JiraEndpoint::addComment(issueKey), JiraAPIClient::jsonBody(AddCommentRequest{std::move(body)}));
+        added = co_await std::move(addCommentTask);
+    } catch (const APIError &error) {
+        // The address ends in "comment": what the site did not find is the issue.
+        if (error.kind() == APIError::Kind::NotFound)
+            throw APIError::notFound(issueKey);
+        throw;
+    }
+    const JiraComment comment = *added;
     qCInfo(lcCommentService, "Added comment %s to %s", qUtf8Printable(comment.id), qUtf8Printable(issueKey));
     co_return comment;
 }

@@ -35,6 +35,8 @@ QString UploadStatus::text() const
     if (!m_active)
         return QString();
     const QString file = m_count > 1 ? tr("%1 (%2 of %3)").arg(m_fileName).arg(m_number).arg(m_count) : m_fileName;
+    if (m_waiting)
+        return tr("Waiting to send %1 again: the site asked Tavolin to slow down").arg(file);
     return tr("Uploading %1: %2 of %3").arg(file, FileSizeText::of(sentBytes()), FileSizeText::of(m_fileBytes));
 }
 
@@ -49,6 +51,7 @@ void UploadStatus::begin(const QString &issueKey, const QString &fileName, qint6
     m_fileBytes = fileBytes;
     m_sent = 0;
     m_total = 0;
+    m_waiting = false;
     m_number = number;
     m_count = count;
     emit changed();
@@ -56,8 +59,20 @@ void UploadStatus::begin(const QString &issueKey, const QString &fileName, qint6
 
 void UploadStatus::advance(qint64 sent, qint64 total)
 {
-    if (!m_active || (sent == m_sent && total == m_total))
+    if (!m_active)
         return;
+    if (total == uploadWaitsToResend) {
+        // The body goes again from its start once the site is ready.
+        if (m_waiting)
+            return;
+        m_waiting = true;
+        m_sent = m_total = 0;
+        emit changed();
+        return;
+    }
+    if (sent == m_sent && total == m_total && !m_waiting)
+        return;
+    m_waiting = false;
     m_sent = sent;
     m_total = total;
     emit changed();
@@ -73,6 +88,7 @@ void UploadStatus::end()
     m_issueKey.clear();
     m_fileName.clear();
     m_fileBytes = m_sent = m_total = 0;
+    m_waiting = false;
     m_number = m_count = 0;
     emit changed();
 }

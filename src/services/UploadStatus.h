@@ -27,8 +27,11 @@ class UploadStatus : public QObject
     // How much of the file has gone, from 0 to 1.
     Q_PROPERTY(double fraction READ fraction NOTIFY changed)
     // "Uploading recording.mp4: 12.5 MB of 60.0 MB", with "(2 of 3)" after
-    // the name when there are several files.
+    // the name when there are several files; while the site makes it wait
+    // to send the file again, that it waits.
     Q_PROPERTY(QString text READ text NOTIFY changed)
+    // The site asked to wait (a rate limit) before the file goes again.
+    Q_PROPERTY(bool waiting READ isWaiting NOTIFY changed)
 
 public:
     static constexpr std::chrono::milliseconds showAfter{500};
@@ -36,6 +39,7 @@ public:
     explicit UploadStatus(QObject *parent = nullptr);
 
     bool isShown() const { return m_shown; }
+    bool isWaiting() const { return m_waiting; }
     const QString &issueKey() const { return m_issueKey; }
     const QString &fileName() const { return m_fileName; }
     double fraction() const;
@@ -47,7 +51,8 @@ public:
     // File `number` of `count` (from 1) starts going up.
     void begin(const QString &issueKey, const QString &fileName, qint64 fileBytes, int number, int count);
     // The body has gone `sent` bytes of `total` (a body is a little larger
-    // than its file).
+    // than its file); a total of uploadWaitsToResend: the site asked to wait
+    // before the body goes again.
     void advance(qint64 sent, qint64 total);
     // The last file is done (or the uploads were given up).
     void end();
@@ -67,6 +72,7 @@ private:
     qint64 m_fileBytes = 0;
     qint64 m_sent = 0;
     qint64 m_total = 0;
+    bool m_waiting = false;
     int m_number = 0;
     int m_count = 0;
 };

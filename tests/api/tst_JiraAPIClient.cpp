@@ -1144,7 +1144,7 @@ void tst_JiraAPIClient::download()
     QVERIFY(empty.value->isEmpty());
 
     const auto missing = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/missing"))));
-    QCOMPARE(missing.errorAs<APIError>()->kind(), APIError::Kind::NetworkError);
+    QCOMPARE(missing.errorAs<APIError>()->kind(), APIError::Kind::NotFound);
 
     m_client->configure(m_sandbox->cloudId(), nullptr);
     const auto noProvider = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/a.png"))));
@@ -1262,7 +1262,8 @@ void tst_JiraAPIClient::redirectsNeverTakeTheTokenElsewhere()
     for (const char *refused : {"plain", "userinfo", "ftp"}) {
         const auto outcome = runTask(m_client->downloadData(sandboxUrl(QStringLiteral("/files/") + QLatin1String(refused))));
         QVERIFY2(outcome.errorAs<APIError>(), refused);
-        QCOMPARE(outcome.errorAs<APIError>()->kind(), APIError::Kind::NetworkError);
+        // Refused by rule, which is no failure of the connection.
+        QCOMPARE(outcome.errorAs<APIError>()->kind(), APIError::Kind::InvalidRequest);
     }
     QCoreApplication::processEvents();
     QCOMPARE(connections, 0);

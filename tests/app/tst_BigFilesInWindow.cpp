@@ -290,21 +290,31 @@ private slots:
         QTRY_VERIFY((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 1 file(s)"))));
         scrollIntoView(upload);
         click(upload);
-        QQuickItem *banner = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((banner = visibleItem(window->contentItem(), QStringLiteral("saveErrorText"))),
+        // Said beside the Upload button the user pressed, in sight with it,
+        // not at the panel's top.
+        QQuickItem *said = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((said = visibleItem(window->contentItem(), QStringLiteral("uploadErrorText"))),
                                  loadTimeoutMs);
-        QCOMPARE(banner->property("text").toString(),
+        QCOMPARE(said->property("text").toString(),
                  QStringLiteral("The site refused demo.mov as too large: The file is larger than the 1000000 bytes "
                                 "this site accepts for an attachment."));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));
+        QQuickItem *content = visibleItem(window->contentItem(), QStringLiteral("issueContent"));
+        QVERIFY(content);
+        const QRectF panelArea = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+        QTRY_VERIFY(upload->isVisible());
+        QVERIFY(panelArea.contains(said->mapRectToScene(QRectF(0, 0, said->width(), said->height()))));
+        QVERIFY(panelArea.contains(upload->mapRectToScene(QRectF(0, 0, upload->width(), upload->height()))));
         QTRY_VERIFY(!detail->isUploadingAttachments());
         QCOMPARE(detail->pendingAttachmentCount(), 1);
         QCOMPARE(bigfiles::attachmentsOnSite(signedIn, key).size(), before);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    // A file of 1,300 bytes reads "1 KB" while it waits and on the issue
-    // once it is there: one way of writing sizes.
-    void aFileSizeReadsTheSameBeforeAndAfterItsUpload()
+    // The site answers the upload with 429 and asks for a few seconds:
+    // while the app waits to send the file again the panel says so, with no
+    // share of the file shown as gone; then the file goes up once.
+    void anUploadTheSiteHoldsBackSaysItWaits()
     {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
@@ -318,9 +328,59 @@ private slots:
         bigfiles::openIssue(window, detail, key);
         if (QTest::currentTestFailed())
             return;
+        const qsizetype before = bigfiles::attachmentsOnSite(signedIn, key).size();
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/attachments=retry-after=4*1").arg(key));
+        bigfiles::pasteFile(window, path);
+        QQuickItem *upload = nullptr;
+        QTRY_VERIFY((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 1 file(s)"))));
+        scrollIntoView(upload);
+        click(upload);
+
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((text = visibleItem(window->contentItem(), QStringLiteral("uploadProgressText")))
+                                     && text->property("text").toString().startsWith(QStringLiteral("Waiting")),
+                                 loadTimeoutMs);
+        QCOMPARE(text->property("text").toString(),
+                 QStringLiteral("Waiting to send notes.txt again: the site asked Tavolin to slow down"));
+        QQuickItem *bar = visibleItem(window->contentItem(), QStringLiteral("uploadProgressBar"));
+        QVERIFY(bar);
+        QVERIFY(bar->property("indeterminate").toBool());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->isUploadingAttachments(), loadTimeoutMs);
+        QCOMPARE(bigfiles::attachmentsOnSite(signedIn, key).size(), before + 1);
+        QVERIFY(detail->uploadError().isEmpty());
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void aFileSizeReadsTheSameBeforeAndAfterItsUpload_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1,300 bytes") << qint64(1300) << "1 KB";
+        QTest::newRow("17 bytes") << qint64(17) << "17 bytes";
+    }
+
+    // A file's size reads the same while it waits and on the issue once it
+    // is there: one way of writing sizes, a small file in bytes.
+    void aFileSizeReadsTheSameBeforeAndAfterItsUpload()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = bigfiles::writeRecording(folder.path(), QStringLiteral("notes.txt"), bytes);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        const QString key = QStringLiteral("HBR-7");
+        bigfiles::openIssue(window, detail, key);
+        if (QTest::currentTestFailed())
+            return;
         const qsizetype before = detail->attachments().size();
         bigfiles::pasteFile(window, path);
-        QTRY_COMPARE(bigfiles::pendingSizeText(window->contentItem(), QStringLiteral("notes.txt")), QStringLiteral("1 KB"));
+        QTRY_COMPARE(bigfiles::pendingSizeText(window->contentItem(), QStringLiteral("notes.txt")), text);
         QQuickItem *upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 1 file(s)"));
         QVERIFY(upload);
         scrollIntoView(upload);
@@ -328,7 +388,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!detail->isUploadingAttachments() && detail->attachments().size() == before + 1,
                                  loadTimeoutMs);
         const QString id = detail->attachments().last().id;
-        QTRY_COMPARE(bigfiles::attachmentSizeText(window->contentItem(), id), QStringLiteral("1 KB"));
+        QTRY_COMPARE(bigfiles::attachmentSizeText(window->contentItem(), id), text);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

@@ -225,6 +225,61 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
+    void anAttachmentThatWouldNotOpenSaysWhyWithItsIssue_data()
+    {
+        QTest::addColumn<QString>("fault"); // on the attachment's content; empty: it is sent from elsewhere
+        QTest::addColumn<QString>("said");
+        QTest::newRow("connection cut")
+            << "drop-mid-body" << "Could not open design-hbr-4.pdf. Check your connection and try again.";
+        QTest::newRow("gone from the site") << "404" << "Could not open design-hbr-4.pdf: the site no longer has it.";
+        QTest::newRow("sent from an address not fetched from")
+            << "" << "Tavolin did not open design-hbr-4.pdf: its address is not on your Jira site, and files are only "
+                     "fetched from there.";
+    }
+
+    // HBR-4's design-hbr-4.pdf cannot be opened: the panel says why (only a
+    // failure on the way asks to check the connection), beside the
+    // attachments; the sentence goes with the issue: another issue opened
+    // after it, and HBR-4 opened again, don't show it.
+    void anAttachmentThatWouldNotOpenSaysWhyWithItsIssue()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, said);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        if (fault.isEmpty()) {
+            // The site sends the file from a plain web address elsewhere.
+            signedIn.sandbox.addRoute("GET", QStringLiteral("/ex/jira/{cloud}/rest/api/3/attachment/content/{id}"),
+                                      [](const SandboxRequest &) {
+                                          ScriptedReply reply;
+                                          reply.status = 302;
+                                          reply.addHeader("Location", "http://files.example.invalid/design-hbr-4.pdf");
+                                          return reply;
+                                      });
+        } else {
+            signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/attachment/content/10801=") + fault);
+        }
+        openFromCard(signedIn, QStringLiteral("HBR-4"));
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY((tile = visibleItem(window->contentItem(), QStringLiteral("attachmentTile_10801"))));
+        scrollIntoView(tile);
+        click(tile);
+        QQuickItem *error = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((error = visibleItem(window->contentItem(), QStringLiteral("attachmentOpenError"))),
+                                 loadTimeoutMs);
+        QCOMPARE(error->property("text").toString(), said);
+
+        openFromCard(signedIn, QStringLiteral("HBR-7"));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("attachmentOpenError")));
+        openFromCard(signedIn, QStringLiteral("HBR-4"));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("attachmentOpenError")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
     // ORB-8 is in the active sprint and holds 0.5 story points: the panel
     // shows its sprint and the points as the site holds them, the card too;
     // "Open in browser" hands the local site's address to the browser and

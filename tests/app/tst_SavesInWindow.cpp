@@ -11,6 +11,8 @@
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -161,6 +163,49 @@ private slots:
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("saveErrorBanner")));
         QVERIFY(visibleItem(field, QStringLiteral("labelInput")));
         QVERIFY(detail->fieldEdits()->draftLabels().contains(QStringLiteral("two words")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    // A label typed but not added with Return, then Save clicked: the label
+    // is saved with the others, as the user sees it in the input.
+    void saveKeepsALabelTypedButNotAdded()
+    {
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
+                                {QString::fromLatin1(CardFieldDescriptions::of(CardField::Labels).preferenceKey), true}}));
+        QVERIFY(QTest::qWaitForWindowExposed(signedIn.app->mainWindow()));
+        QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel()
+                                     && signedIn.app->appState()->mainViewModel()->board()->totalIssueCount() > 0,
+                                 loadTimeoutMs);
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        JiraSite *site = signedIn.sandbox.site(signedIn.sandbox.cloudId());
+        const QString key = QStringLiteral("HBR-4");
+        const QJsonArray before = site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("labels")].toArray();
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)));
+        click(card);
+        QTRY_VERIFY_WITH_TIMEOUT(detail->issueKeyText() == key && detail->hasIssue() && !detail->isLoadingIssue(),
+                                 loadTimeoutMs);
+        QQuickItem *field = visibleItem(window->contentItem(), QStringLiteral("labelsField"));
+        QVERIFY(field);
+        settleIntoView(field);
+        const QPointF readPoint = field->mapToScene(QPointF(field->width() / 2, field->height() - 6));
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, readPoint.toPoint());
+        QQuickItem *input = nullptr;
+        QTRY_VERIFY((input = visibleItem(field, QStringLiteral("labelInput"))) && input->hasActiveFocus());
+        typeText(window, QStringLiteral("typed-only"));
+        QQuickItem *save = visibleItem(field, QStringLiteral("saveButton"));
+        QVERIFY(save);
+        click(save);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!detail->fieldEdits()->isSaving() && !visibleItem(field, QStringLiteral("labelInput")),
+                                 loadTimeoutMs);
+        const QJsonArray after = site->issueJson(key)[QStringLiteral("fields")][QStringLiteral("labels")].toArray();
+        QVERIFY2(after.contains(QStringLiteral("typed-only")), QJsonDocument(after).toJson().constData());
+        QCOMPARE(after.size(), before.size() + 1);
+        QTRY_VERIFY(visibleItemWithText(field, QStringLiteral("typed-only")));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

@@ -17,8 +17,11 @@ private slots:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("text");
         QTest::newRow("unknown") << qint64(-1) << "Unknown size";
-        QTest::newRow("empty") << qint64(0) << "Zero KB";
-        QTest::newRow("one byte") << qint64(1) << "1 KB";
+        QTest::newRow("empty") << qint64(0) << "0 bytes";
+        QTest::newRow("one byte") << qint64(1) << "1 byte";
+        QTest::newRow("17 bytes") << qint64(17) << "17 bytes";
+        QTest::newRow("999 bytes") << qint64(999) << "999 bytes";
+        QTest::newRow("a kilobyte") << qint64(1'000) << "1 KB";
         QTest::newRow("1,300 bytes") << qint64(1'300) << "1 KB";
         QTest::newRow("2,048 bytes") << qint64(2'048) << "2 KB";
         QTest::newRow("182 KB") << qint64(182'000) << "182 KB";

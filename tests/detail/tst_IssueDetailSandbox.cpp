@@ -244,8 +244,8 @@ private slots:
         for (const PendingAttachment &file : panel.vm->pendingAttachments())
             stagedNames.append(file.filename);
         QCOMPARE(stagedNames, staged);
-        QVERIFY2(saveError.isEmpty() ? panel.vm->fieldEdits()->saveErrorText().isEmpty() : panel.vm->fieldEdits()->saveErrorText().startsWith(saveError),
-                 qPrintable(panel.vm->fieldEdits()->saveErrorText()));
+        QVERIFY2(saveError.isEmpty() ? panel.vm->uploadError().isEmpty() : panel.vm->uploadError().startsWith(saveError),
+                 qPrintable(panel.vm->uploadError()));
         // Files found on the site are said, as any change the site was read back for.
         QCOMPARE(panel.vm->fieldEdits()->saveNoticeText(),
                  staged.isEmpty() ? QStringLiteral("The server did not confirm the uploads of plan.txt, notes.txt, so "

@@ -489,7 +489,7 @@ void tst_IssueDetailViewModel::saveErrorsAndPendingFilesStayWithTheirIssue()
     g.open(QStringLiteral("PRJ-2"));
     QCOMPARE(g.viewModel.pendingAttachments().size(), 1);
     QCOMPARE(g.viewModel.pendingAttachments().first().filename, QStringLiteral("b.pdf"));
-    QCOMPARE(g.viewModel.fieldEdits()->saveError(), std::optional<QString>(QStringLiteral("Failed to upload b.pdf: Upload refused")));
+    QCOMPARE(g.viewModel.uploadError(), QStringLiteral("Failed to upload b.pdf: Upload refused"));
     await(g.viewModel.uploadPendingAttachments());
     QCOMPARE(g.attachments.calls, QStringList{QStringLiteral("PRJ-2 b.pdf")});
     QVERIFY(g.viewModel.pendingAttachments().isEmpty());
@@ -558,7 +558,9 @@ void tst_IssueDetailViewModel::uploadsGoOnAfterAFailure()
     f.attachments.failing.insert(QStringLiteral("b.pdf"));
     await(f.viewModel.uploadPendingAttachments());
     QCOMPARE(f.attachments.calls, (QStringList{QStringLiteral("PRJ-1 a.png"), QStringLiteral("PRJ-1 b.pdf"), QStringLiteral("PRJ-1 c.txt")}));
-    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(QStringLiteral("Failed to upload b.pdf: Upload refused")));
+    // Said beside the Upload button, not with the saves at the panel's top.
+    QCOMPARE(f.viewModel.uploadError(), QStringLiteral("Failed to upload b.pdf: Upload refused"));
+    QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::nullopt);
     QCOMPARE(analyticsEventNames(f.analytics).last(), QStringLiteral("attachments_uploaded count=2"));
     // The file that failed stays pending, so Upload can be pressed again.
     QCOMPARE(f.viewModel.pendingAttachments().size(), 1);

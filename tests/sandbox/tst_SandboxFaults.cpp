@@ -338,6 +338,36 @@ private slots:
         second.kill();
         second.waitForFinished();
     }
+
+    // The token control route gives a person with curl (or a test) the
+    // hand of another user: with it, a comment added and an issue deleted
+    // change the site the app reads.
+    void theTokenRouteChangesTheSiteBehindTheAppsBack()
+    {
+        SandboxServer sandbox;
+        QVERIFY(sandbox.start());
+        QNetworkAccessManager network;
+        SandboxTestClient client(&network);
+        const QUrl control = sandbox.baseUrl().resolved(QUrl(QStringLiteral("/sandbox/token")));
+        QCOMPARE(client.send("POST", control).status, 403); // without the header
+        const SandboxResult taken = client.send("POST", control, {}, {}, 0, {{"X-Sandbox-Control", "1"}});
+        QCOMPARE(taken.status, 200);
+        const QByteArray token = taken.object()[QStringLiteral("access_token")].toString().toUtf8();
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(taken.object()[QStringLiteral("cloud_id")].toString(), sandbox.cloudId());
+
+        const auto issueUrl = [&](const QString &tail) {
+            QUrl url = sandbox.baseUrl();
+            url.setPath(QStringLiteral("/ex/jira/%1/rest/api/3/issue/HBR-9%2").arg(sandbox.cloudId(), tail));
+            return url;
+        };
+        const QByteArray comment = R"({"body":{"type":"doc","version":1,"content":[{"type":"paragraph",)"
+                                   R"("content":[{"type":"text","text":"Added elsewhere"}]}]}})";
+        QCOMPARE(client.send("POST", issueUrl(QStringLiteral("/comment")), token, comment).status, 201);
+        QCOMPARE(client.send("GET", issueUrl(QStringLiteral("/comment")), token).object()[QStringLiteral("total")].toInt(), 1);
+        QCOMPARE(client.send("DELETE", issueUrl(QString()), token).status, 204);
+        QCOMPARE(client.send("GET", issueUrl(QString()), token).status, 404);
+    }
 };
 
 QTEST_GUILESS_MAIN(SandboxFaultsTest)

@@ -30,6 +30,14 @@ private slots:
         QCOMPARE(status.fraction(), 0.0);
         status.advance(1'500, 1'500);
         QCOMPARE(status.text(), QStringLiteral("Uploading b.txt (2 of 2): 1 KB of 1 KB"));
+        // The site answered 429: the file waits to go again, none of it counts as gone.
+        status.advance(0, uploadWaitsToResend);
+        QVERIFY(status.isWaiting());
+        QCOMPARE(status.text(), QStringLiteral("Waiting to send b.txt (2 of 2) again: the site asked Tavolin to slow down"));
+        QCOMPARE(status.fraction(), 0.0);
+        status.advance(750, 1'500);
+        QVERIFY(!status.isWaiting());
+        QCOMPARE(status.text(), QStringLiteral("Uploading b.txt (2 of 2): 650 bytes of 1 KB"));
         status.end();
         QVERIFY(!status.isShown());
         QCOMPARE(status.text(), QString());

@@ -34,6 +34,9 @@ int main(int argc, char *argv[])
                        "without *TIMES every request). Repeatable. At run time: "
                        "curl -H 'X-Sandbox-Control: 1' --data 'FAULT' http://127.0.0.1:PORT/sandbox/faults "
                        "(DELETE to clear, GET to list). "
+                       "To change a site behind the app's back as another user would (add a comment, delete an "
+                       "issue), take a token with curl -H 'X-Sandbox-Control: 1' -X POST "
+                       "http://127.0.0.1:PORT/sandbox/token and send the site's API requests with it. "
                        "'POST /oauth/token=rotate-then-cut' issues tokens, then cuts the reply midway."),
         QStringLiteral("FAULT"));
     const QCommandLineOption keepTokensOption(

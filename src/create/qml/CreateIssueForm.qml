@@ -312,6 +312,8 @@ Item {
                     from: 0
                     to: 1
                     value: form.viewModel.uploadStatus.fraction
+                    // Waiting for the site to take the file again: no share to show.
+                    indeterminate: form.viewModel.uploadStatus.waiting
                     Layout.fillWidth: true
                 }
             }

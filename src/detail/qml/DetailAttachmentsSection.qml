@@ -12,7 +12,25 @@ ColumnLayout {
     required property IssueDetailController controller
     required property JiraAPIClient apiClient
 
+    // The upload's outcome wants to be seen: the panel scrolls it into view.
+    signal revealRequested(Item item)
+
     spacing: 8
+
+    // A sentence beside the Upload button may make its row taller: the row
+    // is brought into view whole, where the user pressed the button.
+    // (Not when another issue opens with a sentence of its own: it opens at its top.)
+    // Set, not bound: a binding would take the new key before the sentence changes.
+    property string keyOfLastSentence
+    Component.onCompleted: keyOfLastSentence = root.viewModel.issueKey
+    Connections {
+        target: root.viewModel
+        function onUploadErrorChanged() {
+            if (root.viewModel.uploadError !== "" && root.keyOfLastSentence === root.viewModel.issueKey)
+                Qt.callLater(() => root.revealRequested(uploadRow));
+            root.keyOfLastSentence = root.viewModel.issueKey;
+        }
+    }
 
     Label {
         objectName: "attachmentsTitle"
@@ -37,6 +55,7 @@ ColumnLayout {
         }
     }
     PlainLabel {
+        objectName: "attachmentOpenError"
         visible: root.controller.openError !== ""
         text: root.controller.openError
         color: Theme.danger
@@ -47,6 +66,8 @@ ColumnLayout {
     // Files chosen for upload: tiles, the drop zone and "Add files...".
     AttachmentPickerView {
         objectName: "attachmentPicker"
+        // An issue the site no longer has takes no files.
+        visible: !root.viewModel.issueGone
         Layout.fillWidth: true
         attachments: root.viewModel.pendingAttachmentsModel
     }
@@ -70,12 +91,15 @@ ColumnLayout {
             from: 0
             to: 1
             value: uploadProgress.status.fraction
+            // Waiting for the site to take the file again: no share to show.
+            indeterminate: uploadProgress.status.waiting
             Layout.fillWidth: true
         }
     }
     RowLayout {
+        id: uploadRow
         objectName: "uploadRow"
-        visible: root.viewModel.pendingAttachmentCount > 0
+        visible: root.viewModel.pendingAttachmentCount > 0 && !root.viewModel.issueGone
         Button {
             objectName: "uploadButton"
             text: qsTr("Upload %n file(s)", "", root.viewModel.pendingAttachmentCount)
@@ -89,6 +113,18 @@ ColumnLayout {
             running: visible
             implicitWidth: 20
             implicitHeight: 20
+        }
+        // What the last upload came to when a file did not go up (it is
+        // among those waiting), beside the button that sent it.
+        PlainLabel {
+            objectName: "uploadErrorText"
+            visible: root.viewModel.uploadError !== "" && !root.viewModel.isUploadingAttachments
+            text: root.viewModel.uploadError
+            color: Theme.danger
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
         }
     }
 }

@@ -15,6 +15,8 @@ ColumnLayout {
     required property EditorPagePool editorPages
     // The comment being written on the issue shown.
     readonly property CommentComposer commentComposer: thread.composer
+    // The issue is no longer on the site: nothing is posted on it.
+    property bool issueGone: false
 
     // The composer wants to be seen: the panel scrolls it into view.
     signal revealRequested(Item item)
@@ -252,7 +254,10 @@ ColumnLayout {
                 Layout.alignment: Qt.AlignTop | Qt.AlignRight
                 text: root.commentComposer.isSubmittingComment ? "" : qsTr("Add Comment")
                 highlighted: true
+                // An issue the site no longer has takes no comment; what was
+                // written stays in the editor.
                 enabled: !root.commentComposer.isSubmittingComment && root.commentComposer.canSubmitComment
+                         && !root.issueGone
                 onClicked: root.commentComposer.submit()
                 BusyIndicator {
                     anchors.centerIn: parent

@@ -43,7 +43,7 @@ Item {
             Item { Layout.fillWidth: true }
             ToolButton {
                 objectName: "editDescriptionButton"
-                visible: !root.editing
+                visible: !root.editing && !root.viewModel.issueGone
                 ToolTip.text: qsTr("Edit description")
                 ToolTip.visible: hovered
                 onClicked: root.controller.beginEditing(IssueFieldEdits.Description)
@@ -59,7 +59,7 @@ Item {
                 visible: root.editing
                 text: root.edits.isSaving ? "" : qsTr("Save")
                 highlighted: true
-                enabled: !root.edits.isSaving
+                enabled: !root.edits.isSaving && !root.viewModel.issueGone
                 onClicked: root.controller.save(IssueFieldEdits.Description)
                 BusyIndicator {
                     anchors.centerIn: parent

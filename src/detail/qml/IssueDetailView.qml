@@ -172,6 +172,33 @@ Rectangle {
             width: scroll.availableWidth - 32
             spacing: 16
 
+            // The issue is no longer on the site: said once, above all, and
+            // nothing below offers a change.
+            Rectangle {
+                objectName: "issueGoneBanner"
+                visible: root.viewModel.issueGone
+                Layout.fillWidth: true
+                implicitHeight: goneRow.implicitHeight + 16
+                radius: 6
+                color: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.1)
+                RowLayout {
+                    id: goneRow
+                    x: 8
+                    y: 8
+                    width: parent.width - 16
+                    spacing: 6
+                    SvgIcon { name: "exclamationmark.triangle"; color: Theme.danger }
+                    PlainLabel {
+                        objectName: "issueGoneText"
+                        text: root.viewModel.goneText
+                        font.pixelSize: 11
+                        color: Theme.danger
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+
             // Save-error banner.
             Rectangle {
                 objectName: "saveErrorBanner"
@@ -224,12 +251,14 @@ Rectangle {
 
             DetailHeaderSection {
                 Layout.fillWidth: true
+                enabled: !root.viewModel.issueGone
                 viewModel: root.viewModel
                 controller: controller
             }
             Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
             DetailFieldsGrid {
                 Layout.fillWidth: true
+                enabled: !root.viewModel.issueGone
                 viewModel: root.viewModel
                 controller: controller
                 showAssignee: root.showAssignee
@@ -250,6 +279,7 @@ Rectangle {
             Rectangle { color: Theme.separator; implicitHeight: 1; Layout.fillWidth: true }
             DetailAttachmentsSection {
                 Layout.fillWidth: true
+                onRevealRequested: item => root.reveal(item)
                 viewModel: root.viewModel
                 controller: controller
                 apiClient: root.apiClient
@@ -260,6 +290,7 @@ Rectangle {
                 onRevealRequested: item => root.reveal(item)
                 documents: documents
                 thread: root.viewModel.commentThread
+                issueGone: root.viewModel.issueGone
                 controller: controller
                 userService: root.userService
                 editorPages: root.editorPages

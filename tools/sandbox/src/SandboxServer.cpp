@@ -265,6 +265,18 @@ void SandboxServer::clearFaults()
     m_faults.clear();
 }
 
+ScriptedReply SandboxServer::controlToken(const RecordedRequest &request)
+{
+    if (request.header("x-sandbox-control") != "1")
+        return jiraError(403, QStringLiteral("The control route needs the header X-Sandbox-Control: 1"));
+    if (request.method != "POST")
+        return jiraError(405, QStringLiteral("Method not allowed"));
+    // Another user of the sites: whatever it changes, the app learns only
+    // by reading the site again.
+    return ScriptedReply::json(QJsonObject{{QStringLiteral("access_token"), issueAccessToken()},
+                                           {QStringLiteral("cloud_id"), cloudId()}});
+}
+
 ScriptedReply SandboxServer::controlFaults(const RecordedRequest &request)
 {
     if (request.header("x-sandbox-control") != "1")
@@ -428,6 +440,8 @@ ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
 
     if (request.path == QLatin1String("/sandbox/faults"))
         return controlFaults(request);
+    if (request.path == QLatin1String("/sandbox/token"))
+        return controlToken(request);
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (!it->matches(request.method, request.path, request.query))
             continue;

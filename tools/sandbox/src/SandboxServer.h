@@ -186,6 +186,9 @@ private:
     static bool match(const Route &route, const QStringList &segments, QHash<QString, QString> *params);
     bool requiresBearer(const QString &path) const;
     ScriptedReply controlFaults(const RecordedRequest &request);
+    // POST /sandbox/token (with X-Sandbox-Control: 1): an access token of
+    // another user, to change a site behind the app's back over its API.
+    ScriptedReply controlToken(const RecordedRequest &request);
     // The token endpoint's real answer (tokens issued, a refresh token
     // rotated), then cut midway.
     ScriptedReply tokenAnswerCut(const RecordedRequest &request);

@@ -1,0 +1,280 @@
+// The open panel follows the site, in the real window signed in to the
+// sandbox while another user changes the site over its API: a refresh shows
+// the comments the site holds now, keeping a comment being written; an issue
+// deleted on the site says so in one sentence and offers no edits, whether a
+// refresh or a comment finds it gone. Fails on any QML warning.
+#include "support/EditorPages.h"
+#include "support/QmlWarningRecorder.h"
+#include "support/QuickItems.h"
+#include "support/SignedInApp.h"
+#include "support/WebEngineTestMain.h"
+#include "support/WindowDriving.h"
+
+#include "app/AppState.h"
+#include "detail/CommentComposer.h"
+#include "detail/IssueDetailController.h"
+#include "detail/IssueDetailViewModel.h"
+#include "main/MainViewModel.h"
+#include "richtext/ADFDocumentBinding.h"
+#include "richtext/TipTapCoordinator.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace followsite {
+
+// Sends one request to the site's API as another user would; answers the
+// HTTP status (0 when none came).
+int sendAsAnotherUser(SignedInApp &signedIn, const QByteArray &verb, const QString &path, const QByteArray &body = {})
+{
+    QNetworkAccessManager network;
+    QUrl url = signedIn.sandbox.baseUrl();
+    url.setPath(QStringLiteral("/ex/jira/%1/rest/api/3/%2").arg(signedIn.sandbox.cloudId(), path));
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + signedIn.sandbox.issueAccessToken().toUtf8());
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+    std::unique_ptr<QNetworkReply> reply(network.sendCustomRequest(request, verb, body));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(loadTimeoutMs))
+        return 0;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+bool addCommentOnSite(SignedInApp &signedIn, const QString &key, const QString &text)
+{
+    const QJsonObject paragraph{{"type", "paragraph"},
+                                {"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}};
+    const QJsonObject body{{"body", QJsonObject{{"type", "doc"}, {"version", 1}, {"content", QJsonArray{paragraph}}}}};
+    return sendAsAnotherUser(signedIn, "POST", QStringLiteral("issue/%1/comment").arg(key),
+                             QJsonDocument(body).toJson(QJsonDocument::Compact))
+           == 201;
+}
+
+bool deleteOnSite(SignedInApp &signedIn, const QString &key)
+{
+    return sendAsAnotherUser(signedIn, "DELETE", QStringLiteral("issue/%1").arg(key)) == 204;
+}
+
+// Clicks the issue's card and waits for the panel with its comments.
+void openCard(SignedInApp &signedIn, const QString &key)
+{
+    QQuickWindow *window = signedIn.app->mainWindow();
+    IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)),
+                             loadTimeoutMs);
+    scrollIntoView(card);
+    click(card);
+    QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->isLoadingIssue()
+                                 && !detail->commentThread()->isLoadingComments(),
+                             loadTimeoutMs);
+}
+
+// Builds the composer's editor (a click on its stand-in) and waits until
+// its page has the keyboard.
+void focusComposer(QQuickWindow *window)
+{
+    QQuickItem *placeholder = nullptr;
+    QTRY_VERIFY((placeholder = visibleItem(window->contentItem(), QStringLiteral("commentPlaceholder"))));
+    scrollIntoView(placeholder);
+    click(placeholder);
+    QQuickItem *editor = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = visibleItem(window->contentItem(), QStringLiteral("commentEditor"))),
+                             loadTimeoutMs);
+    auto *coordinator = editor->property("coordinator").value<TipTapCoordinator *>();
+    QVERIFY(coordinator);
+    QTRY_VERIFY_WITH_TIMEOUT(coordinator->isReady() && coordinator->navigationComplete(), loadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasTheKeyboard(editor), loadTimeoutMs);
+}
+
+// Types a comment into the composer of the issue shown.
+void typeComment(QQuickWindow *window, CommentComposer *composer, const QString &text)
+{
+    focusComposer(window);
+    if (QTest::currentTestFailed())
+        return;
+    typeText(window, text);
+    QTRY_VERIFY_WITH_TIMEOUT(composer->commentContent()->plainText().trimmed().endsWith(text), loadTimeoutMs);
+}
+
+// Refreshes the board as a user does: Ctrl+R, or the toolbar's Refresh
+// (in its overflow menu while the open panel leaves the toolbar narrow).
+void refreshBoard(QQuickWindow *window, bool withKeys)
+{
+    if (withKeys) {
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+        return;
+    }
+    if (QQuickItem *refresh = visibleItem(window->contentItem(), QStringLiteral("refreshButton"))) {
+        click(refresh);
+        return;
+    }
+    QQuickItem *overflow = visibleItem(window->contentItem(), QStringLiteral("toolbarOverflowButton"));
+    QVERIFY(overflow);
+    click(overflow);
+    QQuickItem *entry = nullptr;
+    QTRY_VERIFY((entry = visibleItem(window->contentItem(), QStringLiteral("overflowRefreshItem"))));
+    QTRY_VERIFY(entry->property("opacity").toReal() == 1.0); // the menu has finished opening
+    click(entry);
+}
+
+QString textOf(QQuickWindow *window, const QString &name)
+{
+    QQuickItem *item = visibleItem(window->contentItem(), name);
+    return item ? item->property("text").toString() : QString();
+}
+
+} // namespace followsite
+
+class PanelFollowsSiteInWindowTest : public QObject
+{
+    Q_OBJECT
+
+    enum class Writing { Nothing, Draft, Reply };
+
+private slots:
+    void commentsAddedOnTheSiteShowAfterARefresh_data()
+    {
+        QTest::addColumn<int>("writing"); // Writing
+        QTest::addColumn<bool>("withKeys");
+        QTest::newRow("nothing written, Ctrl+R") << int(Writing::Nothing) << true;
+        QTest::newRow("a draft, refresh button") << int(Writing::Draft) << false;
+        QTest::newRow("a reply, refresh button") << int(Writing::Reply) << false;
+    }
+
+    // HBR-31 shows its three comments; another user adds two on the site.
+    // A refresh shows all five, and what the user was writing (a comment,
+    // a reply) is still there as it was.
+    void commentsAddedOnTheSiteShowAfterARefresh()
+    {
+        QFETCH(int, writing);
+        QFETCH(bool, withKeys);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        CommentComposer *composer = detail->commentThread()->composer();
+        const QString key = QStringLiteral("HBR-31");
+        followsite::openCard(signedIn, key);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(followsite::textOf(window, QStringLiteral("commentsTitle")), QStringLiteral("Comments (3)"));
+
+        const QString draft = QStringLiteral("Half a thought");
+        if (Writing(writing) == Writing::Draft) {
+            followsite::typeComment(window, composer, draft);
+        } else if (Writing(writing) == Writing::Reply) {
+            QQuickItem *reply = visibleItem(window->contentItem(), QStringLiteral("replyButton"));
+            QVERIFY(reply);
+            scrollIntoView(reply);
+            click(reply);
+            QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("replyBanner")));
+        }
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(followsite::addCommentOnSite(signedIn, key, QStringLiteral("Added on the site, first")));
+        QVERIFY(followsite::addCommentOnSite(signedIn, key, QStringLiteral("Added on the site, second")));
+        followsite::refreshBoard(window, withKeys);
+
+        QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), 5, loadTimeoutMs);
+        QTRY_COMPARE(followsite::textOf(window, QStringLiteral("commentsTitle")), QStringLiteral("Comments (5)"));
+        QTRY_VERIFY(!detail->commentThread()->isLoadingComments());
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentsFailure")));
+        if (Writing(writing) == Writing::Draft)
+            QVERIFY(composer->commentContent()->plainText().trimmed().endsWith(draft));
+        if (Writing(writing) == Writing::Reply) {
+            QVERIFY(composer->isReplying());
+            QVERIFY(visibleItem(window->contentItem(), QStringLiteral("replyBanner")));
+        }
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+
+    void anIssueDeletedOnTheSiteSaysSoAndOffersNoEdits_data()
+    {
+        QTest::addColumn<bool>("byComment"); // found gone by a comment post, else by a refresh
+        QTest::newRow("a refresh finds it gone") << false;
+        QTest::newRow("a comment finds it gone") << true;
+    }
+
+    // HBR-9 is open when another user deletes it. Whether a refresh or a
+    // comment post is the first to meet it gone, the panel says in one
+    // sentence that the issue is no longer on the site (never that a
+    // comment was not found) and offers no edit: a double click on the
+    // summary opens no editor, the description has no pencil, and Add
+    // Comment stays off. What was typed stays in the composer.
+    void anIssueDeletedOnTheSiteSaysSoAndOffersNoEdits()
+    {
+        QFETCH(bool, byComment);
+        QmlWarningRecorder qml;
+        SignedInApp signedIn;
+        QVERIFY(signedIn.startOnHarborBoard());
+        QQuickWindow *window = signedIn.app->mainWindow();
+        IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+        CommentComposer *composer = detail->commentThread()->composer();
+        const QString key = QStringLiteral("HBR-9");
+        followsite::openCard(signedIn, key);
+        if (QTest::currentTestFailed())
+            return;
+        const QString draft = QStringLiteral("Is this still wanted");
+        if (byComment) {
+            followsite::typeComment(window, composer, draft);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(followsite::deleteOnSite(signedIn, key));
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("issueGoneBanner")));
+
+        if (byComment) {
+            QQuickItem *add = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
+            QVERIFY(add);
+            scrollIntoView(add);
+            click(add);
+            QTRY_VERIFY_WITH_TIMEOUT(!composer->isSubmittingComment() && !composer->commentError().isEmpty(),
+                                     loadTimeoutMs);
+            QCOMPARE(followsite::textOf(window, QStringLiteral("commentError")),
+                     QStringLiteral("HBR-9 is no longer on the site, so the comment was not added."));
+            QVERIFY(composer->commentContent()->plainText().trimmed().endsWith(draft));
+        } else {
+            followsite::refreshBoard(window, false);
+        }
+
+        QQuickItem *gone = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((gone = visibleItem(window->contentItem(), QStringLiteral("issueGoneText"))),
+                                 loadTimeoutMs);
+        QCOMPARE(gone->property("text").toString(),
+                 QStringLiteral("HBR-9 is no longer on the site: it was deleted or moved where you can't see it, "
+                                "so it can't be changed here."));
+        QCOMPARE(detail->issueKeyText(), key);
+        QVERIFY(detail->hasIssue());
+
+        // Nothing offers a change any more.
+        QQuickItem *summary = visibleItem(window->contentItem(), QStringLiteral("summaryText"));
+        QVERIFY(summary);
+        scrollIntoView(summary);
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+                           summary->mapToScene(QPointF(summary->width() / 2, summary->height() / 2)).toPoint());
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("summaryEditor")));
+        QVERIFY(!detail->fieldEdits()->editingField());
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("editDescriptionButton")));
+        QQuickItem *add = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
+        QVERIFY(add);
+        QVERIFY(!add->isEnabled());
+        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("attachmentPicker")));
+        QML_VERIFY_NO_RECORDED_WARNINGS(qml);
+    }
+};
+
+TAVOLIN_WEBENGINE_TEST_MAIN(PanelFollowsSiteInWindowTest)
+#include "tst_PanelFollowsSiteInWindow.moc"
