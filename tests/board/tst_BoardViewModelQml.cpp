@@ -5,6 +5,7 @@
 #include "support/QmlViewLoader.h"
 
 #include <QQmlComponent>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
