@@ -192,7 +192,7 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    // "push" typed in the search box on Harbor's board, then Orbit chosen:
+    // "sync" typed in the search box on Harbor's board, then Orbit chosen:
     // the box reads what filters the new board, nothing, and all its cards
     // show.
     void theSearchBoxReadsTheSearchInForceAfterAProjectSwitch()
@@ -207,8 +207,8 @@ private slots:
         QQuickItem *field = nullptr;
         QTRY_VERIFY((field = shownItem(window, QStringLiteral("searchField"))));
         click(field);
-        typeText(window, QStringLiteral("push"));
-        QTRY_COMPARE(board->searchText(), QStringLiteral("push"));
+        typeText(window, QStringLiteral("sync"));
+        QTRY_COMPARE(board->searchText(), QStringLiteral("sync"));
         QVERIFY(board->visibleIssueCount() > 0 && board->visibleIssueCount() < board->totalIssueCount());
         QVERIFY(shownItem(window, QStringLiteral("clearSearch")));
 
