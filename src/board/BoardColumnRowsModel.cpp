@@ -143,3 +143,24 @@ int BoardColumnRowsModel::rowOfIssue(const QString &issueKey) const
     }
     return -1;
 }
+
+QString BoardColumnRowsModel::rowKeyAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).key : QString();
+}
+
+int BoardColumnRowsModel::rowOfKey(const QString &rowKey) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).key == rowKey)
+            return i;
+    }
+    return -1;
+}
+
+QString BoardColumnRowsModel::issueKeyAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).kind != BoardRow::Kind::Card)
+        return QString();
+    return m_rows.at(row).issue.key();
+}

@@ -55,6 +55,12 @@ public:
     Q_INVOKABLE bool isLastInLane(int row) const;
     // The row of the card with this key, or -1.
     Q_INVOKABLE int rowOfIssue(const QString &issueKey) const;
+    // The issue of the card at `row` ("" for none or a header).
+    Q_INVOKABLE QString issueKeyAt(int row) const;
+    // The identity of the row at `row` ("" for none), and the row with this
+    // identity, or -1.
+    Q_INVOKABLE QString rowKeyAt(int row) const;
+    Q_INVOKABLE int rowOfKey(const QString &rowKey) const;
 
 signals:
     void countChanged();

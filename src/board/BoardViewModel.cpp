@@ -510,6 +510,12 @@ QCoro::Task<void> BoardViewModel::runLoad(qint64 boardId, bool keepFailureShown)
     });
     m_loadingBoardId = boardId;
     m_refreshAgain = false;
+    // Another board's cards don't stand in for this one's while it loads
+    // (they could be opened and moved under its name): the board area shows
+    // the load's progress, as at a first load. A load of the board shown
+    // keeps its cards until the new ones are in.
+    if (m_columnsBoardId != boardId && !m_columns.isEmpty())
+        setColumns({});
     setLoadProgress(0, -1);
     setHasStartedLoading(true);
     setIsLoading(true);
@@ -595,6 +601,7 @@ QCoro::Task<void> BoardViewModel::runLoad(qint64 boardId, bool keepFailureShown)
     }
     QList<BoardColumn> built = service->buildColumns(configuration, issues);
     sortByColumnOrder(built);
+    m_columnsBoardId = boardId;
     setColumns(built);
     if (m_preferences) {
         QStringList names;

@@ -5,6 +5,7 @@
 #include "board/BoardColumnListModel.h"
 #include "board/BoardIssueFacts.h"
 #include "board/BoardLaneGrouping.h"
+#include "board/BoardRankPlan.h"
 #include "board/BoardTransitionOption.h"
 #include "board/BoardTuning.h"
 #include "board/BoardVisibility.h"
@@ -237,17 +238,22 @@ public:
     Q_INVOKABLE void toggleSwimlane(const QString &laneId);
 
     // --- Moves between columns ---------------------------------------------
-    void moveIssue(const IssueTransferItem &item, const QString &targetColumnId);
+    // Without a place the card goes last in the column and keeps the rank
+    // it has on the site; with one it goes there, and once the transition
+    // is made the site ranks it there too.
+    void moveIssue(const IssueTransferItem &item, const QString &targetColumnId,
+                   const std::optional<BoardRankPlan> &place = std::nullopt);
     void changeStatus(const QString &key, const JiraTransition &transition);
     QCoro::Task<QList<JiraTransition>> loadTransitions(QString key);
     // A dropped card payload (JSON of IssueTransferItem); false when it cannot be read.
     Q_INVOKABLE bool moveIssueFromPayload(const QString &payloadJson, const QString &targetColumnId);
-    // A card payload dropped on a column's free area: moves it there unless
-    // it comes from that column. False when refused.
+    // A card payload dropped on a column's free area: moves it there, last,
+    // unless it comes from that column. False when refused.
     Q_INVOKABLE bool dropOnColumn(const QString &payloadJson, const QString &columnId);
     // A card payload dropped on the card `targetKey` of column `columnId`:
     // nothing on itself, a rank change within the same column, else a move
-    // into that column. False when the payload cannot be read.
+    // into that column, before or after that card. False when the payload
+    // cannot be read.
     Q_INVOKABLE bool dropOnCard(const QString &payloadJson, const QString &targetKey, const QString &columnId,
                                 bool before);
     // Fetches the transitions for a card menu; answers with transitionsLoaded.
@@ -393,7 +399,13 @@ private:
     void restoreRank(const QString &columnId, const QList<JiraIssue> &saved);
     void sendEvent(AnalyticsEvent event, const QString &source);
 
-    QCoro::Task<void> runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue, BoardPlace place);
+    QCoro::Task<void> runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue, BoardPlace place,
+                              std::optional<BoardRankPlan> rank, QString neighbourKey);
+    // After a move made: ranks the card `key` next to its anchor in the
+    // column it went to, as the drop showed it. `neighbourKey`: the card on
+    // the anchor's other side there, which the card stands before (after
+    // when `before` is false), read back when the reply is lost.
+    QCoro::Task<void> rankMovedIssue(QString key, BoardRankPlan rank, QString neighbourKey, QString columnName);
     QCoro::Task<void> runStatusChange(QString key, JiraTransition transition, JiraIssue issue,
                                       std::optional<BoardPlace> place);
     // `passedKey`: the card next to the moved one on the side it moved to,
@@ -453,6 +465,8 @@ private:
     quint64 m_boardChoice = 0;
     quint64 m_columnsChoice = 0;
     std::optional<qint64> m_choiceBoardId;
+    // The board the columns were loaded from.
+    std::optional<qint64> m_columnsBoardId;
     QTimer m_expiryTimer;
     BoardTuning m_tuning;
     // Runs out a few seconds after a load has ended with no load since

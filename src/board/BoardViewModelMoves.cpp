@@ -11,6 +11,7 @@
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
 #include "services/ChangeSettling.h"
+#include "services/Jql.h"
 
 #include <QVariantMap>
 
@@ -71,7 +72,8 @@ BoardViewModel::BoardPlace BoardViewModel::placeOf(qsizetype column, qsizetype p
     return place;
 }
 
-void BoardViewModel::moveIssue(const IssueTransferItem &item, const QString &targetColumnId)
+void BoardViewModel::moveIssue(const IssueTransferItem &item, const QString &targetColumnId,
+                               const std::optional<BoardRankPlan> &rank)
 {
     const qsizetype source = indexOfColumn(m_columns, item.sourceColumnId);
     const qsizetype target = indexOfColumn(m_columns, targetColumnId);
@@ -83,16 +85,35 @@ void BoardViewModel::moveIssue(const IssueTransferItem &item, const QString &tar
     const BoardColumn targetCopy = m_columns.at(target);
     const JiraIssue issueCopy = m_columns.at(source).issues.at(position);
     const BoardPlace place = placeOf(source, position);
+    // The card goes where the drop showed it: beside its anchor (last when
+    // the anchor is gone meanwhile, and then ranked as the site has it).
+    std::optional<BoardRankPlan> ranked;
+    qsizetype at = m_columns.at(target).issues.size();
+    if (rank && source != target) {
+        const qsizetype anchor = indexOfIssue(m_columns.at(target).issues, rank->anchorKey);
+        if (anchor >= 0) {
+            ranked = rank;
+            at = rank->before ? anchor : anchor + 1;
+        }
+    }
+    const QList<JiraIssue> &targetIssues = m_columns.at(target).issues;
+    QString neighbourKey;
+    if (ranked) {
+        const qsizetype neighbour = ranked->before ? at - 1 : at;
+        if (neighbour >= 0 && neighbour < targetIssues.size())
+            neighbourKey = targetIssues.at(neighbour).key();
+    }
     qCDebug(lcBoardViewModel, "Moving issue %s from %s to %s", qUtf8Printable(item.issueKey),
             qUtf8Printable(item.sourceColumnId), qUtf8Printable(targetColumnId));
     editIssues({source, target}, [&](QList<BoardColumn> &columns) {
         columns[source].issues.removeAt(position);
-        columns[target].issues.append(issueCopy);
+        columns[target].issues.insert(at, issueCopy);
     });
-    runMove(item, targetCopy, issueCopy, place);
+    runMove(item, targetCopy, issueCopy, place, ranked, neighbourKey);
 }
 
-QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue, BoardPlace place)
+QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn target, JiraIssue issue, BoardPlace place,
+                                          std::optional<BoardRankPlan> rank, QString neighbourKey)
 {
     QPointer<BoardViewModel> self(this);
     const auto underWay = changeUnderWay(item.issueKey);
@@ -146,6 +167,50 @@ QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn ta
     sendEvent(AnalyticsEvent::StatusChanged, QStringLiteral("drag"));
     if (m_onIssueTransitioned)
         m_onIssueTransitioned(item.issueKey);
+    if (!rank)
+        co_return;
+    auto ranking = rankMovedIssue(item.issueKey, *rank, neighbourKey, target.name);
+    co_await ranking;
+}
+
+QCoro::Task<void> BoardViewModel::rankMovedIssue(QString key, BoardRankPlan rank, QString neighbourKey,
+                                                 QString columnName)
+{
+    QPointer<BoardViewModel> self(this);
+    AbstractIssueService *service = m_issueService;
+    QStringList readBack{key, rank.anchorKey};
+    if (!neighbourKey.isEmpty())
+        readBack.append(neighbourKey);
+    const QString jql = Jql::keysByRank(readBack);
+    const qsizetype count = readBack.size();
+    auto ranking = settleChange<QList<JiraIssue>>(
+        [service, key, rank] { return service->rankIssue(key, rank.anchorKey, rank.before); },
+        [service, jql, count] { return service->searchIssues(jql, int(count)); });
+    const SettledChange<QList<JiraIssue>> ranked = co_await ranking;
+    if (!self || ranked.made())
+        co_return;
+    std::optional<bool> made;
+    if (ranked.seen) {
+        QStringList order;
+        for (const JiraIssue &issue : *ranked.seen)
+            order.append(issue.key());
+        const qsizetype card = order.indexOf(key);
+        const qsizetype anchor = order.indexOf(rank.anchorKey);
+        const qsizetype neighbour = neighbourKey.isEmpty() ? -1 : order.indexOf(neighbourKey);
+        if (card >= 0 && anchor >= 0 && (neighbourKey.isEmpty() || neighbour >= 0))
+            made = (rank.before ? card < anchor : card > anchor)
+                && (neighbour < 0 || (rank.before ? card > neighbour : card < neighbour));
+    }
+    if (made && *made) {
+        setMoveError(MoveIssueError::rankOutcomeUnknown(key, made, rank.anchorKey, rank.before));
+        co_return;
+    }
+    // The move stands; the place the drop showed does not: the board is read
+    // again to show the card where the site ranks it.
+    qCCritical(lcBoardViewModel, "Moved %s but could not rank it: %s", qUtf8Printable(key),
+               qUtf8Printable(ranked.refused() ? ranked.failure : QStringLiteral("the order could not be confirmed")));
+    setMoveError(MoveIssueError::placeNotKept(key, columnName, ranked.refused() ? ranked.failure : QString()));
+    startRefresh();
 }
 
 void BoardViewModel::showUnconfirmedMove(const QString &key, const JiraIssue &before,
@@ -315,7 +380,12 @@ bool BoardViewModel::dropOnColumn(const QString &payloadJson, const QString &col
     const auto item = IssueTransferItem::tryFromJson(payloadJson.toUtf8());
     if (!item || item->sourceColumnId == columnId)
         return false;
-    moveIssue(*item, columnId);
+    // Last in the column, after its last card: the site ranks it there too.
+    std::optional<BoardRankPlan> last;
+    const qsizetype target = indexOfColumn(m_columns, columnId);
+    if (target >= 0 && !m_columns.at(target).issues.isEmpty())
+        last = BoardRankPlan{m_columns.at(target).issues.constLast().key(), false};
+    moveIssue(*item, columnId, last);
     return true;
 }
 
@@ -330,6 +400,6 @@ bool BoardViewModel::dropOnCard(const QString &payloadJson, const QString &targe
     if (item->sourceColumnId == columnId)
         reorderIssue(*item, targetKey, before);
     else
-        moveIssue(*item, columnId);
+        moveIssue(*item, columnId, BoardRankPlan{targetKey, before});
     return true;
 }

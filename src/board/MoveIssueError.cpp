@@ -71,7 +71,22 @@ MoveIssueError MoveIssueError::rankOutcomeUnknown(const QString &issueKey, std::
     return MoveIssueError(Kind::OutcomeUnknown, message, issueKey, QString(), QString());
 }
 
+MoveIssueError MoveIssueError::placeNotKept(const QString &issueKey, const QString &column, const QString &failure)
+{
+    const QString message =
+        failure.isEmpty()
+            ? QCoreApplication::translate("MoveIssueError", "%1 moved to %2, but the server did not confirm its place there, "
+                                                            "so it shows where the server ranks it.")
+                  .arg(issueKey, column)
+            : QCoreApplication::translate("MoveIssueError", "%1 moved to %2, but the server did not keep its place there, "
+                                                            "so it shows where the server ranks it: %3")
+                  .arg(issueKey, column, failure);
+    return MoveIssueError(Kind::PlaceNotKept, message, issueKey, column, failure);
+}
+
 QString MoveIssueError::title() const
 {
+    if (m_kind == Kind::PlaceNotKept)
+        return QCoreApplication::translate("MoveIssueError", "Issue Moved");
     return m_kind == Kind::OutcomeUnknown ? QCoreApplication::translate("MoveIssueError", "Move Not Confirmed") : QCoreApplication::translate("MoveIssueError", "Cannot Move Issue");
 }

@@ -17,6 +17,7 @@ public:
         NoValidTransition, // none of the issue's transitions leads into the target column
         NetworkError,      // fetching transitions, running one, or ranking failed
         OutcomeUnknown,    // a transition or rank was sent but not confirmed; the site was read again
+        PlaceNotKept,      // a move made, but the rank of its new place refused or not confirmed
     };
 
     static MoveIssueError noValidTransition(const QString &issueKey, const QString &targetColumn);
@@ -32,6 +33,11 @@ public:
     // order could not be read).
     static MoveIssueError rankOutcomeUnknown(const QString &issueKey, std::optional<bool> made,
                                              const QString &anchorKey, bool before);
+
+    // A move of `issueKey` into `column` that went through, whose place
+    // there the site did not take (`failure`: why; empty when its reply was
+    // lost): the card shows where the site ranks it.
+    static MoveIssueError placeNotKept(const QString &issueKey, const QString &column, const QString &failure);
 
     Kind kind() const noexcept { return m_kind; }
     const QString &issueKey() const noexcept { return m_issueKey; }

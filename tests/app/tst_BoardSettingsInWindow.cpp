@@ -76,6 +76,22 @@ QQuickItem *rowItem(QQuickItem *list, int index)
     return row;
 }
 
+// Whether `list` (the column list) shows `names` as its rows, each laid
+// out at its place: a reorder rebuilds the rows, and a drag before that is
+// done aims at rows that are not there yet.
+bool listShows(QQuickItem *list, const QStringList &names)
+{
+    if (list->property("count").toInt() != names.size() || list->isVisible() == false)
+        return false;
+    for (int i = 0; i < names.size(); ++i) {
+        QQuickItem *row = rowItem(list, i);
+        if (!row || row->property("modelData").toString() != names.at(i) || row->y() != i * row->height()
+            || row->height() <= 0)
+            return false;
+    }
+    return !list->property("moving").toBool();
+}
+
 // Presses the left button on `from`, moves in small steps to `to` (scene
 // points of the window) and releases there, as a hand drags.
 void dragInWindow(QQuickWindow *window, QPointF from, QPointF to)
@@ -122,7 +138,7 @@ private slots:
         QQuickWindow *settings = openSettingsTab(app.mainWindow(), 3);
         QQuickItem *list = nullptr;
         QTRY_VERIFY((list = visibleItem(settings->contentItem(), QStringLiteral("columnList"))));
-        QTRY_VERIFY(rowItem(list, before.size() - 1));
+        QTRY_VERIFY(listShows(list, before));
 
         // The last row dragged onto the first.
         QQuickItem *last = rowItem(list, int(before.size()) - 1);
@@ -138,8 +154,9 @@ private slots:
                      .toStringList(),
                  expected);
 
-        // A second drag, downwards: the first row two places down.
-        QTRY_VERIFY(rowItem(list, 2));
+        // A second drag, downwards: the first row two places down, once
+        // the rows show the order the first one made.
+        QTRY_VERIFY(listShows(list, expected));
         dragInWindow(settings, rowItem(list, 0)->mapToScene(QPointF(40, 12)),
                      rowItem(list, 2)->mapToScene(QPointF(40, 20)));
         QStringList again = expected;

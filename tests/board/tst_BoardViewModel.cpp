@@ -298,14 +298,18 @@ private slots:
         auto third = f.viewModel->loadBoard(1);
         f.boardService.configurationReplies.append({{}, QStringLiteral("B failed"), gateB});
         auto fourth = f.viewModel->loadBoard(2);
+        // B's cards went when another board's load began: none is shown
+        // until a load ends well.
         gateA->release();
         QVERIFY(f.viewModel->isLoading());
-        QCOMPARE(f.board(), QStringLiteral("B: NEW"));
+        QCOMPARE(f.board(), QString());
+        QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::Loading);
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: B failed");
         gateB->release();
         QVERIFY(!f.viewModel->isLoading());
         QCOMPARE(f.viewModel->error(), QStringLiteral("B failed"));
-        QCOMPARE(f.board(), QStringLiteral("B: NEW"));
+        QCOMPARE(f.board(), QString());
+        QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::LoadError);
     }
 
     void refresh()

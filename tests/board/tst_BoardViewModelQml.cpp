@@ -5,6 +5,7 @@
 #include "support/QmlViewLoader.h"
 
 #include <QQmlComponent>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -79,6 +80,71 @@ private slots:
         QCOMPARE(f.issueService.rankCalls.first().anchor, QStringLiteral("B"));
         QVERIFY(f.issueService.rankCalls.first().before);
         QML_VERIFY_NO_WARNINGS(loader);
+    }
+
+    // A card dropped in another column lands where the drop showed it: beside
+    // the card it was dropped on, or last when dropped on the column's free
+    // part; once moved, the site ranks it there. A rank the site refuses
+    // leaves the move made, says so and reads the board again.
+    void dropsInAnotherColumnRankTheCardThere_data()
+    {
+        QTest::addColumn<QString>("targetKey"); // "" for the column's free part
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<QString>("rankError");
+        QTest::addColumn<QString>("board");
+        QTest::addColumn<QString>("anchor"); // of the rank sent; "" for none
+        QTest::newRow("before a card") << "D" << true << "" << "To Do: B C | In Progress: A D | Done: E" << "D";
+        QTest::newRow("after a card") << "D" << false << "" << "To Do: B C | In Progress: D A | Done: E" << "D";
+        QTest::newRow("free part: last") << "" << false << "" << "To Do: B C | In Progress: D A | Done: E" << "D";
+        QTest::newRow("rank refused") << "D" << true << "Rank refused"
+                                      << "To Do: B C | In Progress: A D | Done: E" << "D";
+    }
+
+    void dropsInAnotherColumnRankTheCardThere()
+    {
+        QFETCH(QString, targetKey);
+        QFETCH(bool, before);
+        QFETCH(QString, rankError);
+        QFETCH(QString, board);
+        QFETCH(QString, anchor);
+        BoardFixture f;
+        f.loadStandard();
+        f.issueService.transitionReplies.append({{makeTransition("21", "2")}, {}, nullptr});
+        if (!rankError.isEmpty()) {
+            f.issueService.rankReplies.append({rankError, nullptr});
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("could not rank it")));
+            // The board read again: here the fake has nothing more to give.
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to load board")));
+        }
+        const GatePtr gate = makeGate();
+        f.issueService.transitionReplies.first().gate = gate;
+        const QString json = QString::fromUtf8(payload("A", "To Do"));
+        if (targetKey.isEmpty())
+            QVERIFY(f.viewModel->dropOnColumn(json, QStringLiteral("In Progress")));
+        else
+            QVERIFY(f.viewModel->dropOnCard(json, targetKey, QStringLiteral("In Progress"), before));
+        // At once where the drop showed it, and still there once sent.
+        QCOMPARE(f.board(), board);
+        QVERIFY(f.issueService.rankCalls.isEmpty());
+        gate->release();
+        QTRY_COMPARE(f.issueService.rankCalls.size(), 1);
+        QCOMPARE(f.issueService.rankCalls.first().key, QStringLiteral("A"));
+        QCOMPARE(f.issueService.rankCalls.first().anchor, anchor);
+        QCOMPARE(f.issueService.rankCalls.first().before, before);
+        QTRY_VERIFY(f.viewModel->pendingIssueKeys().isEmpty());
+        if (rankError.isEmpty()) {
+            QCOMPARE(f.board(), board);
+            QVERIFY(!f.viewModel->moveError());
+            QCOMPARE(f.boardService.configurationCalls.size(), 1);
+        } else {
+            QVERIFY(f.viewModel->moveError());
+            QCOMPARE(f.viewModel->moveErrorTitle(), QStringLiteral("Issue Moved"));
+            QCOMPARE(f.viewModel->moveErrorMessage(),
+                     QStringLiteral("A moved to In Progress, but the server did not keep its place there, so it shows "
+                                    "where the server ranks it: Rank refused"));
+            // The board is read again, to show the card where the site has it.
+            QTRY_COMPARE(f.boardService.configurationCalls.size(), 2);
+        }
     }
 
     void rankByDirection_data()

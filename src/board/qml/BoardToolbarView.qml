@@ -135,6 +135,17 @@ Rectangle {
         debounce.stop()
     }
     Component.onCompleted: searchField.text = board.searchText
+    // The box shows the search that filters the board: one cleared or set
+    // elsewhere (another project chosen, the filters cleared) replaces what
+    // it reads, a write still waiting included. The field's own writes
+    // carry its text, so they change nothing here.
+    readonly property string appliedSearch: board.searchText
+    onAppliedSearchChanged: {
+        if (searchField.text === appliedSearch)
+            return
+        debounce.stop()
+        searchField.text = appliedSearch
+    }
 
     RowLayout {
         id: layout

@@ -80,7 +80,56 @@ Rectangle {
         const target = Math.max(0, Math.min(column.cards.count - 1, row))
         column.list.currentIndex = target
         column.list.positionViewAtIndex(target, ListView.Contain)
+        keyboardIssueKey = column.cards.issueKeyAt(target)
+        keyboardRowKey = keyboardIssueKey === "" ? column.cards.rowKeyAt(target) : ""
+        keyboardColumnId = column.columnId
         return true
+    }
+    // What the keyboard is on: the card of an issue (wherever the board
+    // shows it), or a lane header of a column. The lists' current rows
+    // follow it when rows come, go or move (a refresh, a status change, a
+    // new issue); when its row goes from the board, so does the keyboard.
+    property string keyboardIssueKey: ""
+    property string keyboardRowKey: ""
+    property string keyboardColumnId: ""
+    function followKeyboard() {
+        if (keyboardIssueKey === "" && keyboardRowKey === "")
+            return
+        for (let i = 0; i < columnsList.count; ++i) {
+            const cards = board.columnsModel.cards(i)
+            if (!cards)
+                continue
+            let row = -1
+            if (keyboardIssueKey !== "")
+                row = cards.rowOfIssue(keyboardIssueKey)
+            else if (cards === board.columnsModel.cardsForColumn(keyboardColumnId))
+                row = cards.rowOfKey(keyboardRowKey)
+            if (row < 0)
+                continue
+            const column = columnAt(i)
+            // A column the list has not made yet: once it has.
+            if (!column) {
+                Qt.callLater(root.followKeyboard) // qmllint disable type
+                return
+            }
+            const current = columnAt(columnsList.currentIndex)
+            if (current && current !== column)
+                current.list.currentIndex = -1
+            columnsList.currentIndex = i
+            column.populated = true
+            column.list.currentIndex = row
+            keyboardColumnId = column.columnId
+            return
+        }
+        keyboardIssueKey = ""
+        keyboardRowKey = ""
+        const current = columnAt(columnsList.currentIndex)
+        if (current)
+            current.list.currentIndex = -1
+    }
+    Connections {
+        target: root.board
+        function onDerivedChanged() { root.followKeyboard() }
     }
     // Keeps the keyboard on a row that exists: on arriving at the board,
     // the selected issue's card, else the place it had, else the first row.
