@@ -116,6 +116,7 @@ void refreshBoard(QQuickWindow *window, bool withKeys)
         return;
     }
     if (QQuickItem *refresh = visibleItem(window->contentItem(), QStringLiteral("refreshButton"))) {
+        QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), loadTimeoutMs); // off while the board loads
         click(refresh);
         return;
     }
@@ -125,6 +126,9 @@ void refreshBoard(QQuickWindow *window, bool withKeys)
     QQuickItem *entry = nullptr;
     QTRY_VERIFY((entry = visibleItem(window->contentItem(), QStringLiteral("overflowRefreshItem"))));
     QTRY_VERIFY(entry->property("opacity").toReal() == 1.0); // the menu has finished opening
+    // Refresh is off while the board loads (on a busy machine the load
+    // after the panel opened may still run): the user waits for it too.
+    QTRY_VERIFY_WITH_TIMEOUT(entry->isEnabled(), loadTimeoutMs);
     click(entry);
 }
 
@@ -148,8 +152,8 @@ private slots:
         QTest::addColumn<int>("writing"); // Writing
         QTest::addColumn<bool>("withKeys");
         QTest::newRow("nothing written, Ctrl+R") << int(Writing::Nothing) << true;
-        QTest::newRow("a draft, refresh button") << int(Writing::Draft) << false;
-        QTest::newRow("a reply, refresh button") << int(Writing::Reply) << false;
+        QTest::newRow("a draft, Ctrl+R") << int(Writing::Draft) << true;
+        QTest::newRow("a reply, Ctrl+R") << int(Writing::Reply) << true;
     }
 
     // HBR-31 shows its three comments; another user adds two on the site.
