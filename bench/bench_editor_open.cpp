@@ -12,7 +12,7 @@
 //                        pool), first of its process and later ones.
 //
 // Then the description's read view as the detail panel shows it (400 wide),
-// for a long specification (200 paragraphs and 5 tables of 41 rows × 10
+// for a long design document (200 paragraphs and 5 tables of 41 rows × 10
 // columns) against the same text without tables, each in a fresh process:
 // the time from the view being asked for (as a click on the card makes the
 // panel ask for it) to its first frame, to the frame after it has made every

@@ -29,7 +29,7 @@ class ADFRenderDocument : public QObject
 
 public:
     static constexpr int maxDepth = 24;
-    // A long specification (200 paragraphs, five tables of 41 × 10 cells)
+    // A long design document (200 paragraphs, five tables of 41 × 10 cells)
     // takes about 6,800.
     static constexpr qsizetype maxItems = 10000;
 

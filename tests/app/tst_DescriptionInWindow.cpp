@@ -302,7 +302,7 @@ private slots:
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 
-    // A long specification with big tables: the panel opens on it and the
+    // A long design document with big tables: the panel opens on it and the
     // window takes input while the description fills (Esc closes the panel
     // midway, cleanly); opened again, its top and its first table show.
     void bigTablesOpenWhileTheWindowAnswers()

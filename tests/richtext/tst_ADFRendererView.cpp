@@ -275,7 +275,7 @@ private slots:
         }
     }
 
-    // A long specification with big tables is made a slice at a time: the
+    // A long design document with big tables is made a slice at a time: the
     // window draws while it fills, and in the end every table stands whole,
     // each text in its own column.
     void bigTablesFillBetweenFrames()

@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
                        "attach a file, a web address disguised by a user part, and javascript:, file: and data: links."));
     const QCommandLineOption bigTablesOption(
         QStringLiteral("big-tables"),
-        QStringLiteral("Give HBR-9 a long specification as its description: 200 paragraphs and 5 tables of 41 rows "
+        QStringLiteral("Give HBR-9 a long design document as its description: 200 paragraphs and 5 tables of 41 rows "
                        "x 10 columns."));
     const QCommandLineOption localPicturesOption(
         QStringLiteral("local-pictures"),

@@ -79,7 +79,7 @@ public:
     // BigTables gives HBR-9's description bigTablesDescription(true).
     enum class TextStress { HostileMarkup, LongText, UnreadableDocuments, HostileLinks, LocalPictures, BigTables };
     static const QString &hostileMarkup();
-    // A long specification as a description: 200 paragraphs and, with
+    // A long design document as a description: 200 paragraphs and, with
     // `withTables`, 5 tables of 41 rows (a header row and 40 rows) × 10
     // columns spread among them (after every 40th paragraph).
     static QJsonObject bigTablesDescription(bool withTables);
