@@ -51,22 +51,6 @@ CommentComposer *panelComposer(QQuickWindow *window)
     return nullptr;
 }
 
-// Clicks the issue's card and waits until the panel shows the issue and
-// its comments have been asked for.
-void openCard(SignedInApp &signedIn, const QString &key)
-{
-    QQuickWindow *window = signedIn.app->mainWindow();
-    IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
-    QQuickItem *card = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)),
-                             loadTimeoutMs);
-    scrollIntoView(card);
-    click(card);
-    QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->isLoadingIssue()
-                                 && !detail->commentThread()->isLoadingComments(),
-                             loadTimeoutMs);
-}
-
 // The composer's live page, the editor built and given the keyboard.
 TipTapCoordinator *focusedComposer(QQuickWindow *window)
 {
@@ -191,12 +175,12 @@ private slots:
         QQuickWindow *window = signedIn.app->mainWindow();
         const QString written = QStringLiteral("Needs the new certificate");
 
-        openCard(signedIn, QStringLiteral("HBR-31"));
+        openCardWithComments(signedIn, QStringLiteral("HBR-31"));
         typeComment(window, written);
         if (QTest::currentTestFailed())
             return;
 
-        openCard(signedIn, QStringLiteral("HBR-26"));
+        openCardWithComments(signedIn, QStringLiteral("HBR-26"));
         CommentComposer *composer = panelComposer(window);
         QTRY_COMPARE_WITH_TIMEOUT(composerPageText(window), QString(), loadTimeoutMs);
         QCOMPARE(composer->commentContent()->plainText(), QString());
@@ -205,7 +189,7 @@ private slots:
         QVERIFY(!post->isEnabled());
         click(post);
 
-        openCard(signedIn, QStringLiteral("HBR-31"));
+        openCardWithComments(signedIn, QStringLiteral("HBR-31"));
         QTRY_COMPARE_WITH_TIMEOUT(composerPageText(window), written, loadTimeoutMs);
         post = addCommentButton(window);
         QVERIFY(post);
@@ -232,9 +216,9 @@ private slots:
         const QString kept = QStringLiteral("Draft for later");
         const QString sent = QStringLiteral("Rolled back on staging");
 
-        openCard(signedIn, QStringLiteral("HBR-26"));
+        openCardWithComments(signedIn, QStringLiteral("HBR-26"));
         typeComment(window, kept);
-        openCard(signedIn, QStringLiteral("HBR-31"));
+        openCardWithComments(signedIn, QStringLiteral("HBR-31"));
         typeComment(window, sent);
         if (QTest::currentTestFailed())
             return;
@@ -246,7 +230,7 @@ private slots:
         CommentComposer *composer = panelComposer(window);
         QTRY_VERIFY(composer->isSubmittingComment());
 
-        openCard(signedIn, QStringLiteral("HBR-26"));
+        openCardWithComments(signedIn, QStringLiteral("HBR-26"));
         QVERIFY(!composer->isSubmittingComment());
         QTRY_COMPARE_WITH_TIMEOUT(composerPageText(window), kept, loadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(commentsOnSiteWith(signedIn, QStringLiteral("HBR-31"), sent), 1, loadTimeoutMs);
@@ -261,7 +245,7 @@ private slots:
         QCOMPARE(commentsOnSiteWith(signedIn, QStringLiteral("HBR-26"), kept), 0);
         QCOMPARE(detail->error(), std::nullopt);
 
-        openCard(signedIn, QStringLiteral("HBR-31"));
+        openCardWithComments(signedIn, QStringLiteral("HBR-31"));
         QTRY_COMPARE_WITH_TIMEOUT(composerPageText(window), QString(), loadTimeoutMs);
         QVERIFY(!composer->isSubmittingComment());
         QCOMPARE(composer->commentError(), QString());
@@ -287,18 +271,18 @@ private slots:
         };
 
         signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/issue/HBR-26/comment=403*1"));
-        openCard(signedIn, QStringLiteral("HBR-26"));
+        openCardWithComments(signedIn, QStringLiteral("HBR-26"));
         QCOMPARE(detail->commentThread()->commentCount(), 0);
         QQuickItem *close = visibleItem(window->contentItem(), QStringLiteral("closeButton"));
         QVERIFY(close);
         click(close);
         QTRY_COMPARE(signedIn.app->appState()->mainViewModel()->board()->selectedIssueKey(), QString());
-        openCard(signedIn, QStringLiteral("HBR-26"));
+        openCardWithComments(signedIn, QStringLiteral("HBR-26"));
         QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), 1, loadTimeoutMs);
         QTRY_COMPARE(shownTitle(), QStringLiteral("Comments (1)"));
 
         signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/issue/HBR-31/comment=403*1"));
-        openCard(signedIn, QStringLiteral("HBR-31"));
+        openCardWithComments(signedIn, QStringLiteral("HBR-31"));
         QCOMPARE(detail->commentThread()->commentCount(), 0);
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), 3, loadTimeoutMs);
@@ -316,7 +300,7 @@ private slots:
         SignedInApp signedIn;
         QVERIFY(signedIn.startOnHarborBoard());
         QQuickWindow *window = signedIn.app->mainWindow();
-        openCard(signedIn, QStringLiteral("HBR-31"));
+        openCardWithComments(signedIn, QStringLiteral("HBR-31"));
         if (QTest::currentTestFailed())
             return;
         typeComment(window, QStringLiteral("Refused note"));

@@ -65,21 +65,6 @@ bool deleteOnSite(SignedInApp &signedIn, const QString &key)
     return sendAsAnotherUser(signedIn, "DELETE", QStringLiteral("issue/%1").arg(key)) == 204;
 }
 
-// Clicks the issue's card and waits for the panel with its comments.
-void openCard(SignedInApp &signedIn, const QString &key)
-{
-    QQuickWindow *window = signedIn.app->mainWindow();
-    IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
-    QQuickItem *card = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)),
-                             loadTimeoutMs);
-    scrollIntoView(card);
-    click(card);
-    QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->isLoadingIssue()
-                                 && !detail->commentThread()->isLoadingComments(),
-                             loadTimeoutMs);
-}
-
 // Builds the composer's editor (a click on its stand-in) and waits until
 // its page has the keyboard.
 void focusComposer(QQuickWindow *window)
@@ -170,7 +155,7 @@ private slots:
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
         CommentComposer *composer = detail->commentThread()->composer();
         const QString key = QStringLiteral("HBR-31");
-        followsite::openCard(signedIn, key);
+        openCardWithComments(signedIn, key);
         if (QTest::currentTestFailed())
             return;
         QTRY_COMPARE(followsite::textOf(window, QStringLiteral("commentsTitle")), QStringLiteral("Comments (3)"));
@@ -228,7 +213,7 @@ private slots:
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
         CommentComposer *composer = detail->commentThread()->composer();
         const QString key = QStringLiteral("HBR-9");
-        followsite::openCard(signedIn, key);
+        openCardWithComments(signedIn, key);
         if (QTest::currentTestFailed())
             return;
         const QString draft = QStringLiteral("Is this still wanted");

@@ -10,6 +10,8 @@
 #include "auth/TokenStore.h"
 
 #include "board/BoardViewModel.h"
+#include "detail/IssueCommentThread.h"
+#include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 
 #include <QDir>
@@ -123,4 +125,20 @@ inline void connectToFirstSite(SignedInApp &signedIn)
         loadTimeoutMs);
     click(site);
     QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel(), loadTimeoutMs);
+}
+
+// Clicks the issue's card and waits until the panel shows the issue and
+// its comments have been read.
+inline void openCardWithComments(SignedInApp &signedIn, const QString &key)
+{
+    QQuickWindow *window = signedIn.app->mainWindow();
+    IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((card = visibleItem(window->contentItem(), QStringLiteral("card-") + key)),
+                             loadTimeoutMs);
+    scrollIntoView(card);
+    click(card);
+    QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->isLoadingIssue()
+                                 && !detail->commentThread()->isLoadingComments(),
+                             loadTimeoutMs);
 }
