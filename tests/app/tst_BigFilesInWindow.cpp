@@ -302,9 +302,11 @@ private slots:
         QQuickItem *content = visibleItem(window->contentItem(), QStringLiteral("issueContent"));
         QVERIFY(content);
         const QRectF panelArea = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+        // Checked once the row is laid out again for the sentence (the next
+        // polish, before the frame that shows it).
         QTRY_VERIFY(upload->isVisible());
-        QVERIFY(panelArea.contains(said->mapRectToScene(QRectF(0, 0, said->width(), said->height()))));
-        QVERIFY(panelArea.contains(upload->mapRectToScene(QRectF(0, 0, upload->width(), upload->height()))));
+        QTRY_VERIFY(panelArea.contains(said->mapRectToScene(QRectF(0, 0, said->width(), said->height()))));
+        QTRY_VERIFY(panelArea.contains(upload->mapRectToScene(QRectF(0, 0, upload->width(), upload->height()))));
         QTRY_VERIFY(!detail->isUploadingAttachments());
         QCOMPARE(detail->pendingAttachmentCount(), 1);
         QCOMPARE(bigfiles::attachmentsOnSite(signedIn, key).size(), before);

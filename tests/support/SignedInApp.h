@@ -26,6 +26,17 @@
 // How long a real-window test waits for the board, a card or a page.
 constexpr int loadTimeoutMs = 30000;
 
+// A real window on a loaded machine (two cores running two sanitizer builds
+// of the app) can take longer than QTest's five seconds to stage a file or
+// lay out a panel, so every bare wait in a window test has the load bound.
+// Waits still end on the event they stand for; only a failure takes longer.
+#undef QTRY_VERIFY
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT((expr), loadTimeoutMs)
+#undef QTRY_VERIFY2
+#define QTRY_VERIFY2(expr, message) QTRY_VERIFY2_WITH_TIMEOUT((expr), (message), loadTimeoutMs)
+#undef QTRY_COMPARE
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT((expr), (expected), loadTimeoutMs)
+
 // The real application (its composition root and MainWindow), signed in to
 // a sandbox site with a stored session, as a user finds it at the second
 // start. Preferences go to a file of their own; `preferences` are written
