@@ -293,7 +293,10 @@ public:
         environment.insert(QStringLiteral("TAVOLIN_AUTH_URL"), m_sandbox.baseUrl.toString());
         environment.insert(QStringLiteral("TAVOLIN_OAUTH_CLIENT_ID"), QStringLiteral("sandbox-client"));
         environment.insert(QStringLiteral("TAVOLIN_OAUTH_CLIENT_SECRET"), QStringLiteral("sandbox-secret"));
-        environment.insert(QStringLiteral("TAVOLIN_FRAME_MARKER"), QStringLiteral("1"));
+        // BENCH_FRAME_MARKER=frames (with BENCH_VERBOSE) has the app say every
+        // frame it shows: what draws while the board loads.
+        environment.insert(QStringLiteral("TAVOLIN_FRAME_MARKER"),
+                           qEnvironmentVariable("BENCH_FRAME_MARKER", QStringLiteral("1")));
         if (!qEnvironmentVariableIsSet("BENCH_VERBOSE"))
             environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;*.info=false"));
         return environment;

@@ -440,10 +440,14 @@ Rectangle {
         DelayedBusyIndicator { Layout.alignment: Qt.AlignHCenter; active: parent.visible; scale: 1.5 }
         PlainLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Loading board..."); font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.secondaryText }
         // How far a long load has got, once its first page is in.
+        // Read only while the loading view shows: a refresh under the board
+        // moves the counts with every page, and a hidden label whose text
+        // changes still has the whole window drawn again.
         PlainLabel {
             objectName: "loadProgress"
-            readonly property int loaded: root.board.loadedIssueCount
-            readonly property int expected: root.board.expectedIssueCount
+            readonly property bool shown: root.board.canvasState === BoardViewModel.Loading
+            readonly property int loaded: shown ? root.board.loadedIssueCount : 0
+            readonly property int expected: shown ? root.board.expectedIssueCount : -1
             visible: loaded > 0 || expected > 0
             Layout.alignment: Qt.AlignHCenter
             text: expected >= 0
