@@ -42,6 +42,22 @@
 // The mapped files stay within 0.5 MB over a run. The bench also prints the
 // largest thread heap at each reading (with OpenGL, the render thread's) and
 // the difference of the medians without it.
+//
+// Measured with each piece of the memory tuning left out alone
+// (TAVOLIN_TUNING=-<piece>) against all tuning on, 2,000 issues (development
+// machine: 8 cores, the bench on 4 of them, Xvfb, OpenGL through llvmpipe;
+// the median of the runs, their range in brackets):
+//   -atlas       (40 refreshes, idle machine) RSS after the last refresh
+//                336.1 MB against 328.2 MB; the render thread's heap
+//                47.2-48.1 MB against 42.2-43.4 MB.
+//   -memoryback  (60 refreshes, ten issues and the editor opened after every
+//                tenth) RSS after the last refresh 361 [353-366] MB against
+//                330 [325-332] MB; the render thread's heap 57 [56-58] MB
+//                against 48 [42-49] MB.
+//   -boardtrim   (40 refreshes, BENCH_NO_PANELS=1, a busy machine: load
+//                13-15) the median RSS after refreshes 31-40: 320.1 MB against
+//                311.2 MB; the anonymous memory 143.1-144.2 MB against
+//                132.8-134.4 MB.
 
 #include "AppBenchSupport.h"
 

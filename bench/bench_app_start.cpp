@@ -59,6 +59,25 @@
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVOLIN_BUILD_BENCH=ON -DTAVOLIN_BUILD_TESTS=OFF && cmake --build build-release --target bench_app_start && DISPLAY=:93 build-release/bench/bench_app_start
 // Optional: the number of rounds (default 5), and --sizes 40,2000 to choose
 // the boards.
+//
+// Measured with each piece of the start tuning left out alone
+// (TAVOLIN_TUNING=-<piece>) against all tuning on, at 2,000 issues
+// (development machine: 8 cores, the bench on 4 of them, Xvfb, OpenGL through
+// llvmpipe; the median of the runs' medians, their range in brackets):
+//   -heap       Ctrl+R to the refreshed cards 89 [85-124] ms against
+//               64 [58-81] ms; launch to the first frame with cards
+//               794 [684-935] ms against 666 [606-940] ms.
+//   -prefetch   launch to the first frame with cards 884 [846-996] ms against
+//               666 [606-940] ms; the board in at 788 [752-873] ms from launch
+//               against 480 [451-654] ms.
+//   -plugins    (3 rounds, two passes on an idle machine, interleaved) launch
+//               to the first frame with cards 583 and 674 ms against 505 and
+//               541 ms.
+//   -atlas      the start is the same either way: launch to cards 519 and
+//               531 ms against 505 and 541 ms.
+//   -glthread   (3 rounds, a busy machine: load 12-14) launch to the first
+//               frame with cards 1863 (min 1680) ms against 1655 (min 1539)
+//               ms; the application's objects made at 560 ms against 264 ms.
 
 #include "AppBenchSupport.h"
 

@@ -52,6 +52,11 @@
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVOLIN_BUILD_TESTS=OFF -DTAVOLIN_BUILD_BENCH=ON && cmake --build build-bench --target bench_board_load && build-bench/bench/bench_board_load
 // An optional argument sets the number of measured rounds (default 9);
 // --site-process runs the timed rounds against the site in its own process.
+//
+// Measured with the heap tuning left out alone (TAVOLIN_TUNING=-heap) against
+// all tuning on (development machine: 8 cores, the bench on 4 of them; the
+// median of the runs' medians, their range in brackets): the board's load
+// through the service 207 [176-232] ms against 50 [48-56] ms.
 
 #include "SandboxServer.h"
 #include "api/JiraAPIClient.h"

@@ -138,6 +138,9 @@ struct Bench
         pool.warmUp();
         if (!QTest::qWaitFor([&] { return pool.readyCount() > 0; }, 30000))
             return false;
+        // Loaded is not idle: the web engine's processes go on with their
+        // start-up work for a while and report no end of it. The pause keeps
+        // that work out of the open that is timed next.
         QTest::qWait(500);
         return true;
     }
@@ -171,6 +174,9 @@ struct Bench
     {
         view.reset();
         (void)QTest::qWaitFor([&] { return pool.readyCount() > 0; }, 10000);
+        // The closed view is deleted later and its page's renderer drops the
+        // document in its own process; nothing reports either done. The pause
+        // keeps them out of the next open's time.
         QTest::qWait(300);
     }
 };
@@ -194,6 +200,8 @@ int runChild(const QString &mode)
     Bench bench;
     if (mode == QLatin1String("first") && !bench.warmUp())
         return 1;
+    // No page made ahead to wait for: the same pause as warmUp's, so both
+    // first opens start from a process whose start-up work has settled.
     if (mode == QLatin1String("first-own"))
         QTest::qWait(500);
     std::unique_ptr<QQuickItem> view;
@@ -264,6 +272,8 @@ int runReadChild(const QString &which)
         QTextStream(stderr) << component.errorString() << Qt::endl;
         return 1;
     }
+    // The window's first frames (exposed is not yet drawn) go by before the
+    // clock starts, so the time is the view's alone.
     QTest::qWait(300);
 
     ReadFigures figures;
@@ -309,6 +319,8 @@ int runReadChild(const QString &which)
         pulse.stop();
         figures.longestStallMs = longest;
         QObject::disconnect(connection);
+        // What the render thread still allocates for the frames asked for
+        // counts in the peak; it reports no end of that work.
         QTest::qWait(500);
         figures.peakMb = statusMb("VmHWM");
         view.reset();
@@ -317,9 +329,14 @@ int runReadChild(const QString &which)
     // As the app does after the panel closes.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     engine.collectGarbage();
+    // Deletions the garbage collection posts run on later turns of the event
+    // loop, with no signal once the last has run.
     QTest::qWait(300);
     window.releaseResources();
     HeapTuning::giveBackFreeMemory();
+    // The render thread lets go of its resources at its next sync and the
+    // kernel's count of resident pages follows; the app, too, reads nothing
+    // back, so the reading waits as long as the app gives it.
     QTest::qWait(300);
     figures.afterCloseMb = statusMb("VmRSS");
     QTextStream(stdout) << figures.shownMs << ' ' << figures.filledMs << ' ' << figures.longestStallMs << ' '

@@ -206,6 +206,7 @@ int main(int argc, char **argv)
         std::vector<double> rest;
         for (int i = 0; i < 5; ++i) {
             rest.push_back(ownRssMegabytes());
+            // The spacing of the readings whose median is taken.
             QTest::qWait(200);
         }
         std::sort(rest.begin(), rest.end());
@@ -216,6 +217,9 @@ int main(int argc, char **argv)
         const QString path = writeFile(files.path(), size);
         detail->pendingAttachmentsModel()->addFileUrls({QUrl::fromLocalFile(path)});
         waitUntil([&] { return detail->pendingAttachmentCount() == 1; }, waitMs, "the file to be added");
+        // The added file's row is drawn (its preview and icon read) on the
+        // next frames: the reading before the upload holds them, so the
+        // difference is the upload's alone.
         QTest::qWait(500);
         const double beforeUpload = ownRssMegabytes();
 

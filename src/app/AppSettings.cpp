@@ -1,5 +1,6 @@
 #include "app/AppSettings.h"
 
+#include "core/ChangeRule.h"
 #include "app/AppLogging.h"
 #include "app/PreferencesStore.h"
 
@@ -253,10 +254,7 @@ void AppSettings::setCardShows(CardField field, bool value)
 
 void AppSettings::setAvailableColumnNames(const QStringList &value)
 {
-    if (value == m_availableColumnNames)
-        return;
-    m_availableColumnNames = value;
-    emit availableColumnNamesChanged();
+    assignChanged(this, m_availableColumnNames, value, &AppSettings::availableColumnNamesChanged);
 }
 
 QString AppSettings::storageProblem() const

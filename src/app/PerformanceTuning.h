@@ -13,51 +13,31 @@
 // the pieces named (by the names in Piece; an unknown name is logged and
 // ignored).
 //
-// What each piece buys, each left out alone against all on, as measured by
-// the benches on the development machine (8 cores, the benches on 4 of them,
-// Xvfb, OpenGL through llvmpipe; 2,000-issue board; the median of the runs'
-// medians, their range in brackets):
-// - The heap (HeapTuning::keepReplySizedBlocks, core): reply-sized blocks
-//   stay in the heap, small blocks merge as they are freed, the heap grows
-//   16 MB at a time. bench_board_load, the board's load through the service:
-//   50 [48-56] ms against 207 [176-232] ms; bench_app_start, Ctrl+R to the
-//   refreshed cards: 64 [58-81] ms against 89 [85-124] ms, launch to the
-//   first frame with cards: 666 [606-940] ms against 794 [684-935] ms.
-// - A 512-pixel texture atlas (TextureAtlasSize) instead of one sized after
-//   the window (8 MB, which the software GL driver keeps in the render
-//   thread's heap): bench_app_memory (40 refreshes, idle machine), RSS after
-//   the last refresh 328.2 MB against 336.1 MB left out, the render thread's
-//   heap 42.2-43.4 MB against 47.2-48.1 MB; the start is the same either
-//   way (launch to cards 519 and 531 ms left out, against 505 and 541 ms).
-// - The first window's QML plugins loaded ahead (QmlPluginsAhead), before
-//   the GL driver starts loading on its thread: bench_app_start (3 rounds,
-//   two passes on an idle machine, interleaved), launch to the first frame
-//   with cards: 505 and 541 ms against 583 and 674 ms left out.
-// - The stored board fetched ahead (BoardPrefetch, services; the replies
-//   kept for the client in PrefetchedReplies, api): bench_app_start, launch
-//   to the first frame with cards: 666 [606-940] ms against 884 [846-996] ms;
-//   the board in at 480 [451-654] ms from launch against 788 [752-873] ms.
-// - The main view gives memory back once the issue panel has closed and the
-//   window has drawn past it (MainView.qml, through givesMemoryBack):
-//   bench_app_memory (60 refreshes, ten issues and the editor opened after
-//   every tenth), RSS after the last refresh: 330 [325-332] MB against
-//   361 [353-366] MB; the render thread's heap 48 [42-49] MB against
-//   57 [56-58] MB.
-// - The board gives the memory a load let go of back to the system, 3 s
-//   after the load (BoardViewModel, through BoardTuning, board):
-//   bench_app_memory (40 refreshes, BENCH_NO_PANELS=1, a busy machine: load
-//   13-15), the median RSS after refreshes 31-40: 311.2 MB against 320.1 MB
-//   left out; the anonymous memory 132.8-134.4 MB against 143.1-144.2 MB.
-// - The GL context the windows and the web pages share is made on a thread
-//   of its own while the window's content is made (WebEngineSetup, richtext)
-//   instead of in the application object's constructor, as the web engine
-//   makes it: bench_app_start (3 rounds, 2,000 issues, a busy machine: load
-//   12-14), launch to the first frame with cards: 1655 (min 1539) ms against
-//   1863 (min 1680) ms left out; the application's objects made at 264 ms
-//   against 560 ms.
-// - The detail panel's and the create sheet's files read ahead, off the main
-//   thread, at the first quiet moment after the start (MainView.qml, through
-//   readsPanelsAhead). No bench times the first panel's opening yet.
+// The pieces (what each costs or saves is measured by the benches named):
+// - heap: reply-sized blocks stay in the heap, small blocks merge as they are
+//   freed, the heap grows 16 MB at a time (HeapTuning::keepReplySizedBlocks,
+//   core). bench_board_load, bench_app_start.
+// - atlas: a 512-pixel texture atlas (TextureAtlasSize) instead of one sized
+//   after the window, which the software GL driver keeps in the render
+//   thread's heap. bench_app_memory.
+// - plugins: the first window's QML plugins loaded ahead, before the GL
+//   driver starts loading on its thread. bench_app_start.
+// - prefetch: the stored board fetched ahead (BoardPrefetch, services; the
+//   replies kept for the client in PrefetchedReplies, api). bench_app_start.
+// - memoryback: the main view gives memory back once the issue panel has
+//   closed and the window has drawn past it (MainView.qml, through
+//   givesMemoryBack). bench_app_memory.
+// - boardtrim: the board gives the memory a load let go of back to the
+//   system, 3 s after the load (BoardViewModel, through BoardTuning, board).
+//   bench_app_memory with BENCH_NO_PANELS=1.
+// - glthread: the GL context the windows and the web pages share is made on
+//   a thread of its own while the window's content is made (WebEngineSetup,
+//   richtext) instead of in the application object's constructor, as the web
+//   engine makes it. bench_app_start.
+// - panelsahead: the detail panel's and the create sheet's files read ahead,
+//   off the main thread, at the first quiet moment after the start
+//   (MainView.qml, through readsPanelsAhead). No bench times the first
+//   panel's opening yet.
 class PerformanceTuning : public QObject
 {
     Q_OBJECT

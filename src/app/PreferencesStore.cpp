@@ -1,13 +1,13 @@
 #include "app/PreferencesStore.h"
 
 #include "app/AppLogging.h"
+#include "core/SafeFileWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -329,25 +329,10 @@ void PreferencesStore::write()
     for (auto it = m_values.begin(); it != m_values.end(); ++it)
         out.insert(it.key(), writable(it.value()));
     const QByteArray contents = QJsonDocument(out).toJson(QJsonDocument::Indented);
-    // A new file replaces the old one only once all of it is on disk: a
-    // full disk leaves the last good file as it was.
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcSettings, "Could not write preferences: %s", qPrintable(file.errorString()));
-        setWriteFailed(true);
-        return;
-    }
-    // QSaveFile buffers small writes and, in Qt 6.4, does not notice when the
-    // buffer fails to reach the disk at commit(): flush here and check.
-    if (file.write(contents) != contents.size() || !file.flush()) {
-        qCWarning(lcSettings, "Could not write preferences: %s", qPrintable(file.errorString()));
-        file.cancelWriting();
-        file.commit();
-        setWriteFailed(true);
-        return;
-    }
-    if (!file.commit()) {
-        qCWarning(lcSettings, "Could not write preferences: %s", qPrintable(file.errorString()));
+    // A full disk leaves the last good file as it was.
+    QString error;
+    if (!SafeFileWrite::replace(m_filePath, contents, &error)) {
+        qCWarning(lcSettings, "Could not write preferences: %s", qPrintable(error));
         setWriteFailed(true);
         return;
     }

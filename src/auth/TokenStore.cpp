@@ -1,6 +1,7 @@
 #include "auth/TokenStore.h"
 
 #include "core/AppIdentity.h"
+#include "core/SafeFileWrite.h"
 #include "auth/AuthLogging.h"
 #include "auth/SecretKeyring.h"
 #include "auth/SignInMessages.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -305,18 +305,12 @@ void TokenStore::useFileFromNowOn()
 void TokenStore::writeFile(const AuthData &data)
 {
     const QByteArray bytes = encode(data);
-    QSaveFile file(m_storagePath);
-    const auto fail = [this, &file] {
-        qCCritical(lcAuth, "Could not write the token file %s: %s", qPrintable(m_storagePath),
-                   qPrintable(file.errorString()));
-        return WriteError(SignInMessages::cannotSave(m_storagePath));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail();
-    // The permissions go on the temporary file before it replaces the old one,
-    // so the tokens are never readable by others, not even for a moment.
-    if (!file.setPermissions(filePermissions) || file.write(bytes) != bytes.size() || !file.commit())
-        throw fail();
+    // The tokens are never readable by others, not even for a moment.
+    QString error;
+    if (!SafeFileWrite::replace(m_storagePath, bytes, &error, filePermissions)) {
+        qCCritical(lcAuth, "Could not write the token file %s: %s", qPrintable(m_storagePath), qPrintable(error));
+        throw WriteError(SignInMessages::cannotSave(m_storagePath));
+    }
 }
 
 void TokenStore::saveTokens(const QString &accessToken, const QString &refreshToken, qint64 expiresIn)

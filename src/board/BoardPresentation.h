@@ -71,7 +71,6 @@ public:
     Q_INVOKABLE QString colorNameOf(const QString &key, bool hasKey) const;
     Q_INVOKABLE QColor color(const QString &name, bool dark) const { return namedColor(name, dark); }
     Q_INVOKABLE QString dueText(const QString &text) const { return dueDateText(text); }
-    Q_INVOKABLE DueTone dueTone(const QString &text) const { return dueDateTone(text, QDate::currentDate()); }
     Q_INVOKABLE QString payload(const QString &issueKey, const QString &issueId, const QString &columnId,
                                 const QString &statusId) const
     {

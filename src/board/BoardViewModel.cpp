@@ -10,8 +10,7 @@
 #include "board/BoardPreferences.h"
 #include "board/CardFaceBatch.h"
 #include "core/ChangeRule.h"
-#include "core/HeapTuning.h"
-#include "model/JsonView.h"
+#include "model/SpareMemory.h"
 #include "services/AbstractBoardService.h"
 #include "services/Attempt.h"
 #include "services/Jql.h"
@@ -141,12 +140,7 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
     // them in again.
     m_quietAfterLoad.setSingleShot(true);
     m_quietAfterLoad.setInterval(quietAfterLoadMs);
-    connect(&m_quietAfterLoad, &QTimer::timeout, this, [] {
-        QThreadPool::globalInstance()->start([] {
-            JsonParsedDocument::releaseSpareReaders();
-            HeapTuning::giveBackFreeMemory();
-        });
-    });
+    connect(&m_quietAfterLoad, &QTimer::timeout, this, &SpareMemory::giveBackInBackground);
     updateExpiryTimer();
     updateCardContext();
     recompute();
@@ -594,11 +588,8 @@ QCoro::Task<void> BoardViewModel::runLoad(qint64 boardId, bool keepFailureShown)
     m_lastIssueQuery = IssueQuery{boardId, jql};
     const AgileBoardConfiguration &configuration = *configured.value;
     const QList<JiraIssue> &issues = *loaded.value;
-    if (m_boardConfiguration != configuration) {
-        m_boardConfiguration = configuration;
-        emit boardConfigurationChanged();
+    if (assignChanged(this, m_boardConfiguration, configuration, &BoardViewModel::boardConfigurationChanged))
         updateCardContext();
-    }
     QList<BoardColumn> built = service->buildColumns(configuration, issues);
     sortByColumnOrder(built);
     m_columnsBoardId = boardId;

@@ -245,8 +245,6 @@ public:
                    const std::optional<BoardRankPlan> &place = std::nullopt);
     void changeStatus(const QString &key, const JiraTransition &transition);
     QCoro::Task<QList<JiraTransition>> loadTransitions(QString key);
-    // A dropped card payload (JSON of IssueTransferItem); false when it cannot be read.
-    Q_INVOKABLE bool moveIssueFromPayload(const QString &payloadJson, const QString &targetColumnId);
     // A card payload dropped on a column's free area: moves it there, last,
     // unless it comes from that column. False when refused.
     Q_INVOKABLE bool dropOnColumn(const QString &payloadJson, const QString &columnId);
@@ -264,7 +262,6 @@ public:
     // --- Rank changes within a column --------------------------------------
     Q_INVOKABLE void rerankIssue(const QString &key, MoveDirection direction);
     void reorderIssue(const IssueTransferItem &item, const QString &targetKey, bool before);
-    Q_INVOKABLE bool reorderIssueFromPayload(const QString &payloadJson, const QString &targetKey, bool before);
     QList<JiraIssue> laneGroup(const QString &key, qsizetype columnIndex) const;
 
 public slots:

@@ -366,15 +366,6 @@ void BoardViewModel::changeStatusTo(const QString &key, const QString &transitio
     qCWarning(lcBoardViewModel, "No loaded transition %s for %s", qUtf8Printable(transitionId), qUtf8Printable(key));
 }
 
-bool BoardViewModel::moveIssueFromPayload(const QString &payloadJson, const QString &targetColumnId)
-{
-    const auto item = IssueTransferItem::tryFromJson(payloadJson.toUtf8());
-    if (!item)
-        return false;
-    moveIssue(*item, targetColumnId);
-    return true;
-}
-
 bool BoardViewModel::dropOnColumn(const QString &payloadJson, const QString &columnId)
 {
     const auto item = IssueTransferItem::tryFromJson(payloadJson.toUtf8());

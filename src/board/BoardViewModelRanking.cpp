@@ -183,12 +183,3 @@ void BoardViewModel::restoreRank(const QString &columnId, const QList<JiraIssue>
     const QList<JiraIssue> restored = BoardRank::restoreSavedOrder(m_columns.at(c).issues, saved, keyOfIssue);
     editIssues({c}, [&](QList<BoardColumn> &columns) { columns[c].issues = restored; });
 }
-
-bool BoardViewModel::reorderIssueFromPayload(const QString &payloadJson, const QString &targetKey, bool before)
-{
-    const auto item = IssueTransferItem::tryFromJson(payloadJson.toUtf8());
-    if (!item)
-        return false;
-    reorderIssue(*item, targetKey, before);
-    return true;
-}

@@ -162,16 +162,6 @@ const Color secondary{Tone::Secondary, {}, 1.0};
 
 int scaled(qreal n, qreal scale) { return std::max(1, int(std::round(n * scale))); }
 
-static_assert(IssueCardLayout::partOf(CardField::IssueType) == Part::IssueType
-              && IssueCardLayout::partOf(CardField::Assignee) == Part::Assignee
-              && IssueCardLayout::partOf(CardField::Priority) == Part::Priority
-              && IssueCardLayout::partOf(CardField::Labels) == Part::Labels
-              && IssueCardLayout::partOf(CardField::FixVersion) == Part::FixVersions
-              && IssueCardLayout::partOf(CardField::Epic) == Part::Epic
-              && IssueCardLayout::partOf(CardField::StoryPoints) == Part::StoryPoints
-              && IssueCardLayout::partOf(CardField::DueDate) == Part::DueDate,
-              "the parts of the card fields follow the fields' order");
-
 // Header: the type's picture, the key, the priority's picture at the right.
 void layHeader(Builder &b)
 {
@@ -342,11 +332,11 @@ void layFixVersions(Builder &b)
         return;
     const Measure m = measure(card.fixVersions, b.font(Font::Small));
     const qreal height = std::max(symbolSize, std::ceil(m.height));
-    const QRectF row = b.nextRow(Part::FixVersions, height);
-    b.symbol(Part::FixVersions, QStringLiteral("tag"), QRectF(left, row.y() + centredIn(height, symbolSize), symbolSize, symbolSize),
+    const QRectF row = b.nextRow(Part::FixVersion, height);
+    b.symbol(Part::FixVersion, QStringLiteral("tag"), QRectF(left, row.y() + centredIn(height, symbolSize), symbolSize, symbolSize),
              secondary);
     const qreal x = symbolSize + 4;
-    b.text(Part::FixVersions, card.fixVersions, Font::Small, QPointF(left + x, row.y() + centredIn(height, m.height)), m,
+    b.text(Part::FixVersion, card.fixVersions, Font::Small, QPointF(left + x, row.y() + centredIn(height, m.height)), m,
            secondary, std::max<qreal>(0, width - x));
 }
 

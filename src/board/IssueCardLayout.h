@@ -31,18 +31,15 @@ public:
         ExtraFields, // "cardExtraFields"
         Bottom,      // "cardBottom"
         FieldAvatar, // "cardFieldAvatar"
-        // The parts of the card's fields, one for each CardField in its
-        // order, named by their descriptions (partOf).
-        IssueType,   // inside the header
-        Assignee,    // inside the bottom row
-        Priority,    // inside the header
-        Labels,
-        FixVersions,
-        Epic,
-        StoryPoints, // inside the bottom row
-        DueDate,     // inside the bottom row
+        // The parts of the card's fields, one for each CardField, in its
+        // order, under its name and named by its description (partOf). The
+        // issue type and the priority sit inside the header; the assignee,
+        // the story points and the due date inside the bottom row.
+#define TAVOLIN_CARD_FIELD_PART(field, key, part, jiraId, label, shown) field,
+        TAVOLIN_CARD_FIELDS(TAVOLIN_CARD_FIELD_PART)
+#undef TAVOLIN_CARD_FIELD_PART
     };
-    static constexpr Part partOf(CardField field) { return Part(int(Part::IssueType) + int(field)); }
+    static constexpr Part partOf(CardField field) { return Part(int(Part::FieldAvatar) + 1 + int(field)); }
 
     // How a piece's colour is found when painting.
     enum class Tone {

@@ -1,5 +1,6 @@
 #include "create/CreateIssueViewModel.h"
 
+#include "core/ChangeRule.h"
 #include "create/CreateFieldListModel.h"
 #include "create/CreateFieldRules.h"
 #include "create/CreateLogging.h"
@@ -95,11 +96,8 @@ void CreateIssueViewModel::chooseLoadedIssueType()
 
 void CreateIssueViewModel::setSelectedIssueType(const std::optional<JiraIssueType> &type)
 {
-    if (m_selectedIssueType != type) {
-        m_selectedIssueType = type;
-        emit selectedIssueTypeChanged();
+    if (assignChanged(this, m_selectedIssueType, type, &CreateIssueViewModel::selectedIssueTypeChanged))
         updateDerived();
-    }
     // Every assignment of a type reloads its metadata and applies its
     // defaults again. loadCreateMeta never throws.
     if (type)
@@ -243,10 +241,7 @@ std::optional<JiraUser> CreateIssueViewModel::knownUser(const QString &accountId
 
 void CreateIssueViewModel::setUserSearchQuery(const QString &query)
 {
-    if (m_userSearchQuery == query)
-        return;
-    m_userSearchQuery = query;
-    emit userSearchQueryChanged();
+    assignChanged(this, m_userSearchQuery, query, &CreateIssueViewModel::userSearchQueryChanged);
 }
 
 QList<OptionValue> CreateIssueViewModel::parentCandidateOptions() const
@@ -273,32 +268,22 @@ bool CreateIssueViewModel::canCreate() const
 void CreateIssueViewModel::updateDerived()
 {
     const bool showsLoadingNow = showsLoading();
-    if (m_showsLoading != showsLoadingNow) {
-        m_showsLoading = showsLoadingNow;
-        emit showsLoadingChanged();
-    }
+    assignChanged(this, m_showsLoading, showsLoadingNow, &CreateIssueViewModel::showsLoadingChanged);
     const bool canCreateNow = canCreate();
-    if (m_canCreate != canCreateNow) {
-        m_canCreate = canCreateNow;
-        emit canCreateChanged();
-    }
+    assignChanged(this, m_canCreate, canCreateNow, &CreateIssueViewModel::canCreateChanged);
 }
 
 void CreateIssueViewModel::setIsLoadingMeta(bool loading)
 {
-    if (m_isLoadingMeta == loading)
+    if (!assignChanged(this, m_isLoadingMeta, loading, &CreateIssueViewModel::isLoadingMetaChanged))
         return;
-    m_isLoadingMeta = loading;
-    emit isLoadingMetaChanged();
     updateDerived();
 }
 
 void CreateIssueViewModel::setIsSubmitting(bool submitting)
 {
-    if (m_isSubmitting == submitting)
+    if (!assignChanged(this, m_isSubmitting, submitting, &CreateIssueViewModel::isSubmittingChanged))
         return;
-    m_isSubmitting = submitting;
-    emit isSubmittingChanged();
     updateDerived();
 }
 
@@ -323,24 +308,15 @@ void CreateIssueViewModel::setLoadFailure(FailedLoad what, const QString &messag
 
 void CreateIssueViewModel::setValidationErrors(const QMap<QString, QString> &errors)
 {
-    if (m_validationErrors == errors)
-        return;
-    m_validationErrors = errors;
-    emit validationErrorsChanged();
+    assignChanged(this, m_validationErrors, errors, &CreateIssueViewModel::validationErrorsChanged);
 }
 
 void CreateIssueViewModel::setParentCandidates(const QList<JiraIssue> &issues)
 {
-    if (m_parentCandidates == issues)
-        return;
-    m_parentCandidates = issues;
-    emit parentCandidatesChanged();
+    assignChanged(this, m_parentCandidates, issues, &CreateIssueViewModel::parentCandidatesChanged);
 }
 
 void CreateIssueViewModel::setIsLoadingParents(bool loading)
 {
-    if (m_isLoadingParents == loading)
-        return;
-    m_isLoadingParents = loading;
-    emit isLoadingParentsChanged();
+    assignChanged(this, m_isLoadingParents, loading, &CreateIssueViewModel::isLoadingParentsChanged);
 }

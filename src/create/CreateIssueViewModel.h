@@ -333,7 +333,6 @@ private:
         CreateFormState form;
     };
     void applyKeptForm();
-    friend class CreateFieldListModel;
 
     // The project's issue types are in: a form without a type takes the
     // kept form's type, else the first that is not a sub-task.

@@ -3,6 +3,8 @@
 // parent) and the extra rows of the issue type's other fields.
 
 #include "create/CreateIssueViewModel.h"
+
+#include "core/ChangeRule.h"
 #include "create/CreateLogging.h"
 #include "services/SessionDrafts.h"
 
@@ -27,10 +29,8 @@ QStringList idsOf(const QList<AllowedValue> &values)
 
 void CreateIssueViewModel::setSummary(const QString &summary)
 {
-    if (m_form.summary == summary)
+    if (!assignChanged(this, m_form.summary, summary, &CreateIssueViewModel::summaryChanged))
         return;
-    m_form.summary = summary;
-    emit summaryChanged();
     updateDerived();
 }
 
@@ -56,10 +56,7 @@ void CreateIssueViewModel::setDescriptionText(const QString &text)
 
 void CreateIssueViewModel::setSelectedPriority(const std::optional<AllowedValue> &priority)
 {
-    if (m_form.selectedPriority == priority)
-        return;
-    m_form.selectedPriority = priority;
-    emit selectedPriorityChanged();
+    assignChanged(this, m_form.selectedPriority, priority, &CreateIssueViewModel::selectedPriorityChanged);
 }
 
 void CreateIssueViewModel::setSelectedPriorityId(const QString &id)
@@ -69,10 +66,7 @@ void CreateIssueViewModel::setSelectedPriorityId(const QString &id)
 
 void CreateIssueViewModel::setSelectedAssignee(const std::optional<JiraUser> &user)
 {
-    if (m_form.selectedAssignee == user)
-        return;
-    m_form.selectedAssignee = user;
-    emit selectedAssigneeChanged();
+    assignChanged(this, m_form.selectedAssignee, user, &CreateIssueViewModel::selectedAssigneeChanged);
 }
 
 void CreateIssueViewModel::chooseAssignee(const QString &accountId)
@@ -83,18 +77,12 @@ void CreateIssueViewModel::chooseAssignee(const QString &accountId)
 
 void CreateIssueViewModel::setLabels(const QStringList &labels)
 {
-    if (m_form.labels == labels)
-        return;
-    m_form.labels = labels;
-    emit labelsChanged();
+    assignChanged(this, m_form.labels, labels, &CreateIssueViewModel::labelsChanged);
 }
 
 void CreateIssueViewModel::setSelectedFixVersions(const QList<AllowedValue> &versions)
 {
-    if (m_form.selectedFixVersions == versions)
-        return;
-    m_form.selectedFixVersions = versions;
-    emit selectedFixVersionsChanged();
+    assignChanged(this, m_form.selectedFixVersions, versions, &CreateIssueViewModel::selectedFixVersionsChanged);
 }
 
 QStringList CreateIssueViewModel::selectedFixVersionIds() const
@@ -109,10 +97,7 @@ void CreateIssueViewModel::setSelectedFixVersionIds(const QStringList &ids)
 
 void CreateIssueViewModel::setSelectedComponents(const QList<AllowedValue> &components)
 {
-    if (m_form.selectedComponents == components)
-        return;
-    m_form.selectedComponents = components;
-    emit selectedComponentsChanged();
+    assignChanged(this, m_form.selectedComponents, components, &CreateIssueViewModel::selectedComponentsChanged);
 }
 
 QStringList CreateIssueViewModel::selectedComponentIds() const
@@ -128,10 +113,7 @@ void CreateIssueViewModel::setSelectedComponentIds(const QStringList &ids)
 void CreateIssueViewModel::setDueDate(const std::optional<QDate> &date)
 {
     const std::optional<QDate> value = date && date->isValid() ? date : std::nullopt;
-    if (m_form.dueDate == value)
-        return;
-    m_form.dueDate = value;
-    emit dueDateChanged();
+    assignChanged(this, m_form.dueDate, value, &CreateIssueViewModel::dueDateChanged);
 }
 
 QString CreateIssueViewModel::dueDateText() const
@@ -146,10 +128,7 @@ void CreateIssueViewModel::setDueDateText(const QString &text)
 
 void CreateIssueViewModel::setSelectedParent(const std::optional<JiraIssue> &parent)
 {
-    if (m_form.selectedParent == parent)
-        return;
-    m_form.selectedParent = parent;
-    emit selectedParentChanged();
+    assignChanged(this, m_form.selectedParent, parent, &CreateIssueViewModel::selectedParentChanged);
 }
 
 void CreateIssueViewModel::chooseParent(const QString &key)

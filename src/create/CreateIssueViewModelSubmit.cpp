@@ -5,6 +5,7 @@
 
 #include "api/APIError.h"
 #include "core/AnalyticsClient.h"
+#include "core/ChangeRule.h"
 #include "create/AbstractIssueCreator.h"
 #include "create/CreateIssueRequestBuilder.h"
 #include "create/CreateLogging.h"
@@ -260,10 +261,7 @@ void CreateIssueViewModel::setRefusedFields(const QMap<QString, QString> &messag
                                             const QMap<QString, AnyCodableValue> &sent)
 {
     m_refusedValues = sent;
-    if (m_refusedFields == messages)
-        return;
-    m_refusedFields = messages;
-    emit validationErrorsChanged();
+    assignChanged(this, m_refusedFields, messages, &CreateIssueViewModel::validationErrorsChanged);
 }
 
 QMap<QString, QString> CreateIssueViewModel::fieldMessages() const

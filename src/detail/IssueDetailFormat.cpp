@@ -141,29 +141,27 @@ QString IssueDetailFormat::relativeDateText(const QString &created, const QDateT
         return created;
     const qint64 seconds = moment->secsTo(now);
     const qint64 magnitude = std::llabs(seconds);
-    struct Unit
-    {
-        qint64 seconds;
-        const char *one;
-        const char *many;
-    };
-    static const Unit units[] = {
-        {365 * 86400, "%1 yr.", "%1 yr."},
-        {30 * 86400, "%1 mo.", "%1 mo."},
-        {7 * 86400, "%1 wk.", "%1 wk."},
-        {86400, "%1 day", "%1 days"},
-        {3600, "%1 hr.", "%1 hr."},
-        {60, "%1 min.", "%1 min."},
-        {1, "%1 sec.", "%1 sec."},
-    };
-    QString amount = tr("%1 sec.").arg(0);
-    for (const Unit &unit : units) {
-        if (magnitude >= unit.seconds) {
-            const qint64 n = magnitude / unit.seconds;
-            amount = tr(n == 1 ? unit.one : unit.many).arg(n);
-            break;
-        }
-    }
+    // Each amount in the largest unit it reaches. Every count fits an int:
+    // the years of the latest date a timestamp can hold are far below it.
+    const auto in = [magnitude](qint64 unit) { return int(magnitude / unit); };
+    QString amount;
+    if (magnitude >= 365 * 86400)
+        amount = tr("%n yr.", "", in(365 * 86400));
+    else if (magnitude >= 30 * 86400)
+        amount = tr("%n mo.", "", in(30 * 86400));
+    else if (magnitude >= 7 * 86400)
+        amount = tr("%n wk.", "", in(7 * 86400));
+    else if (magnitude >= 86400)
+        // The one unit whose English form changes with the count; until a
+        // catalogue gives the source language's plural forms, the singular
+        // is its own text.
+        amount = in(86400) == 1 ? tr("%n day", "", 1) : tr("%n days", "", in(86400));
+    else if (magnitude >= 3600)
+        amount = tr("%n hr.", "", in(3600));
+    else if (magnitude >= 60)
+        amount = tr("%n min.", "", in(60));
+    else
+        amount = tr("%n sec.", "", in(1));
     return seconds >= 0 ? tr("%1 ago").arg(amount) : tr("in %1").arg(amount);
 }
 

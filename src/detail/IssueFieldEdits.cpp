@@ -67,17 +67,6 @@ void IssueFieldEdits::saveEnded(const QString &key, std::optional<EditingField> 
         emit pendingFieldsChanged();
 }
 
-QStringList IssueFieldEdits::pendingFields() const
-{
-    QStringList names;
-    if (!m_panel->openIssueKey())
-        return names;
-    const QMap<EditingField, int> fields = m_pendingFields.value(*m_panel->openIssueKey());
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        names.append(editingFieldName(it.key()));
-    return names;
-}
-
 EditingFieldSet IssueFieldEdits::pendingFieldSet() const
 {
     EditingFieldSet set;
@@ -190,19 +179,30 @@ QString IssueFieldEdits::editingFieldName() const
     return m_editingField ? editingFieldName(*m_editingField) : QString();
 }
 
+const QList<IssueFieldEdits::FieldNames> &IssueFieldEdits::fieldNames()
+{
+    static const QList<FieldNames> names{
+        {EditingField::Summary, "summary", "summary", QT_TRANSLATE_NOOP("IssueFieldEdits", "summary")},
+        {EditingField::Description, "description", "description",
+         QT_TRANSLATE_NOOP("IssueFieldEdits", "description")},
+        {EditingField::Assignee, "assignee", "assignee", QT_TRANSLATE_NOOP("IssueFieldEdits", "assignee")},
+        {EditingField::Labels, "labels", "labels", QT_TRANSLATE_NOOP("IssueFieldEdits", "labels")},
+        {EditingField::FixVersions, "fixVersions", "fixVersions",
+         QT_TRANSLATE_NOOP("IssueFieldEdits", "fix versions")},
+        {EditingField::StoryPoints, nullptr, "storyPoints", QT_TRANSLATE_NOOP("IssueFieldEdits", "story points")},
+        {EditingField::DueDate, "duedate", "dueDate", QT_TRANSLATE_NOOP("IssueFieldEdits", "due date")},
+        {EditingField::Priority, "priority", "priority", QT_TRANSLATE_NOOP("IssueFieldEdits", "priority")},
+        {EditingField::IssueType, "issuetype", "issueType", QT_TRANSLATE_NOOP("IssueFieldEdits", "issue type")},
+        {EditingField::Status, nullptr, "status", nullptr},
+    };
+    return names;
+}
+
 QString IssueFieldEdits::editingFieldName(EditingField field)
 {
-    switch (field) {
-    case EditingField::Summary: return QStringLiteral("summary");
-    case EditingField::Description: return QStringLiteral("description");
-    case EditingField::Assignee: return QStringLiteral("assignee");
-    case EditingField::Labels: return QStringLiteral("labels");
-    case EditingField::FixVersions: return QStringLiteral("fixVersions");
-    case EditingField::StoryPoints: return QStringLiteral("storyPoints");
-    case EditingField::DueDate: return QStringLiteral("dueDate");
-    case EditingField::Priority: return QStringLiteral("priority");
-    case EditingField::IssueType: return QStringLiteral("issueType");
-    case EditingField::Status: return QStringLiteral("status");
+    for (const FieldNames &names : fieldNames()) {
+        if (names.field == field)
+            return QString::fromLatin1(names.name);
     }
     return QString();
 }
@@ -467,17 +467,6 @@ QString IssueFieldEdits::takeUpWorkOfEarlierSession()
     if (m_panel->openIssueKey() && m_panel->shownIssue())
         resumeEditing(*m_panel->openIssueKey());
     return work.openIssueKey;
-}
-
-QStringList IssueFieldEdits::keptDraftFields() const
-{
-    QStringList names;
-    if (!m_panel->openIssueKey())
-        return names;
-    const QMap<EditingField, FieldDraft> drafts = m_keptDrafts.value(*m_panel->openIssueKey());
-    for (auto it = drafts.cbegin(); it != drafts.cend(); ++it)
-        names.append(editingFieldName(it.key()));
-    return names;
 }
 
 EditingFieldSet IssueFieldEdits::keptDraftFieldSet() const

@@ -136,7 +136,6 @@ public:
                       const std::optional<EditingField> &refusedField = std::nullopt);
     const std::optional<QString> &saveNotice() const { return m_saveNotice; }
     void setSaveNotice(const std::optional<QString> &message);
-    QStringList pendingFields() const;
 
     const QString &draftSummary() const { return m_draftSummary; }
     void setDraftSummary(const QString &text);
@@ -160,10 +159,6 @@ public:
     // own order for those it already had); no id twice.
     const QStringList &selectedVersionIds() const { return m_selectedVersionIds; }
     void setSelectedVersionIds(const QStringList &ids);
-    // Fields of the open issue (by editingField name) holding a draft kept
-    // from an earlier edit.
-    QStringList keptDraftFields() const;
-
     // Puts `field` of the shown issue in edit mode: the field left keeps its
     // draft, the new one starts from its kept draft or from the issue.
     void startEditing(EditingField field);
@@ -267,6 +262,18 @@ private:
     // Keeps the draft of the field in edit mode when it differs from the
     // issue (forgets a kept one that does not).
     void keepEditedDraft();
+    // Each field of the panel, once: the key the site knows it by (none for
+    // the story points, whose key each site picks, nor for the status, which
+    // changes by transition), its name (editingFieldName) and its title in
+    // a message (translated by tr()).
+    struct FieldNames
+    {
+        EditingField field;
+        const char *jiraKey;
+        const char *name;
+        const char *title;
+    };
+    static const QList<FieldNames> &fieldNames();
     static std::optional<EditingField> fieldOfKey(const QString &fieldKey, const std::optional<QString> &storyPointsKey);
 
     // isSaving holds while any save or status change runs: the editors stay

@@ -37,18 +37,10 @@ QCoro::Task<void> IssueFieldEdits::saveField(QString fieldKey, AnyCodableValue v
 std::optional<IssueFieldEdits::EditingField>
 IssueFieldEdits::fieldOfKey(const QString &fieldKey, const std::optional<QString> &storyPointsKey)
 {
-    static const QHash<QString, EditingField> fields{
-        {QStringLiteral("summary"), EditingField::Summary},
-        {QStringLiteral("description"), EditingField::Description},
-        {QStringLiteral("assignee"), EditingField::Assignee},
-        {QStringLiteral("labels"), EditingField::Labels},
-        {QStringLiteral("fixVersions"), EditingField::FixVersions},
-        {QStringLiteral("duedate"), EditingField::DueDate},
-        {QStringLiteral("priority"), EditingField::Priority},
-        {QStringLiteral("issuetype"), EditingField::IssueType},
-    };
-    if (const auto it = fields.constFind(fieldKey); it != fields.cend())
-        return *it;
+    for (const FieldNames &names : fieldNames()) {
+        if (names.jiraKey && fieldKey == QLatin1String(names.jiraKey))
+            return names.field;
+    }
     if (storyPointsKey && *storyPointsKey == fieldKey)
         return EditingField::StoryPoints;
     return std::nullopt;
@@ -56,24 +48,12 @@ IssueFieldEdits::fieldOfKey(const QString &fieldKey, const std::optional<QString
 
 QString IssueFieldEdits::fieldTitle(const QString &fieldKey) const
 {
-    if (fieldKey == QLatin1String("summary"))
-        return tr("summary");
-    if (fieldKey == QLatin1String("description"))
-        return tr("description");
-    if (fieldKey == QLatin1String("labels"))
-        return tr("labels");
-    if (fieldKey == QLatin1String("fixVersions"))
-        return tr("fix versions");
-    if (fieldKey == QLatin1String("duedate"))
-        return tr("due date");
-    if (fieldKey == QLatin1String("priority"))
-        return tr("priority");
-    if (fieldKey == QLatin1String("issuetype"))
-        return tr("issue type");
-    if (fieldKey == QLatin1String("assignee"))
-        return tr("assignee");
-    if (fieldOfKey(fieldKey, m_panel->storyPointsFieldKey()) == EditingField::StoryPoints)
-        return tr("story points");
+    if (const std::optional<EditingField> field = fieldOfKey(fieldKey, m_panel->storyPointsFieldKey())) {
+        for (const FieldNames &names : fieldNames()) {
+            if (names.field == *field && names.title)
+                return tr(names.title);
+        }
+    }
     return fieldKey;
 }
 

@@ -1,7 +1,7 @@
 #include "main/MainViewModel.h"
 
 #include "board/BoardViewModel.h"
-#include "core/HeapTuning.h"
+#include "core/ChangeRule.h"
 #include "core/PictureAddress.h"
 #include "detail/CommentComposer.h"
 #include "main/AutoRefreshController.h"
@@ -10,14 +10,13 @@
 #include "main/MainPreferences.h"
 #include "main/ReleaseViewModel.h"
 #include "model/JiraIssue.h"
-#include "model/JsonView.h"
+#include "model/SpareMemory.h"
 #include "services/AbstractBoardService.h"
 #include "services/AbstractFieldService.h"
 #include "services/AbstractProjectService.h"
 #include "services/AbstractUserService.h"
 #include "services/SessionDrafts.h"
 
-#include <QThreadPool>
 #include <QUrl>
 
 #include <exception>
@@ -181,18 +180,7 @@ void MainViewModel::setBoards(const QList<AgileBoard> &boards, bool failed)
 
 void MainViewModel::setFieldDefinitions(const QHash<QString, JiraField> &fields)
 {
-    if (m_fieldDefinitions == fields)
-        return;
-    m_fieldDefinitions = fields;
-    emit fieldDefinitionsChanged();
-}
-
-void MainViewModel::setFlag(bool &flag, bool value, void (MainViewModel::*changed)())
-{
-    if (flag == value)
-        return;
-    flag = value;
-    emit(this->*changed)();
+    assignChanged(this, m_fieldDefinitions, fields, &MainViewModel::fieldDefinitionsChanged);
 }
 
 QVariant MainViewModel::selectedBoardIdValue() const
@@ -253,10 +241,7 @@ QString MainViewModel::windowTitle() const
 void MainViewModel::updateWindowTitle()
 {
     const QString title = windowTitleFor(m_selectedProjectKey, m_projects, m_selectedBoardId, m_boards);
-    if (title == m_windowTitle)
-        return;
-    m_windowTitle = title;
-    emit windowTitleChanged();
+    assignChanged(this, m_windowTitle, title, &MainViewModel::windowTitleChanged);
 }
 
 // --- QML entry points ----------------------------------------------------------
@@ -441,10 +426,7 @@ void MainViewModel::giveBackFreeMemory()
     // The JSON readers kept from the replies the panel decoded (its comments,
     // changelog and the like) go too; the next board load's own release
     // may be minutes away.
-    QThreadPool::globalInstance()->start([] {
-        JsonParsedDocument::releaseSpareReaders();
-        HeapTuning::giveBackFreeMemory();
-    });
+    SpareMemory::giveBackInBackground();
 }
 
 void MainViewModel::dismissNotice()
@@ -454,8 +436,5 @@ void MainViewModel::dismissNotice()
 
 void MainViewModel::setNotice(const QString &text)
 {
-    if (m_notice == text)
-        return;
-    m_notice = text;
-    emit noticeChanged();
+    assignChanged(this, m_notice, text, &MainViewModel::noticeChanged);
 }

@@ -267,7 +267,6 @@ private:
     void setProjects(const QList<JiraProject> &projects, bool failed = false);
     void setBoards(const QList<AgileBoard> &boards, bool failed = false);
     void setFieldDefinitions(const QHash<QString, JiraField> &fields);
-    void setFlag(bool &flag, bool value, void (MainViewModel::*changed)());
     // Loads the board unless that very board is already loaded or loading
     // for the current selection.
     QCoro::Task<void> loadSelectedBoard(qint64 boardId);

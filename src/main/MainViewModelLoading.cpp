@@ -4,6 +4,7 @@
 #include "main/MainViewModel.h"
 
 #include "board/BoardViewModel.h"
+#include "core/ChangeRule.h"
 #include "services/DetachedTask.h"
 #include "main/MainLogging.h"
 #include "main/ReleaseViewModel.h"
@@ -19,7 +20,7 @@
 QCoro::Task<void> MainViewModel::loadProjects()
 {
     const QPointer<MainViewModel> self(this);
-    setFlag(m_isLoadingProjects, true, &MainViewModel::isLoadingProjectsChanged);
+    assignChanged(this, m_isLoadingProjects, true, &MainViewModel::isLoadingProjectsChanged);
     QList<JiraProject> projects;
     bool loaded = false;
     try {
@@ -36,13 +37,13 @@ QCoro::Task<void> MainViewModel::loadProjects()
         co_return;
     // A list that failed offers Retry; a sign-out's end of the load does not.
     setProjects(projects, !loaded && !m_retired);
-    setFlag(m_isLoadingProjects, false, &MainViewModel::isLoadingProjectsChanged);
+    assignChanged(this, m_isLoadingProjects, false, &MainViewModel::isLoadingProjectsChanged);
 }
 
 QCoro::Task<void> MainViewModel::loadFieldDefinitions()
 {
     const QPointer<MainViewModel> self(this);
-    setFlag(m_isLoadingFields, true, &MainViewModel::isLoadingFieldsChanged);
+    assignChanged(this, m_isLoadingFields, true, &MainViewModel::isLoadingFieldsChanged);
     QHash<QString, JiraField> byId;
     try {
         auto fetch = m_dependencies.fieldService->fetchFields(false);
@@ -58,13 +59,13 @@ QCoro::Task<void> MainViewModel::loadFieldDefinitions()
     if (!self)
         co_return;
     setFieldDefinitions(byId);
-    setFlag(m_isLoadingFields, false, &MainViewModel::isLoadingFieldsChanged);
+    assignChanged(this, m_isLoadingFields, false, &MainViewModel::isLoadingFieldsChanged);
 }
 
 QCoro::Task<void> MainViewModel::loadBoards(QString projectKey)
 {
     const QPointer<MainViewModel> self(this);
-    setFlag(m_isLoadingBoards, true, &MainViewModel::isLoadingBoardsChanged);
+    assignChanged(this, m_isLoadingBoards, true, &MainViewModel::isLoadingBoardsChanged);
     QList<AgileBoard> boards;
     bool loaded = false;
     try {
@@ -84,7 +85,7 @@ QCoro::Task<void> MainViewModel::loadBoards(QString projectKey)
     setBoards(boards, !loaded && !m_retired);
     // The list is in: the picker shows it while its one board loads, however
     // long that takes.
-    setFlag(m_isLoadingBoards, false, &MainViewModel::isLoadingBoardsChanged);
+    assignChanged(this, m_isLoadingBoards, false, &MainViewModel::isLoadingBoardsChanged);
     if (loaded && boards.size() == 1 && !m_selectedBoardId) {
         auto select = selectBoard(boards.first().id);
         co_await select;

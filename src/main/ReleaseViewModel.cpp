@@ -1,5 +1,6 @@
 #include "main/ReleaseViewModel.h"
 
+#include "core/ChangeRule.h"
 #include "services/DetachedTask.h"
 #include "main/MainLogging.h"
 #include "model/UserFacingError.h"
@@ -40,19 +41,15 @@ ReleaseViewModel::~ReleaseViewModel() = default;
 
 void ReleaseViewModel::setVersions(const QList<JiraFixVersion> &versions)
 {
-    if (m_versions == versions)
+    if (!assignChanged(this, m_versions, versions, &ReleaseViewModel::versionsChanged))
         return;
-    m_versions = versions;
-    emit versionsChanged();
     recompute();
 }
 
 void ReleaseViewModel::setSelectedVersionId(const std::optional<QString> &id)
 {
-    if (m_selectedVersionId == id)
+    if (!assignChanged(this, m_selectedVersionId, id, &ReleaseViewModel::selectedVersionIdChanged))
         return;
-    m_selectedVersionId = id;
-    emit selectedVersionIdChanged();
     recompute();
 }
 
@@ -66,44 +63,30 @@ void ReleaseViewModel::setLoadedVersionId(const std::optional<QString> &id)
 
 void ReleaseViewModel::setIssues(const QList<JiraIssue> &issues)
 {
-    if (m_issues == issues)
+    if (!assignChanged(this, m_issues, issues, &ReleaseViewModel::issuesChanged))
         return;
-    m_issues = issues;
-    emit issuesChanged();
     recompute();
     recomputeRows();
 }
 
 void ReleaseViewModel::setIsLoadingVersions(bool value)
 {
-    if (m_isLoadingVersions == value)
-        return;
-    m_isLoadingVersions = value;
-    emit isLoadingVersionsChanged();
+    assignChanged(this, m_isLoadingVersions, value, &ReleaseViewModel::isLoadingVersionsChanged);
 }
 
 void ReleaseViewModel::setIsLoadingIssues(bool value)
 {
-    if (m_isLoadingIssues == value)
-        return;
-    m_isLoadingIssues = value;
-    emit isLoadingIssuesChanged();
+    assignChanged(this, m_isLoadingIssues, value, &ReleaseViewModel::isLoadingIssuesChanged);
 }
 
 void ReleaseViewModel::setVersionsError(const std::optional<QString> &error)
 {
-    if (m_versionsError == error)
-        return;
-    m_versionsError = error;
-    emit versionsErrorChanged();
+    assignChanged(this, m_versionsError, error, &ReleaseViewModel::versionsErrorChanged);
 }
 
 void ReleaseViewModel::setIssuesError(const std::optional<QString> &error)
 {
-    if (m_issuesError == error)
-        return;
-    m_issuesError = error;
-    emit issuesErrorChanged();
+    assignChanged(this, m_issuesError, error, &ReleaseViewModel::issuesErrorChanged);
 }
 
 void ReleaseViewModel::setBoardColumns(const QList<BoardColumn> &columns)

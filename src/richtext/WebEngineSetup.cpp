@@ -14,9 +14,9 @@
 
 #include <unistd.h>
 
+// Qt 6.4 has no public call that installs a global share context made elsewhere (Qt::AA_ShareOpenGLContexts has the application's constructor make it, on the main thread); should this exported symbol go, linking fails and the context can only be made that slower way.
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
-Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
 QT_END_NAMESPACE
 
 namespace WebEngineSetup {
@@ -60,7 +60,7 @@ void joinContextMaker()
 void deleteSharedContext()
 {
     joinContextMaker();
-    if (qt_gl_global_share_context() == sharedContext)
+    if (QOpenGLContext::globalShareContext() == sharedContext)
         qt_gl_set_global_share_context(nullptr);
     delete sharedContext;
     sharedContext = nullptr;
@@ -130,7 +130,7 @@ void prepare(SharedContext made)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", kept.join(' '));
     }
 #endif
-    if (!sharedContext && !qt_gl_global_share_context()) {
+    if (!sharedContext && !QOpenGLContext::globalShareContext()) {
         // Set now, made later: the application object sees a global context
         // and makes none of its own.
         madeOnAThread = made == SharedContext::MadeOnAThread;

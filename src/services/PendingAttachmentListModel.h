@@ -60,7 +60,6 @@ public:
     // Returns whether it held anything usable.
     Q_INVOKABLE bool pasteFromClipboard();
     Q_INVOKABLE void removeAttachment(const QString &attachmentId);
-    Q_INVOKABLE void clearProblem() { setProblem(QString()); }
 
 signals:
     void countChanged();

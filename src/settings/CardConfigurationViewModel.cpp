@@ -105,11 +105,6 @@ void CardConfigurationViewModel::reload()
     }(this);
 }
 
-bool CardConfigurationViewModel::isFieldOnCard(const QString &fieldId) const
-{
-    return m_preferences && m_preferences->cardExtraFieldIds().contains(fieldId);
-}
-
 void CardConfigurationViewModel::setFieldOnCard(const QString &fieldId, bool onCard)
 {
     if (!m_preferences)

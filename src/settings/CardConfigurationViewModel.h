@@ -68,7 +68,6 @@ public:
     // The same, for the view: never throws.
     Q_INVOKABLE void reload();
 
-    Q_INVOKABLE bool isFieldOnCard(const QString &fieldId) const;
     Q_INVOKABLE void setFieldOnCard(const QString &fieldId, bool onCard);
     Q_INVOKABLE void removeAllFields();
 

@@ -48,8 +48,8 @@ private slots:
         f.issueService.transitionReplies.append({{makeTransition("21", "2")}, {}, nullptr});
         QmlViewLoader loader;
         auto probe = runQml(loader, f.viewModel.get(),
-                            "function drop(json, column) { return board.moveIssueFromPayload(json, column) }\n"
-                            "function reorder(json, key, before) { return board.reorderIssueFromPayload(json, key, before) }");
+                            "function drop(json, column) { return board.dropOnColumn(json, column) }\n"
+                            "function reorder(json, key, before) { return board.dropOnCard(json, key, \"To Do\", before) }");
         QVERIFY(probe);
 
         QVariant accepted;
@@ -59,6 +59,10 @@ private slots:
         QVERIFY(accepted.toBool());
         QCOMPARE(f.board(), QStringLiteral("To Do: B C | In Progress: D A | Done: E"));
         QCOMPARE(f.issueService.performCalls, (QList<std::pair<QString, QString>>{{"A", "21"}}));
+        // Once moved, the site ranks it last there too.
+        QTRY_COMPARE(f.issueService.rankCalls.size(), 1);
+        QCOMPARE(f.issueService.rankCalls.first().anchor, QStringLiteral("D"));
+        QTRY_VERIFY(f.viewModel->pendingIssueKeys().isEmpty());
 
         // A payload the strict codec refuses changes nothing.
         QMetaObject::invokeMethod(probe.get(), "drop", Q_RETURN_ARG(QVariant, accepted),
@@ -76,9 +80,10 @@ private slots:
                                   Q_ARG(QVariant, QStringLiteral("B")), Q_ARG(QVariant, true));
         QVERIFY(accepted.toBool());
         QCOMPARE(f.board(), QStringLiteral("To Do: C B | In Progress: D A | Done: E"));
-        QCOMPARE(f.issueService.rankCalls.size(), 1);
-        QCOMPARE(f.issueService.rankCalls.first().anchor, QStringLiteral("B"));
-        QVERIFY(f.issueService.rankCalls.first().before);
+        QCOMPARE(f.issueService.rankCalls.size(), 2);
+        QCOMPARE(f.issueService.rankCalls.last().key, QStringLiteral("C"));
+        QCOMPARE(f.issueService.rankCalls.last().anchor, QStringLiteral("B"));
+        QVERIFY(f.issueService.rankCalls.last().before);
         QML_VERIFY_NO_WARNINGS(loader);
     }
 

@@ -88,7 +88,7 @@ private slots:
     void rowsInOrder()
     {
         const IssueCardLayout layout = lay(everyRowCard(), everyRow());
-        const QList<Part> rows{Part::Header, Part::Summary, Part::Labels, Part::FixVersions,
+        const QList<Part> rows{Part::Header, Part::Summary, Part::Labels, Part::FixVersion,
                                Part::Epic,   Part::ExtraFields, Part::Bottom};
         qreal y = 10 - 6;
         for (Part row : rows) {
@@ -206,7 +206,7 @@ private slots:
         for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
             noFields.setShown(d.field, false);
         const IssueCardLayout bare = lay(everyRowCard(), noFields);
-        for (Part part : {Part::IssueType, Part::Priority, Part::Labels, Part::FixVersions, Part::Epic, Part::ExtraFields,
+        for (Part part : {Part::IssueType, Part::Priority, Part::Labels, Part::FixVersion, Part::Epic, Part::ExtraFields,
                           Part::StoryPoints, Part::DueDate, Part::Assignee})
             QVERIFY2(!bare.shows(part), qPrintable(IssueCardLayout::partName(part)));
         QVERIFY(bare.shows(Part::Header) && bare.shows(Part::Summary) && bare.shows(Part::Bottom));
@@ -217,7 +217,7 @@ private slots:
         BoardCard empty;
         empty.key = QStringLiteral("K-2");
         const IssueCardLayout sparse = lay(empty, everyRow());
-        for (Part part : {Part::Priority, Part::Labels, Part::FixVersions, Part::Epic, Part::ExtraFields, Part::StoryPoints,
+        for (Part part : {Part::Priority, Part::Labels, Part::FixVersion, Part::Epic, Part::ExtraFields, Part::StoryPoints,
                           Part::DueDate})
             QVERIFY2(!sparse.shows(part), qPrintable(IssueCardLayout::partName(part)));
         QVERIFY(sparse.shows(Part::IssueType) && sparse.shows(Part::Assignee));
@@ -308,7 +308,7 @@ private slots:
         // The tag and the bolt are as large as the small text: 10 × scale.
         for (const auto &[layout, size] : {std::pair{&large, 15.0}, std::pair{&normal, 10.0}}) {
             int symbols = 0;
-            for (const Part part : {Part::FixVersions, Part::Epic}) {
+            for (const Part part : {Part::FixVersion, Part::Epic}) {
                 for (const auto *piece : layout->piecesOf(part)) {
                     if (piece->kind != Kind::Symbol)
                         continue;

@@ -300,11 +300,11 @@ void tst_IssueFieldEdits::draftsStayWithTheirIssueAndField()
     // A double click on the summary while the description is changed.
     f.viewModel.startEditing(Field::Summary);
     QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
-    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFields(), QStringList{QStringLiteral("description")});
+    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFieldSet().fields, QList<int>{int(Field::Description)});
     f.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     f.viewModel.startEditing(Field::Description);
     QCOMPARE(f.viewModel.fieldEdits()->draftDescriptionText(), QStringLiteral("Steps to reproduce"));
-    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFields(), QStringList{QStringLiteral("summary")});
+    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFieldSet().fields, QList<int>{int(Field::Summary)});
     f.viewModel.startEditing(Field::Summary);
     QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed"));
 
@@ -339,11 +339,11 @@ void tst_IssueFieldEdits::draftsStayWithTheirIssueAndField()
         f.viewModel.startEditing(c.field);
         QVERIFY2(!c.changed(), qPrintable(name));
         f.viewModel.startEditing(Field::Priority); // unchanged: nothing kept
-        QVERIFY2(!f.viewModel.fieldEdits()->keptDraftFields().contains(name), qPrintable(name));
+        QVERIFY2(!f.viewModel.fieldEdits()->keptDraftFieldSet().has(int(c.field)), qPrintable(name));
         f.viewModel.startEditing(c.field);
         c.change();
         f.viewModel.startEditing(Field::Priority);
-        QVERIFY2(f.viewModel.fieldEdits()->keptDraftFields().contains(name), qPrintable(name));
+        QVERIFY2(f.viewModel.fieldEdits()->keptDraftFieldSet().has(int(c.field)), qPrintable(name));
         f.viewModel.startEditing(c.field);
         QVERIFY2(c.changed(), qPrintable(name));
         // Cancel throws the draft away.
@@ -361,14 +361,14 @@ void tst_IssueFieldEdits::draftsStayWithTheirIssueAndField()
     QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed"));
     f.open(QStringLiteral("PRJ-2"));
     QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
-    QVERIFY(f.viewModel.fieldEdits()->keptDraftFields().isEmpty());
+    QVERIFY(f.viewModel.fieldEdits()->keptDraftFieldSet().fields.isEmpty());
     f.viewModel.startEditing(Field::Summary);
     QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Second"));
     f.viewModel.fieldEdits()->setEditingField(std::nullopt);
     f.open(QStringLiteral("PRJ-1"));
     QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
     QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed"));
-    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFields(), QStringList{QStringLiteral("description")});
+    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFieldSet().fields, QList<int>{int(Field::Description)});
 
     // Saving the summary leaves the description editor the user went on to
     // open while the save ran, and forgets the saved draft.
@@ -376,13 +376,13 @@ void tst_IssueFieldEdits::draftsStayWithTheirIssueAndField()
     f.issues.updateHolds.append({update, {}});
     auto save = f.viewModel.fieldEdits()->saveSummary();
     f.viewModel.startEditing(Field::Description);
-    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFields(), QStringList{QStringLiteral("summary")});
+    QCOMPARE(f.viewModel.fieldEdits()->keptDraftFieldSet().fields, QList<int>{int(Field::Summary)});
     f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().summary = QStringLiteral("Renamed");
     update->release();
     await(std::move(save));
     QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Description));
     QCOMPARE(f.viewModel.fieldEdits()->draftDescriptionText(), QStringLiteral("Steps to reproduce"));
-    QVERIFY(f.viewModel.fieldEdits()->keptDraftFields().isEmpty());
+    QVERIFY(f.viewModel.fieldEdits()->keptDraftFieldSet().fields.isEmpty());
 }
 
 void tst_IssueFieldEdits::statusAndTypeChanges()

@@ -154,6 +154,15 @@ struct FieldChange
     QString wanted;     // what probe gives once the save is made
 };
 
+// The open issue's fields with a save under way, by their editing names.
+QStringList pendingNames(const IssueFieldEdits *edits)
+{
+    QStringList names;
+    for (const int field : edits->pendingFieldSet().fields)
+        names.append(IssueFieldEdits::editingFieldName(IssueFieldEdits::EditingField(field)));
+    return names;
+}
+
 FieldChange fieldChange(const QString &kind)
 {
     const auto member = [](const char *key, const char *inner) {
@@ -357,11 +366,11 @@ private slots:
             s.fault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/transitions=").arg(key) + faultText(fault));
             s.harness.sandbox.clearRequestLog();
             auto changing = edits->changeStatus(*toProgress);
-            QCOMPARE(edits->pendingFields(), QStringList{"status"});
+            QCOMPARE(pendingNames(edits), QStringList{"status"});
             // The card is marked as well as the badge.
             QCOMPARE(board->pendingIssueKeys(), QStringList{key});
             await(std::move(changing));
-            QVERIFY(edits->pendingFields().isEmpty());
+            QVERIFY(pendingNames(edits).isEmpty());
             QVERIFY(board->pendingIssueKeys().isEmpty());
 
             QCOMPARE(s.harness.requests("POST", QStringLiteral("api/3/issue/%1/transitions").arg(key)).size(),
@@ -435,9 +444,9 @@ private slots:
         s.fault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/%1=").arg(key) + faultText(fault));
         s.harness.sandbox.clearRequestLog();
         auto saving = startSave(detail, change);
-        QCOMPARE(edits->pendingFields(), QStringList{field.field});
+        QCOMPARE(pendingNames(edits), QStringList{field.field});
         await(std::move(saving));
-        QVERIFY(edits->pendingFields().isEmpty());
+        QVERIFY(pendingNames(edits).isEmpty());
 
         QCOMPARE(s.harness.requests("PUT", QStringLiteral("api/3/issue/%1").arg(key)).size(), limited ? 2 : 1);
         QCOMPARE(s.harness.pauses, limited ? QList<std::chrono::milliseconds>{std::chrono::milliseconds(3000)}
