@@ -300,6 +300,7 @@ private:
     void sendEditEvent(AnalyticsEvent event, const QVariantMap &properties) override { sendEvent(event, properties); }
     void showChangedIssue(const JiraIssue &issue) override { setIssue(issue); }
     void announceChangedIssue(const JiraIssue &issue) override;
+    void issueFoundGone(const QString &key) override { markGone(key); }
     QCoro::Task<std::optional<JiraIssue>> fetchIssueAgain(QString key) override;
     void cardChangeOfIssueStarted(const QString &key) override { emit cardChangeStarted(key); }
     void cardChangeOfIssueEnded(const QString &key) override { emit cardChangeEnded(key); }

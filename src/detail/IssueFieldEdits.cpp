@@ -1,5 +1,6 @@
 #include "detail/IssueFieldEdits.h"
 
+#include "api/APIError.h"
 #include "core/ChangeRule.h"
 #include "detail/DetailLogging.h"
 #include "detail/IssueFieldValues.h"
@@ -400,6 +401,22 @@ void IssueFieldEdits::resumeEditing(const QString &key)
     // The versions editor offers the project's versions.
     if (field == EditingField::FixVersions)
         m_panel->versionsWanted();
+}
+
+bool IssueFieldEdits::reportIssueGone(const QString &key, const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const APIError &refusal) {
+        if (refusal.kind() != APIError::Kind::NotFound)
+            return false;
+        reportSaveError(key, tr("%1 is no longer on the site, so the change was not saved.").arg(key));
+        m_panel->issueFoundGone(key);
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 void IssueFieldEdits::reportSaveError(const QString &key, const QString &message,

@@ -124,6 +124,9 @@ public:
         // been sent, or has ended: its card shows as pending meanwhile.
         virtual void cardChangeOfIssueStarted(const QString &key) = 0;
         virtual void cardChangeOfIssueEnded(const QString &key) = 0;
+        // The site answered that the issue `key` is not there (deleted, or
+        // moved where the user can't see it): the panel turns read-only.
+        virtual void issueFoundGone(const QString &key) = 0;
     };
 
     IssueFieldEdits(Panel *panel, AbstractIssueService *issueService, QObject *parent = nullptr);
@@ -300,6 +303,9 @@ private:
     // The message of a refused save, naming each field the site refused by
     // its name (the failure text as it is when the site named none).
     QString refusalNamingFields(const std::exception_ptr &error, const QString &failure) const;
+    // A change refused because the issue is no longer on the site: says so
+    // (what was typed stays) and tells the panel. False for any other refusal.
+    bool reportIssueGone(const QString &key, const std::exception_ptr &error);
     // Whether `error` is the site's refusal of the field saved under `fieldKey`.
     static bool refusesField(const std::exception_ptr &error, const QString &fieldKey);
 

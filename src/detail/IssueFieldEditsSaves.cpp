@@ -116,6 +116,10 @@ QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, An
     if (saved.refused()) {
         qCCritical(lcIssueDetailViewModel, "Failed to save field %s on %s: %s", qUtf8Printable(fieldKey),
                    qUtf8Printable(key), qUtf8Printable(saved.failure));
+        if (reportIssueGone(key, saved.error)) {
+            saveEnded(key, field);
+            co_return;
+        }
         reportSaveError(key, tr("Failed to save: %1").arg(refusalNamingFields(saved.error, saved.failure)),
                         refusesField(saved.error, fieldKey) ? field : std::nullopt);
         saveEnded(key, field);
@@ -329,7 +333,8 @@ QCoro::Task<void> IssueFieldEdits::changeStatus(JiraTransition transition)
     if (changed.refused()) {
         qCCritical(lcIssueDetailViewModel, "Failed to change status of %s: %s", qUtf8Printable(key),
                    qUtf8Printable(changed.failure));
-        reportSaveError(key, tr("Failed to change status: %1").arg(changed.failure));
+        if (!reportIssueGone(key, changed.error))
+            reportSaveError(key, tr("Failed to change status: %1").arg(changed.failure));
         saveEnded(key, EditingField::Status);
         co_return;
     }

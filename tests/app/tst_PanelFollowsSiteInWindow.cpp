@@ -130,6 +130,8 @@ class PanelFollowsSiteInWindowTest : public QObject
     Q_OBJECT
 
     enum class Writing { Nothing, Draft, Reply };
+    // What first meets the open issue gone from the site.
+    enum class FoundBy { Refresh, Comment, Save };
 
 private slots:
     void commentsAddedOnTheSiteShowAfterARefresh_data()
@@ -192,20 +194,24 @@ private slots:
 
     void anIssueDeletedOnTheSiteSaysSoAndOffersNoEdits_data()
     {
-        QTest::addColumn<bool>("byComment"); // found gone by a comment post, else by a refresh
-        QTest::newRow("a refresh finds it gone") << false;
-        QTest::newRow("a comment finds it gone") << true;
+        QTest::addColumn<int>("foundBy");
+        QTest::newRow("a refresh finds it gone") << int(FoundBy::Refresh);
+        QTest::newRow("a comment finds it gone") << int(FoundBy::Comment);
+        QTest::newRow("a summary save finds it gone") << int(FoundBy::Save);
     }
 
-    // HBR-9 is open when another user deletes it. Whether a refresh or a
-    // comment post is the first to meet it gone, the panel says in one
-    // sentence that the issue is no longer on the site (never that a
-    // comment was not found) and offers no edit: a double click on the
-    // summary opens no editor, the description has no pencil, and Add
-    // Comment stays off. What was typed stays in the composer.
+    // HBR-9 is open when another user deletes it. Whether a refresh, a
+    // comment post or a field's save is the first to meet it gone, the panel
+    // says in one sentence that the issue is no longer on the site (never
+    // that a comment or the issue was not found) and offers no edit: a
+    // double click on the summary opens no editor, the description has no
+    // pencil, Add Comment stays off, and the menu offers no Archive or
+    // Delete. What was typed stays in the composer or the editor.
     void anIssueDeletedOnTheSiteSaysSoAndOffersNoEdits()
     {
-        QFETCH(bool, byComment);
+        QFETCH(int, foundBy);
+        const bool byComment = FoundBy(foundBy) == FoundBy::Comment;
+        const bool bySave = FoundBy(foundBy) == FoundBy::Save;
         QmlWarningRecorder qml;
         SignedInApp signedIn;
         QVERIFY(signedIn.startOnHarborBoard());
@@ -222,10 +228,30 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
+        const QString summary = QStringLiteral("Still wanted?");
+        if (bySave) {
+            QQuickItem *field = visibleItem(window->contentItem(), QStringLiteral("summaryField"));
+            QVERIFY(field);
+            scrollIntoView(field);
+            QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+                               field->mapToScene(QPointF(field->width() / 2, field->height() - 6)).toPoint());
+            QQuickItem *editor = nullptr;
+            QTRY_VERIFY((editor = visibleItem(window->contentItem(), QStringLiteral("summaryEditor"))));
+            QTRY_VERIFY(editor->hasActiveFocus());
+            QTest::keySequence(window, QKeySequence::SelectAll);
+            typeText(window, summary);
+        }
         QVERIFY(followsite::deleteOnSite(signedIn, key));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("issueGoneBanner")));
 
-        if (byComment) {
+        if (bySave) {
+            QTest::keyClick(window, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(!detail->fieldEdits()->isSaving() && detail->fieldEdits()->saveError(),
+                                     loadTimeoutMs);
+            QCOMPARE(followsite::textOf(window, QStringLiteral("saveErrorText")),
+                     QStringLiteral("HBR-9 is no longer on the site, so the change was not saved."));
+            QCOMPARE(detail->fieldEdits()->draftSummary(), summary);
+        } else if (byComment) {
             QQuickItem *add = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
             QVERIFY(add);
             scrollIntoView(add);
@@ -248,19 +274,41 @@ private slots:
         QCOMPARE(detail->issueKeyText(), key);
         QVERIFY(detail->hasIssue());
 
-        // Nothing offers a change any more.
-        QQuickItem *summary = visibleItem(window->contentItem(), QStringLiteral("summaryText"));
-        QVERIFY(summary);
-        scrollIntoView(summary);
-        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
-                           summary->mapToScene(QPointF(summary->width() / 2, summary->height() / 2)).toPoint());
-        QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("summaryEditor")));
-        QVERIFY(!detail->fieldEdits()->editingField());
+        // Nothing offers a change any more (the editor of a refused save
+        // keeps what was typed, and takes nothing more).
+        if (bySave) {
+            QQuickItem *editor = visibleItem(window->contentItem(), QStringLiteral("summaryEditor"));
+            QVERIFY(editor);
+            QVERIFY(!editor->isEnabled());
+            QCOMPARE(editor->property("text").toString(), summary);
+        } else {
+            QQuickItem *summaryText = visibleItem(window->contentItem(), QStringLiteral("summaryText"));
+            QVERIFY(summaryText);
+            scrollIntoView(summaryText);
+            QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier,
+                               summaryText->mapToScene(QPointF(summaryText->width() / 2, summaryText->height() / 2))
+                                   .toPoint());
+            QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("summaryEditor")));
+            QVERIFY(!detail->fieldEdits()->editingField());
+        }
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("editDescriptionButton")));
         QQuickItem *add = visibleItem(window->contentItem(), QStringLiteral("addCommentButton"));
         QVERIFY(add);
         QVERIFY(!add->isEnabled());
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("attachmentPicker")));
+        QQuickItem *actions = visibleItem(window->contentItem(), QStringLiteral("actionsButton"));
+        QVERIFY(actions);
+        click(actions);
+        QQuickItem *archive = nullptr;
+        QTRY_VERIFY((archive = visibleItem(window->contentItem(), QStringLiteral("archiveItem"))));
+        QVERIFY(!archive->isEnabled());
+        QQuickItem *remove = visibleItem(window->contentItem(), QStringLiteral("deleteItem"));
+        QVERIFY(remove);
+        QVERIFY(!remove->isEnabled());
+        QQuickItem *browser = visibleItem(window->contentItem(), QStringLiteral("openInBrowserItem"));
+        QVERIFY(browser);
+        QVERIFY(browser->isEnabled());
+        QTest::keyClick(window, Qt::Key_Escape);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

@@ -126,6 +126,7 @@ Rectangle {
                 MenuItem {
                     objectName: "archiveItem"
                     text: qsTr("Archive")
+                    enabled: !root.viewModel.issueGone
                     icon.source: "qrc:/qt/qml/Tavolin/resources/icons/archivebox.svg"
                     icon.color: Theme.text
                     onTriggered: controller.showArchiveConfirmation = true
@@ -136,6 +137,7 @@ Rectangle {
                 MenuItem {
                     objectName: "deleteItem"
                     text: qsTr("Delete")
+                    enabled: !root.viewModel.issueGone
                     icon.source: "qrc:/qt/qml/Tavolin/resources/icons/trash.svg"
                     icon.color: Theme.danger
                     palette.windowText: Theme.danger
