@@ -92,29 +92,12 @@ void typeComment(QQuickWindow *window, CommentComposer *composer, const QString 
     QTRY_VERIFY_WITH_TIMEOUT(composer->commentContent()->plainText().trimmed().endsWith(text), loadTimeoutMs);
 }
 
-// Refreshes the board as a user does: Ctrl+R, or the toolbar's Refresh
-// (in its overflow menu while the open panel leaves the toolbar narrow).
-void refreshBoard(QQuickWindow *window, bool withKeys)
+// Refreshes the board as a user does, with Ctrl+R (the toolbar's Refresh,
+// folded into its overflow menu while the panel is open, has its own test
+// among the window's places).
+void refreshBoard(QQuickWindow *window)
 {
-    if (withKeys) {
-        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
-        return;
-    }
-    if (QQuickItem *refresh = visibleItem(window->contentItem(), QStringLiteral("refreshButton"))) {
-        QTRY_VERIFY_WITH_TIMEOUT(refresh->isEnabled(), loadTimeoutMs); // off while the board loads
-        click(refresh);
-        return;
-    }
-    QQuickItem *overflow = visibleItem(window->contentItem(), QStringLiteral("toolbarOverflowButton"));
-    QVERIFY(overflow);
-    click(overflow);
-    QQuickItem *entry = nullptr;
-    QTRY_VERIFY((entry = visibleItem(window->contentItem(), QStringLiteral("overflowRefreshItem"))));
-    QTRY_VERIFY(entry->property("opacity").toReal() == 1.0); // the menu has finished opening
-    // Refresh is off while the board loads (on a busy machine the load
-    // after the panel opened may still run): the user waits for it too.
-    QTRY_VERIFY_WITH_TIMEOUT(entry->isEnabled(), loadTimeoutMs);
-    click(entry);
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
 }
 
 QString textOf(QQuickWindow *window, const QString &name)
@@ -137,10 +120,9 @@ private slots:
     void commentsAddedOnTheSiteShowAfterARefresh_data()
     {
         QTest::addColumn<int>("writing"); // Writing
-        QTest::addColumn<bool>("withKeys");
-        QTest::newRow("nothing written, Ctrl+R") << int(Writing::Nothing) << true;
-        QTest::newRow("a draft, Ctrl+R") << int(Writing::Draft) << true;
-        QTest::newRow("a reply, Ctrl+R") << int(Writing::Reply) << true;
+        QTest::newRow("nothing written") << int(Writing::Nothing);
+        QTest::newRow("a draft") << int(Writing::Draft);
+        QTest::newRow("a reply") << int(Writing::Reply);
     }
 
     // HBR-31 shows its three comments; another user adds two on the site.
@@ -149,7 +131,6 @@ private slots:
     void commentsAddedOnTheSiteShowAfterARefresh()
     {
         QFETCH(int, writing);
-        QFETCH(bool, withKeys);
         QmlWarningRecorder qml;
         SignedInApp signedIn;
         QVERIFY(signedIn.startOnHarborBoard());
@@ -177,7 +158,7 @@ private slots:
 
         QVERIFY(followsite::addCommentOnSite(signedIn, key, QStringLiteral("Added on the site, first")));
         QVERIFY(followsite::addCommentOnSite(signedIn, key, QStringLiteral("Added on the site, second")));
-        followsite::refreshBoard(window, withKeys);
+        followsite::refreshBoard(window);
 
         QTRY_COMPARE_WITH_TIMEOUT(detail->commentThread()->commentCount(), 5, loadTimeoutMs);
         QTRY_COMPARE(followsite::textOf(window, QStringLiteral("commentsTitle")), QStringLiteral("Comments (5)"));
@@ -262,7 +243,7 @@ private slots:
                      QStringLiteral("HBR-9 is no longer on the site, so the comment was not added."));
             QVERIFY(composer->commentContent()->plainText().trimmed().endsWith(draft));
         } else {
-            followsite::refreshBoard(window, false);
+            followsite::refreshBoard(window);
         }
 
         QQuickItem *gone = nullptr;
