@@ -10,18 +10,21 @@
 #include "support/WebEngineTestMain.h"
 #include "support/WindowDriving.h"
 
+#include "api/JiraAPIClient.h"
 #include "app/AppState.h"
 #include "create/CreateIssueViewModel.h"
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 
 #include <QClipboard>
+#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QPromise>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -331,6 +334,15 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const qsizetype before = bigfiles::attachmentsOnSite(signedIn, key).size();
+        // The pause the site asks for lasts until the panel has been seen
+        // saying that the app waits.
+        QPromise<void> paused;
+        paused.start();
+        signedIn.app->appState()->apiClient()->setPauseFunction(
+            [ended = paused.future()](std::chrono::milliseconds) -> QCoro::Task<void> {
+                QCoro::Task<> waiting = qCoro(ended).waitForFinished();
+                co_await std::move(waiting);
+            });
         signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/attachments=retry-after=4*1").arg(key));
         bigfiles::pasteFile(window, path);
         QQuickItem *upload = nullptr;
@@ -348,6 +360,7 @@ private slots:
         QVERIFY(bar);
         QVERIFY(bar->property("indeterminate").toBool());
 
+        paused.finish();
         QTRY_VERIFY_WITH_TIMEOUT(!detail->isUploadingAttachments(), loadTimeoutMs);
         QCOMPARE(bigfiles::attachmentsOnSite(signedIn, key).size(), before + 1);
         QVERIFY(detail->uploadError().isEmpty());

@@ -202,9 +202,9 @@ private slots:
     }
 
     // HBR-26 holds a draft; on HBR-31 a comment is posted and, while the
-    // site takes its time, the user opens HBR-26 again: its composer shows
-    // its own draft, which the post's end leaves alone; the comment is on
-    // HBR-31, whose composer is empty when it is opened again.
+    // site holds back its answer, the user opens HBR-26 again: its composer
+    // shows its own draft, which the post's end leaves alone; the comment is
+    // on HBR-31, whose composer is empty when it is opened again.
     void aPostStillRunningEndsOnItsOwnIssue()
     {
         using namespace composerwindow;
@@ -222,7 +222,7 @@ private slots:
         typeComment(window, sent);
         if (QTest::currentTestFailed())
             return;
-        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/HBR-31/comment=slow=3000*1"));
+        signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/HBR-31/comment=hold*1"));
         QQuickItem *post = addCommentButton(window);
         QVERIFY(post);
         QTRY_VERIFY(post->isEnabled());
@@ -234,6 +234,8 @@ private slots:
         QVERIFY(!composer->isSubmittingComment());
         QTRY_COMPARE_WITH_TIMEOUT(composerPageText(window), kept, loadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(commentsOnSiteWith(signedIn, QStringLiteral("HBR-31"), sent), 1, loadTimeoutMs);
+        QVERIFY(!log.contains(QStringLiteral("to HBR-31")));
+        signedIn.sandbox.releaseHeldReplies();
         // The site's answer has come back: HBR-26's composer is as it was.
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("to HBR-31")), loadTimeoutMs);
         IssueDetailViewModel *detail = signedIn.app->appState()->mainViewModel()->detail();

@@ -85,10 +85,9 @@ private slots:
         click(editor);
         QTRY_VERIFY(editor->hasActiveFocus());
 
-        // The answer comes 15 s late: long enough for a loaded machine
-        // (a whole test suite at once) to do all of the user's next steps
-        // before it; 6 s were not always.
-        signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/") + key + QStringLiteral("=slow=15000*1"));
+        // The site holds its answer back until the user has done all of the
+        // next steps, however long a loaded machine takes for them.
+        signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/api/3/issue/") + key + QStringLiteral("=hold*1"));
         QTest::keySequence(window, QKeySequence::SelectAll);
         typeText(window, first);
         QQuickItem *save = visibleItem(field, QStringLiteral("saveButton"));
@@ -107,6 +106,7 @@ private slots:
         const QString shown = editor->property("text").toString();
         QVERIFY(detail->fieldEdits()->isSaving()); // all of it happened during the first save
 
+        signedIn.sandbox.releaseHeldReplies();
         QTRY_VERIFY_WITH_TIMEOUT(!detail->fieldEdits()->isSaving(), 30000);
         QTest::qWait(300); // a second save the first one's end starts would have begun by now
         QTRY_VERIFY(!detail->fieldEdits()->isSaving());

@@ -274,7 +274,7 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("arrives");
-        QTest::newRow("sent meanwhile") << "slow=3000" << true;
+        QTest::newRow("sent meanwhile") << "hold" << true;
         QTest::newRow("still sending at the bound") << "hang" << false;
     }
 
@@ -333,6 +333,9 @@ private slots:
         QVERIFY(visibleItem(window->contentItem(), QStringLiteral("signOutWaitIndicator")));
 
         if (arrives) {
+            QVERIFY(state->waitingToSignOut());
+            QTRY_COMPARE(sentonce::requestsTo(signedIn, "POST", QRegularExpression(QStringLiteral("/issue/%1/comment$").arg(key))), 1);
+            signedIn.sandbox.releaseHeldReplies();
             QQuickItem *notice = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((notice = visibleItem(window->contentItem(), QStringLiteral("startupNoticeText"))),
                                      loadTimeoutMs);
@@ -742,13 +745,20 @@ private slots:
                                  loadTimeoutMs);
 
         signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue=%1*1").arg(fault));
-        // A hanging site: the wait for the reply ends sooner than a user's minute.
-        if (fault == QLatin1String("hang"))
-            signedIn.app->appState()->apiClient()->setTimeouts(std::chrono::milliseconds(3000),
-                                                               std::chrono::milliseconds(20000));
+        // A hanging site: the wait for the create's reply ends sooner than a
+        // user's minute; the look for the issue after it waits as long as
+        // the app's.
+        JiraAPIClient *client = signedIn.app->appState()->apiClient();
+        const bool hangs = fault == QLatin1String("hang");
+        if (hangs)
+            client->setTimeouts(std::chrono::milliseconds(500), JiraAPIClient::defaultTransferCap);
         scrollIntoView(create);
         click(create);
         const QRegularExpression createPath(QStringLiteral("/rest/api/3/issue$"));
+        if (hangs) {
+            QTRY_COMPARE(sentonce::requestsTo(signedIn, "POST", createPath), 1);
+            client->setTimeouts(JiraAPIClient::defaultIdleTimeout, JiraAPIClient::defaultTransferCap);
+        }
         if (made) {
             QTRY_VERIFY_WITH_TIMEOUT(!visibleWindowTitled(QStringLiteral("Create Issue")), loadTimeoutMs);
             QCOMPARE(sentonce::site(signedIn)->issueCount(), issuesBefore + 1);

@@ -18,6 +18,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // Whether the card of `key` shows whole on the board: drawn, inside the
@@ -107,13 +109,13 @@ private slots:
     }
 
     // The release's issues come while the project picker is open (the
-    // search that brings them is slow): its pop-up stays open, with the
-    // keyboard in it.
+    // site holds back the search that brings them until then): its pop-up
+    // stays open, with the keyboard in it.
     void aPickerStaysOpenWhileTheReleaseArrives()
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/search/jql=slow=2500*1"));
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/search/jql=hold*1"));
         QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -127,6 +129,15 @@ private slots:
         auto *popup = picker->property("popup").value<QObject *>();
         click(picker);
         QTRY_VERIFY(popup->property("opened").toBool());
+        const auto searched = [&] {
+            const QList<RecordedRequest> log = signedIn.sandbox.requestLog();
+            return std::any_of(log.cbegin(), log.cend(), [](const RecordedRequest &request) {
+                return request.path.endsWith(QLatin1String("/search/jql"));
+            });
+        };
+        QTRY_VERIFY(searched());
+        QCOMPARE(list->property("count").toInt(), 0);
+        signedIn.sandbox.releaseHeldReplies();
         QTRY_VERIFY_WITH_TIMEOUT(list->property("count").toInt() > 0, loadTimeoutMs);
         QTest::qWait(200); // a popup the filled list closed would be shut by now
         QVERIFY(popup->property("opened").toBool());

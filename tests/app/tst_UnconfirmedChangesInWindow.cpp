@@ -158,13 +158,15 @@ private slots:
         QTRY_VERIFY((target = cardOf(window, first)) && (card = cardOf(window, moved)));
 
         signedIn.addFault(QStringLiteral("PUT /ex/jira/*/rest/agile/1.0/issue/rank=act-then-cut*1"));
-        // The read of the order takes a moment, to see the card wait for it.
-        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/search/jql=slow=1500*1"));
+        // The read of the order waits until the card has been seen waiting for it.
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/search/jql=hold*1"));
         signedIn.sandbox.clearRequestLog();
         drag(window, card, target, 0.25);
 
         QTRY_VERIFY(findByName(cardOf(window, moved), QStringLiteral("cardPending"))
                     && qobject_cast<QQuickItem *>(findByName(cardOf(window, moved), QStringLiteral("cardPending")))->isVisible());
+        QTRY_VERIFY(requestsTo(signedIn, "GET", QStringLiteral("/api/3/search/jql")) > 0);
+        signedIn.sandbox.releaseHeldReplies();
         const QString sentence = QStringLiteral("The server did not confirm the new place of %1, so Tavolin re-read the "
                                                 "order: it is before %2.")
                                      .arg(moved, first);
@@ -215,7 +217,7 @@ private slots:
         QTest::qWait(100); // the popover's rows are laid out at the next polish
 
         signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/transitions=act-then-drop*1").arg(key));
-        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/issue/%1=slow=1500*1").arg(key));
+        signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/api/3/issue/%1=hold*1").arg(key));
         signedIn.sandbox.clearRequestLog();
         row = pickerRow(window, QStringLiteral("statusPopover"), QStringLiteral("In Progress"));
         QVERIFY(row);
@@ -223,6 +225,9 @@ private slots:
 
         QTRY_VERIFY(visibleItem(window->contentItem(), QStringLiteral("statusPending")));
         QTRY_VERIFY(visibleItem(cardOf(window, key), QStringLiteral("cardPending")));
+        // The issue read again has waited until then.
+        QTRY_VERIFY(requestsTo(signedIn, "GET", QStringLiteral("/api/3/issue/") + key) > 0);
+        signedIn.sandbox.releaseHeldReplies();
         QTRY_COMPARE_WITH_TIMEOUT(badge->property("name").toString(), QStringLiteral("In Progress"), loadTimeoutMs);
         QQuickItem *note = nullptr;
         QTRY_VERIFY((note = visibleItem(window->contentItem(), QStringLiteral("saveNoticeBannerText"))));

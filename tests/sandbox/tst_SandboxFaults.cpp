@@ -45,6 +45,8 @@ private slots:
         QTest::newRow("act, then answer late") << "POST /ex/jira/*/rest/api/3/issue/*/transitions=slow=1500*2"
                                                << "POST /ex/jira/*/rest/api/3/issue/*/transitions=slow=1500*2";
         QTest::newRow("slow without time") << "POST /x=slow=" << "";
+        QTest::newRow("act, then hold the answer") << "DELETE /ex/jira/*/rest/api/3/issue/*=hold*1"
+                                                   << "DELETE /ex/jira/*/rest/api/3/issue/*=hold*1";
         QTest::newRow("query item with an empty value") << "GET /x?jql==503" << "GET /x?jql==503";
         QTest::newRow("query without an item") << "GET /x?=503" << "";
         QTest::newRow("query item without =") << "GET /x?startAt=503" << "";
@@ -145,6 +147,7 @@ private slots:
         QTest::newRow("drop") << "act-then-drop";
         QTest::newRow("cut") << "act-then-cut";
         QTest::newRow("late") << "slow=1500";
+        QTest::newRow("held") << "hold";
     }
 
     void actingFaultsChangeTheSiteButSpoilTheAnswer()
@@ -169,7 +172,25 @@ private slots:
         };
         QTRY_COMPARE(summary(), QStringLiteral("Changed behind a fault"));
         QByteArray answer;
-        if (what.startsWith(QLatin1String("slow"))) {
+        int requests = 1;
+        if (what == QLatin1String("hold")) {
+            // Carried out, and no answer while the sandbox holds it, though a
+            // request sent after it has had its own.
+            QTcpSocket later;
+            later.connectToHost(QHostAddress::LocalHost, sandbox.port());
+            QVERIFY(later.waitForConnected(5000));
+            later.write("GET /ex/jira/" + sandbox.cloudId().toUtf8() + "/rest/api/3/issue/HBR-1 HTTP/1.1\r\n"
+                        "Host: 127.0.0.1\r\nAuthorization: Bearer " + sandbox.issueAccessToken().toUtf8() + "\r\n\r\n");
+            ++requests;
+            QTRY_VERIFY_WITH_TIMEOUT(later.bytesAvailable() > 0, 5000);
+            QVERIFY(later.readAll().startsWith("HTTP/1.1 200 "));
+            QCOMPARE(socket.bytesAvailable(), 0);
+            sandbox.releaseHeldReplies();
+            QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() > 0, 5000);
+            answer = socket.readAll();
+            QVERIFY(answer.startsWith("HTTP/1.1 204 "));
+            QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+        } else if (what.startsWith(QLatin1String("slow"))) {
             // Carried out, and still no answer (the sandbox shares this thread's event loop).
             QTest::qWait(200);
             QCOMPARE(socket.bytesAvailable(), 0);
@@ -189,7 +210,7 @@ private slots:
                 QVERIFY(answer.endsWith("\r\n\r\n"));
             }
         }
-        QCOMPARE(sandbox.requestLog().size(), 1);
+        QCOMPARE(sandbox.requestLog().size(), requests);
         QVERIFY(sandbox.faults().isEmpty());
     }
 

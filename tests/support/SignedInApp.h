@@ -2,6 +2,7 @@
 
 #include "SandboxServer.h"
 #include "WindowDriving.h"
+#include "api/JiraAPIClient.h"
 #include "app/AppSettings.h"
 #include "app/AppState.h"
 #include "app/PreferencesStore.h"
@@ -14,6 +15,7 @@
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QJsonObject>
 #include <QQuickWindow>
@@ -36,6 +38,18 @@ constexpr int loadTimeoutMs = 30000;
 #define QTRY_VERIFY2(expr, message) QTRY_VERIFY2_WITH_TIMEOUT((expr), (message), loadTimeoutMs)
 #undef QTRY_COMPARE
 #define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT((expr), (expected), loadTimeoutMs)
+
+// The app's pauses before it sends a request again (1, 2, 3 s after a
+// server error, Retry-After's after a 429) and between its tries to renew
+// the token (1 s, then 2 s) run a twentieth as long in the real-window
+// tests: what a test waits for is what follows them, not a user's patience.
+constexpr int pauseDivisor = 20;
+
+inline QCoro::Task<void> shortenedPause(std::chrono::milliseconds pause)
+{
+    QCoro::Task<> sleeping = QCoro::sleepFor(pause / pauseDivisor);
+    co_await std::move(sleeping);
+}
 
 // The real application (its composition root and MainWindow), signed in to
 // a sandbox site with a stored session, as a user finds it at the second
@@ -76,6 +90,9 @@ struct SignedInApp
                 store.setValue(it.key(), it.value());
         }
         app = std::make_unique<TavolinApp>(TavolinApp::Options{preferencesPath(), frameRestoreDelayMs});
+        app->appState()->apiClient()->setPauseFunction(&shortenedPause);
+        app->authManager()->setRefreshPauses(std::chrono::seconds(1) / pauseDivisor,
+                                             std::chrono::seconds(2) / pauseDivisor);
         return app->start() && app->mainWindow();
     }
 

@@ -26,11 +26,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption faultOption(
         QStringLiteral("fault"),
         QStringLiteral("Answer matching requests with a fault: 'METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body|retry-after=S|rotate-then-cut"
-                       "|act-then-drop|act-then-cut|slow=MS[*TIMES]' "
+                       "|act-then-drop|act-then-cut|slow=MS|hold[*TIMES]' "
                        "(\"*\" in PATH matches one segment; query items must be in the request with those values, "
                        "e.g. 'GET /ex/jira/*/rest/agile/1.0/board/1/issue?startAt=50=500' faults one page; "
-                       "the act-then faults and slow carry the request out first, then close the connection without "
-                       "an answer, cut the answer's body off halfway, or answer MS milliseconds late; "
+                       "the act-then faults, slow and hold carry the request out first, then close the connection without "
+                       "an answer, cut the answer's body off halfway, answer MS milliseconds late, or answer once "
+                       "the faults are cleared; "
                        "without *TIMES every request). Repeatable. At run time: "
                        "curl -H 'X-Sandbox-Control: 1' --data 'FAULT' http://127.0.0.1:PORT/sandbox/faults "
                        "(DELETE to clear, GET to list). "

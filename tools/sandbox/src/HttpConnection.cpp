@@ -1,6 +1,7 @@
 #include "HttpConnection.h"
 
 #include <QDir>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -244,7 +245,14 @@ bool HttpConnection::parseOneRequest()
     m_busy = true;
 
     const ScriptedReply reply = m_dispatcher(request);
-    if (reply.delayMs > 0) {
+    if (reply.heldUntil && !reply.heldUntil->isFinished()) {
+        auto *release = new QFutureWatcher<void>(this);
+        connect(release, &QFutureWatcherBase::finished, this, [this, release, reply] {
+            release->deleteLater();
+            send(reply);
+        });
+        release->setFuture(*reply.heldUntil);
+    } else if (reply.delayMs > 0) {
         QTimer::singleShot(reply.delayMs, this, [this, reply] { send(reply); });
     } else {
         send(reply);

@@ -8,13 +8,13 @@ std::optional<SandboxFault> SandboxFault::parse(const QString &text, QString *er
 {
     static const QRegularExpression shape(
         QStringLiteral("^\\s*([A-Za-z]+)\\s+(/[^=?\\s]*)(?:\\?([^=&\\s]+=[^=&\\s]*(?:&[^=&\\s]+=[^=&\\s]*)*))?"
-                       "=(\\d{3}|hang|drop-mid-body|retry-after=\\d{1,6}|rotate-then-cut|act-then-drop|act-then-cut|slow=\\d{1,7})"
+                       "=(\\d{3}|hang|drop-mid-body|retry-after=\\d{1,6}|rotate-then-cut|act-then-drop|act-then-cut|slow=\\d{1,7}|hold)"
                        "(?:\\*(\\d{1,6}))?\\s*$"));
     const QRegularExpressionMatch match = shape.match(text);
     if (!match.hasMatch()) {
         if (error)
             *error = QStringLiteral("Not a fault: \"%1\" (expected METHOD PATH[?NAME=VALUE&...]=STATUS|hang|drop-mid-body"
-                                    "|retry-after=S|rotate-then-cut|act-then-drop|act-then-cut|slow=MS[*TIMES])")
+                                    "|retry-after=S|rotate-then-cut|act-then-drop|act-then-cut|slow=MS|hold[*TIMES])")
                          .arg(text.trimmed());
         return std::nullopt;
     }
@@ -71,7 +71,7 @@ bool SandboxFault::matches(const QByteArray &requestMethod, const QString &path,
 bool SandboxFault::actsFirst() const
 {
     return what == QLatin1String("act-then-drop") || what == QLatin1String("act-then-cut")
-           || what.startsWith(QLatin1String("slow="));
+           || what.startsWith(QLatin1String("slow=")) || holds();
 }
 
 ScriptedReply SandboxFault::afterActing(ScriptedReply answer) const

@@ -28,6 +28,9 @@
 //     act-then-drop    carry the request out, then close the connection without a reply
 //     act-then-cut     carry the request out, then send half of its reply and close
 //     slow=MS          carry the request out, and answer MS milliseconds late
+//     hold             carry the request out, and answer once the sandbox is
+//                      told to (SandboxServer::releaseHeldReplies, or the
+//                      faults cleared)
 //     rotate-then-cut  POST /oauth/token only: the token endpoint does its
 //                      work (a refresh token is rotated), then the 200 breaks
 //                      off midway, so the client never sees the new tokens
@@ -44,8 +47,9 @@ struct SandboxFault
     static std::optional<SandboxFault> parse(const QString &text, QString *error);
 
     bool matches(const QByteArray &requestMethod, const QString &path, const QUrlQuery &query = {}) const;
-    // The faults that let the request take effect first (act-then-..., slow).
+    // The faults that let the request take effect first (act-then-..., slow, hold).
     bool actsFirst() const;
+    bool holds() const { return what == QLatin1String("hold"); }
     // The reply of a fault that does not act first.
     ScriptedReply reply() const;
     // The reply of a fault that acts first, made from the one the request got.

@@ -3,6 +3,7 @@
 #include "HttpConnection.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -63,6 +64,8 @@ QString seedFingerprint()
 
 SandboxServer::SandboxServer(QObject *parent) : QObject(parent)
 {
+    m_release = std::make_unique<QPromise<void>>();
+    m_release->start();
     for (const SiteSeed &seed : kSites) {
         const QString id = QString::fromLatin1(seed.cloudId);
         m_sites.push_back(std::make_unique<JiraSite>(id, QString::fromLatin1(seed.name),
@@ -263,6 +266,14 @@ void SandboxServer::addFault(SandboxFault fault)
 void SandboxServer::clearFaults()
 {
     m_faults.clear();
+    releaseHeldReplies();
+}
+
+void SandboxServer::releaseHeldReplies()
+{
+    std::unique_ptr<QPromise<void>> released = std::exchange(m_release, std::make_unique<QPromise<void>>());
+    m_release->start();
+    released->finish();
 }
 
 ScriptedReply SandboxServer::controlToken(const RecordedRequest &request)
@@ -453,7 +464,10 @@ ScriptedReply SandboxServer::dispatch(const RecordedRequest &request)
         if (!fault.actsFirst())
             return fault.reply();
         // The request takes effect as usual; only its answer goes wrong.
-        return fault.afterActing(answer(request));
+        ScriptedReply acted = fault.afterActing(answer(request));
+        if (fault.holds())
+            acted.heldUntil = m_release->future();
+        return acted;
     }
     return answer(request);
 }

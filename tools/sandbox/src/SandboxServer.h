@@ -80,6 +80,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QQueue>
 #include <QTemporaryDir>
 #include <QString>
@@ -137,7 +138,11 @@ public:
     // requests that carry "X-Sandbox-Control: 1" (a web page cannot send it
     // without the sandbox's consent) and never needs a token.
     void addFault(SandboxFault fault);
+    // Also answers the requests that a "hold" fault keeps waiting.
     void clearFaults();
+    // Answers the requests that a "hold" fault keeps waiting; a request held
+    // after this waits for the next call.
+    void releaseHeldReplies();
     QList<SandboxFault> faults() const { return m_faults; }
 
     // Stress text on every site (see JiraSite::applyTextStress); call before
@@ -206,6 +211,8 @@ private:
     QHash<QString, QQueue<ScriptedReply>> m_scripted; // "METHOD path"
     QList<RecordedRequest> m_log;
     QList<SandboxFault> m_faults;
+    // Finished by releaseHeldReplies: the held replies go out.
+    std::unique_ptr<QPromise<void>> m_release;
     // Where uploaded files too big for memory are kept: a folder of its own,
     // or the state folder's "attachment-files".
     QTemporaryDir m_files;

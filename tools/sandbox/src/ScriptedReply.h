@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
+
+#include <optional>
 
 // One reply of the sandbox: either queued by a test for a route, or produced by a
 // route handler. Besides ordinary replies it can model transport faults.
@@ -18,6 +21,7 @@ struct ScriptedReply
     bool dropMidBody = false;  // announce the full length, send half the body, then close
     bool neverAnswer = false;  // read the request and keep the connection silent
     bool closeWithoutAnswer = false; // read the request and close the connection without a byte
+    std::optional<QFuture<void>> heldUntil; // answer once this has finished
 
     void addHeader(const QByteArray &name, const QByteArray &value) { headers.append(qMakePair(name, value)); }
 
