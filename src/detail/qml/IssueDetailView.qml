@@ -204,7 +204,7 @@ Rectangle {
                 objectName: "saveErrorBanner"
                 // A refusal of the field being edited is said beside it instead.
                 visible: root.viewModel.fieldEdits.saveError !== ""
-                         && (root.viewModel.fieldEdits.refusedField < 0
+                         && (root.viewModel.fieldEdits.refusedField === IssueFieldEdits.None
                              || root.viewModel.fieldEdits.refusedField !== root.viewModel.fieldEdits.editingField)
                 Layout.fillWidth: true
                 implicitHeight: bannerRow.implicitHeight + 16
