@@ -176,9 +176,7 @@ ColumnLayout {
                        .concat(root.mainViewModel.boards) /* 6.4 qmllint: no Array methods on C++ lists */ // qmllint disable type
                 textRole: "name"
                 valueRole: "id"
-                readonly property string selectedId: root.mainViewModel.selectedBoardId === null
-                                                     || root.mainViewModel.selectedBoardId === undefined
-                                                     ? "" : String(root.mainViewModel.selectedBoardId)
+                readonly property string selectedId: root.mainViewModel.selectedBoardId
                 currentIndex: Math.max(0, root.indexIn(model, "id", selectedId))
                 // Only a change is reported: the board chosen again
                 // stays as it is, with its selected issue and panel.
