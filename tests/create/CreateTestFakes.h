@@ -1,8 +1,8 @@
 #pragma once
 
-// Scripted fakes of the services the create view model talks to, and a
-// recording analytics client. Each fake records its calls; replies are taken
-// from a queue (a value or an error, optionally held back by a gate).
+// Scripted fakes of the services the create view model talks to. Each fake
+// records its calls; replies are taken from a queue (a value or an error,
+// optionally held back by a gate).
 
 #include "core/AnalyticsClient.h"
 #include "api/APIError.h"
@@ -16,6 +16,7 @@
 #include "services/AbstractProjectService.h"
 #include "support/FakeReplies.h"
 #include "support/FakeUserService.h"
+#include "support/RecordingAnalytics.h"
 
 #include <QCoro/QCoroTask>
 
@@ -168,14 +169,6 @@ public:
     }
 };
 
-class RecordingCreateAnalytics : public AnalyticsClient
-{
-public:
-    QList<std::pair<AnalyticsEvent, QVariantMap>> events;
-    void capture(AnalyticsEvent event, const QVariantMap &properties) override { events.append({event, properties}); }
-    void setOptOut(bool) override {}
-};
-
 // The fakes of every service the create view model uses, and a view model of
 // project "HBR" over them.
 struct CreateViewModelFixture
@@ -186,7 +179,7 @@ struct CreateViewModelFixture
     FakeAttachmentService attachments;
     FakeUserService users;
     FakeIssueCreator creator;
-    RecordingCreateAnalytics analytics;
+    RecordingAnalytics analytics;
     std::unique_ptr<CreateIssueViewModel> vm = std::make_unique<CreateIssueViewModel>(
         "HBR", CreateIssueViewModel::Services{&projects, &fields, &issues, &attachments, &users, &creator, &analytics});
 };

@@ -297,8 +297,8 @@ private slots:
         QCOMPARE(f.attachments.calls.at(2).filename, QString("c.txt"));
         QCOMPARE(f.attachments.calls.at(1).issueKey, QString("HBR-46"));
         QCOMPARE(f.analytics.events.size(), 1);
-        QCOMPARE(f.analytics.events.at(0).first, AnalyticsEvent::IssueCreated);
-        QCOMPARE(f.analytics.events.at(0).second, (QVariantMap{{"attachments", 3}}));
+        QCOMPARE(f.analytics.events.at(0), analyticsEventName(AnalyticsEvent::IssueCreated));
+        QCOMPARE(f.analytics.propertyMaps.at(0), (QVariantMap{{"attachments", 3}}));
         QCOMPARE(f.created.size(), 1);
         QCOMPARE(f.created.at(0).key(), QString("HBR-46"));
         QCOMPARE(f.vm->isSubmitting(), false);
