@@ -11,9 +11,9 @@
 #include "model/JiraProject.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractAttachmentService.h"
-#include "services/AbstractFieldService.h"
 #include "services/AbstractIssueService.h"
 #include "services/AbstractProjectService.h"
+#include "support/FakeFieldService.h"
 #include "support/FakeReplies.h"
 #include "support/FakeUserService.h"
 #include "support/RecordingAnalytics.h"
@@ -29,6 +29,13 @@
 struct Failure
 {
     QString message;
+
+    // For the shared fakes, which take their replies as Scripted.
+    template<class T>
+    operator Scripted<T>() const
+    {
+        return {T(), message, {}};
+    }
 };
 
 inline Failure fail(const QString &message)
@@ -46,6 +53,8 @@ struct Reply
     Reply() = default;
     Reply(T v, GatePtr g = {}) : value(std::move(v)), gate(std::move(g)) {}
     Reply(Failure failure, GatePtr g = {}) : error(failure.message), gate(std::move(g)) {}
+    // For the shared fakes, which take their replies as Scripted.
+    operator Scripted<T>() const { return {value, error, gate}; }
 };
 
 template<class T>
@@ -85,21 +94,6 @@ public:
     }
     QCoro::Task<QList<JiraFixVersion>> fetchVersions(QString) override { throw std::logic_error("not used"); }
     QCoro::Task<QList<JiraPriority>> fetchPriorities() override { throw std::logic_error("not used"); }
-};
-
-class FakeFieldService : public AbstractFieldService
-{
-public:
-    QList<Reply<CreateMetaResponse>> metaReplies;
-    QList<std::pair<QString, QString>> metaCalls;
-
-    QCoro::Task<QList<JiraField>> fetchFields(bool) override { throw std::logic_error("not used"); }
-    QCoro::Task<CreateMetaResponse> fetchCreateMeta(QString projectKey, QString issueTypeId) override
-    {
-        metaCalls.append({projectKey, issueTypeId});
-        return play(metaReplies);
-    }
-    void clearSession() override {}
 };
 
 class FakeCreateIssueService : public AbstractIssueService

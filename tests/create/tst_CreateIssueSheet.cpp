@@ -51,7 +51,7 @@ struct Sheet : CreateViewModelFixture
         JiraProject project;
         project.issueTypes = QList<JiraIssueType>{issueType("10001", "Story", false, 0)};
         projects.projectReplies = {ok(project)};
-        fields.metaReplies.append(ok(meta(fieldsJson), metaGate));
+        fields.createMetaReplies.append(ok(meta(fieldsJson), metaGate));
         users.currentUserReplies.queued.append({user("me", "Me")});
     }
 

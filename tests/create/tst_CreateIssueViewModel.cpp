@@ -60,7 +60,7 @@ struct Fixture : CreateViewModelFixture
     void loadStory()
     {
         projects.projectReplies.append(ok(project({story, task})));
-        fields.metaReplies.append(ok(meta(storyFields)));
+        fields.createMetaReplies.append(ok(meta(storyFields)));
         await(vm->loadIssueTypes());
         QTRY_VERIFY(!vm->isLoadingMeta());
     }
@@ -95,13 +95,13 @@ private slots:
         QFETCH(QString, chosen);
         Fixture f;
         f.projects.projectReplies.append(ok(project(types)));
-        f.fields.metaReplies.append(ok(meta(taskFields)));
+        f.fields.createMetaReplies.append(ok(meta(taskFields)));
         await(f.vm->loadIssueTypes());
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.projects.projectCalls, QStringList{"HBR"});
         QCOMPARE(f.vm->issueTypes(), types);
         QCOMPARE(f.vm->selectedIssueTypeId(), chosen);
-        QCOMPARE(f.fields.metaCalls.size(), chosen.isEmpty() ? 0 : 1);
+        QCOMPARE(f.fields.createMetaCalls.size(), chosen.isEmpty() ? 0 : 1);
         QCOMPARE(f.vm->error(), std::nullopt);
         QCOMPARE(f.vm->isLoadingIssueTypes(), false);
     }
@@ -129,11 +129,11 @@ private slots:
         f.vm->setSelectedPriorityId("1");
         f.vm->setFieldOption("customfield_10030", "10100");
         QSignalSpy typeChanged(f.vm.get(), &CreateIssueViewModel::selectedIssueTypeChanged);
-        f.fields.metaReplies.append(ok(meta(storyFields)));
+        f.fields.createMetaReplies.append(ok(meta(storyFields)));
         f.vm->setSelectedIssueType(story);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(typeChanged.count(), 0); // equal value: no notification, still a reload
-        QCOMPARE(f.fields.metaCalls.size(), 2);
+        QCOMPARE(f.fields.createMetaCalls.size(), 2);
         QCOMPARE(f.vm->selectedPriorityId(), QString("3"));
         QCOMPARE(f.vm->form().selectedOption("customfield_10030")->id, QString("10101"));
     }
@@ -149,7 +149,7 @@ private slots:
         {
             Fixture f;
             f.loadStory();
-            f.fields.metaReplies.append(ok(meta(storyFields)));
+            f.fields.createMetaReplies.append(ok(meta(storyFields)));
             f.vm->setSelectedIssueType(task);
             QTRY_VERIFY(!f.vm->isLoadingMeta());
             f.vm->setSummary("Harbor crane sensor drifts");
@@ -169,7 +169,7 @@ private slots:
         g.vm->takeUpFormOfEarlierSession(&drafts);
         QVERIFY(!drafts.hasDrafts());
         g.projects.projectReplies.append(ok(project({story, task})));
-        g.fields.metaReplies.append(ok(meta(storyFields)));
+        g.fields.createMetaReplies.append(ok(meta(storyFields)));
         await(g.vm->loadIssueTypes());
         QTRY_VERIFY(!g.vm->isLoadingMeta());
         QCOMPARE(g.vm->selectedIssueTypeId(), task.id);
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(g.vm->form().textValue("customfield_10037"), QString("CR-88"));
         QCOMPARE(g.vm->form().userValue("reporter")->accountId, QString("me"));
         // Another type chosen afterwards starts from its own defaults.
-        QCOMPARE(g.fields.metaCalls.size(), 1);
+        QCOMPARE(g.fields.createMetaCalls.size(), 1);
     }
 
     void reporterIsFetchedOnceAndNeverReplaced()
@@ -190,13 +190,13 @@ private slots:
         f.users.assignableReplies.queued.append({QList<JiraUser>{user("u2", "Ann"), user("u3", "Bob")}});
         await(f.vm->loadAssignableUsers());
         f.vm->setFieldUser("reporter", "u3");
-        f.fields.metaReplies.append(ok(meta(taskFields)));
+        f.fields.createMetaReplies.append(ok(meta(taskFields)));
         f.vm->setSelectedIssueType(task);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.vm->form().userValue("reporter")->accountId, QString("u3"));
         // Cleared, the next type's load fills it with the user fetched before.
         f.vm->setFieldUser("reporter", "");
-        f.fields.metaReplies.append(ok(meta(storyFields)));
+        f.fields.createMetaReplies.append(ok(meta(storyFields)));
         f.vm->setSelectedIssueType(story);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.vm->form().userValue("reporter")->accountId, QString("me"));
@@ -210,7 +210,7 @@ private slots:
         f.loadStory();
         QVERIFY(!f.vm->form().userValue("reporter"));
         QCOMPARE(f.vm->error(), std::nullopt); // the form is not told
-        f.fields.metaReplies.append(ok(meta(storyFields)));
+        f.fields.createMetaReplies.append(ok(meta(storyFields)));
         f.vm->setSelectedIssueType(story);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.users.currentUserCalls, 2);
@@ -222,14 +222,14 @@ private slots:
         Fixture f;
         f.projects.projectReplies.append(ok(project({story, task})));
         const auto storyGate = std::make_shared<Gate>();
-        f.fields.metaReplies.append(ok(meta(storyFields), storyGate));
+        f.fields.createMetaReplies.append(ok(meta(storyFields), storyGate));
         await(f.vm->loadIssueTypes());
         QVERIFY(f.vm->isLoadingMeta());
         QVERIFY(f.vm->showsLoading());
 
         // Task is chosen while Story's metadata is still on its way.
         const auto taskGate = std::make_shared<Gate>();
-        f.fields.metaReplies.append(ok(meta(taskFields), taskGate));
+        f.fields.createMetaReplies.append(ok(meta(taskFields), taskGate));
         f.vm->setSelectedIssueType(task);
         storyGate->release();
         QCoreApplication::processEvents();
@@ -247,7 +247,7 @@ private slots:
     {
         Fixture f;
         f.loadStory();
-        f.fields.metaReplies.append(fail("Not found."));
+        f.fields.createMetaReplies.append(fail("Not found."));
         f.vm->setSelectedIssueType(task);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.vm->errorText(), QString("Failed to load field metadata: Not found."));
@@ -457,7 +457,7 @@ private slots:
     void validationFailuresSendNothing()
     {
         Fixture f;
-        f.fields.metaReplies.append(ok(meta(R"([
+        f.fields.createMetaReplies.append(ok(meta(R"([
             {"fieldId":"customfield_1","name":"Zone","required":true,"schema":{"type":"string"}},
             {"fieldId":"summary","name":"Summary","required":true,"schema":{"type":"string"}}])")));
         f.projects.projectReplies.append(ok(project({story})));
@@ -482,7 +482,7 @@ private slots:
     void messagesGoAsTheirFieldsAreMended()
     {
         Fixture f;
-        f.fields.metaReplies.append(ok(meta(R"([
+        f.fields.createMetaReplies.append(ok(meta(R"([
             {"fieldId":"customfield_1","name":"Zone","required":true,"schema":{"type":"string"}},
             {"fieldId":"parent","name":"Parent","required":true,"schema":{"type":"issuelink"}},
             {"fieldId":"summary","name":"Summary","required":true,"schema":{"type":"string"}}])")));
@@ -526,7 +526,7 @@ private slots:
         Fixture f;
         f.loadStory();
         f.vm->setFieldText("customfield_10037", "ACME-1");
-        f.fields.metaReplies.append(ok(meta(taskFields)));
+        f.fields.createMetaReplies.append(ok(meta(taskFields)));
         f.vm->setSelectedIssueType(task);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.vm->form().textValue("customfield_10037"), QString("ACME-1"));
@@ -548,7 +548,7 @@ private slots:
         QVERIFY(f.issues.searchCalls.isEmpty());
         QVERIFY(!f.vm->isLoadingParents());
         f.projects.projectReplies.append(ok(project({story, epic})));
-        f.fields.metaReplies.append(ok(meta(taskFields)));
+        f.fields.createMetaReplies.append(ok(meta(taskFields)));
         await(f.vm->loadIssueTypes());
         f.issues.searchReplies = {fail("offline"), {{issue("HBR-1", "Epic one")}}};
         await(f.vm->loadParentCandidates());

@@ -16,7 +16,7 @@ struct MainHubFixture
     ScriptedBoardService boards{&journal};
     ScriptedIssueService issues{&journal};
     JournalledUserService users{&journal};
-    ScriptedFieldService fields{&journal};
+    FakeFieldService fields{&journal};
     TestMainPreferences preferences;
     TestPreferences boardPreferences;
     std::unique_ptr<MainViewModel> hub;

@@ -5,20 +5,12 @@
 
 #include "board/BoardTestFakes.h"
 #include "main/MainPreferences.h"
-#include "services/AbstractFieldService.h"
 #include "services/AbstractProjectService.h"
+#include "support/CallJournal.h"
+#include "support/FakeFieldService.h"
 #include "support/FakeUserService.h"
 
 #include <QStringList>
-
-// Every call is recorded in one shared journal ("projects", "fields",
-// "boards:KEY", "configuration:ID", "versions:KEY", "search:JQL", ...), so
-// tests can check the order of requests across services.
-struct CallJournal
-{
-    QStringList calls;
-    int count(const QString &call) const { return int(calls.count(call)); }
-};
 
 class ScriptedProjectService : public AbstractProjectService
 {
@@ -91,25 +83,6 @@ public:
                                             : issueReplies.takeFirst();
         return answer(reply);
     }
-
-private:
-    CallJournal *m_journal;
-};
-
-class ScriptedFieldService : public AbstractFieldService
-{
-public:
-    explicit ScriptedFieldService(CallJournal *journal) : m_journal(journal) {}
-    QList<Scripted<QList<JiraField>>> fieldReplies;
-
-    QCoro::Task<QList<JiraField>> fetchFields(bool) override
-    {
-        m_journal->calls.append(QStringLiteral("fields"));
-        auto reply = fieldReplies.isEmpty() ? Scripted<QList<JiraField>>{} : fieldReplies.takeFirst();
-        return answer(reply);
-    }
-    QCoro::Task<CreateMetaResponse> fetchCreateMeta(QString, QString) override { throw std::logic_error("not used"); }
-    void clearSession() override {}
 
 private:
     CallJournal *m_journal;
