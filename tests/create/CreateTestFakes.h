@@ -10,9 +10,9 @@
 #include "create/CreateIssueViewModel.h"
 #include "model/JiraProject.h"
 #include "model/UserFacingError.h"
-#include "services/AbstractAttachmentService.h"
 #include "services/AbstractIssueService.h"
 #include "services/AbstractProjectService.h"
+#include "support/FakeAttachmentService.h"
 #include "support/FakeFieldService.h"
 #include "support/FakeReplies.h"
 #include "support/FakeUserService.h"
@@ -124,27 +124,6 @@ public:
     QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { throw std::logic_error("not used"); }
     QCoro::Task<void> deleteIssue(QString) override { throw std::logic_error("not used"); }
     QCoro::Task<void> archiveIssue(QString) override { throw std::logic_error("not used"); }
-};
-
-class FakeAttachmentService : public AbstractAttachmentService
-{
-public:
-    struct Call
-    {
-        QString issueKey;
-        QString filename;
-        QByteArray data;
-        std::optional<QString> mimeType;
-    };
-    QList<Reply<JiraAttachment>> uploadReplies;
-    QList<Call> calls;
-
-    QCoro::Task<JiraAttachment> uploadAttachment(QString issueKey, QString filename, UploadSource source,
-                                                 std::optional<QString> mimeType, UploadProgress) override
-    {
-        calls.append({issueKey, filename, source.bytes, mimeType});
-        return play(uploadReplies);
-    }
 };
 
 class FakeIssueCreator : public AbstractIssueCreator

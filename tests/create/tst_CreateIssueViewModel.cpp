@@ -286,7 +286,7 @@ private slots:
             f.vm->pendingAttachmentsModel()->append(attachment);
         }
         f.creator.replies.append(ok(CreateIssueResponse{"10050", "HBR-46", "https://example.test/rest/api/3/issue/10050"}));
-        f.attachments.uploadReplies = {{}, fail("Upload refused."), {}};
+        f.attachments.uploadReplies.queued = {{}, fail("Upload refused."), {}};
         f.issues.fetchReplies.append(ok(issue("HBR-46", "New thing", "10050")));
 
         const std::optional<JiraIssue> issue = await(f.vm->submit());

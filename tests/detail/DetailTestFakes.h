@@ -7,13 +7,13 @@
 
 #include "board/BoardTestFakes.h"
 #include "detail/IssueDetailViewModel.h"
+#include "support/FakeAttachmentService.h"
 #include "support/FakeUserService.h"
 #include "support/RecordingAnalytics.h"
 
 #include <utility>
 
 #include "model/JsonCodec.h"
-#include "services/AbstractAttachmentService.h"
 #include "api/APIError.h"
 #include "services/AbstractCommentService.h"
 #include "services/AbstractProjectService.h"
@@ -144,25 +144,6 @@ public:
     }
 };
 
-class DetailAttachmentService : public AbstractAttachmentService
-{
-public:
-    QSet<QString> failing; // file names whose upload fails
-    QStringList calls;     // "KEY name"
-
-    QCoro::Task<JiraAttachment> uploadAttachment(QString key, QString filename, UploadSource,
-                                                 std::optional<QString>, UploadProgress) override
-    {
-        calls.append(key + QLatin1Char(' ') + filename);
-        if (failing.contains(filename))
-            throw UserFacingError(QStringLiteral("Upload refused"));
-        JiraAttachment attachment;
-        attachment.id = QString::number(calls.size());
-        attachment.filename = filename;
-        co_return attachment;
-    }
-};
-
 class DetailProjectService : public AbstractProjectService
 {
 public:
@@ -233,7 +214,7 @@ struct DetailViewModelFixture
     DetailIssueService issues;
     DetailCommentService comments;
     FakeUserService users;
-    DetailAttachmentService attachments;
+    FakeAttachmentService attachments;
     DetailProjectService projects;
     RecordingAnalytics analytics;
     IssueDetailViewModel viewModel{&issues, &comments, &users, &attachments, &projects, &analytics};

@@ -117,7 +117,7 @@ void tst_IssueDetailDocuments::followsTheOpenIssue()
     DetailIssueService issues;
     DetailCommentService comments;
     FakeUserService users;
-    DetailAttachmentService attachments;
+    FakeAttachmentService attachments;
     DetailProjectService projects;
     IssueDetailViewModel viewModel(&issues, &comments, &users, &attachments, &projects);
 
@@ -163,7 +163,7 @@ void tst_IssueDetailDocuments::tilesOpenTheLightboxes()
     DetailIssueService issues;
     DetailCommentService comments;
     FakeUserService users;
-    DetailAttachmentService attachments;
+    FakeAttachmentService attachments;
     DetailProjectService projects;
     IssueDetailViewModel viewModel(&issues, &comments, &users, &attachments, &projects);
     JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"));

@@ -491,7 +491,7 @@ void tst_IssueDetailViewModel::saveErrorsAndPendingFilesStayWithTheirIssue()
     QCOMPARE(g.viewModel.pendingAttachments().first().filename, QStringLiteral("b.pdf"));
     QCOMPARE(g.viewModel.uploadError(), QStringLiteral("Failed to upload b.pdf: Upload refused"));
     await(g.viewModel.uploadPendingAttachments());
-    QCOMPARE(g.attachments.calls, QStringList{QStringLiteral("PRJ-2 b.pdf")});
+    QCOMPARE(g.attachments.uploads(), QStringList{QStringLiteral("PRJ-2 b.pdf")});
     QVERIFY(g.viewModel.pendingAttachments().isEmpty());
     g.open(QStringLiteral("PRJ-1"));
     QCOMPARE(g.viewModel.pendingAttachments().size(), 1);
@@ -555,9 +555,9 @@ void tst_IssueDetailViewModel::uploadsGoOnAfterAFailure()
     for (const char *name : {"a.png", "b.pdf", "c.txt"})
         files.append(PendingAttachment{QUuid::createUuid(), QString::fromLatin1(name), QByteArray("data"), std::nullopt, std::nullopt});
     f.viewModel.setPendingAttachments(files);
-    f.attachments.failing.insert(QStringLiteral("b.pdf"));
+    f.attachments.uploadReplies.forArgument.insert(QStringLiteral("b.pdf"), {{}, QStringLiteral("Upload refused"), {}});
     await(f.viewModel.uploadPendingAttachments());
-    QCOMPARE(f.attachments.calls, (QStringList{QStringLiteral("PRJ-1 a.png"), QStringLiteral("PRJ-1 b.pdf"), QStringLiteral("PRJ-1 c.txt")}));
+    QCOMPARE(f.attachments.uploads(), (QStringList{QStringLiteral("PRJ-1 a.png"), QStringLiteral("PRJ-1 b.pdf"), QStringLiteral("PRJ-1 c.txt")}));
     // Said beside the Upload button, not with the saves at the panel's top.
     QCOMPARE(f.viewModel.uploadError(), QStringLiteral("Failed to upload b.pdf: Upload refused"));
     QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::nullopt);
@@ -575,7 +575,7 @@ void tst_IssueDetailViewModel::uploadsGoOnAfterAFailure()
     QCOMPARE(f.issues.fetchCalls.size(), 3);
     QCOMPARE(f.viewModel.pendingAttachments().size(), 1);
     // Pressed again once the server takes it: gone from the list.
-    f.attachments.failing.clear();
+    f.attachments.uploadReplies.forArgument.clear();
     await(f.viewModel.uploadPendingAttachments());
     QVERIFY(f.viewModel.pendingAttachments().isEmpty());
     QCOMPARE(analyticsEventNames(f.analytics).last(), QStringLiteral("attachments_uploaded count=1"));

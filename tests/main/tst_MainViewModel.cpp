@@ -195,7 +195,7 @@ private slots:
         DetailIssueService issues;
         DetailCommentService comments;
         FakeUserService users;
-        DetailAttachmentService attachments;
+        FakeAttachmentService attachments;
         DetailProjectService projects;
         CallJournal journal;
         ScriptedBoardService boards{&journal};
