@@ -11,9 +11,9 @@
 #include "model/JiraProject.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractIssueService.h"
-#include "services/AbstractProjectService.h"
 #include "support/FakeAttachmentService.h"
 #include "support/FakeFieldService.h"
+#include "support/FakeProjectService.h"
 #include "support/FakeReplies.h"
 #include "support/FakeUserService.h"
 #include "support/RecordingAnalytics.h"
@@ -79,22 +79,6 @@ QCoro::Task<T> play(QList<Reply<T>> &queue)
 {
     return playReply(queue.isEmpty() ? Reply<T>{} : queue.takeFirst());
 }
-
-class FakeProjectService : public AbstractProjectService
-{
-public:
-    QList<Reply<JiraProject>> projectReplies;
-    QStringList projectCalls;
-
-    QCoro::Task<QList<JiraProject>> fetchProjects() override { throw std::logic_error("not used"); }
-    QCoro::Task<JiraProject> fetchProject(QString key) override
-    {
-        projectCalls.append(key);
-        return play(projectReplies);
-    }
-    QCoro::Task<QList<JiraFixVersion>> fetchVersions(QString) override { throw std::logic_error("not used"); }
-    QCoro::Task<QList<JiraPriority>> fetchPriorities() override { throw std::logic_error("not used"); }
-};
 
 class FakeCreateIssueService : public AbstractIssueService
 {

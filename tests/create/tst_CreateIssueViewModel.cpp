@@ -59,7 +59,7 @@ struct Fixture : CreateViewModelFixture
     // Loads the project (Story chosen) with the Story metadata.
     void loadStory()
     {
-        projects.projectReplies.append(ok(project({story, task})));
+        projects.projectReplies.queued.append(ok(project({story, task})));
         fields.createMetaReplies.append(ok(meta(storyFields)));
         await(vm->loadIssueTypes());
         QTRY_VERIFY(!vm->isLoadingMeta());
@@ -94,7 +94,7 @@ private slots:
         QFETCH(QList<JiraIssueType>, types);
         QFETCH(QString, chosen);
         Fixture f;
-        f.projects.projectReplies.append(ok(project(types)));
+        f.projects.projectReplies.queued.append(ok(project(types)));
         f.fields.createMetaReplies.append(ok(meta(taskFields)));
         await(f.vm->loadIssueTypes());
         QTRY_VERIFY(!f.vm->isLoadingMeta());
@@ -109,7 +109,7 @@ private slots:
     void issueTypeFailureShowsMessage()
     {
         Fixture f;
-        f.projects.projectReplies.append(fail("The server is unavailable."));
+        f.projects.projectReplies.queued.append(fail("The server is unavailable."));
         await(f.vm->loadIssueTypes());
         QCOMPARE(f.vm->errorText(), QString("Failed to load issue types: The server is unavailable."));
         QVERIFY(!f.vm->isLoadingIssueTypes());
@@ -168,7 +168,7 @@ private slots:
         Fixture g;
         g.vm->takeUpFormOfEarlierSession(&drafts);
         QVERIFY(!drafts.hasDrafts());
-        g.projects.projectReplies.append(ok(project({story, task})));
+        g.projects.projectReplies.queued.append(ok(project({story, task})));
         g.fields.createMetaReplies.append(ok(meta(storyFields)));
         await(g.vm->loadIssueTypes());
         QTRY_VERIFY(!g.vm->isLoadingMeta());
@@ -220,7 +220,7 @@ private slots:
     void lateMetadataForAnEarlierTypeIsDropped()
     {
         Fixture f;
-        f.projects.projectReplies.append(ok(project({story, task})));
+        f.projects.projectReplies.queued.append(ok(project({story, task})));
         const auto storyGate = std::make_shared<Gate>();
         f.fields.createMetaReplies.append(ok(meta(storyFields), storyGate));
         await(f.vm->loadIssueTypes());
@@ -460,7 +460,7 @@ private slots:
         f.fields.createMetaReplies.append(ok(meta(R"([
             {"fieldId":"customfield_1","name":"Zone","required":true,"schema":{"type":"string"}},
             {"fieldId":"summary","name":"Summary","required":true,"schema":{"type":"string"}}])")));
-        f.projects.projectReplies.append(ok(project({story})));
+        f.projects.projectReplies.queued.append(ok(project({story})));
         await(f.vm->loadIssueTypes());
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QVERIFY(!await(f.vm->submit()));
@@ -486,7 +486,7 @@ private slots:
             {"fieldId":"customfield_1","name":"Zone","required":true,"schema":{"type":"string"}},
             {"fieldId":"parent","name":"Parent","required":true,"schema":{"type":"issuelink"}},
             {"fieldId":"summary","name":"Summary","required":true,"schema":{"type":"string"}}])")));
-        f.projects.projectReplies.append(ok(project({story})));
+        f.projects.projectReplies.queued.append(ok(project({story})));
         await(f.vm->loadIssueTypes());
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QVERIFY(!await(f.vm->submit()));
@@ -547,7 +547,7 @@ private slots:
         await(f.vm->loadParentCandidates()); // no type chosen: nothing
         QVERIFY(f.issues.searchCalls.isEmpty());
         QVERIFY(!f.vm->isLoadingParents());
-        f.projects.projectReplies.append(ok(project({story, epic})));
+        f.projects.projectReplies.queued.append(ok(project({story, epic})));
         f.fields.createMetaReplies.append(ok(meta(taskFields)));
         await(f.vm->loadIssueTypes());
         f.issues.searchReplies = {fail("offline"), {{issue("HBR-1", "Epic one")}}};

@@ -8,6 +8,7 @@
 #include "board/BoardTestFakes.h"
 #include "detail/IssueDetailViewModel.h"
 #include "support/FakeAttachmentService.h"
+#include "support/FakeProjectService.h"
 #include "support/FakeUserService.h"
 #include "support/RecordingAnalytics.h"
 
@@ -16,7 +17,6 @@
 #include "model/JsonCodec.h"
 #include "api/APIError.h"
 #include "services/AbstractCommentService.h"
-#include "services/AbstractProjectService.h"
 #include "services/UpdateIssueRequest.h"
 
 #include <QHash>
@@ -144,44 +144,6 @@ public:
     }
 };
 
-class DetailProjectService : public AbstractProjectService
-{
-public:
-    QList<JiraFixVersion> versions;
-    QList<JiraPriority> priorities;
-    QList<JiraIssueType> issueTypes;
-    QList<Hold> listHolds; // shared by the three list reads, in call order
-    int versionCalls = 0;
-    int priorityCalls = 0;
-    int projectCalls = 0;
-
-    QCoro::Task<QList<JiraProject>> fetchProjects() override { co_return QList<JiraProject>(); }
-    QCoro::Task<JiraProject> fetchProject(QString key) override
-    {
-        ++projectCalls;
-        auto hold = playHold(takeHold(listHolds));
-        co_await hold;
-        JiraProject project;
-        project.key = key;
-        project.issueTypes = issueTypes;
-        co_return project;
-    }
-    QCoro::Task<QList<JiraFixVersion>> fetchVersions(QString) override
-    {
-        ++versionCalls;
-        auto hold = playHold(takeHold(listHolds));
-        co_await hold;
-        co_return versions;
-    }
-    QCoro::Task<QList<JiraPriority>> fetchPriorities() override
-    {
-        ++priorityCalls;
-        auto hold = playHold(takeHold(listHolds));
-        co_await hold;
-        co_return priorities;
-    }
-};
-
 // An issue of project "PRJ" with a few fields set.
 inline JiraIssue makeDetailIssue(const QString &key, const QString &summary = QString())
 {
@@ -215,7 +177,7 @@ struct DetailViewModelFixture
     DetailCommentService comments;
     FakeUserService users;
     FakeAttachmentService attachments;
-    DetailProjectService projects;
+    FakeProjectService projects;
     RecordingAnalytics analytics;
     IssueDetailViewModel viewModel{&issues, &comments, &users, &attachments, &projects, &analytics};
 };

@@ -118,7 +118,7 @@ void tst_IssueDetailDocuments::followsTheOpenIssue()
     DetailCommentService comments;
     FakeUserService users;
     FakeAttachmentService attachments;
-    DetailProjectService projects;
+    FakeProjectService projects;
     IssueDetailViewModel viewModel(&issues, &comments, &users, &attachments, &projects);
 
     JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"));
@@ -164,7 +164,7 @@ void tst_IssueDetailDocuments::tilesOpenTheLightboxes()
     DetailCommentService comments;
     FakeUserService users;
     FakeAttachmentService attachments;
-    DetailProjectService projects;
+    FakeProjectService projects;
     IssueDetailViewModel viewModel(&issues, &comments, &users, &attachments, &projects);
     JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"));
     issue.mutableFields().attachment =

@@ -12,7 +12,7 @@
 struct MainHubFixture
 {
     CallJournal journal;
-    ScriptedProjectService projects{&journal};
+    FakeProjectService projects{&journal};
     ScriptedBoardService boards{&journal};
     ScriptedIssueService issues{&journal};
     JournalledUserService users{&journal};

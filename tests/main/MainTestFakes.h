@@ -5,38 +5,12 @@
 
 #include "board/BoardTestFakes.h"
 #include "main/MainPreferences.h"
-#include "services/AbstractProjectService.h"
 #include "support/CallJournal.h"
 #include "support/FakeFieldService.h"
+#include "support/FakeProjectService.h"
 #include "support/FakeUserService.h"
 
 #include <QStringList>
-
-class ScriptedProjectService : public AbstractProjectService
-{
-public:
-    explicit ScriptedProjectService(CallJournal *journal) : m_journal(journal) {}
-    QList<Scripted<QList<JiraProject>>> projectReplies;
-    QList<Scripted<QList<JiraFixVersion>>> versionReplies;
-
-    QCoro::Task<QList<JiraProject>> fetchProjects() override
-    {
-        m_journal->calls.append(QStringLiteral("projects"));
-        auto reply = projectReplies.isEmpty() ? Scripted<QList<JiraProject>>{} : projectReplies.takeFirst();
-        return answer(reply);
-    }
-    QCoro::Task<JiraProject> fetchProject(QString) override { throw std::logic_error("not used"); }
-    QCoro::Task<QList<JiraFixVersion>> fetchVersions(QString key) override
-    {
-        m_journal->calls.append(QStringLiteral("versions:") + key);
-        auto reply = versionReplies.isEmpty() ? Scripted<QList<JiraFixVersion>>{} : versionReplies.takeFirst();
-        return answer(reply);
-    }
-    QCoro::Task<QList<JiraPriority>> fetchPriorities() override { throw std::logic_error("not used"); }
-
-private:
-    CallJournal *m_journal;
-};
 
 class ScriptedBoardService : public FakeBoardService
 {

@@ -37,10 +37,10 @@ private slots:
         MainHubFixture f(QStringLiteral("WEB"));
         const GatePtr projectsGate = makeGate();
         const GatePtr fieldsGate = makeGate();
-        f.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, projectsGate});
+        f.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, projectsGate});
         f.fields.fieldReplies.append({{makeField("summary", "Summary")}, {}, fieldsGate});
         f.boards.boardReplies.append(boardList({makeBoard(7, "Web board")}));
-        f.projects.versionReplies.append(Scripted<QList<JiraFixVersion>>{});
+        f.projects.versionReplies.queued.append(Scripted<QList<JiraFixVersion>>{});
 
         auto load = f.hub->loadInitialData();
         QCOMPARE(f.journal.calls, (QStringList{"projects", "fields"}));
@@ -162,7 +162,7 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(QString, selectedAfter);
         MainHubFixture f(QStringLiteral("WEB"));
-        f.projects.versionReplies.append({{makeVersion("100", "v1")}, {}, {}});
+        f.projects.versionReplies.queued.append({{makeVersion("100", "v1")}, {}, {}});
         f.issues.searchReplies.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "1", "new")}, {}, {}});
         await(f.hub->reloadReleases(QStringLiteral("WEB")));
         f.hub->board()->setSelectedIssueKey(selected);
@@ -180,7 +180,7 @@ private slots:
         f.hub->propagateIssueUpdate(edited);
         QVERIFY(f.hub->releases()->issues().isEmpty());
 
-        f.projects.versionReplies.append({{makeVersion("100", "v1")}, {}, {}});
+        f.projects.versionReplies.queued.append({{makeVersion("100", "v1")}, {}, {}});
         f.issues.searchReplies.append(Scripted<QList<JiraIssue>>{});
         await(f.hub->reloadReleases(QStringLiteral("WEB")));
         f.hub->propagateIssueUpdate(edited);
@@ -196,7 +196,7 @@ private slots:
         DetailCommentService comments;
         FakeUserService users;
         FakeAttachmentService attachments;
-        DetailProjectService projects;
+        FakeProjectService projects;
         CallJournal journal;
         ScriptedBoardService boards{&journal};
         TestMainPreferences preferences;

@@ -130,10 +130,10 @@ private slots:
     void mainViewShowsSidebarReleasesAndThePanel()
     {
         MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
-        h.projects.projectReplies.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
         h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
-        h.projects.versionReplies.append({{makeVersion("100", "v1.0")}, {}, {}});
+        h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
         h.issues.searchReplies.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
         h.issues.issueReplies.append({makeIssue("WEB-2", "3"), {}, {}});
 
@@ -235,7 +235,7 @@ private slots:
     void panelFilesAreReadAtTheFirstQuietMoment()
     {
         MainHubFixture h(QStringLiteral("WEB"), 7, false);
-        h.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
         h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.issues.issueReplies.append({makeIssue("WEB-1", "1"), {}, {}});
@@ -275,7 +275,7 @@ private slots:
     void closingThePanelGivesMemoryBackAfterTheNextFrames()
     {
         MainHubFixture h(QStringLiteral("WEB"), 7, false);
-        h.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
         h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.issues.issueReplies.append({makeIssue("WEB-1", "1"), {}, {}});
@@ -316,7 +316,7 @@ private slots:
     void sidebarPickersReportChangesOnly()
     {
         MainHubFixture h(QStringLiteral("WEB"), 7, false);
-        h.projects.projectReplies.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
         h.boards.boardReplies.append({{makeBoard(7, "Web board"), makeBoard(8, "Ops board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.boards.scriptLoad(makeConfiguration("Ops:1"), {makeIssue("WEB-1", "1")});
@@ -372,10 +372,10 @@ private slots:
     void releaseRowsAreMadeAsTheyComeIntoSight()
     {
         MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
-        h.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
         h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
-        h.projects.versionReplies.append({{makeVersion("100", "v1.0")}, {}, {}});
+        h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
         QList<JiraIssue> many;
         for (int i = 1; i <= 400; ++i)
             many.append(makeReleaseIssue(QStringLiteral("WEB-%1").arg(i), i % 2 ? "1" : "3", i % 2 ? "new" : "done"));
@@ -444,10 +444,10 @@ private slots:
         JiraUser::AvatarUrls projectAvatar;
         projectAvatar._24x24 = kPicture;
         project.avatarUrls = projectAvatar;
-        h.projects.projectReplies.append({{project, makeProject("APP", "App")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{project, makeProject("APP", "App")}, {}, {}});
         h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
-        h.projects.versionReplies.append({{makeVersion("100", "v1.0")}, {}, {}});
+        h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
         JiraIssue assigned = makeReleaseIssue("WEB-1", "1", "new");
         JiraIssueType type;
         type.id = QStringLiteral("10");

@@ -11,7 +11,7 @@ namespace {
 struct ReleaseFixture
 {
     CallJournal journal;
-    ScriptedProjectService projects{&journal};
+    FakeProjectService projects{&journal};
     ScriptedIssueService issues{&journal};
     ReleaseViewModel model{&projects, &issues};
 
@@ -25,7 +25,7 @@ struct ReleaseFixture
     void load(const QList<JiraFixVersion> &versions, const QList<JiraIssue> &found)
     {
         model.reset(QStringLiteral("WEB"));
-        projects.versionReplies.append({versions, {}, {}});
+        projects.versionReplies.queued.append({versions, {}, {}});
         issues.searchReplies.append({found, {}, {}});
         await(model.loadVersions(QStringLiteral("WEB")));
     }
@@ -141,7 +141,7 @@ private slots:
         await(f.model.selectVersion(QStringLiteral("110")));
         f.journal.calls.clear();
 
-        f.projects.versionReplies.append({reloaded, {}, {}});
+        f.projects.versionReplies.queued.append({reloaded, {}, {}});
         f.issues.searchReplies.append({{makeReleaseIssue("C", "1", "new")}, {}, {}});
         await(f.model.loadVersions(QStringLiteral("WEB")));
         QCOMPARE(f.journal.calls, calls);
@@ -165,7 +165,7 @@ private slots:
         ReleaseFixture f;
         f.model.reset(QStringLiteral("WEB"));
         const GatePtr gate = makeGate();
-        f.projects.versionReplies.append({{makeVersion("100", "v1")}, error, gate});
+        f.projects.versionReplies.queued.append({{makeVersion("100", "v1")}, error, gate});
         auto load = f.model.loadVersions(QStringLiteral("WEB"));
         QVERIFY(f.model.isLoadingVersions());
 
@@ -247,14 +247,14 @@ private slots:
         QVERIFY(f.model.isShowingLoadedVersion());
         QCOMPARE(f.model.issuesError(), std::optional<QString>("Search failed"));
 
-        f.projects.versionReplies.append({{}, QStringLiteral("Versions failed"), {}});
+        f.projects.versionReplies.queued.append({{}, QStringLiteral("Versions failed"), {}});
         await(f.model.loadVersions(QStringLiteral("WEB")));
         QCOMPARE(f.model.versions().size(), 1);
         QVERIFY(f.model.hasVersionsError());
 
         // Retry after a version failure reloads the versions (then the issues).
         f.journal.calls.clear();
-        f.projects.versionReplies.append({{makeVersion("100", "v1")}, {}, {}});
+        f.projects.versionReplies.queued.append({{makeVersion("100", "v1")}, {}, {}});
         f.issues.searchReplies.append({{makeReleaseIssue("B", "1", "new")}, {}, {}});
         await(f.model.retry());
         QCOMPARE(f.journal.calls, (QStringList{"versions:WEB", search100}));
