@@ -5,8 +5,8 @@
 // its issues, answered at once; moves and rank changes that never finish.
 
 #include "board/BoardPreferences.h"
-#include "services/AbstractBoardService.h"
 #include "services/AbstractIssueService.h"
+#include "support/FakeBoardService.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,40 +19,6 @@ struct Never
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<>) const noexcept {}
     void await_resume() const noexcept {}
-};
-
-class BenchBoardService : public AbstractBoardService
-{
-public:
-    AgileBoardConfiguration configuration;
-    QList<JiraIssue> issues;
-
-    // Columns "Column 1" ... "Column <count>", each with the status of its number.
-    void setColumns(int count)
-    {
-        for (int c = 0; c < count; ++c) {
-            AgileBoardConfiguration::Column column;
-            column.name = QStringLiteral("Column %1").arg(c + 1);
-            AgileBoardConfiguration::ColumnStatus status;
-            status.id = QString::number(c + 1);
-            column.statuses.append(status);
-            configuration.columnConfig.columns.append(column);
-        }
-    }
-
-    QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString>) override { co_return {}; }
-    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64, QPointer<RequestWatch> = {}) override
-    {
-        co_return configuration;
-    }
-    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64, std::optional<QString>, QPointer<RequestWatch> = {}) override
-    {
-        co_return issues;
-    }
-    std::optional<QString> currentProjectKey() const override { return std::nullopt; }
-    void setCurrentProjectKey(std::optional<QString>) override {}
-    bool agileAPIAvailable() const override { return true; }
-    void clearSession() override {}
 };
 
 class BenchIssueService : public AbstractIssueService
@@ -75,6 +41,24 @@ public:
     QCoro::Task<void> deleteIssue(QString) override { co_return; }
     QCoro::Task<void> archiveIssue(QString) override { co_return; }
 };
+
+// Scripts the board every load of the benchmark finds: columns "Column 1"
+// ... "Column <columnCount>", each with the status of its number, holding
+// these issues.
+inline void scriptBenchBoard(FakeBoardService &service, int columnCount, const QList<JiraIssue> &issues)
+{
+    AgileBoardConfiguration configuration;
+    for (int c = 0; c < columnCount; ++c) {
+        AgileBoardConfiguration::Column column;
+        column.name = QStringLiteral("Column %1").arg(c + 1);
+        AgileBoardConfiguration::ColumnStatus status;
+        status.id = QString::number(c + 1);
+        column.statuses.append(status);
+        configuration.columnConfig.columns.append(column);
+    }
+    service.configurationReplies.standing = {configuration, {}, {}};
+    service.issueReplies.standing = {issues, {}, {}};
+}
 
 // Board 1, columns in the board's order, nothing hidden.
 class BenchPreferences : public BoardPreferences

@@ -197,10 +197,10 @@ private slots:
         QDateTime later = pinnedNow.addSecs(60);
         f.viewModel->setClock([&] { return later; });
         if (configurationFails) {
-            f.boardService.configurationReplies.append({{}, QStringLiteral("Server error"), nullptr});
+            f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
         } else {
-            f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("Other:9")), {}, nullptr});
-            f.boardService.issueReplies.append({{}, QStringLiteral("Server error"), nullptr});
+            f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("Other:9")), {}, nullptr});
+            f.boardService.issueReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
         }
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
         await(f.viewModel->loadBoard(7));
@@ -270,14 +270,14 @@ private slots:
         // Board A is slow; board B is chosen meanwhile and answers first.
         // (Issue replies are taken in the order the fetches happen: B's first.)
         const GatePtr slow = makeGate();
-        f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("A:1")), {}, slow});
-        f.boardService.issueReplies.append({{makeIssue("NEW", "1")}, {}, nullptr});
-        f.boardService.issueReplies.append({{makeIssue("OLD", "1")}, {}, nullptr});
+        f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("A:1")), {}, slow});
+        f.boardService.issueReplies.queued.append({{makeIssue("NEW", "1")}, {}, nullptr});
+        f.boardService.issueReplies.queued.append({{makeIssue("OLD", "1")}, {}, nullptr});
         auto first = f.viewModel->loadBoard(1);
         QVERIFY(f.viewModel->isLoading());
 
         const GatePtr fast = makeGate();
-        f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("B:1")), {}, fast});
+        f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("B:1")), {}, fast});
         auto second = f.viewModel->loadBoard(2);
 
         fast->release();
@@ -293,10 +293,10 @@ private slots:
         // isLoading on until the latest one ends.
         const GatePtr gateA = makeGate();
         const GatePtr gateB = makeGate();
-        f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("A:1")), {}, gateA});
-        f.boardService.issueReplies.append({{makeIssue("OLD", "1")}, {}, nullptr});
+        f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("A:1")), {}, gateA});
+        f.boardService.issueReplies.queued.append({{makeIssue("OLD", "1")}, {}, nullptr});
         auto third = f.viewModel->loadBoard(1);
-        f.boardService.configurationReplies.append({{}, QStringLiteral("B failed"), gateB});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("B failed"), gateB});
         auto fourth = f.viewModel->loadBoard(2);
         // B's cards went when another board's load began: none is shown
         // until a load ends well.
@@ -325,7 +325,7 @@ private slots:
 
         Fixture f;
         f.viewModel->setOnDidRefresh([&] { ++refreshed; });
-        f.boardService.configurationReplies.append({{}, QStringLiteral("down"), nullptr});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("down"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
         await(f.viewModel->refresh());
         QCOMPARE(refreshed, 1); // also after a failed load
@@ -350,7 +350,7 @@ private slots:
             f.viewModel->setOnDidRefresh([&] { ++refreshed; });
             const GatePtr gate = makeGate();
             if (firstFails) {
-                f.boardService.configurationReplies.append({{}, QStringLiteral("down"), gate});
+                f.boardService.configurationReplies.queued.append({{}, QStringLiteral("down"), gate});
                 QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
             } else {
                 f.boardService.scriptLoad(configuration, {makeIssue("OLD", "1")}, gate);
@@ -382,10 +382,10 @@ private slots:
         f.loadStandard();
         // (Issue replies go to the fetches in the order these happen: board 8's first.)
         const GatePtr gate = makeGate();
-        f.boardService.configurationReplies.append({configuration, {}, gate});
-        f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("B:1")), {}, nullptr});
-        f.boardService.issueReplies.append({{makeIssue("OTHER", "1")}, {}, nullptr});
-        f.boardService.issueReplies.append({{makeIssue("OLD", "1")}, {}, nullptr});
+        f.boardService.configurationReplies.queued.append({configuration, {}, gate});
+        f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("B:1")), {}, nullptr});
+        f.boardService.issueReplies.queued.append({{makeIssue("OTHER", "1")}, {}, nullptr});
+        f.boardService.issueReplies.queued.append({{makeIssue("OLD", "1")}, {}, nullptr});
         auto refreshing = f.viewModel->refresh();
         auto joined = f.viewModel->refresh();
         await(f.viewModel->loadBoard(8));
@@ -412,7 +412,7 @@ private slots:
 
             // Nothing comes in: past the bound it fails, and its requests end.
             const GatePtr hang = makeGate();
-            f.boardService.configurationReplies.append({configuration, QString(), hang});
+            f.boardService.configurationReplies.queued.append({configuration, QString(), hang});
             QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: nothing received for 1000 ms");
             qsizetype before = f.boardService.watches.size();
             auto hanging = f.viewModel->refresh();
@@ -425,19 +425,19 @@ private slots:
             QCOMPARE(f.viewModel->canvasState(),
                      withBoardShown ? BoardViewModel::CanvasState::Board : BoardViewModel::CanvasState::LoadError);
             QVERIFY(!silent || silent->isAborted());
-            f.boardService.issueReplies.append({{makeIssue("LATE", "1")}, QString(), nullptr});
+            f.boardService.issueReplies.queued.append({{makeIssue("LATE", "1")}, QString(), nullptr});
             hang->release();
             await(std::move(hanging));
             QCOMPARE(f.board(), withBoardShown ? QStringLiteral("To Do: OLD") : QString());
             QVERIFY(!f.viewModel->error().isEmpty());
-            f.boardService.issueReplies.clear();
+            f.boardService.issueReplies.queued.clear();
 
             // Bytes keep coming for well past the bound: the load goes on to
             // its end. (The behaviour is about time: the waits are what it
             // measures.)
             const GatePtr gate = makeGate();
-            f.boardService.configurationReplies.append({configuration, QString(), gate});
-            f.boardService.issueReplies.append({{makeIssue("NEW", "1")}, QString(), nullptr});
+            f.boardService.configurationReplies.queued.append({configuration, QString(), gate});
+            f.boardService.issueReplies.queued.append({{makeIssue("NEW", "1")}, QString(), nullptr});
             before = f.boardService.watches.size();
             auto slow = f.viewModel->refresh();
             const QPointer<RequestWatch> watch = f.boardService.watches.at(before);
@@ -476,7 +476,7 @@ private slots:
         {
             Fixture f;
             const GatePtr gate = makeGate();
-            f.boardService.configurationReplies.append({configuration, QString(), gate});
+            f.boardService.configurationReplies.queued.append({configuration, QString(), gate});
             auto first = f.viewModel->loadBoard(7);
             const QPointer<RequestWatch> watch = f.boardService.watches.last();
             QVERIFY(watch);
@@ -522,7 +522,7 @@ private slots:
             const BoardViewModel::CanvasState failed =
                 withBoardShown ? BoardViewModel::CanvasState::Board : BoardViewModel::CanvasState::LoadError;
             const GatePtr gate = makeGate();
-            f.boardService.configurationReplies.append({{}, QStringLiteral("down"), gate});
+            f.boardService.configurationReplies.queued.append({{}, QStringLiteral("down"), gate});
             auto first = f.viewModel->refresh();
             const qsizetype calls = f.boardService.configurationCalls.size();
             auto skipped = f.viewModel->autoRefresh();
@@ -537,7 +537,7 @@ private slots:
             // Each tick loads again; the failure stays meanwhile and after.
             for (int tick = 0; tick < 2; ++tick) {
                 const GatePtr again = makeGate();
-                f.boardService.configurationReplies.append({{}, QStringLiteral("still down"), again});
+                f.boardService.configurationReplies.queued.append({{}, QStringLiteral("still down"), again});
                 auto retrying = f.viewModel->autoRefresh();
                 QCOMPARE(f.boardService.configurationCalls.size(), calls + tick + 1);
                 QVERIFY(f.viewModel->isLoading());
@@ -568,13 +568,13 @@ private slots:
     {
         const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1"));
         Fixture f;
-        f.boardService.configurationReplies.append({{}, QStringLiteral("down"), nullptr});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("down"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
         await(f.viewModel->refresh());
         QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::LoadError);
         const GatePtr gate = makeGate();
-        f.boardService.configurationReplies.append({configuration, QString(), gate});
-        f.boardService.issueReplies.append({{makeIssue("NEW", "1")}, QString(), nullptr});
+        f.boardService.configurationReplies.queued.append({configuration, QString(), gate});
+        f.boardService.issueReplies.queued.append({{makeIssue("NEW", "1")}, QString(), nullptr});
         auto timer = f.viewModel->autoRefresh();
         QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::LoadError);
         auto retry = f.viewModel->refresh();
@@ -614,7 +614,7 @@ private slots:
         const std::optional<QString> lastQuery = f.boardService.issueCalls.last().second;
         const GatePtr gate = makeGate();
         if (columns.isEmpty()) {
-            f.boardService.configurationReplies.append({{}, QStringLiteral("down"), gate});
+            f.boardService.configurationReplies.queued.append({{}, QStringLiteral("down"), gate});
             QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
         } else {
             f.boardService.scriptLoad(makeConfiguration(columns), {makeIssue("NEW", "1")}, gate);
@@ -1248,7 +1248,7 @@ private slots:
         f.issueService.rankReplies.append({QStringLiteral("late"), rank});
         f.viewModel->moveIssue(transferOf("A", "To Do"), QStringLiteral("In Progress"));
         f.viewModel->rerankIssue(QStringLiteral("C"), MoveDirection::Top);
-        f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("X:1")), {}, load});
+        f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("X:1")), {}, load});
         auto pendingLoad = f.viewModel->loadBoard(3);
         f.viewModel.reset(); // sign-out
         transitions->release();

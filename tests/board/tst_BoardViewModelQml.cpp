@@ -273,7 +273,7 @@ private slots:
         } else if (load == QLatin1String("empty")) {
             f.load(makeConfiguration(QStringLiteral("To Do:1|Done:3")), {});
         } else if (load == QLatin1String("fail")) {
-            f.boardService.configurationReplies.append({{}, QStringLiteral("Server error"), nullptr});
+            f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
             QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
             await(f.viewModel->loadBoard(7));
         } else if (load == QLatin1String("running")) {
@@ -289,7 +289,7 @@ private slots:
     {
         BoardFixture f;
         QSignalSpy spy(f.viewModel.get(), &BoardViewModel::canvasStateChanged);
-        f.boardService.configurationReplies.append({{}, QStringLiteral("Server error"), nullptr});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
         await(f.viewModel->loadBoard(7));
         QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::LoadError);
@@ -303,7 +303,7 @@ private slots:
         QTRY_COMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::Board);
 
         // A failed reload keeps the board shown.
-        f.boardService.configurationReplies.append({{}, QStringLiteral("Server error"), nullptr});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
         await(f.viewModel->loadBoard(7));
         QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::Board);

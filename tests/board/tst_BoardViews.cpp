@@ -134,7 +134,7 @@ private slots:
         QFETCH(QString, visible);
         BoardFixture f(setup == QLatin1String("noboard") ? std::nullopt : std::optional<qint64>(7));
         if (setup == QLatin1String("fail")) {
-            f.boardService.configurationReplies.append({{}, QStringLiteral("Server error"), nullptr});
+            f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
             QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
             await(f.viewModel->loadBoard(7));
         } else if (setup == QLatin1String("load") || setup == QLatin1String("search")) {
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(banner);
         QVERIFY(!banner->isVisible());
 
-        f.boardService.configurationReplies.append({{}, QStringLiteral("Server error (500)"), nullptr});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error (500)"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error (500)");
         await(f.viewModel->refresh());
         QVERIFY(banner->isVisible());

@@ -13,7 +13,7 @@ struct MainHubFixture
 {
     CallJournal journal;
     FakeProjectService projects{&journal};
-    ScriptedBoardService boards{&journal};
+    FakeBoardService boards{&journal};
     ScriptedIssueService issues{&journal};
     JournalledUserService users{&journal};
     FakeFieldService fields{&journal};

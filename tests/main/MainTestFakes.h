@@ -12,29 +12,6 @@
 
 #include <QStringList>
 
-class ScriptedBoardService : public FakeBoardService
-{
-public:
-    explicit ScriptedBoardService(CallJournal *journal) : m_journal(journal) {}
-    QList<Scripted<QList<AgileBoard>>> boardReplies;
-
-    QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString> key) override
-    {
-        m_journal->calls.append(QStringLiteral("boards:") + key.value_or(QString()));
-        auto reply = boardReplies.isEmpty() ? Scripted<QList<AgileBoard>>{} : boardReplies.takeFirst();
-        return answer(reply);
-    }
-    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId,
-                                                                 QPointer<RequestWatch> watch = {}) override
-    {
-        m_journal->calls.append(QStringLiteral("configuration:%1").arg(boardId));
-        return FakeBoardService::fetchBoardConfiguration(boardId, watch);
-    }
-
-private:
-    CallJournal *m_journal;
-};
-
 class ScriptedIssueService : public FakeIssueService
 {
 public:

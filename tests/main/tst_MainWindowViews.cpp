@@ -131,7 +131,7 @@ private slots:
     {
         MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
         h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
         h.issues.searchReplies.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
@@ -236,7 +236,7 @@ private slots:
     {
         MainHubFixture h(QStringLiteral("WEB"), 7, false);
         h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.issues.issueReplies.append({makeIssue("WEB-1", "1"), {}, {}});
 
@@ -276,7 +276,7 @@ private slots:
     {
         MainHubFixture h(QStringLiteral("WEB"), 7, false);
         h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.issues.issueReplies.append({makeIssue("WEB-1", "1"), {}, {}});
 
@@ -317,7 +317,7 @@ private slots:
     {
         MainHubFixture h(QStringLiteral("WEB"), 7, false);
         h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board"), makeBoard(8, "Ops board")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board"), makeBoard(8, "Ops board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.boards.scriptLoad(makeConfiguration("Ops:1"), {makeIssue("WEB-1", "1")});
         h.issues.issueReplies.append({makeIssue("WEB-1", "1"), {}, {}});
@@ -373,7 +373,7 @@ private slots:
     {
         MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
         h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
         QList<JiraIssue> many;
@@ -445,7 +445,7 @@ private slots:
         projectAvatar._24x24 = kPicture;
         project.avatarUrls = projectAvatar;
         h.projects.projectListReplies.queued.append({{project, makeProject("APP", "App")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
         JiraIssue assigned = makeReleaseIssue("WEB-1", "1", "new");
