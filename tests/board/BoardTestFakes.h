@@ -1,8 +1,8 @@
 #pragma once
 
-// Scripted fakes of the services the board view model talks to, a recording
-// analytics client, in-memory preferences, and builders of issues and board
-// configurations.
+// The issue service fake of the board view model's tests (its board service
+// is the shared one of tests/support), in-memory preferences, and builders
+// of issues and board configurations.
 
 #include "support/RecordingAnalytics.h"
 #include "api/APIError.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-// Scripted fakes of the services the create view model talks to. Each fake
+// The issue service and issue creator fakes of the create view model's tests
+// (the other services' fakes are the shared ones of tests/support). Each
 // records its calls; replies are taken from a queue (a value or an error,
 // optionally held back by a gate).
 

@@ -1,9 +1,8 @@
 #pragma once
 
-// Scripted fakes of the five services the detail view model talks to. Each
-// records its calls; a reply can be held back by a gate or turned into an
-// error. Gates, Scripted and the recording analytics come from the board
-// fakes.
+// The issue and comment fakes of the detail view model's tests (the other
+// services' fakes are the shared ones of tests/support). Each records its
+// calls; a reply can be held back by a gate or turned into an error.
 
 #include "board/BoardTestFakes.h"
 #include "detail/IssueDetailViewModel.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-// Scripted fakes of the services the main window's view models call, on top
-// of the board's fakes, and in-memory main-window preferences.
+// The issue and user fakes of the main window's tests, writing their calls
+// in the shared journal (the other services' fakes are the shared ones of
+// tests/support), and in-memory main-window preferences.
 
 #include "board/BoardTestFakes.h"
 #include "main/MainPreferences.h"
