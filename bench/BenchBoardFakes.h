@@ -5,42 +5,8 @@
 // its issues, answered at once; moves and rank changes that never finish.
 
 #include "board/BoardPreferences.h"
-#include "services/AbstractIssueService.h"
 #include "support/FakeBoardService.h"
-
-#include <QCoro/QCoroTask>
-
-#include <coroutine>
-#include <stdexcept>
-
-// A wait that never ends: the moves stay optimistic while they are measured.
-struct Never
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept {}
-    void await_resume() const noexcept {}
-};
-
-class BenchIssueService : public AbstractIssueService
-{
-public:
-    QCoro::Task<JiraIssue> fetchIssue(QString) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<JiraIssue>> searchIssues(QString, int) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString) override
-    {
-        co_await Never{};
-        co_return {};
-    }
-    QCoro::Task<void> performTransition(QString, QString) override { co_await Never{}; }
-    QCoro::Task<void> rankIssue(QString, QString, bool) override { co_await Never{}; }
-    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { co_return; }
-    QCoro::Task<void> deleteIssue(QString) override { co_return; }
-    QCoro::Task<void> archiveIssue(QString) override { co_return; }
-};
+#include "support/FakeIssueService.h"
 
 // Scripts the board every load of the benchmark finds: columns "Column 1"
 // ... "Column <columnCount>", each with the status of its number, holding
@@ -58,6 +24,16 @@ inline void scriptBenchBoard(FakeBoardService &service, int columnCount, const Q
     }
     service.configurationReplies.standing = {configuration, {}, {}};
     service.issueReplies.standing = {issues, {}, {}};
+}
+
+// Moves and rank changes that never finish: they stay optimistic while they
+// are measured.
+inline void holdBenchChanges(FakeIssueService &service)
+{
+    const GatePtr never = makeGate();
+    service.transitionReplies.standing.gate = never;
+    service.performReplies.standing.gate = never;
+    service.rankReplies.standing.gate = never;
 }
 
 // Board 1, columns in the board's order, nothing hidden.

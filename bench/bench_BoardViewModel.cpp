@@ -74,7 +74,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     FakeBoardService boardService;
-    BenchIssueService issueService;
+    FakeIssueService issueService;
+    holdBenchChanges(issueService);
     BenchPreferences preferences;
     preferences.expirationDays = 14;
     QList<JiraIssue> issues;

@@ -173,7 +173,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     FakeBoardService boardService;
-    BenchIssueService issueService;
+    FakeIssueService issueService;
+    holdBenchChanges(issueService);
     BenchPreferences preferences;
     for (CardField field : {CardField::Labels, CardField::Epic, CardField::DueDate})
         preferences.display.setShown(field, true);

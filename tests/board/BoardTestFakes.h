@@ -1,8 +1,8 @@
 #pragma once
 
-// The issue service fake of the board view model's tests (its board service
-// is the shared one of tests/support), in-memory preferences, and builders
-// of issues and board configurations.
+// What the board view model's tests give it besides the shared service fakes
+// of tests/support: in-memory preferences, and builders of issues and board
+// configurations.
 
 #include "support/RecordingAnalytics.h"
 #include "api/APIError.h"
@@ -12,6 +12,7 @@
 #include "services/AbstractIssueService.h"
 #include "services/Jql.h"
 #include "support/FakeBoardService.h"
+#include "support/FakeIssueService.h"
 #include "support/FakeReplies.h"
 
 #include <QCoro/QCoroTask>
@@ -20,102 +21,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-class FakeIssueService : public AbstractIssueService
-{
-public:
-    // A perform reply with this error was sent but never confirmed.
-    static inline const QString unconfirmed = QStringLiteral("<unconfirmed>");
-
-    QList<Scripted<QList<JiraTransition>>> transitionReplies;
-    QList<Scripted<void>> performReplies;
-    QList<Scripted<void>> rankReplies;
-    QStringList transitionCalls;
-    QList<std::pair<QString, QString>> performCalls;
-    struct RankCall
-    {
-        QString key;
-        QString anchor;
-        bool before;
-    };
-    QList<RankCall> rankCalls;
-
-    // Read-backs of single issues (after a move the server did not confirm).
-    QList<Scripted<JiraIssue>> issueReplies;
-    QStringList issueCalls;
-
-    QCoro::Task<JiraIssue> fetchIssue(QString issueKey) override
-    {
-        issueCalls.append(issueKey);
-        if (issueReplies.isEmpty())
-            throw std::logic_error("no issue scripted");
-        const auto reply = issueReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-        co_return reply.value;
-    }
-    // Read-backs of a rank order (after a rank the server did not confirm).
-    QList<Scripted<QList<JiraIssue>>> orderReplies;
-    QStringList orderCalls;
-    QCoro::Task<QList<JiraIssue>> searchIssues(QString jql, int) override
-    {
-        orderCalls.append(jql);
-        if (orderReplies.isEmpty())
-            throw std::logic_error("no search scripted");
-        const auto reply = orderReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-        co_return reply.value;
-    }
-    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
-    {
-        throw std::logic_error("not used");
-    }
-
-    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString issueKey) override
-    {
-        transitionCalls.append(issueKey);
-        const auto reply = transitionReplies.isEmpty() ? Scripted<QList<JiraTransition>>{}
-                                                       : transitionReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-        co_return reply.value;
-    }
-
-    QCoro::Task<void> performTransition(QString issueKey, QString transitionId) override
-    {
-        performCalls.append({issueKey, transitionId});
-        const auto reply = performReplies.isEmpty() ? Scripted<void>{} : performReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (reply.error == unconfirmed)
-            throw APIError::outcomeUnknown(QStringLiteral("Remote host closed the connection"));
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-    }
-
-    QCoro::Task<void> rankIssue(QString issueKey, QString targetKey, bool before) override
-    {
-        rankCalls.append({issueKey, targetKey, before});
-        const auto reply = rankReplies.isEmpty() ? Scripted<void>{} : rankReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (reply.error == unconfirmed)
-            throw APIError::outcomeUnknown(QStringLiteral("The reply was cut short."));
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-    }
-
-    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { co_return; }
-    QCoro::Task<void> deleteIssue(QString) override { co_return; }
-    QCoro::Task<void> archiveIssue(QString) override { co_return; }
-};
 
 class TestPreferences : public BoardPreferences
 {

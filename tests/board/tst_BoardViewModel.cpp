@@ -645,8 +645,8 @@ private slots:
         f.loadStandard();
         const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1|In Progress:2|Done:3"));
         const GatePtr move = makeGate();
-        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, move});
-        f.issueService.performReplies.append({QString(), nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("31", "3")}, {}, move});
+        f.issueService.performReplies.queued.append({QString(), nullptr});
         f.viewModel->moveIssue(transferOf("A", "To Do"), QStringLiteral("Done"));
 
         // A refresh whose configuration waits: the issue calls made before it answers.
@@ -1034,7 +1034,7 @@ private slots:
         f.viewModel->setOnIssueTransitioned([&](const QString &key) { transitioned << key; });
         // Two transitions lead into the target column: the first listed runs.
         const GatePtr gate = makeGate();
-        f.issueService.transitionReplies.append(
+        f.issueService.transitionReplies.queued.append(
             {{makeTransition("11", "1"), makeTransition("21", "2"), makeTransition("22", "2")}, {}, gate});
 
         f.viewModel->moveIssue(transferOf("A", "To Do"), QStringLiteral("In Progress"));
@@ -1065,12 +1065,12 @@ private slots:
         Fixture f;
         f.loadStandard();
         if (failure == 0)
-            f.issueService.transitionReplies.append({{}, QStringLiteral("Network down"), nullptr});
+            f.issueService.transitionReplies.queued.append({{}, QStringLiteral("Network down"), nullptr});
         else if (failure == 1)
-            f.issueService.transitionReplies.append({{makeTransition("11", "2")}, {}, nullptr});
+            f.issueService.transitionReplies.queued.append({{makeTransition("11", "2")}, {}, nullptr});
         else {
-            f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, nullptr});
-            f.issueService.performReplies.append({QStringLiteral("Network down"), nullptr});
+            f.issueService.transitionReplies.queued.append({{makeTransition("31", "3")}, {}, nullptr});
+            f.issueService.performReplies.queued.append({QStringLiteral("Network down"), nullptr});
         }
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to move issue|No valid transition")));
         f.viewModel->moveIssue(transferOf("B", "To Do"), QStringLiteral("Done"));
@@ -1113,13 +1113,13 @@ private slots:
         f.loadStandard();
         QStringList transitioned;
         f.viewModel->setOnIssueTransitioned([&](const QString &key) { transitioned << key; });
-        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, nullptr});
-        f.issueService.performReplies.append({FakeIssueService::unconfirmed, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("31", "3")}, {}, nullptr});
+        f.issueService.performReplies.queued.append({FakeIssueService::unconfirmed, nullptr});
         const GatePtr reading = makeGate();
         if (statusRead.isEmpty())
-            f.issueService.issueReplies.append({{}, QStringLiteral("Network down"), reading});
+            f.issueService.issueReplies.queued.append({{}, QStringLiteral("Network down"), reading});
         else
-            f.issueService.issueReplies.append({makeIssue("B", statusRead), {}, reading});
+            f.issueService.issueReplies.queued.append({makeIssue("B", statusRead), {}, reading});
         if (statusRead.isEmpty())
             QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Could not re-read B")));
 
@@ -1167,7 +1167,7 @@ private slots:
         Fixture f;
         f.loadStandard();
         const GatePtr gate = makeGate();
-        f.issueService.transitionReplies.append({{}, QStringLiteral("Network down"), gate});
+        f.issueService.transitionReplies.queued.append({{}, QStringLiteral("Network down"), gate});
         f.viewModel->moveIssue(transferOf("A", "To Do"), QStringLiteral("Done"));
         QCOMPARE(f.board(), QStringLiteral("To Do: B C | In Progress: D | Done: E A"));
 
@@ -1204,7 +1204,7 @@ private slots:
         QCOMPARE(f.board(), QStringLiteral("To Do: B C | In Progress: D | Done: E A"));
 
         // Failure after a local move: back to its place in the old column.
-        f.issueService.performReplies.append({QStringLiteral("Nope"), nullptr});
+        f.issueService.performReplies.queued.append({QStringLiteral("Nope"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to change status of D: Nope");
         f.viewModel->changeStatus(QStringLiteral("D"), makeTransition("11", "1"));
         QCOMPARE(f.board(), QStringLiteral("To Do: B C | In Progress: D | Done: E A"));
@@ -1212,7 +1212,7 @@ private slots:
 
         // Failure without a local move: nothing to put back, the error still shows.
         f.viewModel->clearMoveError();
-        f.issueService.performReplies.append({QStringLiteral("Nope"), nullptr});
+        f.issueService.performReplies.queued.append({QStringLiteral("Nope"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to change status of C: Nope");
         f.viewModel->changeStatus(QStringLiteral("C"), makeTransition("99", "99"));
         QCOMPARE(f.viewModel->moveErrorMessage(), QStringLiteral("Failed to move issue: Nope"));
@@ -1226,12 +1226,12 @@ private slots:
     {
         Fixture f;
         f.loadStandard();
-        f.issueService.transitionReplies.append({{makeTransition("2", "9"), makeTransition("1", "8")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("2", "9"), makeTransition("1", "8")}, {}, nullptr});
         const auto list = await(f.viewModel->loadTransitions(QStringLiteral("A")));
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.first().id, QStringLiteral("2"));
 
-        f.issueService.transitionReplies.append({{}, QStringLiteral("Offline"), nullptr});
+        f.issueService.transitionReplies.queued.append({{}, QStringLiteral("Offline"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load transitions for A: Offline");
         QVERIFY(await(f.viewModel->loadTransitions(QStringLiteral("A"))).isEmpty());
         QVERIFY(!f.viewModel->moveError());
@@ -1244,8 +1244,8 @@ private slots:
         const GatePtr transitions = makeGate();
         const GatePtr rank = makeGate();
         const GatePtr load = makeGate();
-        f.issueService.transitionReplies.append({{makeTransition("21", "2")}, {}, transitions});
-        f.issueService.rankReplies.append({QStringLiteral("late"), rank});
+        f.issueService.transitionReplies.queued.append({{makeTransition("21", "2")}, {}, transitions});
+        f.issueService.rankReplies.queued.append({QStringLiteral("late"), rank});
         f.viewModel->moveIssue(transferOf("A", "To Do"), QStringLiteral("In Progress"));
         f.viewModel->rerankIssue(QStringLiteral("C"), MoveDirection::Top);
         f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("X:1")), {}, load});
@@ -1355,7 +1355,7 @@ private slots:
         QCOMPARE(f.analytics.summary(), QStringList{"card_reordered:drag"});
 
         // A failure restores the previous order and shows the error.
-        f.issueService.rankReplies.append({QStringLiteral("Rank refused"), nullptr});
+        f.issueService.rankReplies.queued.append({QStringLiteral("Rank refused"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to reorder A: Rank refused");
         f.viewModel->reorderIssue(transferOf("A", "To Do"), QStringLiteral("B"), false);
         QCOMPARE(f.board(), QStringLiteral("To Do: C A B | In Progress: D | Done: E"));
@@ -1368,13 +1368,13 @@ private slots:
         Fixture f;
         f.loadStandard();
         const GatePtr gate = makeGate();
-        f.issueService.rankReplies.append({QStringLiteral("Rank refused"), gate});
+        f.issueService.rankReplies.queued.append({QStringLiteral("Rank refused"), gate});
         f.viewModel->rerankIssue(QStringLiteral("C"), MoveDirection::Top);
         QCOMPARE(f.board(), QStringLiteral("To Do: C A B | In Progress: D | Done: E"));
 
         // While the rank is pending, B leaves the column and D arrives.
-        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, nullptr});
-        f.issueService.transitionReplies.append({{makeTransition("11", "1")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("31", "3")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("11", "1")}, {}, nullptr});
         f.viewModel->moveIssue(transferOf("B", "To Do"), QStringLiteral("Done"));
         f.viewModel->moveIssue(transferOf("D", "In Progress"), QStringLiteral("To Do"));
         QCOMPARE(f.board(), QStringLiteral("To Do: C A D | In Progress: | Done: E B"));
@@ -1416,12 +1416,12 @@ private slots:
         Fixture f;
         f.loadStandard();
         const GatePtr sending = makeGate();
-        f.issueService.rankReplies.append({FakeIssueService::unconfirmed, sending});
+        f.issueService.rankReplies.queued.append({FakeIssueService::unconfirmed, sending});
         const GatePtr reading = makeGate();
         QList<JiraIssue> read;
         for (const QString &key : siteOrder)
             read.append(makeIssue(key, "1"));
-        f.issueService.orderReplies.append({read, siteOrder.isEmpty() ? QStringLiteral("Network down") : QString(), reading});
+        f.issueService.orderReplies.queued.append({read, siteOrder.isEmpty() ? QStringLiteral("Network down") : QString(), reading});
 
         QSignalSpy notices(f.viewModel.get(), &BoardViewModel::moveNotice);
         f.viewModel->reorderIssue(transferOf("C", "To Do"), QStringLiteral("A"), true);
@@ -1529,7 +1529,7 @@ private slots:
 
         // A move is one removal here and one insertion there.
         const GatePtr gate = makeGate();
-        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, gate});
+        f.issueService.transitionReplies.queued.append({{makeTransition("31", "3")}, {}, gate});
         f.viewModel->moveIssue(transferOf("B", "To Do"), QStringLiteral("Done"));
         QCOMPARE(removed.count(), 1);
         QCOMPARE(inserted.count(), 0);

@@ -14,7 +14,7 @@ struct MainHubFixture
     CallJournal journal;
     FakeProjectService projects{&journal};
     FakeBoardService boards{&journal};
-    ScriptedIssueService issues{&journal};
+    FakeIssueService issues{&journal};
     JournalledUserService users{&journal};
     FakeFieldService fields{&journal};
     TestMainPreferences preferences;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The issue and user fakes of the main window's tests, writing their calls
-// in the shared journal (the other services' fakes are the shared ones of
-// tests/support), and in-memory main-window preferences.
+// The user fake of the main window's tests, writing its calls in the shared
+// journal (the other services' fakes are the shared ones of tests/support),
+// and in-memory main-window preferences.
 
 #include "board/BoardTestFakes.h"
 #include "main/MainPreferences.h"
@@ -12,33 +12,6 @@
 #include "support/FakeUserService.h"
 
 #include <QStringList>
-
-class ScriptedIssueService : public FakeIssueService
-{
-public:
-    explicit ScriptedIssueService(CallJournal *journal) : m_journal(journal) {}
-    QList<Scripted<QList<JiraIssue>>> searchReplies;
-    QList<Scripted<JiraIssue>> issueReplies;
-    QList<std::optional<QStringList>> searchFields;
-
-    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString jql, std::optional<QStringList> fields) override
-    {
-        m_journal->calls.append(QStringLiteral("search:") + jql);
-        searchFields.append(fields);
-        auto reply = searchReplies.isEmpty() ? Scripted<QList<JiraIssue>>{} : searchReplies.takeFirst();
-        return answer(reply);
-    }
-    QCoro::Task<JiraIssue> fetchIssue(QString key) override
-    {
-        m_journal->calls.append(QStringLiteral("issue:") + key);
-        auto reply = issueReplies.isEmpty() ? Scripted<JiraIssue>{{}, QStringLiteral("No issue scripted"), {}}
-                                            : issueReplies.takeFirst();
-        return answer(reply);
-    }
-
-private:
-    CallJournal *m_journal;
-};
 
 // The shared user fake, with its calls in the journal as well.
 class JournalledUserService : public FakeUserService
