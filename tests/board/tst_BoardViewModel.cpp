@@ -1421,7 +1421,7 @@ private slots:
         QList<JiraIssue> read;
         for (const QString &key : siteOrder)
             read.append(makeIssue(key, "1"));
-        f.issueService.orderReplies.queued.append({read, siteOrder.isEmpty() ? QStringLiteral("Network down") : QString(), reading});
+        f.issueService.searchReplies.queued.append({read, siteOrder.isEmpty() ? QStringLiteral("Network down") : QString(), reading});
 
         QSignalSpy notices(f.viewModel.get(), &BoardViewModel::moveNotice);
         f.viewModel->reorderIssue(transferOf("C", "To Do"), QStringLiteral("A"), true);
@@ -1434,7 +1434,8 @@ private slots:
 
         QCOMPARE(f.issueService.rankCalls.size(), 1); // never sent again
         // C moved past B (its neighbour on the way up) to stand before A.
-        QCOMPARE(f.issueService.orderCalls, QStringList{"key in (\"C\", \"A\", \"B\") ORDER BY Rank ASC"});
+        QCOMPARE(f.issueService.searchCalls.size(), 1);
+        QCOMPARE(f.issueService.searchCalls.first().first, QStringLiteral("key in (\"C\", \"A\", \"B\") ORDER BY Rank ASC"));
         QCOMPARE(f.board(), board);
         QVERIFY(f.viewModel->pendingIssueKeys().isEmpty());
         // Found made: a notice; otherwise the alert.

@@ -1,9 +1,9 @@
 #pragma once
 
-// The issue service and issue creator fakes of the create view model's tests
-// (the other services' fakes are the shared ones of tests/support). Each
-// records its calls; replies are taken from a queue (a value or an error,
-// optionally held back by a gate).
+// The issue creator fake of the create view model's tests (the services'
+// fakes are the shared ones of tests/support). It records its calls;
+// replies are taken from a queue (a value or an error, optionally held back
+// by a gate).
 
 #include "core/AnalyticsClient.h"
 #include "api/APIError.h"
@@ -11,9 +11,9 @@
 #include "create/CreateIssueViewModel.h"
 #include "model/JiraProject.h"
 #include "model/UserFacingError.h"
-#include "services/AbstractIssueService.h"
 #include "support/FakeAttachmentService.h"
 #include "support/FakeFieldService.h"
+#include "support/FakeIssueService.h"
 #include "support/FakeProjectService.h"
 #include "support/FakeReplies.h"
 #include "support/FakeUserService.h"
@@ -81,36 +81,6 @@ QCoro::Task<T> play(QList<Reply<T>> &queue)
     return playReply(queue.isEmpty() ? Reply<T>{} : queue.takeFirst());
 }
 
-class FakeCreateIssueService : public AbstractIssueService
-{
-public:
-    QList<Reply<JiraIssue>> fetchReplies;
-    QList<Reply<QList<JiraIssue>>> searchReplies;
-    QStringList fetchCalls;
-    QList<std::pair<QString, int>> searchCalls;
-
-    QCoro::Task<JiraIssue> fetchIssue(QString key) override
-    {
-        fetchCalls.append(key);
-        return play(fetchReplies);
-    }
-    QCoro::Task<QList<JiraIssue>> searchIssues(QString jql, int maxResults) override
-    {
-        searchCalls.append({jql, maxResults});
-        return play(searchReplies);
-    }
-    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
-    {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString) override { throw std::logic_error("not used"); }
-    QCoro::Task<void> performTransition(QString, QString) override { throw std::logic_error("not used"); }
-    QCoro::Task<void> rankIssue(QString, QString, bool) override { throw std::logic_error("not used"); }
-    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { throw std::logic_error("not used"); }
-    QCoro::Task<void> deleteIssue(QString) override { throw std::logic_error("not used"); }
-    QCoro::Task<void> archiveIssue(QString) override { throw std::logic_error("not used"); }
-};
-
 class FakeIssueCreator : public AbstractIssueCreator
 {
 public:
@@ -133,7 +103,7 @@ struct CreateViewModelFixture
 {
     FakeProjectService projects;
     FakeFieldService fields;
-    FakeCreateIssueService issues;
+    FakeIssueService issues;
     FakeAttachmentService attachments;
     FakeUserService users;
     FakeIssueCreator creator;

@@ -287,7 +287,7 @@ private slots:
         }
         f.creator.replies.append(ok(CreateIssueResponse{"10050", "HBR-46", "https://example.test/rest/api/3/issue/10050"}));
         f.attachments.uploadReplies.queued = {{}, fail("Upload refused."), {}};
-        f.issues.fetchReplies.append(ok(issue("HBR-46", "New thing", "10050")));
+        f.issues.issueReplies.queued.append(ok(issue("HBR-46", "New thing", "10050")));
 
         const std::optional<JiraIssue> issue = await(f.vm->submit());
         QVERIFY(issue);
@@ -373,7 +373,7 @@ private slots:
         f.vm->setOnCreateUnconfirmed([&] { ++boardReads; });
         f.creator.nextUnconfirmed = true;
         if (found == QStringList{"error"}) {
-            f.issues.searchReplies.append(fail("Network error."));
+            f.issues.searchReplies.queued.append(fail("Network error."));
         } else {
             QList<JiraIssue> candidates;
             for (const QString &line : found) {
@@ -382,10 +382,10 @@ private slots:
                 candidate.mutableFields().issuetype = line.endsWith(" task") ? task : story;
                 candidates.append(candidate);
             }
-            f.issues.searchReplies.append(ok(candidates));
+            f.issues.searchReplies.queued.append(ok(candidates));
         }
         if (!made.isEmpty())
-            f.issues.fetchReplies.append(ok(issue(made, "New thing", made.mid(4))));
+            f.issues.issueReplies.queued.append(ok(issue(made, "New thing", made.mid(4))));
 
         const auto result = await(f.vm->submit());
         QCOMPARE(f.creator.calls.size(), 1);
@@ -424,7 +424,7 @@ private slots:
         f.loadStory();
         f.vm->setSummary("New thing");
         f.creator.replies.append(ok(CreateIssueResponse{"10050", "HBR-46", "https://example.test/rest/api/3/issue/10050"}));
-        f.issues.fetchReplies.append(fail("Network error."));
+        f.issues.issueReplies.queued.append(fail("Network error."));
         const auto issue = await(f.vm->submit());
         QVERIFY(issue);
         QCOMPARE(issue->key(), QString("HBR-46"));
@@ -441,7 +441,7 @@ private slots:
         f.vm->setSummary("New thing");
         const auto gate = std::make_shared<Gate>();
         f.creator.replies.append(ok(CreateIssueResponse{"10050", "HBR-46", "self"}, gate));
-        f.issues.fetchReplies.append(ok(issue("HBR-46", "New thing")));
+        f.issues.issueReplies.queued.append(ok(issue("HBR-46", "New thing")));
         QSignalSpy finished(f.vm.get(), &CreateIssueViewModel::submitFinished);
         f.vm->startSubmit();
         QVERIFY(f.vm->isSubmitting());
@@ -533,7 +533,7 @@ private slots:
         f.vm->setSummary("S");
         f.vm->setFieldNumber("customfield_10016", 5);
         f.creator.replies.append(ok(CreateIssueResponse{"1", "HBR-46", "self"}));
-        f.issues.fetchReplies.append(ok(issue("HBR-46", "S")));
+        f.issues.issueReplies.queued.append(ok(issue("HBR-46", "S")));
         QVERIFY(await(f.vm->submit()));
         const QJsonObject sent = f.sentFields();
         QVERIFY(!sent.contains("customfield_10037"));
@@ -550,7 +550,7 @@ private slots:
         f.projects.projectReplies.queued.append(ok(project({story, epic})));
         f.fields.createMetaReplies.append(ok(meta(taskFields)));
         await(f.vm->loadIssueTypes());
-        f.issues.searchReplies = {fail("offline"), {{issue("HBR-1", "Epic one")}}};
+        f.issues.searchReplies.queued = {fail("offline"), {{issue("HBR-1", "Epic one")}}};
         await(f.vm->loadParentCandidates());
         await(f.vm->loadParentCandidates());
         await(f.vm->loadParentCandidates());

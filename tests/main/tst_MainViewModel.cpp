@@ -163,7 +163,7 @@ private slots:
         QFETCH(QString, selectedAfter);
         MainHubFixture f(QStringLiteral("WEB"));
         f.projects.versionReplies.queued.append({{makeVersion("100", "v1")}, {}, {}});
-        f.issues.searchReplies.queued.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "1", "new")}, {}, {}});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "1", "new")}, {}, {}});
         await(f.hub->reloadReleases(QStringLiteral("WEB")));
         f.hub->board()->setSelectedIssueKey(selected);
 
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(f.hub->releases()->issues().isEmpty());
 
         f.projects.versionReplies.queued.append({{makeVersion("100", "v1")}, {}, {}});
-        f.issues.searchReplies.queued.append(Scripted<QList<JiraIssue>>{});
+        f.issues.searchAllReplies.queued.append(Scripted<QList<JiraIssue>>{});
         await(f.hub->reloadReleases(QStringLiteral("WEB")));
         f.hub->propagateIssueUpdate(edited);
         QCOMPARE(f.hub->releases()->issues().size(), 1);

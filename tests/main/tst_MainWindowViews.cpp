@@ -134,7 +134,7 @@ private slots:
         h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
-        h.issues.searchReplies.queued.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
+        h.issues.searchAllReplies.queued.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
         h.issues.issueReplies.queued.append({makeIssue("WEB-2", "3"), {}, {}});
 
         AppCommands commands;
@@ -379,7 +379,7 @@ private slots:
         QList<JiraIssue> many;
         for (int i = 1; i <= 400; ++i)
             many.append(makeReleaseIssue(QStringLiteral("WEB-%1").arg(i), i % 2 ? "1" : "3", i % 2 ? "new" : "done"));
-        h.issues.searchReplies.queued.append({many, {}, {}});
+        h.issues.searchAllReplies.queued.append({many, {}, {}});
         h.issues.issueReplies.queued.append({makeIssue("WEB-400", "3"), {}, {}});
 
         AppCommands commands;
@@ -461,7 +461,7 @@ private slots:
         userAvatar._48x48 = kPicture;
         user.avatarUrls = userAvatar;
         assigned.mutableFields().assignee = user;
-        h.issues.searchReplies.queued.append({{assigned, makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
+        h.issues.searchAllReplies.queued.append({{assigned, makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
 
         AppCommands commands;
         QmlViewLoader loader;

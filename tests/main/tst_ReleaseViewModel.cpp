@@ -26,7 +26,7 @@ struct ReleaseFixture
     {
         model.reset(QStringLiteral("WEB"));
         projects.versionReplies.queued.append({versions, {}, {}});
-        issues.searchReplies.queued.append({found, {}, {}});
+        issues.searchAllReplies.queued.append({found, {}, {}});
         await(model.loadVersions(QStringLiteral("WEB")));
     }
 };
@@ -49,7 +49,7 @@ private slots:
                 makeReleaseIssue("C", "3", "new")});
 
         QCOMPARE(f.journal.calls, (QStringList{"versions:WEB", search100}));
-        QCOMPARE(f.issues.searchFields.first(),
+        QCOMPARE(f.issues.searchAllFields.first(),
                  std::optional<QStringList>({"summary", "status", "issuetype", "assignee", "fixVersions"}));
         QCOMPARE(f.model.versions().size(), 2);
         QCOMPARE(f.model.selectedVersionIdText(), QStringLiteral("100"));
@@ -137,12 +137,12 @@ private slots:
         QFETCH(QStringList, calls);
         ReleaseFixture f;
         f.load({makeVersion("100", "v1"), makeVersion("110", "v2")}, {makeReleaseIssue("A", "1", "new")});
-        f.issues.searchReplies.queued.append({{makeReleaseIssue("B", "1", "new", QStringList{"110"})}, {}, {}});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("B", "1", "new", QStringList{"110"})}, {}, {}});
         await(f.model.selectVersion(QStringLiteral("110")));
         f.journal.calls.clear();
 
         f.projects.versionReplies.queued.append({reloaded, {}, {}});
-        f.issues.searchReplies.queued.append({{makeReleaseIssue("C", "1", "new")}, {}, {}});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("C", "1", "new")}, {}, {}});
         await(f.model.loadVersions(QStringLiteral("WEB")));
         QCOMPARE(f.journal.calls, calls);
         QCOMPARE(f.model.selectedVersionIdText(), selected);
@@ -195,12 +195,12 @@ private slots:
         f.load({makeVersion("100", "A"), makeVersion("110", "B"), makeVersion("120", "C")},
                {makeReleaseIssue("X", "1", "new")});
         const GatePtr slowB = makeGate();
-        f.issues.searchReplies.queued.append({{makeReleaseIssue("B1", "1", "new", QStringList{"110"})}, error, slowB});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("B1", "1", "new", QStringList{"110"})}, error, slowB});
         auto selectB = f.model.selectVersion(QStringLiteral("110"));
         QVERIFY(f.model.issues().isEmpty());
         QVERIFY(!f.model.isShowingLoadedVersion());
 
-        f.issues.searchReplies.queued.append({{makeReleaseIssue("C1", "1", "new", QStringList{"120"})}, {}, {}});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("C1", "1", "new", QStringList{"120"})}, {}, {}});
         await(f.model.selectVersion(QStringLiteral("120")));
         slowB->release();
         await(std::move(selectB));
@@ -241,7 +241,7 @@ private slots:
     {
         ReleaseFixture f;
         f.load({makeVersion("100", "v1")}, {makeReleaseIssue("A", "1", "new")});
-        f.issues.searchReplies.queued.append({{}, QStringLiteral("Search failed"), {}});
+        f.issues.searchAllReplies.queued.append({{}, QStringLiteral("Search failed"), {}});
         await(f.model.loadIssues());
         QCOMPARE(keysOf(f.model.issues()), QStringList{"A"});
         QVERIFY(f.model.isShowingLoadedVersion());
@@ -255,7 +255,7 @@ private slots:
         // Retry after a version failure reloads the versions (then the issues).
         f.journal.calls.clear();
         f.projects.versionReplies.queued.append({{makeVersion("100", "v1")}, {}, {}});
-        f.issues.searchReplies.queued.append({{makeReleaseIssue("B", "1", "new")}, {}, {}});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("B", "1", "new")}, {}, {}});
         await(f.model.retry());
         QCOMPARE(f.journal.calls, (QStringList{"versions:WEB", search100}));
         QVERIFY(!f.model.hasVersionsError());

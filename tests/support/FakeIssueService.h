@@ -1,11 +1,11 @@
 #pragma once
 
-// The issue service of the board and main window tests and of the board
-// benchmarks: records each call (in a shared journal as well, when given
-// one) and answers with the reply scripted for it (see ScriptedReplies:
-// queued ones first, then the standing one). A single issue or a search in
-// rank order asked for with none scripted fails; a move or rank change whose
-// reply has the error `unconfirmed` was sent but never confirmed.
+// The issue service of view-model tests and of the board benchmarks:
+// records each call (in a shared journal as well, when given one) and
+// answers with the reply scripted for it (see ScriptedReplies: queued ones
+// first, then the standing one). A single issue asked for with none
+// scripted fails; a move or rank change whose reply has the error
+// `unconfirmed` was sent but never confirmed.
 
 #include "support/CallJournal.h"
 #include "support/FakeReplies.h"
@@ -27,12 +27,13 @@ public:
     // Single issues (read-backs after a move the site did not confirm).
     ScriptedReplies<JiraIssue> issueReplies{{}, {}, {{}, QStringLiteral("No issue scripted"), {}}};
     QStringList issueCalls;
-    // Searches in rank order (read-backs after a rank the site did not confirm).
-    ScriptedReplies<QList<JiraIssue>> orderReplies{{}, {}, {{}, QStringLiteral("No search scripted"), {}}};
-    QStringList orderCalls;
-    // Searches for every issue of a query, and the fields each asked for.
+    // Searches of a page (read-backs of a rank order, parent candidates, a
+    // create whose reply was lost): the query and the most results asked for.
     ScriptedReplies<QList<JiraIssue>> searchReplies;
-    QList<std::optional<QStringList>> searchFields;
+    QList<std::pair<QString, int>> searchCalls;
+    // Searches for every issue of a query, and the fields each asked for.
+    ScriptedReplies<QList<JiraIssue>> searchAllReplies;
+    QList<std::optional<QStringList>> searchAllFields;
     ScriptedReplies<QList<JiraTransition>> transitionReplies;
     QStringList transitionCalls;
     ScriptedReplies<void> performReplies;
@@ -52,16 +53,16 @@ public:
         journalCall(m_journal, QStringLiteral("issue:") + issueKey);
         return answer(issueReplies.take());
     }
-    QCoro::Task<QList<JiraIssue>> searchIssues(QString jql, int) override
+    QCoro::Task<QList<JiraIssue>> searchIssues(QString jql, int maxResults) override
     {
-        orderCalls.append(jql);
-        return answer(orderReplies.take());
+        searchCalls.append({jql, maxResults});
+        return answer(searchReplies.take());
     }
     QCoro::Task<QList<JiraIssue>> searchAllIssues(QString jql, std::optional<QStringList> fields) override
     {
         journalCall(m_journal, QStringLiteral("search:") + jql);
-        searchFields.append(fields);
-        return answer(searchReplies.take());
+        searchAllFields.append(fields);
+        return answer(searchAllReplies.take());
     }
     QCoro::Task<QList<JiraTransition>> fetchTransitions(QString issueKey) override
     {
