@@ -5,76 +5,36 @@
 // its issues, answered at once; moves and rank changes that never finish.
 
 #include "board/BoardPreferences.h"
-#include "services/AbstractBoardService.h"
-#include "services/AbstractIssueService.h"
+#include "support/FakeBoardService.h"
+#include "support/FakeIssueService.h"
 
-#include <QCoro/QCoroTask>
-
-#include <coroutine>
-#include <stdexcept>
-
-// A wait that never ends: the moves stay optimistic while they are measured.
-struct Never
+// Scripts the board every load of the benchmark finds: columns "Column 1"
+// ... "Column <columnCount>", each with the status of its number, holding
+// these issues.
+inline void scriptBenchBoard(FakeBoardService &service, int columnCount, const QList<JiraIssue> &issues)
 {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept {}
-    void await_resume() const noexcept {}
-};
-
-class BenchBoardService : public AbstractBoardService
-{
-public:
     AgileBoardConfiguration configuration;
-    QList<JiraIssue> issues;
-
-    // Columns "Column 1" ... "Column <count>", each with the status of its number.
-    void setColumns(int count)
-    {
-        for (int c = 0; c < count; ++c) {
-            AgileBoardConfiguration::Column column;
-            column.name = QStringLiteral("Column %1").arg(c + 1);
-            AgileBoardConfiguration::ColumnStatus status;
-            status.id = QString::number(c + 1);
-            column.statuses.append(status);
-            configuration.columnConfig.columns.append(column);
-        }
+    for (int c = 0; c < columnCount; ++c) {
+        AgileBoardConfiguration::Column column;
+        column.name = QStringLiteral("Column %1").arg(c + 1);
+        AgileBoardConfiguration::ColumnStatus status;
+        status.id = QString::number(c + 1);
+        column.statuses.append(status);
+        configuration.columnConfig.columns.append(column);
     }
+    service.configurationReplies.standing = {configuration, {}, {}};
+    service.issueReplies.standing = {issues, {}, {}};
+}
 
-    QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString>) override { co_return {}; }
-    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64, QPointer<RequestWatch> = {}) override
-    {
-        co_return configuration;
-    }
-    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64, std::optional<QString>, QPointer<RequestWatch> = {}) override
-    {
-        co_return issues;
-    }
-    std::optional<QString> currentProjectKey() const override { return std::nullopt; }
-    void setCurrentProjectKey(std::optional<QString>) override {}
-    bool agileAPIAvailable() const override { return true; }
-    void clearSession() override {}
-};
-
-class BenchIssueService : public AbstractIssueService
+// Moves and rank changes that never finish: they stay optimistic while they
+// are measured.
+inline void holdBenchChanges(FakeIssueService &service)
 {
-public:
-    QCoro::Task<JiraIssue> fetchIssue(QString) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<JiraIssue>> searchIssues(QString, int) override { throw std::logic_error("unused"); }
-    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
-    {
-        throw std::logic_error("unused");
-    }
-    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString) override
-    {
-        co_await Never{};
-        co_return {};
-    }
-    QCoro::Task<void> performTransition(QString, QString) override { co_await Never{}; }
-    QCoro::Task<void> rankIssue(QString, QString, bool) override { co_await Never{}; }
-    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { co_return; }
-    QCoro::Task<void> deleteIssue(QString) override { co_return; }
-    QCoro::Task<void> archiveIssue(QString) override { co_return; }
-};
+    const GatePtr never = makeGate();
+    service.transitionReplies.standing.gate = never;
+    service.performReplies.standing.gate = never;
+    service.rankReplies.standing.gate = never;
+}
 
 // Board 1, columns in the board's order, nothing hidden.
 class BenchPreferences : public BoardPreferences

@@ -73,13 +73,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
 
-    BenchBoardService boardService;
-    BenchIssueService issueService;
+    FakeBoardService boardService;
+    FakeIssueService issueService;
+    holdBenchChanges(issueService);
     BenchPreferences preferences;
     preferences.expirationDays = 14;
-    boardService.setColumns(columnCount);
+    QList<JiraIssue> issues;
     for (int n = 0; n < issueCount; ++n)
-        boardService.issues.append(makeIssue(n));
+        issues.append(makeIssue(n));
+    scriptBenchBoard(boardService, columnCount, issues);
 
     BoardViewModel viewModel(&boardService, &issueService, &preferences);
     viewModel.setClock([] { return QDateTime(QDate(2026, 12, 31), QTime(12, 0), Qt::UTC); });

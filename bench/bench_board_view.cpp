@@ -172,14 +172,16 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
 
-    BenchBoardService boardService;
-    BenchIssueService issueService;
+    FakeBoardService boardService;
+    FakeIssueService issueService;
+    holdBenchChanges(issueService);
     BenchPreferences preferences;
     for (CardField field : {CardField::Labels, CardField::Epic, CardField::DueDate})
         preferences.display.setShown(field, true);
-    boardService.setColumns(columnCount);
+    QList<JiraIssue> issues;
     for (int n = 0; n < issueCount; ++n)
-        boardService.issues.append(makeIssue(n));
+        issues.append(makeIssue(n));
+    scriptBenchBoard(boardService, columnCount, issues);
 
     BoardViewModel viewModel(&boardService, &issueService, &preferences);
 

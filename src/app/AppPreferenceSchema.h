@@ -13,8 +13,10 @@
 //
 // The shape says how QML sees the value:
 //   Plain     the value itself;
-//   Optional  std::optional<type>, null/undefined for QML when nothing is
-//             set; assigning nothing removes the key from the store;
+//   Optional  std::optional<type>; QML reads `hasName` (whether one is set)
+//             and `name`, the type's empty value ("", 0) while none is, and
+//             calls `clearName()` for none. Clearing removes the key from
+//             the store;
 //   Set       QSet<type>, a sorted list for QML (`nameList`).
 //
 // AppSettings makes its properties, getters, setters, signals, members and

@@ -147,34 +147,6 @@ QStringList sortedMembers(const QSet<QString> &set)
     return list;
 }
 
-template<class T>
-QVariant preferenceForQml(const std::optional<T> &value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-
-// Null, undefined or not of the type: nothing.
-template<class T>
-std::optional<T> optionalFromQml(const QVariant &value);
-
-template<>
-std::optional<QString> optionalFromQml<QString>(const QVariant &value)
-{
-    if (value.isNull() || !value.isValid())
-        return std::nullopt;
-    return value.toString();
-}
-
-template<>
-std::optional<qint64> optionalFromQml<qint64>(const QVariant &value)
-{
-    bool ok = false;
-    const qint64 number = value.toLongLong(&ok);
-    if (value.isNull() || !value.isValid() || !ok)
-        return std::nullopt;
-    return number;
-}
-
 } // namespace
 
 AppSettings::AppSettings(PreferencesStore *store, QObject *parent) : QObject(parent), m_store(store)
@@ -194,15 +166,7 @@ AppSettings::AppSettings(PreferencesStore *store, QObject *parent) : QObject(par
 }
 
 #define TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Plain(type, name, Name)
-#define TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Optional(type, name, Name)                                           \
-    QVariant AppSettings::name##Value() const                                                                       \
-    {                                                                                                               \
-        return preferenceForQml(m_##name);                                                                          \
-    }                                                                                                               \
-    void AppSettings::set##Name##Value(const QVariant &value)                                                       \
-    {                                                                                                               \
-        set##Name(optionalFromQml<type>(value));                                                                    \
-    }
+#define TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Optional(type, name, Name)
 #define TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Set(type, name, Name)                                                \
     QStringList AppSettings::name##List() const                                                                     \
     {                                                                                                               \

@@ -9,7 +9,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <optional>
 
@@ -25,7 +24,8 @@ class PreferencesStore;
 #define TAVOLIN_PREFERENCE_PROPERTY_Plain(type, name, Name)                                                         \
     Q_PROPERTY(type name READ name WRITE set##Name NOTIFY name##Changed)
 #define TAVOLIN_PREFERENCE_PROPERTY_Optional(type, name, Name)                                                      \
-    Q_PROPERTY(QVariant name READ name##Value WRITE set##Name##Value NOTIFY name##Changed)
+    Q_PROPERTY(bool has##Name READ has##Name NOTIFY name##Changed)                                                  \
+    Q_PROPERTY(type name READ name##OrEmpty WRITE set##Name##Value NOTIFY name##Changed)
 #define TAVOLIN_PREFERENCE_PROPERTY_Set(type, name, Name)                                                           \
     Q_PROPERTY(QStringList name READ name##List WRITE set##Name##List NOTIFY name##Changed)
 #define TAVOLIN_PREFERENCE_PROPERTY(shape, type, name, Name, key, fallback, loggedAs)                               \
@@ -33,8 +33,10 @@ class PreferencesStore;
 
 #define TAVOLIN_PREFERENCE_FOR_QML_Plain(type, name, Name)
 #define TAVOLIN_PREFERENCE_FOR_QML_Optional(type, name, Name)                                                       \
-    QVariant name##Value() const;                                                                                   \
-    void set##Name##Value(const QVariant &value);
+    bool has##Name() const { return m_##name.has_value(); }                                                         \
+    type name##OrEmpty() const { return m_##name.value_or(type()); }                                                \
+    void set##Name##Value(const type &value) { set##Name(value); }                                                  \
+    Q_INVOKABLE void clear##Name() { set##Name(std::nullopt); }
 #define TAVOLIN_PREFERENCE_FOR_QML_Set(type, name, Name)                                                            \
     QStringList name##List() const;                                                                                 \
     void set##Name##List(const QStringList &value);

@@ -21,7 +21,7 @@ Item {
     signal settingsRequested()
 
     readonly property string route: router.route
-    readonly property Item screen: loader.item // qmllint disable type
+    readonly property Item screen: loader.item /* 6.4 qmllint: Loader.item is a QObject */ // qmllint disable type
     // The window title: the main screen's while it shows.
     readonly property string windowTitle: route === "main" && shownHub ? shownHub.windowTitle : "Tavolin"
 
@@ -49,7 +49,7 @@ Item {
     // A screen is made once for its address: asked again for the one it
     // shows, the loader would make it anew.
     function showScreen() {
-        if (loader.source.toString() !== root.screenSource.toString()) // qmllint disable type
+        if (loader.source.toString() !== root.screenSource.toString()) /* 6.4 qmllint: url has no toString */ // qmllint disable type
             loader.setSource(root.screenSource, { content: root })
     }
 

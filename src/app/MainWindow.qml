@@ -161,7 +161,7 @@ ApplicationWindow {
     // What cannot be kept on disk: the sign-in record, the preferences.
     readonly property string storageProblem: [authManager !== null ? authManager.storageProblem : "",
                                               appState !== null ? appState.settings.storageProblem : ""]
-        .filter(problem => problem.length > 0).join("\n") // qmllint disable type
+        .filter(problem => problem.length > 0).join("\n") /* 6.4 qmllint: no Array methods on C++ lists */ // qmllint disable type
 
     // Notices about the session itself, below whatever screen shows.
     footer: ColumnLayout {

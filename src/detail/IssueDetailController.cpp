@@ -245,6 +245,8 @@ void IssueDetailController::save(IssueFieldEdits::EditingField field)
     case Field::IssueType:
     case Field::Status:
         break; // saved by their pickers
+    case Field::None:
+        break;
     }
 }
 

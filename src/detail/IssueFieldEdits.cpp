@@ -34,7 +34,8 @@ bool IssueFieldEdits::isOpen(const QString &key) const
 
 void IssueFieldEdits::setEditingField(const std::optional<EditingField> &field)
 {
-    assignChanged(this, m_editingField, field, &IssueFieldEdits::editingFieldChanged);
+    const std::optional<EditingField> open = field == EditingField::None ? std::nullopt : field;
+    assignChanged(this, m_editingField, open, &IssueFieldEdits::editingFieldChanged);
 }
 
 void IssueFieldEdits::saveStarted(const QString &key, std::optional<EditingField> field)
@@ -91,7 +92,8 @@ void IssueFieldEdits::reportSaveNotice(const QString &key, const QString &messag
 
 void IssueFieldEdits::setSaveError(const std::optional<QString> &message, const std::optional<EditingField> &refusedField)
 {
-    const std::optional<EditingField> field = message ? refusedField : std::nullopt;
+    const std::optional<EditingField> field =
+        message && refusedField != EditingField::None ? refusedField : std::nullopt;
     if (m_saveError == message && m_refusedField == field)
         return;
     m_saveError = message;
@@ -210,7 +212,7 @@ QString IssueFieldEdits::editingFieldName(EditingField field)
 
 void IssueFieldEdits::startEditing(EditingField field)
 {
-    if (!m_panel->shownIssue())
+    if (!m_panel->shownIssue() || field == EditingField::None)
         return;
     // The draft of the field being left stays with this issue.
     keepEditedDraft();

@@ -47,13 +47,13 @@ class IssueFieldEdits : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the issue detail view model")
 
-    // The field in edit mode: an EditingField, or -1 while none is.
-    Q_PROPERTY(int editingField READ editingFieldValue NOTIFY editingFieldChanged)
+    // The field in edit mode; None while no field is.
+    Q_PROPERTY(EditingField editingField READ editingFieldValue NOTIFY editingFieldChanged)
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
     Q_PROPERTY(QString saveError READ saveErrorText WRITE setSaveErrorText NOTIFY saveErrorChanged)
-    // The field (an EditingField value, -1 for none) whose value the site
-    // refused, which saveError names: said beside that field's editor.
-    Q_PROPERTY(int refusedField READ refusedFieldValue NOTIFY saveErrorChanged)
+    // The field whose value the site refused (None when no field's was),
+    // which saveError names: said beside that field's editor.
+    Q_PROPERTY(EditingField refusedField READ refusedFieldValue NOTIFY saveErrorChanged)
     // What a save whose reply was lost came to, when reading the issue back
     // found it made: said once, not as an error ("" for none).
     Q_PROPERTY(QString saveNotice READ saveNoticeText NOTIFY saveNoticeChanged)
@@ -78,6 +78,9 @@ class IssueFieldEdits : public QObject
 
 public:
     enum class EditingField {
+        // No field: what QML reads while none is in edit mode, or none was
+        // refused. Opening it opens nothing; setting it closes the editor.
+        None = -1,
         Summary,
         Description,
         Assignee,
@@ -206,8 +209,8 @@ public:
 
     // --- QML forms ----------------------------------------------------------------
     QString editingFieldName() const;
-    int editingFieldValue() const { return m_editingField ? int(*m_editingField) : -1; }
-    int refusedFieldValue() const { return m_refusedField ? int(*m_refusedField) : -1; }
+    EditingField editingFieldValue() const { return m_editingField.value_or(EditingField::None); }
+    EditingField refusedFieldValue() const { return m_refusedField.value_or(EditingField::None); }
     EditingFieldSet pendingFieldSet() const;
     EditingFieldSet keptDraftFieldSet() const;
     QString saveErrorText() const { return m_saveError.value_or(QString()); }

@@ -183,9 +183,9 @@ void MainViewModel::setFieldDefinitions(const QHash<QString, JiraField> &fields)
     assignChanged(this, m_fieldDefinitions, fields, &MainViewModel::fieldDefinitionsChanged);
 }
 
-QVariant MainViewModel::selectedBoardIdValue() const
+QString MainViewModel::selectedBoardIdText() const
 {
-    return m_selectedBoardId ? QVariant::fromValue(*m_selectedBoardId) : QVariant();
+    return m_selectedBoardId ? QString::number(*m_selectedBoardId) : QString();
 }
 
 QList<OptionValue> MainViewModel::projectOptions() const

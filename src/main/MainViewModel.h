@@ -74,8 +74,10 @@ class MainViewModel : public QObject
     Q_PROPERTY(MainPreferences *preferences READ preferences CONSTANT)
     // "" when no project is selected.
     Q_PROPERTY(QString selectedProjectKey READ selectedProjectKeyText NOTIFY selectedProjectKeyChanged)
-    // null when no board is selected (-1 is a real id: the fallback board).
-    Q_PROPERTY(QVariant selectedBoardId READ selectedBoardIdValue NOTIFY selectedBoardIdChanged)
+    // The selected board's id as text, as the board picker's entries carry
+    // it; "" when no board is selected ("-1" is a real id: the fallback
+    // board).
+    Q_PROPERTY(QString selectedBoardId READ selectedBoardIdText NOTIFY selectedBoardIdChanged)
     // The project picker's entries: the key as id, "Name (KEY)" as name,
     // the avatar's address (only one that forms a valid URL) as icon.
     Q_PROPERTY(QList<OptionValue> projects READ projectOptions NOTIFY projectsChanged)
@@ -235,7 +237,7 @@ public:
     Q_INVOKABLE void dismissNotice();
 
     QString selectedProjectKeyText() const { return m_selectedProjectKey.value_or(QString()); }
-    QVariant selectedBoardIdValue() const;
+    QString selectedBoardIdText() const;
     QList<OptionValue> projectOptions() const;
     QList<OptionValue> boardOptions() const;
     bool isFallbackBoardList() const;

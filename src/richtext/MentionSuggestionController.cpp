@@ -12,7 +12,7 @@ qreal MentionSuggestionController::heightFor(qsizetype itemCount)
     return std::max<qreal>(42, std::min<qreal>(220, 34.0 * qreal(itemCount) + 8));
 }
 
-void MentionSuggestionController::show(QList<MentionItem> items, int selectedIndex, std::function<void(int)> commit,
+void MentionSuggestionController::show(QList<UserValue> items, int selectedIndex, std::function<void(int)> commit,
                                        QPointF caretBottom, qreal caretHeight)
 {
     const qreal height = heightFor(items.size());

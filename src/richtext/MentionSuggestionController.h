@@ -31,7 +31,7 @@ public:
 
     // Fills the list and shows the panel below `caretBottom`, the bottom of
     // the caret's rectangle, `caretHeight` high.
-    void show(QList<MentionItem> items, int selectedIndex, std::function<void(int)> commit, QPointF caretBottom,
+    void show(QList<UserValue> items, int selectedIndex, std::function<void(int)> commit, QPointF caretBottom,
               qreal caretHeight = 18);
     // Takes the panel off the screen; its content stays for the next show.
     void hide();

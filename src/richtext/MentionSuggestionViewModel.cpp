@@ -2,26 +2,14 @@
 
 #include "core/ChangeRule.h"
 
-#include <QVariantMap>
-
 MentionSuggestionViewModel::MentionSuggestionViewModel(QObject *parent)
     : QObject(parent)
 {
 }
 
-void MentionSuggestionViewModel::setItems(QList<MentionItem> items)
+void MentionSuggestionViewModel::setItems(QList<UserValue> items)
 {
     assignChanged(this, m_items, items, &MentionSuggestionViewModel::itemsChanged);
-}
-
-QVariantList MentionSuggestionViewModel::itemList() const
-{
-    QVariantList out;
-    out.reserve(m_items.size());
-    for (const MentionItem &item : m_items)
-        out.append(QVariantMap{{QStringLiteral("accountId"), item.accountId},
-                               {QStringLiteral("displayName"), item.displayName}});
-    return out;
 }
 
 void MentionSuggestionViewModel::setSelectedIndex(int index)

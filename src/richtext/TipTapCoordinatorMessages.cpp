@@ -32,11 +32,11 @@ std::optional<int> jsonInt(const QJsonValue &value)
 
 // The "items" of a suggestion: objects whose every value is a string. Any
 // other shape makes the whole list unreadable.
-QList<MentionItem> readItems(const QJsonValue &value)
+QList<UserValue> readItems(const QJsonValue &value)
 {
     if (!value.isArray())
         return {};
-    QList<MentionItem> items;
+    QList<UserValue> items;
     for (const QJsonValue &entry : value.toArray()) {
         if (!entry.isObject())
             return {};
@@ -44,8 +44,11 @@ QList<MentionItem> readItems(const QJsonValue &value)
         for (const QJsonValue &member : object)
             if (!member.isString())
                 return {};
-        items.append({object.value(QLatin1String("accountId")).toString(),
-                      object.value(QLatin1String("displayName")).toString()});
+        UserValue item;
+        item.accountId = object.value(QLatin1String("accountId")).toString();
+        item.displayName = object.value(QLatin1String("displayName")).toString();
+        item.avatarUrl = object.value(QLatin1String("avatarUrl")).toString();
+        items.append(item);
     }
     return items;
 }
@@ -169,7 +172,7 @@ void TipTapCoordinator::showMentionSuggestions(const QJsonObject &payload)
         return;
     if (auto *item = qobject_cast<QQuickItem *>(m_webView.data()); item && !item->window())
         return;
-    const QList<MentionItem> items = readItems(payload.value(QLatin1String("items")));
+    const QList<UserValue> items = readItems(payload.value(QLatin1String("items")));
     const int selectedIndex = jsonInt(payload.value(QLatin1String("selectedIndex"))).value_or(0);
     if (items.isEmpty()) {
         m_mentionPanel.hide();

@@ -30,6 +30,18 @@ QJsonObject fileContents(const QString &path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+// A preference as QML reads it; an optional one while unset reads as
+// nothing (QML sees its `has…` property false).
+QVariant qmlValue(const QObject &settings, const char *property)
+{
+    QByteArray has = QByteArray("has") + property;
+    has[3] = char(QChar::toUpper(uint(has[3])));
+    const QVariant set = settings.property(has.constData());
+    if (set.isValid() && !set.toBool())
+        return QVariant();
+    return settings.property(property);
+}
+
 void writeFile(const QString &path, const QByteArray &contents)
 {
     QFile file(path);
@@ -177,18 +189,18 @@ private slots:
 
         PreferencesStore store(path());
         AppSettings settings(&store);
-        QCOMPARE(settings.property(property.constData()), fallback);
+        QCOMPARE(qmlValue(settings, property.constData()), fallback);
         const QMetaObject *meta = settings.metaObject();
         const QMetaProperty described = meta->property(meta->indexOfProperty(property.constData()));
         QVERIFY(described.hasNotifySignal());
         QSignalSpy changed(&settings, QByteArray("2" + described.notifySignal().methodSignature()).constData());
         QVERIFY(settings.setProperty(property.constData(), assigned));
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(settings.property(property.constData()), assigned);
+        QCOMPARE(qmlValue(settings, property.constData()), assigned);
         QCOMPARE(QFile::exists(path()), !settles);
         QTRY_COMPARE(fileContents(path()), (QJsonObject{{key, stored}}));
         PreferencesStore reread(path());
-        QCOMPARE(AppSettings(&reread).property(property.constData()), assigned);
+        QCOMPARE(qmlValue(AppSettings(&reread), property.constData()), assigned);
     }
 
     // A drag of the panel's edge sets its width at every move: the file is
@@ -271,7 +283,7 @@ private slots:
         writeFile(path(), file);
         PreferencesStore store(path());
         AppSettings settings(&store);
-        const QVariant actual = settings.property(property.constData());
+        const QVariant actual = qmlValue(settings, property.constData());
         if (!expected.isValid())
             QVERIFY2(!actual.isValid() || actual.isNull(), qPrintable(actual.toString()));
         else
@@ -354,7 +366,7 @@ private slots:
         QVERIFY(fileContents(path()).contains("selectedProjectKey"));
         QSignalSpy project(&settings, &AppSettings::selectedProjectKeyChanged);
         settings.setSelectedProjectKey(std::nullopt);
-        settings.setSelectedBoardIdValue(QVariant());
+        settings.clearSelectedBoardId();
         QCOMPARE(project.count(), 1);
         const QJsonObject written = fileContents(path());
         QVERIFY(!written.contains("selectedProjectKey"));
@@ -481,7 +493,7 @@ private slots:
             PreferencesStore store(path());
             AppSettings settings(&store);
             for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-                const QVariant actual = settings.property(it.key().toLatin1().constData());
+                const QVariant actual = qmlValue(settings, it.key().toLatin1().constData());
                 if (!it.value().isValid())
                     QVERIFY2(actual.isNull(), qPrintable(it.key()));
                 else
@@ -502,7 +514,7 @@ private slots:
         AppSettings settings(&again);
         QCOMPARE(settings.storageProblem(), QString());
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            const QVariant actual = settings.property(it.key().toLatin1().constData());
+            const QVariant actual = qmlValue(settings, it.key().toLatin1().constData());
             if (it.value().isValid())
                 QCOMPARE(actual, it.value());
         }
@@ -631,13 +643,20 @@ private slots:
             QCOMPARE(fileContents(path()).value("board.columnOrder").toArray().size(), 4);
     }
 
-    void qmlFacingPropertiesMapNothingToNull()
+    // QML reads whether an optional preference is set beside its value, and
+    // clears it by name.
+    void qmlFacingPropertiesSayWhetherSet()
     {
         PreferencesStore store(path());
         AppSettings settings(&store);
-        QVERIFY(settings.property("selectedProjectKey").isNull());
+        QCOMPARE(settings.property("hasSelectedProjectKey"), QVariant(false));
+        QCOMPARE(settings.property("selectedProjectKey"), QVariant(QString()));
         QVERIFY(settings.setProperty("selectedProjectKey", QStringLiteral("KEY")));
         QCOMPARE(settings.selectedProjectKey(), QStringLiteral("KEY"));
+        QCOMPARE(settings.property("hasSelectedProjectKey"), QVariant(true));
+        QVERIFY(QMetaObject::invokeMethod(&settings, "clearSelectedProjectKey"));
+        QCOMPARE(settings.selectedProjectKey(), std::nullopt);
+        QCOMPARE(settings.property("hasSelectedProjectKey"), QVariant(false));
         QVERIFY(settings.setProperty("hiddenIssueTypeIds", QStringList{"b", "a", "b"}));
         QCOMPARE(settings.property("hiddenIssueTypeIds").toStringList(), (QStringList{"a", "b"}));
     }

@@ -17,6 +17,7 @@
 #include "detail/IssueDetailViewModel.h"
 #include "main/MainViewModel.h"
 #include "richtext/TipTapCoordinator.h"
+#include "services/UserValue.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -609,10 +610,9 @@ private slots:
         QVERIFY(suggestions);
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                const QVariantList items = suggestions->property("items").toList();
-                return !items.isEmpty() && std::all_of(items.begin(), items.end(), [](const QVariant &item) {
-                    return item.toMap().value(QStringLiteral("displayName")).toString().contains(
-                        QStringLiteral("pri"), Qt::CaseInsensitive);
+                const auto items = suggestions->property("items").value<QList<UserValue>>();
+                return !items.isEmpty() && std::all_of(items.begin(), items.end(), [](const UserValue &item) {
+                    return item.displayName.contains(QStringLiteral("pri"), Qt::CaseInsensitive);
                 });
             }(),
             loadTimeoutMs);

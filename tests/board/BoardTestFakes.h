@@ -1,7 +1,7 @@
 #pragma once
 
-// Scripted fakes of the services the board view model talks to, a recording
-// analytics client, in-memory preferences, and builders of issues and board
+// What the board view model's tests give it besides the shared service fakes
+// of tests/support: in-memory preferences, and builders of issues and board
 // configurations.
 
 #include "support/RecordingAnalytics.h"
@@ -9,9 +9,10 @@
 #include "core/AnalyticsClient.h"
 #include "board/BoardPreferences.h"
 #include "model/UserFacingError.h"
-#include "services/AbstractBoardService.h"
 #include "services/AbstractIssueService.h"
 #include "services/Jql.h"
+#include "support/FakeBoardService.h"
+#include "support/FakeIssueService.h"
 #include "support/FakeReplies.h"
 
 #include <QCoro/QCoroTask>
@@ -20,173 +21,6 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-class FakeBoardService : public AbstractBoardService
-{
-public:
-    QList<Scripted<AgileBoardConfiguration>> configurationReplies;
-    QList<Scripted<QList<JiraIssue>>> issueReplies;
-    QList<qint64> configurationCalls;
-    QList<std::pair<qint64, std::optional<QString>>> issueCalls;
-    // The watch of each call, in call order.
-    QList<QPointer<RequestWatch>> watches;
-
-    QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString>) override { co_return QList<AgileBoard>(); }
-
-    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId,
-                                                                 QPointer<RequestWatch> watch = {}) override
-    {
-        configurationCalls.append(boardId);
-        watches.append(watch);
-        m_configuredQuery.reset();
-        if (configurationReplies.isEmpty())
-            throw UserFacingError(QStringLiteral("No configuration scripted"));
-        const auto reply = configurationReplies.takeFirst();
-        if (reply.error.isEmpty())
-            m_configuredQuery = Jql::boardColumnStatuses(reply.value);
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-        co_return reply.value;
-    }
-
-    QCoro::Task<QList<JiraIssue>> fetchBoardIssues(qint64 boardId, std::optional<QString> jql,
-                                                   QPointer<RequestWatch> watch = {}) override
-    {
-        issueCalls.append({boardId, jql});
-        watches.append(watch);
-        // Asked for beside the configuration with a query from the columns
-        // of an earlier load, and those columns changed (or the configuration
-        // fails): the scripted replies are for the load's own query. Fails,
-        // so that a view model using this answer shows it.
-        if (m_configuredQuery != std::optional(jql))
-            throw UserFacingError(QStringLiteral("Issues asked for with a query of other columns"));
-        if (issueReplies.isEmpty())
-            throw UserFacingError(QStringLiteral("No issues scripted"));
-        const auto reply = issueReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-        co_return reply.value;
-    }
-
-    std::optional<QString> currentProjectKey() const override { return m_projectKey; }
-    void setCurrentProjectKey(std::optional<QString> projectKey) override { m_projectKey = projectKey; }
-    bool agileAPIAvailable() const override { return true; }
-    void clearSession() override {}
-
-    // Scripts one full load: the configuration and the issues, both answered at once.
-    void scriptLoad(const AgileBoardConfiguration &configuration, const QList<JiraIssue> &issues,
-                    const GatePtr &gate = nullptr)
-    {
-        configurationReplies.append({configuration, QString(), gate});
-        issueReplies.append({issues, QString(), nullptr});
-    }
-
-private:
-    std::optional<QString> m_projectKey;
-    // The query the last configuration handed out makes; none after a
-    // failing one.
-    std::optional<std::optional<QString>> m_configuredQuery;
-};
-
-class FakeIssueService : public AbstractIssueService
-{
-public:
-    // A perform reply with this error was sent but never confirmed.
-    static inline const QString unconfirmed = QStringLiteral("<unconfirmed>");
-
-    QList<Scripted<QList<JiraTransition>>> transitionReplies;
-    QList<Scripted<void>> performReplies;
-    QList<Scripted<void>> rankReplies;
-    QStringList transitionCalls;
-    QList<std::pair<QString, QString>> performCalls;
-    struct RankCall
-    {
-        QString key;
-        QString anchor;
-        bool before;
-    };
-    QList<RankCall> rankCalls;
-
-    // Read-backs of single issues (after a move the server did not confirm).
-    QList<Scripted<JiraIssue>> issueReplies;
-    QStringList issueCalls;
-
-    QCoro::Task<JiraIssue> fetchIssue(QString issueKey) override
-    {
-        issueCalls.append(issueKey);
-        if (issueReplies.isEmpty())
-            throw std::logic_error("no issue scripted");
-        const auto reply = issueReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-        co_return reply.value;
-    }
-    // Read-backs of a rank order (after a rank the server did not confirm).
-    QList<Scripted<QList<JiraIssue>>> orderReplies;
-    QStringList orderCalls;
-    QCoro::Task<QList<JiraIssue>> searchIssues(QString jql, int) override
-    {
-        orderCalls.append(jql);
-        if (orderReplies.isEmpty())
-            throw std::logic_error("no search scripted");
-        const auto reply = orderReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-        co_return reply.value;
-    }
-    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
-    {
-        throw std::logic_error("not used");
-    }
-
-    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString issueKey) override
-    {
-        transitionCalls.append(issueKey);
-        const auto reply = transitionReplies.isEmpty() ? Scripted<QList<JiraTransition>>{}
-                                                       : transitionReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-        co_return reply.value;
-    }
-
-    QCoro::Task<void> performTransition(QString issueKey, QString transitionId) override
-    {
-        performCalls.append({issueKey, transitionId});
-        const auto reply = performReplies.isEmpty() ? Scripted<void>{} : performReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (reply.error == unconfirmed)
-            throw APIError::outcomeUnknown(QStringLiteral("Remote host closed the connection"));
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-    }
-
-    QCoro::Task<void> rankIssue(QString issueKey, QString targetKey, bool before) override
-    {
-        rankCalls.append({issueKey, targetKey, before});
-        const auto reply = rankReplies.isEmpty() ? Scripted<void>{} : rankReplies.takeFirst();
-        if (reply.gate)
-            co_await reply.gate->wait();
-        if (reply.error == unconfirmed)
-            throw APIError::outcomeUnknown(QStringLiteral("The reply was cut short."));
-        if (!reply.error.isEmpty())
-            throw UserFacingError(reply.error);
-    }
-
-    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { co_return; }
-    QCoro::Task<void> deleteIssue(QString) override { co_return; }
-    QCoro::Task<void> archiveIssue(QString) override { co_return; }
-};
 
 class TestPreferences : public BoardPreferences
 {

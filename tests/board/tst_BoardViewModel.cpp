@@ -197,10 +197,10 @@ private slots:
         QDateTime later = pinnedNow.addSecs(60);
         f.viewModel->setClock([&] { return later; });
         if (configurationFails) {
-            f.boardService.configurationReplies.append({{}, QStringLiteral("Server error"), nullptr});
+            f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
         } else {
-            f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("Other:9")), {}, nullptr});
-            f.boardService.issueReplies.append({{}, QStringLiteral("Server error"), nullptr});
+            f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("Other:9")), {}, nullptr});
+            f.boardService.issueReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
         }
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
         await(f.viewModel->loadBoard(7));
@@ -270,14 +270,14 @@ private slots:
         // Board A is slow; board B is chosen meanwhile and answers first.
         // (Issue replies are taken in the order the fetches happen: B's first.)
         const GatePtr slow = makeGate();
-        f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("A:1")), {}, slow});
-        f.boardService.issueReplies.append({{makeIssue("NEW", "1")}, {}, nullptr});
-        f.boardService.issueReplies.append({{makeIssue("OLD", "1")}, {}, nullptr});
+        f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("A:1")), {}, slow});
+        f.boardService.issueReplies.queued.append({{makeIssue("NEW", "1")}, {}, nullptr});
+        f.boardService.issueReplies.queued.append({{makeIssue("OLD", "1")}, {}, nullptr});
         auto first = f.viewModel->loadBoard(1);
         QVERIFY(f.viewModel->isLoading());
 
         const GatePtr fast = makeGate();
-        f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("B:1")), {}, fast});
+        f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("B:1")), {}, fast});
         auto second = f.viewModel->loadBoard(2);
 
         fast->release();
@@ -293,10 +293,10 @@ private slots:
         // isLoading on until the latest one ends.
         const GatePtr gateA = makeGate();
         const GatePtr gateB = makeGate();
-        f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("A:1")), {}, gateA});
-        f.boardService.issueReplies.append({{makeIssue("OLD", "1")}, {}, nullptr});
+        f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("A:1")), {}, gateA});
+        f.boardService.issueReplies.queued.append({{makeIssue("OLD", "1")}, {}, nullptr});
         auto third = f.viewModel->loadBoard(1);
-        f.boardService.configurationReplies.append({{}, QStringLiteral("B failed"), gateB});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("B failed"), gateB});
         auto fourth = f.viewModel->loadBoard(2);
         // B's cards went when another board's load began: none is shown
         // until a load ends well.
@@ -325,7 +325,7 @@ private slots:
 
         Fixture f;
         f.viewModel->setOnDidRefresh([&] { ++refreshed; });
-        f.boardService.configurationReplies.append({{}, QStringLiteral("down"), nullptr});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("down"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
         await(f.viewModel->refresh());
         QCOMPARE(refreshed, 1); // also after a failed load
@@ -350,7 +350,7 @@ private slots:
             f.viewModel->setOnDidRefresh([&] { ++refreshed; });
             const GatePtr gate = makeGate();
             if (firstFails) {
-                f.boardService.configurationReplies.append({{}, QStringLiteral("down"), gate});
+                f.boardService.configurationReplies.queued.append({{}, QStringLiteral("down"), gate});
                 QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
             } else {
                 f.boardService.scriptLoad(configuration, {makeIssue("OLD", "1")}, gate);
@@ -382,10 +382,10 @@ private slots:
         f.loadStandard();
         // (Issue replies go to the fetches in the order these happen: board 8's first.)
         const GatePtr gate = makeGate();
-        f.boardService.configurationReplies.append({configuration, {}, gate});
-        f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("B:1")), {}, nullptr});
-        f.boardService.issueReplies.append({{makeIssue("OTHER", "1")}, {}, nullptr});
-        f.boardService.issueReplies.append({{makeIssue("OLD", "1")}, {}, nullptr});
+        f.boardService.configurationReplies.queued.append({configuration, {}, gate});
+        f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("B:1")), {}, nullptr});
+        f.boardService.issueReplies.queued.append({{makeIssue("OTHER", "1")}, {}, nullptr});
+        f.boardService.issueReplies.queued.append({{makeIssue("OLD", "1")}, {}, nullptr});
         auto refreshing = f.viewModel->refresh();
         auto joined = f.viewModel->refresh();
         await(f.viewModel->loadBoard(8));
@@ -412,7 +412,7 @@ private slots:
 
             // Nothing comes in: past the bound it fails, and its requests end.
             const GatePtr hang = makeGate();
-            f.boardService.configurationReplies.append({configuration, QString(), hang});
+            f.boardService.configurationReplies.queued.append({configuration, QString(), hang});
             QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: nothing received for 1000 ms");
             qsizetype before = f.boardService.watches.size();
             auto hanging = f.viewModel->refresh();
@@ -425,19 +425,19 @@ private slots:
             QCOMPARE(f.viewModel->canvasState(),
                      withBoardShown ? BoardViewModel::CanvasState::Board : BoardViewModel::CanvasState::LoadError);
             QVERIFY(!silent || silent->isAborted());
-            f.boardService.issueReplies.append({{makeIssue("LATE", "1")}, QString(), nullptr});
+            f.boardService.issueReplies.queued.append({{makeIssue("LATE", "1")}, QString(), nullptr});
             hang->release();
             await(std::move(hanging));
             QCOMPARE(f.board(), withBoardShown ? QStringLiteral("To Do: OLD") : QString());
             QVERIFY(!f.viewModel->error().isEmpty());
-            f.boardService.issueReplies.clear();
+            f.boardService.issueReplies.queued.clear();
 
             // Bytes keep coming for well past the bound: the load goes on to
             // its end. (The behaviour is about time: the waits are what it
             // measures.)
             const GatePtr gate = makeGate();
-            f.boardService.configurationReplies.append({configuration, QString(), gate});
-            f.boardService.issueReplies.append({{makeIssue("NEW", "1")}, QString(), nullptr});
+            f.boardService.configurationReplies.queued.append({configuration, QString(), gate});
+            f.boardService.issueReplies.queued.append({{makeIssue("NEW", "1")}, QString(), nullptr});
             before = f.boardService.watches.size();
             auto slow = f.viewModel->refresh();
             const QPointer<RequestWatch> watch = f.boardService.watches.at(before);
@@ -476,7 +476,7 @@ private slots:
         {
             Fixture f;
             const GatePtr gate = makeGate();
-            f.boardService.configurationReplies.append({configuration, QString(), gate});
+            f.boardService.configurationReplies.queued.append({configuration, QString(), gate});
             auto first = f.viewModel->loadBoard(7);
             const QPointer<RequestWatch> watch = f.boardService.watches.last();
             QVERIFY(watch);
@@ -522,7 +522,7 @@ private slots:
             const BoardViewModel::CanvasState failed =
                 withBoardShown ? BoardViewModel::CanvasState::Board : BoardViewModel::CanvasState::LoadError;
             const GatePtr gate = makeGate();
-            f.boardService.configurationReplies.append({{}, QStringLiteral("down"), gate});
+            f.boardService.configurationReplies.queued.append({{}, QStringLiteral("down"), gate});
             auto first = f.viewModel->refresh();
             const qsizetype calls = f.boardService.configurationCalls.size();
             auto skipped = f.viewModel->autoRefresh();
@@ -537,7 +537,7 @@ private slots:
             // Each tick loads again; the failure stays meanwhile and after.
             for (int tick = 0; tick < 2; ++tick) {
                 const GatePtr again = makeGate();
-                f.boardService.configurationReplies.append({{}, QStringLiteral("still down"), again});
+                f.boardService.configurationReplies.queued.append({{}, QStringLiteral("still down"), again});
                 auto retrying = f.viewModel->autoRefresh();
                 QCOMPARE(f.boardService.configurationCalls.size(), calls + tick + 1);
                 QVERIFY(f.viewModel->isLoading());
@@ -568,13 +568,13 @@ private slots:
     {
         const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1"));
         Fixture f;
-        f.boardService.configurationReplies.append({{}, QStringLiteral("down"), nullptr});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("down"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
         await(f.viewModel->refresh());
         QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::LoadError);
         const GatePtr gate = makeGate();
-        f.boardService.configurationReplies.append({configuration, QString(), gate});
-        f.boardService.issueReplies.append({{makeIssue("NEW", "1")}, QString(), nullptr});
+        f.boardService.configurationReplies.queued.append({configuration, QString(), gate});
+        f.boardService.issueReplies.queued.append({{makeIssue("NEW", "1")}, QString(), nullptr});
         auto timer = f.viewModel->autoRefresh();
         QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::LoadError);
         auto retry = f.viewModel->refresh();
@@ -614,7 +614,7 @@ private slots:
         const std::optional<QString> lastQuery = f.boardService.issueCalls.last().second;
         const GatePtr gate = makeGate();
         if (columns.isEmpty()) {
-            f.boardService.configurationReplies.append({{}, QStringLiteral("down"), gate});
+            f.boardService.configurationReplies.queued.append({{}, QStringLiteral("down"), gate});
             QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: down");
         } else {
             f.boardService.scriptLoad(makeConfiguration(columns), {makeIssue("NEW", "1")}, gate);
@@ -645,8 +645,8 @@ private slots:
         f.loadStandard();
         const AgileBoardConfiguration configuration = makeConfiguration(QStringLiteral("To Do:1|In Progress:2|Done:3"));
         const GatePtr move = makeGate();
-        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, move});
-        f.issueService.performReplies.append({QString(), nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("31", "3")}, {}, move});
+        f.issueService.performReplies.queued.append({QString(), nullptr});
         f.viewModel->moveIssue(transferOf("A", "To Do"), QStringLiteral("Done"));
 
         // A refresh whose configuration waits: the issue calls made before it answers.
@@ -1034,7 +1034,7 @@ private slots:
         f.viewModel->setOnIssueTransitioned([&](const QString &key) { transitioned << key; });
         // Two transitions lead into the target column: the first listed runs.
         const GatePtr gate = makeGate();
-        f.issueService.transitionReplies.append(
+        f.issueService.transitionReplies.queued.append(
             {{makeTransition("11", "1"), makeTransition("21", "2"), makeTransition("22", "2")}, {}, gate});
 
         f.viewModel->moveIssue(transferOf("A", "To Do"), QStringLiteral("In Progress"));
@@ -1065,12 +1065,12 @@ private slots:
         Fixture f;
         f.loadStandard();
         if (failure == 0)
-            f.issueService.transitionReplies.append({{}, QStringLiteral("Network down"), nullptr});
+            f.issueService.transitionReplies.queued.append({{}, QStringLiteral("Network down"), nullptr});
         else if (failure == 1)
-            f.issueService.transitionReplies.append({{makeTransition("11", "2")}, {}, nullptr});
+            f.issueService.transitionReplies.queued.append({{makeTransition("11", "2")}, {}, nullptr});
         else {
-            f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, nullptr});
-            f.issueService.performReplies.append({QStringLiteral("Network down"), nullptr});
+            f.issueService.transitionReplies.queued.append({{makeTransition("31", "3")}, {}, nullptr});
+            f.issueService.performReplies.queued.append({QStringLiteral("Network down"), nullptr});
         }
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to move issue|No valid transition")));
         f.viewModel->moveIssue(transferOf("B", "To Do"), QStringLiteral("Done"));
@@ -1113,13 +1113,13 @@ private slots:
         f.loadStandard();
         QStringList transitioned;
         f.viewModel->setOnIssueTransitioned([&](const QString &key) { transitioned << key; });
-        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, nullptr});
-        f.issueService.performReplies.append({FakeIssueService::unconfirmed, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("31", "3")}, {}, nullptr});
+        f.issueService.performReplies.queued.append({FakeIssueService::unconfirmed, nullptr});
         const GatePtr reading = makeGate();
         if (statusRead.isEmpty())
-            f.issueService.issueReplies.append({{}, QStringLiteral("Network down"), reading});
+            f.issueService.issueReplies.queued.append({{}, QStringLiteral("Network down"), reading});
         else
-            f.issueService.issueReplies.append({makeIssue("B", statusRead), {}, reading});
+            f.issueService.issueReplies.queued.append({makeIssue("B", statusRead), {}, reading});
         if (statusRead.isEmpty())
             QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Could not re-read B")));
 
@@ -1167,7 +1167,7 @@ private slots:
         Fixture f;
         f.loadStandard();
         const GatePtr gate = makeGate();
-        f.issueService.transitionReplies.append({{}, QStringLiteral("Network down"), gate});
+        f.issueService.transitionReplies.queued.append({{}, QStringLiteral("Network down"), gate});
         f.viewModel->moveIssue(transferOf("A", "To Do"), QStringLiteral("Done"));
         QCOMPARE(f.board(), QStringLiteral("To Do: B C | In Progress: D | Done: E A"));
 
@@ -1204,7 +1204,7 @@ private slots:
         QCOMPARE(f.board(), QStringLiteral("To Do: B C | In Progress: D | Done: E A"));
 
         // Failure after a local move: back to its place in the old column.
-        f.issueService.performReplies.append({QStringLiteral("Nope"), nullptr});
+        f.issueService.performReplies.queued.append({QStringLiteral("Nope"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to change status of D: Nope");
         f.viewModel->changeStatus(QStringLiteral("D"), makeTransition("11", "1"));
         QCOMPARE(f.board(), QStringLiteral("To Do: B C | In Progress: D | Done: E A"));
@@ -1212,7 +1212,7 @@ private slots:
 
         // Failure without a local move: nothing to put back, the error still shows.
         f.viewModel->clearMoveError();
-        f.issueService.performReplies.append({QStringLiteral("Nope"), nullptr});
+        f.issueService.performReplies.queued.append({QStringLiteral("Nope"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to change status of C: Nope");
         f.viewModel->changeStatus(QStringLiteral("C"), makeTransition("99", "99"));
         QCOMPARE(f.viewModel->moveErrorMessage(), QStringLiteral("Failed to move issue: Nope"));
@@ -1226,12 +1226,12 @@ private slots:
     {
         Fixture f;
         f.loadStandard();
-        f.issueService.transitionReplies.append({{makeTransition("2", "9"), makeTransition("1", "8")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("2", "9"), makeTransition("1", "8")}, {}, nullptr});
         const auto list = await(f.viewModel->loadTransitions(QStringLiteral("A")));
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.first().id, QStringLiteral("2"));
 
-        f.issueService.transitionReplies.append({{}, QStringLiteral("Offline"), nullptr});
+        f.issueService.transitionReplies.queued.append({{}, QStringLiteral("Offline"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load transitions for A: Offline");
         QVERIFY(await(f.viewModel->loadTransitions(QStringLiteral("A"))).isEmpty());
         QVERIFY(!f.viewModel->moveError());
@@ -1244,11 +1244,11 @@ private slots:
         const GatePtr transitions = makeGate();
         const GatePtr rank = makeGate();
         const GatePtr load = makeGate();
-        f.issueService.transitionReplies.append({{makeTransition("21", "2")}, {}, transitions});
-        f.issueService.rankReplies.append({QStringLiteral("late"), rank});
+        f.issueService.transitionReplies.queued.append({{makeTransition("21", "2")}, {}, transitions});
+        f.issueService.rankReplies.queued.append({QStringLiteral("late"), rank});
         f.viewModel->moveIssue(transferOf("A", "To Do"), QStringLiteral("In Progress"));
         f.viewModel->rerankIssue(QStringLiteral("C"), MoveDirection::Top);
-        f.boardService.configurationReplies.append({makeConfiguration(QStringLiteral("X:1")), {}, load});
+        f.boardService.configurationReplies.queued.append({makeConfiguration(QStringLiteral("X:1")), {}, load});
         auto pendingLoad = f.viewModel->loadBoard(3);
         f.viewModel.reset(); // sign-out
         transitions->release();
@@ -1355,7 +1355,7 @@ private slots:
         QCOMPARE(f.analytics.summary(), QStringList{"card_reordered:drag"});
 
         // A failure restores the previous order and shows the error.
-        f.issueService.rankReplies.append({QStringLiteral("Rank refused"), nullptr});
+        f.issueService.rankReplies.queued.append({QStringLiteral("Rank refused"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to reorder A: Rank refused");
         f.viewModel->reorderIssue(transferOf("A", "To Do"), QStringLiteral("B"), false);
         QCOMPARE(f.board(), QStringLiteral("To Do: C A B | In Progress: D | Done: E"));
@@ -1368,13 +1368,13 @@ private slots:
         Fixture f;
         f.loadStandard();
         const GatePtr gate = makeGate();
-        f.issueService.rankReplies.append({QStringLiteral("Rank refused"), gate});
+        f.issueService.rankReplies.queued.append({QStringLiteral("Rank refused"), gate});
         f.viewModel->rerankIssue(QStringLiteral("C"), MoveDirection::Top);
         QCOMPARE(f.board(), QStringLiteral("To Do: C A B | In Progress: D | Done: E"));
 
         // While the rank is pending, B leaves the column and D arrives.
-        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, nullptr});
-        f.issueService.transitionReplies.append({{makeTransition("11", "1")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("31", "3")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("11", "1")}, {}, nullptr});
         f.viewModel->moveIssue(transferOf("B", "To Do"), QStringLiteral("Done"));
         f.viewModel->moveIssue(transferOf("D", "In Progress"), QStringLiteral("To Do"));
         QCOMPARE(f.board(), QStringLiteral("To Do: C A D | In Progress: | Done: E B"));
@@ -1416,12 +1416,12 @@ private slots:
         Fixture f;
         f.loadStandard();
         const GatePtr sending = makeGate();
-        f.issueService.rankReplies.append({FakeIssueService::unconfirmed, sending});
+        f.issueService.rankReplies.queued.append({FakeIssueService::unconfirmed, sending});
         const GatePtr reading = makeGate();
         QList<JiraIssue> read;
         for (const QString &key : siteOrder)
             read.append(makeIssue(key, "1"));
-        f.issueService.orderReplies.append({read, siteOrder.isEmpty() ? QStringLiteral("Network down") : QString(), reading});
+        f.issueService.searchReplies.queued.append({read, siteOrder.isEmpty() ? QStringLiteral("Network down") : QString(), reading});
 
         QSignalSpy notices(f.viewModel.get(), &BoardViewModel::moveNotice);
         f.viewModel->reorderIssue(transferOf("C", "To Do"), QStringLiteral("A"), true);
@@ -1434,7 +1434,8 @@ private slots:
 
         QCOMPARE(f.issueService.rankCalls.size(), 1); // never sent again
         // C moved past B (its neighbour on the way up) to stand before A.
-        QCOMPARE(f.issueService.orderCalls, QStringList{"key in (\"C\", \"A\", \"B\") ORDER BY Rank ASC"});
+        QCOMPARE(f.issueService.searchCalls.size(), 1);
+        QCOMPARE(f.issueService.searchCalls.first().first, QStringLiteral("key in (\"C\", \"A\", \"B\") ORDER BY Rank ASC"));
         QCOMPARE(f.board(), board);
         QVERIFY(f.viewModel->pendingIssueKeys().isEmpty());
         // Found made: a notice; otherwise the alert.
@@ -1529,7 +1530,7 @@ private slots:
 
         // A move is one removal here and one insertion there.
         const GatePtr gate = makeGate();
-        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, gate});
+        f.issueService.transitionReplies.queued.append({{makeTransition("31", "3")}, {}, gate});
         f.viewModel->moveIssue(transferOf("B", "To Do"), QStringLiteral("Done"));
         QCOMPARE(removed.count(), 1);
         QCOMPARE(inserted.count(), 0);

@@ -45,7 +45,7 @@ private slots:
     {
         BoardFixture f;
         f.loadStandard();
-        f.issueService.transitionReplies.append({{makeTransition("21", "2")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("21", "2")}, {}, nullptr});
         QmlViewLoader loader;
         auto probe = runQml(loader, f.viewModel.get(),
                             "function drop(json, column) { return board.dropOnColumn(json, column) }\n"
@@ -114,15 +114,15 @@ private slots:
         QFETCH(QString, anchor);
         BoardFixture f;
         f.loadStandard();
-        f.issueService.transitionReplies.append({{makeTransition("21", "2")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("21", "2")}, {}, nullptr});
         if (!rankError.isEmpty()) {
-            f.issueService.rankReplies.append({rankError, nullptr});
+            f.issueService.rankReplies.queued.append({rankError, nullptr});
             QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("could not rank it")));
             // The board read again: here the fake has nothing more to give.
             QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("Failed to load board")));
         }
         const GatePtr gate = makeGate();
-        f.issueService.transitionReplies.first().gate = gate;
+        f.issueService.transitionReplies.queued.first().gate = gate;
         const QString json = QString::fromUtf8(payload("A", "To Do"));
         if (targetKey.isEmpty())
             QVERIFY(f.viewModel->dropOnColumn(json, QStringLiteral("In Progress")));
@@ -180,7 +180,7 @@ private slots:
     {
         BoardFixture f;
         f.loadStandard();
-        f.issueService.transitionReplies.append({{makeTransition("31", "3"), makeTransition("21", "2")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("31", "3"), makeTransition("21", "2")}, {}, nullptr});
         QmlViewLoader loader;
         auto probe = runQml(loader, f.viewModel.get(),
                             "property string forKey\n"
@@ -202,7 +202,7 @@ private slots:
         QCOMPARE(f.board(), QStringLiteral("To Do: A C | In Progress: D | Done: E B"));
 
         // Failed loading answers with an empty list; an unknown id runs nothing.
-        f.issueService.transitionReplies.append({{}, QStringLiteral("Offline"), nullptr});
+        f.issueService.transitionReplies.queued.append({{}, QStringLiteral("Offline"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load transitions for A: Offline");
         QSignalSpy loaded(f.viewModel.get(), &BoardViewModel::transitionsLoaded);
         f.viewModel->requestTransitions(QStringLiteral("A"));
@@ -273,7 +273,7 @@ private slots:
         } else if (load == QLatin1String("empty")) {
             f.load(makeConfiguration(QStringLiteral("To Do:1|Done:3")), {});
         } else if (load == QLatin1String("fail")) {
-            f.boardService.configurationReplies.append({{}, QStringLiteral("Server error"), nullptr});
+            f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
             QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
             await(f.viewModel->loadBoard(7));
         } else if (load == QLatin1String("running")) {
@@ -289,7 +289,7 @@ private slots:
     {
         BoardFixture f;
         QSignalSpy spy(f.viewModel.get(), &BoardViewModel::canvasStateChanged);
-        f.boardService.configurationReplies.append({{}, QStringLiteral("Server error"), nullptr});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
         await(f.viewModel->loadBoard(7));
         QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::LoadError);
@@ -303,7 +303,7 @@ private slots:
         QTRY_COMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::Board);
 
         // A failed reload keeps the board shown.
-        f.boardService.configurationReplies.append({{}, QStringLiteral("Server error"), nullptr});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
         await(f.viewModel->loadBoard(7));
         QCOMPARE(f.viewModel->canvasState(), BoardViewModel::CanvasState::Board);

@@ -134,7 +134,7 @@ private slots:
         QFETCH(QString, visible);
         BoardFixture f(setup == QLatin1String("noboard") ? std::nullopt : std::optional<qint64>(7));
         if (setup == QLatin1String("fail")) {
-            f.boardService.configurationReplies.append({{}, QStringLiteral("Server error"), nullptr});
+            f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error"), nullptr});
             QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error");
             await(f.viewModel->loadBoard(7));
         } else if (setup == QLatin1String("load") || setup == QLatin1String("search")) {
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(banner);
         QVERIFY(!banner->isVisible());
 
-        f.boardService.configurationReplies.append({{}, QStringLiteral("Server error (500)"), nullptr});
+        f.boardService.configurationReplies.queued.append({{}, QStringLiteral("Server error (500)"), nullptr});
         QTest::ignoreMessage(QtCriticalMsg, "Failed to load board: Server error (500)");
         await(f.viewModel->refresh());
         QVERIFY(banner->isVisible());
@@ -611,7 +611,7 @@ private slots:
     {
         BoardFixture f;
         f.loadStandard();
-        f.issueService.transitionReplies.append({{makeTransition("21", "2")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("21", "2")}, {}, nullptr});
         Shown shown;
         QVERIFY(shown.showBoard(f.viewModel.get()));
         QQuickItem *cardA = findByName<QQuickItem>(shown.root.get(), "card-A");
@@ -739,7 +739,7 @@ private slots:
     {
         BoardFixture f;
         f.loadStandard();
-        f.issueService.transitionReplies.append({{makeTransition("31", "3")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("31", "3")}, {}, nullptr});
         Shown shown;
         QVERIFY(shown.show(QStringLiteral("board/qml/KanbanBoardView.qml"),
                            {{QStringLiteral("board"), QVariant::fromValue(f.viewModel.get())},
@@ -847,7 +847,7 @@ private slots:
         BoardFixture f;
         f.load(makeConfiguration(QStringLiteral("A:1|B:2|C:3|D:4|E:5|F:6|G:7")),
                {makeIssue("K-1", "1"), makeIssue("K-2", "1"), makeIssue("K-3", "2")});
-        f.issueService.transitionReplies.append({{makeTransition("77", "7")}, {}, nullptr});
+        f.issueService.transitionReplies.queued.append({{makeTransition("77", "7")}, {}, nullptr});
         Shown shown;
         QVERIFY(shown.showBoard(f.viewModel.get(), QSize(1000, 600)));
         QQuickItem *list = findByName<QQuickItem>(shown.root.get(), "columnsList");

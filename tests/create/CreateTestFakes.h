@@ -1,8 +1,9 @@
 #pragma once
 
-// Scripted fakes of the services the create view model talks to, and a
-// recording analytics client. Each fake records its calls; replies are taken
-// from a queue (a value or an error, optionally held back by a gate).
+// The issue creator fake of the create view model's tests (the services'
+// fakes are the shared ones of tests/support). It records its calls;
+// replies are taken from a queue (a value or an error, optionally held back
+// by a gate).
 
 #include "core/AnalyticsClient.h"
 #include "api/APIError.h"
@@ -10,12 +11,13 @@
 #include "create/CreateIssueViewModel.h"
 #include "model/JiraProject.h"
 #include "model/UserFacingError.h"
-#include "services/AbstractAttachmentService.h"
-#include "services/AbstractFieldService.h"
-#include "services/AbstractIssueService.h"
-#include "services/AbstractProjectService.h"
+#include "support/FakeAttachmentService.h"
+#include "support/FakeFieldService.h"
+#include "support/FakeIssueService.h"
+#include "support/FakeProjectService.h"
 #include "support/FakeReplies.h"
 #include "support/FakeUserService.h"
+#include "support/RecordingAnalytics.h"
 
 #include <QCoro/QCoroTask>
 
@@ -28,6 +30,13 @@
 struct Failure
 {
     QString message;
+
+    // For the shared fakes, which take their replies as Scripted.
+    template<class T>
+    operator Scripted<T>() const
+    {
+        return {T(), message, {}};
+    }
 };
 
 inline Failure fail(const QString &message)
@@ -45,6 +54,8 @@ struct Reply
     Reply() = default;
     Reply(T v, GatePtr g = {}) : value(std::move(v)), gate(std::move(g)) {}
     Reply(Failure failure, GatePtr g = {}) : error(failure.message), gate(std::move(g)) {}
+    // For the shared fakes, which take their replies as Scripted.
+    operator Scripted<T>() const { return {value, error, gate}; }
 };
 
 template<class T>
@@ -70,88 +81,6 @@ QCoro::Task<T> play(QList<Reply<T>> &queue)
     return playReply(queue.isEmpty() ? Reply<T>{} : queue.takeFirst());
 }
 
-class FakeProjectService : public AbstractProjectService
-{
-public:
-    QList<Reply<JiraProject>> projectReplies;
-    QStringList projectCalls;
-
-    QCoro::Task<QList<JiraProject>> fetchProjects() override { throw std::logic_error("not used"); }
-    QCoro::Task<JiraProject> fetchProject(QString key) override
-    {
-        projectCalls.append(key);
-        return play(projectReplies);
-    }
-    QCoro::Task<QList<JiraFixVersion>> fetchVersions(QString) override { throw std::logic_error("not used"); }
-    QCoro::Task<QList<JiraPriority>> fetchPriorities() override { throw std::logic_error("not used"); }
-};
-
-class FakeFieldService : public AbstractFieldService
-{
-public:
-    QList<Reply<CreateMetaResponse>> metaReplies;
-    QList<std::pair<QString, QString>> metaCalls;
-
-    QCoro::Task<QList<JiraField>> fetchFields(bool) override { throw std::logic_error("not used"); }
-    QCoro::Task<CreateMetaResponse> fetchCreateMeta(QString projectKey, QString issueTypeId) override
-    {
-        metaCalls.append({projectKey, issueTypeId});
-        return play(metaReplies);
-    }
-    void clearSession() override {}
-};
-
-class FakeCreateIssueService : public AbstractIssueService
-{
-public:
-    QList<Reply<JiraIssue>> fetchReplies;
-    QList<Reply<QList<JiraIssue>>> searchReplies;
-    QStringList fetchCalls;
-    QList<std::pair<QString, int>> searchCalls;
-
-    QCoro::Task<JiraIssue> fetchIssue(QString key) override
-    {
-        fetchCalls.append(key);
-        return play(fetchReplies);
-    }
-    QCoro::Task<QList<JiraIssue>> searchIssues(QString jql, int maxResults) override
-    {
-        searchCalls.append({jql, maxResults});
-        return play(searchReplies);
-    }
-    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString, std::optional<QStringList>) override
-    {
-        throw std::logic_error("not used");
-    }
-    QCoro::Task<QList<JiraTransition>> fetchTransitions(QString) override { throw std::logic_error("not used"); }
-    QCoro::Task<void> performTransition(QString, QString) override { throw std::logic_error("not used"); }
-    QCoro::Task<void> rankIssue(QString, QString, bool) override { throw std::logic_error("not used"); }
-    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { throw std::logic_error("not used"); }
-    QCoro::Task<void> deleteIssue(QString) override { throw std::logic_error("not used"); }
-    QCoro::Task<void> archiveIssue(QString) override { throw std::logic_error("not used"); }
-};
-
-class FakeAttachmentService : public AbstractAttachmentService
-{
-public:
-    struct Call
-    {
-        QString issueKey;
-        QString filename;
-        QByteArray data;
-        std::optional<QString> mimeType;
-    };
-    QList<Reply<JiraAttachment>> uploadReplies;
-    QList<Call> calls;
-
-    QCoro::Task<JiraAttachment> uploadAttachment(QString issueKey, QString filename, UploadSource source,
-                                                 std::optional<QString> mimeType, UploadProgress) override
-    {
-        calls.append({issueKey, filename, source.bytes, mimeType});
-        return play(uploadReplies);
-    }
-};
-
 class FakeIssueCreator : public AbstractIssueCreator
 {
 public:
@@ -168,25 +97,17 @@ public:
     }
 };
 
-class RecordingCreateAnalytics : public AnalyticsClient
-{
-public:
-    QList<std::pair<AnalyticsEvent, QVariantMap>> events;
-    void capture(AnalyticsEvent event, const QVariantMap &properties) override { events.append({event, properties}); }
-    void setOptOut(bool) override {}
-};
-
 // The fakes of every service the create view model uses, and a view model of
 // project "HBR" over them.
 struct CreateViewModelFixture
 {
     FakeProjectService projects;
     FakeFieldService fields;
-    FakeCreateIssueService issues;
+    FakeIssueService issues;
     FakeAttachmentService attachments;
     FakeUserService users;
     FakeIssueCreator creator;
-    RecordingCreateAnalytics analytics;
+    RecordingAnalytics analytics;
     std::unique_ptr<CreateIssueViewModel> vm = std::make_unique<CreateIssueViewModel>(
         "HBR", CreateIssueViewModel::Services{&projects, &fields, &issues, &attachments, &users, &creator, &analytics});
 };

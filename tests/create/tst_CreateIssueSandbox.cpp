@@ -31,7 +31,7 @@ struct Site
     std::unique_ptr<AttachmentService> attachments;
     std::unique_ptr<UserService> users;
     std::unique_ptr<ApiIssueCreator> creator;
-    RecordingCreateAnalytics analytics;
+    RecordingAnalytics analytics;
     std::unique_ptr<CreateIssueViewModel> vm;
     QStringList createdKeys;
 
@@ -123,7 +123,7 @@ private slots:
         const QJsonArray files = fields.value("attachment").toArray();
         QCOMPARE(files.size(), 1);
         QCOMPARE(files.at(0).toObject().value("filename").toString(), QString("notes.txt"));
-        QCOMPARE(site.analytics.events.at(0).second.value("attachments").toInt(), 1);
+        QCOMPARE(site.analytics.propertyMaps.at(0).value("attachments").toInt(), 1);
 
         // It shows on the project's board.
         BoardService boards(site.harness.client.get());

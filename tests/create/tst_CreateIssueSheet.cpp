@@ -47,11 +47,11 @@ struct Sheet : CreateViewModelFixture
 
     explicit Sheet(const QByteArray &fieldsJson, GatePtr metaGate = {})
     {
-        projects.projectReplies.append(ok(JiraProject{}));
+        projects.projectReplies.queued.append(ok(JiraProject{}));
         JiraProject project;
         project.issueTypes = QList<JiraIssueType>{issueType("10001", "Story", false, 0)};
-        projects.projectReplies = {ok(project)};
-        fields.metaReplies.append(ok(meta(fieldsJson), metaGate));
+        projects.projectReplies.queued = {ok(project)};
+        fields.createMetaReplies.append(ok(meta(fieldsJson), metaGate));
         users.currentUserReplies.queued.append({user("me", "Me")});
     }
 

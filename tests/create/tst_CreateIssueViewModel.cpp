@@ -59,8 +59,8 @@ struct Fixture : CreateViewModelFixture
     // Loads the project (Story chosen) with the Story metadata.
     void loadStory()
     {
-        projects.projectReplies.append(ok(project({story, task})));
-        fields.metaReplies.append(ok(meta(storyFields)));
+        projects.projectReplies.queued.append(ok(project({story, task})));
+        fields.createMetaReplies.append(ok(meta(storyFields)));
         await(vm->loadIssueTypes());
         QTRY_VERIFY(!vm->isLoadingMeta());
     }
@@ -94,14 +94,14 @@ private slots:
         QFETCH(QList<JiraIssueType>, types);
         QFETCH(QString, chosen);
         Fixture f;
-        f.projects.projectReplies.append(ok(project(types)));
-        f.fields.metaReplies.append(ok(meta(taskFields)));
+        f.projects.projectReplies.queued.append(ok(project(types)));
+        f.fields.createMetaReplies.append(ok(meta(taskFields)));
         await(f.vm->loadIssueTypes());
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.projects.projectCalls, QStringList{"HBR"});
         QCOMPARE(f.vm->issueTypes(), types);
         QCOMPARE(f.vm->selectedIssueTypeId(), chosen);
-        QCOMPARE(f.fields.metaCalls.size(), chosen.isEmpty() ? 0 : 1);
+        QCOMPARE(f.fields.createMetaCalls.size(), chosen.isEmpty() ? 0 : 1);
         QCOMPARE(f.vm->error(), std::nullopt);
         QCOMPARE(f.vm->isLoadingIssueTypes(), false);
     }
@@ -109,7 +109,7 @@ private slots:
     void issueTypeFailureShowsMessage()
     {
         Fixture f;
-        f.projects.projectReplies.append(fail("The server is unavailable."));
+        f.projects.projectReplies.queued.append(fail("The server is unavailable."));
         await(f.vm->loadIssueTypes());
         QCOMPARE(f.vm->errorText(), QString("Failed to load issue types: The server is unavailable."));
         QVERIFY(!f.vm->isLoadingIssueTypes());
@@ -129,11 +129,11 @@ private slots:
         f.vm->setSelectedPriorityId("1");
         f.vm->setFieldOption("customfield_10030", "10100");
         QSignalSpy typeChanged(f.vm.get(), &CreateIssueViewModel::selectedIssueTypeChanged);
-        f.fields.metaReplies.append(ok(meta(storyFields)));
+        f.fields.createMetaReplies.append(ok(meta(storyFields)));
         f.vm->setSelectedIssueType(story);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(typeChanged.count(), 0); // equal value: no notification, still a reload
-        QCOMPARE(f.fields.metaCalls.size(), 2);
+        QCOMPARE(f.fields.createMetaCalls.size(), 2);
         QCOMPARE(f.vm->selectedPriorityId(), QString("3"));
         QCOMPARE(f.vm->form().selectedOption("customfield_10030")->id, QString("10101"));
     }
@@ -149,7 +149,7 @@ private slots:
         {
             Fixture f;
             f.loadStory();
-            f.fields.metaReplies.append(ok(meta(storyFields)));
+            f.fields.createMetaReplies.append(ok(meta(storyFields)));
             f.vm->setSelectedIssueType(task);
             QTRY_VERIFY(!f.vm->isLoadingMeta());
             f.vm->setSummary("Harbor crane sensor drifts");
@@ -168,8 +168,8 @@ private slots:
         Fixture g;
         g.vm->takeUpFormOfEarlierSession(&drafts);
         QVERIFY(!drafts.hasDrafts());
-        g.projects.projectReplies.append(ok(project({story, task})));
-        g.fields.metaReplies.append(ok(meta(storyFields)));
+        g.projects.projectReplies.queued.append(ok(project({story, task})));
+        g.fields.createMetaReplies.append(ok(meta(storyFields)));
         await(g.vm->loadIssueTypes());
         QTRY_VERIFY(!g.vm->isLoadingMeta());
         QCOMPARE(g.vm->selectedIssueTypeId(), task.id);
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(g.vm->form().textValue("customfield_10037"), QString("CR-88"));
         QCOMPARE(g.vm->form().userValue("reporter")->accountId, QString("me"));
         // Another type chosen afterwards starts from its own defaults.
-        QCOMPARE(g.fields.metaCalls.size(), 1);
+        QCOMPARE(g.fields.createMetaCalls.size(), 1);
     }
 
     void reporterIsFetchedOnceAndNeverReplaced()
@@ -190,13 +190,13 @@ private slots:
         f.users.assignableReplies.queued.append({QList<JiraUser>{user("u2", "Ann"), user("u3", "Bob")}});
         await(f.vm->loadAssignableUsers());
         f.vm->setFieldUser("reporter", "u3");
-        f.fields.metaReplies.append(ok(meta(taskFields)));
+        f.fields.createMetaReplies.append(ok(meta(taskFields)));
         f.vm->setSelectedIssueType(task);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.vm->form().userValue("reporter")->accountId, QString("u3"));
         // Cleared, the next type's load fills it with the user fetched before.
         f.vm->setFieldUser("reporter", "");
-        f.fields.metaReplies.append(ok(meta(storyFields)));
+        f.fields.createMetaReplies.append(ok(meta(storyFields)));
         f.vm->setSelectedIssueType(story);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.vm->form().userValue("reporter")->accountId, QString("me"));
@@ -210,7 +210,7 @@ private slots:
         f.loadStory();
         QVERIFY(!f.vm->form().userValue("reporter"));
         QCOMPARE(f.vm->error(), std::nullopt); // the form is not told
-        f.fields.metaReplies.append(ok(meta(storyFields)));
+        f.fields.createMetaReplies.append(ok(meta(storyFields)));
         f.vm->setSelectedIssueType(story);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.users.currentUserCalls, 2);
@@ -220,16 +220,16 @@ private slots:
     void lateMetadataForAnEarlierTypeIsDropped()
     {
         Fixture f;
-        f.projects.projectReplies.append(ok(project({story, task})));
+        f.projects.projectReplies.queued.append(ok(project({story, task})));
         const auto storyGate = std::make_shared<Gate>();
-        f.fields.metaReplies.append(ok(meta(storyFields), storyGate));
+        f.fields.createMetaReplies.append(ok(meta(storyFields), storyGate));
         await(f.vm->loadIssueTypes());
         QVERIFY(f.vm->isLoadingMeta());
         QVERIFY(f.vm->showsLoading());
 
         // Task is chosen while Story's metadata is still on its way.
         const auto taskGate = std::make_shared<Gate>();
-        f.fields.metaReplies.append(ok(meta(taskFields), taskGate));
+        f.fields.createMetaReplies.append(ok(meta(taskFields), taskGate));
         f.vm->setSelectedIssueType(task);
         storyGate->release();
         QCoreApplication::processEvents();
@@ -247,7 +247,7 @@ private slots:
     {
         Fixture f;
         f.loadStory();
-        f.fields.metaReplies.append(fail("Not found."));
+        f.fields.createMetaReplies.append(fail("Not found."));
         f.vm->setSelectedIssueType(task);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.vm->errorText(), QString("Failed to load field metadata: Not found."));
@@ -286,8 +286,8 @@ private slots:
             f.vm->pendingAttachmentsModel()->append(attachment);
         }
         f.creator.replies.append(ok(CreateIssueResponse{"10050", "HBR-46", "https://example.test/rest/api/3/issue/10050"}));
-        f.attachments.uploadReplies = {{}, fail("Upload refused."), {}};
-        f.issues.fetchReplies.append(ok(issue("HBR-46", "New thing", "10050")));
+        f.attachments.uploadReplies.queued = {{}, fail("Upload refused."), {}};
+        f.issues.issueReplies.queued.append(ok(issue("HBR-46", "New thing", "10050")));
 
         const std::optional<JiraIssue> issue = await(f.vm->submit());
         QVERIFY(issue);
@@ -297,8 +297,8 @@ private slots:
         QCOMPARE(f.attachments.calls.at(2).filename, QString("c.txt"));
         QCOMPARE(f.attachments.calls.at(1).issueKey, QString("HBR-46"));
         QCOMPARE(f.analytics.events.size(), 1);
-        QCOMPARE(f.analytics.events.at(0).first, AnalyticsEvent::IssueCreated);
-        QCOMPARE(f.analytics.events.at(0).second, (QVariantMap{{"attachments", 3}}));
+        QCOMPARE(f.analytics.events.at(0), analyticsEventName(AnalyticsEvent::IssueCreated));
+        QCOMPARE(f.analytics.propertyMaps.at(0), (QVariantMap{{"attachments", 3}}));
         QCOMPARE(f.created.size(), 1);
         QCOMPARE(f.created.at(0).key(), QString("HBR-46"));
         QCOMPARE(f.vm->isSubmitting(), false);
@@ -373,7 +373,7 @@ private slots:
         f.vm->setOnCreateUnconfirmed([&] { ++boardReads; });
         f.creator.nextUnconfirmed = true;
         if (found == QStringList{"error"}) {
-            f.issues.searchReplies.append(fail("Network error."));
+            f.issues.searchReplies.queued.append(fail("Network error."));
         } else {
             QList<JiraIssue> candidates;
             for (const QString &line : found) {
@@ -382,10 +382,10 @@ private slots:
                 candidate.mutableFields().issuetype = line.endsWith(" task") ? task : story;
                 candidates.append(candidate);
             }
-            f.issues.searchReplies.append(ok(candidates));
+            f.issues.searchReplies.queued.append(ok(candidates));
         }
         if (!made.isEmpty())
-            f.issues.fetchReplies.append(ok(issue(made, "New thing", made.mid(4))));
+            f.issues.issueReplies.queued.append(ok(issue(made, "New thing", made.mid(4))));
 
         const auto result = await(f.vm->submit());
         QCOMPARE(f.creator.calls.size(), 1);
@@ -424,7 +424,7 @@ private slots:
         f.loadStory();
         f.vm->setSummary("New thing");
         f.creator.replies.append(ok(CreateIssueResponse{"10050", "HBR-46", "https://example.test/rest/api/3/issue/10050"}));
-        f.issues.fetchReplies.append(fail("Network error."));
+        f.issues.issueReplies.queued.append(fail("Network error."));
         const auto issue = await(f.vm->submit());
         QVERIFY(issue);
         QCOMPARE(issue->key(), QString("HBR-46"));
@@ -441,7 +441,7 @@ private slots:
         f.vm->setSummary("New thing");
         const auto gate = std::make_shared<Gate>();
         f.creator.replies.append(ok(CreateIssueResponse{"10050", "HBR-46", "self"}, gate));
-        f.issues.fetchReplies.append(ok(issue("HBR-46", "New thing")));
+        f.issues.issueReplies.queued.append(ok(issue("HBR-46", "New thing")));
         QSignalSpy finished(f.vm.get(), &CreateIssueViewModel::submitFinished);
         f.vm->startSubmit();
         QVERIFY(f.vm->isSubmitting());
@@ -457,10 +457,10 @@ private slots:
     void validationFailuresSendNothing()
     {
         Fixture f;
-        f.fields.metaReplies.append(ok(meta(R"([
+        f.fields.createMetaReplies.append(ok(meta(R"([
             {"fieldId":"customfield_1","name":"Zone","required":true,"schema":{"type":"string"}},
             {"fieldId":"summary","name":"Summary","required":true,"schema":{"type":"string"}}])")));
-        f.projects.projectReplies.append(ok(project({story})));
+        f.projects.projectReplies.queued.append(ok(project({story})));
         await(f.vm->loadIssueTypes());
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QVERIFY(!await(f.vm->submit()));
@@ -482,11 +482,11 @@ private slots:
     void messagesGoAsTheirFieldsAreMended()
     {
         Fixture f;
-        f.fields.metaReplies.append(ok(meta(R"([
+        f.fields.createMetaReplies.append(ok(meta(R"([
             {"fieldId":"customfield_1","name":"Zone","required":true,"schema":{"type":"string"}},
             {"fieldId":"parent","name":"Parent","required":true,"schema":{"type":"issuelink"}},
             {"fieldId":"summary","name":"Summary","required":true,"schema":{"type":"string"}}])")));
-        f.projects.projectReplies.append(ok(project({story})));
+        f.projects.projectReplies.queued.append(ok(project({story})));
         await(f.vm->loadIssueTypes());
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QVERIFY(!await(f.vm->submit()));
@@ -526,14 +526,14 @@ private slots:
         Fixture f;
         f.loadStory();
         f.vm->setFieldText("customfield_10037", "ACME-1");
-        f.fields.metaReplies.append(ok(meta(taskFields)));
+        f.fields.createMetaReplies.append(ok(meta(taskFields)));
         f.vm->setSelectedIssueType(task);
         QTRY_VERIFY(!f.vm->isLoadingMeta());
         QCOMPARE(f.vm->form().textValue("customfield_10037"), QString("ACME-1"));
         f.vm->setSummary("S");
         f.vm->setFieldNumber("customfield_10016", 5);
         f.creator.replies.append(ok(CreateIssueResponse{"1", "HBR-46", "self"}));
-        f.issues.fetchReplies.append(ok(issue("HBR-46", "S")));
+        f.issues.issueReplies.queued.append(ok(issue("HBR-46", "S")));
         QVERIFY(await(f.vm->submit()));
         const QJsonObject sent = f.sentFields();
         QVERIFY(!sent.contains("customfield_10037"));
@@ -547,10 +547,10 @@ private slots:
         await(f.vm->loadParentCandidates()); // no type chosen: nothing
         QVERIFY(f.issues.searchCalls.isEmpty());
         QVERIFY(!f.vm->isLoadingParents());
-        f.projects.projectReplies.append(ok(project({story, epic})));
-        f.fields.metaReplies.append(ok(meta(taskFields)));
+        f.projects.projectReplies.queued.append(ok(project({story, epic})));
+        f.fields.createMetaReplies.append(ok(meta(taskFields)));
         await(f.vm->loadIssueTypes());
-        f.issues.searchReplies = {fail("offline"), {{issue("HBR-1", "Epic one")}}};
+        f.issues.searchReplies.queued = {fail("offline"), {{issue("HBR-1", "Epic one")}}};
         await(f.vm->loadParentCandidates());
         await(f.vm->loadParentCandidates());
         await(f.vm->loadParentCandidates());

@@ -1,22 +1,21 @@
 #pragma once
 
-// Scripted fakes of the five services the detail view model talks to. Each
-// records its calls; a reply can be held back by a gate or turned into an
-// error. Gates, Scripted and the recording analytics come from the board
-// fakes.
+// The issue and comment fakes of the detail view model's tests (the other
+// services' fakes are the shared ones of tests/support). Each records its
+// calls; a reply can be held back by a gate or turned into an error.
 
 #include "board/BoardTestFakes.h"
 #include "detail/IssueDetailViewModel.h"
+#include "support/FakeAttachmentService.h"
+#include "support/FakeProjectService.h"
 #include "support/FakeUserService.h"
 #include "support/RecordingAnalytics.h"
 
 #include <utility>
 
 #include "model/JsonCodec.h"
-#include "services/AbstractAttachmentService.h"
 #include "api/APIError.h"
 #include "services/AbstractCommentService.h"
-#include "services/AbstractProjectService.h"
 #include "services/UpdateIssueRequest.h"
 
 #include <QHash>
@@ -144,63 +143,6 @@ public:
     }
 };
 
-class DetailAttachmentService : public AbstractAttachmentService
-{
-public:
-    QSet<QString> failing; // file names whose upload fails
-    QStringList calls;     // "KEY name"
-
-    QCoro::Task<JiraAttachment> uploadAttachment(QString key, QString filename, UploadSource,
-                                                 std::optional<QString>, UploadProgress) override
-    {
-        calls.append(key + QLatin1Char(' ') + filename);
-        if (failing.contains(filename))
-            throw UserFacingError(QStringLiteral("Upload refused"));
-        JiraAttachment attachment;
-        attachment.id = QString::number(calls.size());
-        attachment.filename = filename;
-        co_return attachment;
-    }
-};
-
-class DetailProjectService : public AbstractProjectService
-{
-public:
-    QList<JiraFixVersion> versions;
-    QList<JiraPriority> priorities;
-    QList<JiraIssueType> issueTypes;
-    QList<Hold> listHolds; // shared by the three list reads, in call order
-    int versionCalls = 0;
-    int priorityCalls = 0;
-    int projectCalls = 0;
-
-    QCoro::Task<QList<JiraProject>> fetchProjects() override { co_return QList<JiraProject>(); }
-    QCoro::Task<JiraProject> fetchProject(QString key) override
-    {
-        ++projectCalls;
-        auto hold = playHold(takeHold(listHolds));
-        co_await hold;
-        JiraProject project;
-        project.key = key;
-        project.issueTypes = issueTypes;
-        co_return project;
-    }
-    QCoro::Task<QList<JiraFixVersion>> fetchVersions(QString) override
-    {
-        ++versionCalls;
-        auto hold = playHold(takeHold(listHolds));
-        co_await hold;
-        co_return versions;
-    }
-    QCoro::Task<QList<JiraPriority>> fetchPriorities() override
-    {
-        ++priorityCalls;
-        auto hold = playHold(takeHold(listHolds));
-        co_await hold;
-        co_return priorities;
-    }
-};
-
 // An issue of project "PRJ" with a few fields set.
 inline JiraIssue makeDetailIssue(const QString &key, const QString &summary = QString())
 {
@@ -233,8 +175,8 @@ struct DetailViewModelFixture
     DetailIssueService issues;
     DetailCommentService comments;
     FakeUserService users;
-    DetailAttachmentService attachments;
-    DetailProjectService projects;
+    FakeAttachmentService attachments;
+    FakeProjectService projects;
     RecordingAnalytics analytics;
     IssueDetailViewModel viewModel{&issues, &comments, &users, &attachments, &projects, &analytics};
 };

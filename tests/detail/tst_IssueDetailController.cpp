@@ -317,7 +317,7 @@ void tst_IssueDetailController::copiedHidesAfterItsDelay()
 void tst_IssueDetailController::pickersCloseBeforeTheySave()
 {
     ControllerFixture f;
-    f.projects.priorities = {JiraPriority{QStringLiteral("2"), QStringLiteral("High")}};
+    f.projects.priorityReplies.standing.value = {JiraPriority{QStringLiteral("2"), QStringLiteral("High")}};
     f.controller.openPriorityPicker();
     QVERIFY(f.controller.showPriorityPopover());
     const GatePtr gate = makeGate();

@@ -117,8 +117,8 @@ void tst_IssueDetailDocuments::followsTheOpenIssue()
     DetailIssueService issues;
     DetailCommentService comments;
     FakeUserService users;
-    DetailAttachmentService attachments;
-    DetailProjectService projects;
+    FakeAttachmentService attachments;
+    FakeProjectService projects;
     IssueDetailViewModel viewModel(&issues, &comments, &users, &attachments, &projects);
 
     JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"));
@@ -163,8 +163,8 @@ void tst_IssueDetailDocuments::tilesOpenTheLightboxes()
     DetailIssueService issues;
     DetailCommentService comments;
     FakeUserService users;
-    DetailAttachmentService attachments;
-    DetailProjectService projects;
+    FakeAttachmentService attachments;
+    FakeProjectService projects;
     IssueDetailViewModel viewModel(&issues, &comments, &users, &attachments, &projects);
     JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"));
     issue.mutableFields().attachment =

@@ -436,11 +436,12 @@ void tst_IssueDetailView::pickerListsEndWithTheirLastRow()
     for (int count : {2, 30}) {
         Panel panel;
         for (int i = 1; i <= count; ++i) {
-            panel.projects.priorities.append(JiraPriority{QString::number(i), QStringLiteral("Priority %1").arg(i)});
+            panel.projects.priorityReplies.standing.value.append(JiraPriority{QString::number(i), QStringLiteral("Priority %1").arg(i)});
             JiraIssueType type;
             type.id = QString::number(i);
             type.name = QStringLiteral("Type %1").arg(i);
-            panel.projects.issueTypes.append(type);
+            JiraProject &project = panel.projects.projectReplies.standing.value;
+            project.issueTypes = project.issueTypes.value_or(QList<JiraIssueType>()) << type;
         }
         QVERIFY(panel.load(QStringLiteral("PRJ-1")));
         QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
@@ -681,7 +682,7 @@ void tst_IssueDetailView::versionEditorOffersOpenVersions()
         out.released = released;
         return out;
     };
-    panel.projects.versions = {version("1", "0.9", true, false), version("2", "1.0", false, true),
+    panel.projects.versionReplies.standing.value = {version("1", "0.9", true, false), version("2", "1.0", false, true),
                                version("3", "1.1", false, false), version("4", "1.2", std::nullopt, std::nullopt)};
     QVERIFY(panel.load(QStringLiteral("PRJ-1"), true));
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
@@ -761,7 +762,7 @@ void tst_IssueDetailView::headerAndPickersShowIcons()
     low.id = QStringLiteral("4");
     low.name = QStringLiteral("Low");
     low.iconUrl = picture;
-    panel.projects.priorities = {high, low};
+    panel.projects.priorityReplies.standing.value = {high, low};
     // Two transitions lead to the current status "3".
     panel.issues.transitionReplies.append({{makeTransition(QStringLiteral("21"), QStringLiteral("3")),
                                             makeTransition(QStringLiteral("22"), QStringLiteral("3")),

@@ -217,12 +217,12 @@ void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()
     f.users.assignableReplies.standing.value = {JiraUser{QStringLiteral("u1"), QStringLiteral("Ann")}};
     JiraFixVersion version;
     version.id = QStringLiteral("10");
-    f.projects.versions = {version};
-    f.projects.priorities = {JiraPriority{QStringLiteral("1"), QStringLiteral("High")}};
+    f.projects.versionReplies.standing.value = {version};
+    f.projects.priorityReplies.standing.value = {JiraPriority{QStringLiteral("1"), QStringLiteral("High")}};
     JiraIssueType task{QStringLiteral("10001"), QStringLiteral("Task")};
     JiraIssueType subtask{QStringLiteral("10002"), QStringLiteral("Sub-task")};
     subtask.subtask = true;
-    f.projects.issueTypes = {task, subtask};
+    f.projects.projectReplies.standing.value.issueTypes = QList<JiraIssueType>{task, subtask};
     for (Field field : {Field::Assignee, Field::FixVersions, Field::Priority, Field::IssueType})
         f.viewModel.startEditing(field);
     QTRY_VERIFY(!f.viewModel.isLoadingIssueTypes() && !f.viewModel.isLoadingPriorities()
@@ -234,16 +234,16 @@ void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()
     for (Field field : {Field::Assignee, Field::FixVersions, Field::Priority, Field::IssueType})
         f.viewModel.startEditing(field);
     QCOMPARE(f.users.assignableCalls.size(), 1);
-    QCOMPARE(f.projects.versionCalls, 1);
+    QCOMPARE(f.projects.versionCalls.size(), 1);
     QCOMPARE(f.projects.priorityCalls, 1);
-    QCOMPARE(f.projects.projectCalls, 1);
+    QCOMPARE(f.projects.projectCalls.size(), 1);
     await(f.viewModel.refreshVersions()); // reloads even when filled
-    QCOMPARE(f.projects.versionCalls, 2);
+    QCOMPARE(f.projects.versionCalls.size(), 2);
 
     // A failed or empty load leaves the list empty, so the next start tries again.
     DetailPanelFixture g;
     g.open(QStringLiteral("PRJ-1"));
-    g.projects.listHolds.append({{}, QStringLiteral("Forbidden")});
+    g.projects.priorityReplies.queued.append({{}, QStringLiteral("Forbidden"), {}});
     g.viewModel.startEditing(Field::Priority);
     QTRY_VERIFY(!g.viewModel.isLoadingPriorities());
     g.viewModel.startEditing(Field::Priority);
@@ -286,7 +286,7 @@ void tst_IssueDetailViewModel::issueTypesFollowTheIssuesProjectAndKind()
     addIssue(QStringLiteral("PRJ-2"), bug, QStringLiteral("PRJ"));
     addIssue(QStringLiteral("PRJ-3"), subtask, QStringLiteral("PRJ"));
     addIssue(QStringLiteral("OTH-1"), otherTask, QStringLiteral("OTH"));
-    f.projects.issueTypes = {task, subtask, bug};
+    f.projects.projectReplies.standing.value.issueTypes = QList<JiraIssueType>{task, subtask, bug};
 
     const auto typesFor = [&](const QString &key) {
         f.open(key);
@@ -296,18 +296,18 @@ void tst_IssueDetailViewModel::issueTypesFollowTheIssuesProjectAndKind()
     };
     QCOMPARE(typesFor(QStringLiteral("PRJ-1")), (QList<JiraIssueType>{task, bug}));
     QCOMPARE(typesFor(QStringLiteral("PRJ-3")), QList<JiraIssueType>{subtask});
-    QCOMPARE(f.projects.projectCalls, 2);
+    QCOMPARE(f.projects.projectCalls.size(), 2);
     QCOMPARE(typesFor(QStringLiteral("PRJ-1")), (QList<JiraIssueType>{task, bug}));
     QCOMPARE(typesFor(QStringLiteral("PRJ-2")), (QList<JiraIssueType>{task, bug})); // same project and kind
-    QCOMPARE(f.projects.projectCalls, 3);
-    f.projects.issueTypes = {otherTask};
+    QCOMPARE(f.projects.projectCalls.size(), 3);
+    f.projects.projectReplies.standing.value.issueTypes = QList<JiraIssueType>{otherTask};
     QCOMPARE(typesFor(QStringLiteral("OTH-1")), QList<JiraIssueType>{otherTask});
-    QCOMPARE(f.projects.projectCalls, 4);
+    QCOMPARE(f.projects.projectCalls.size(), 4);
 
     // PRJ's reply comes only after the panel moved on to OTH-1.
-    f.projects.issueTypes = {task, subtask, bug};
+    f.projects.projectReplies.standing.value.issueTypes = QList<JiraIssueType>{task, subtask, bug};
     const GatePtr gate = makeGate();
-    f.projects.listHolds.append({gate, {}});
+    f.projects.projectReplies.queued.append({f.projects.projectReplies.standing.value, {}, gate});
     f.open(QStringLiteral("PRJ-3"));
     f.viewModel.startEditing(Field::IssueType);
     QVERIFY(f.viewModel.availableIssueTypes().isEmpty()); // not OTH's types while PRJ's load
@@ -315,7 +315,7 @@ void tst_IssueDetailViewModel::issueTypesFollowTheIssuesProjectAndKind()
     gate->release();
     QTRY_VERIFY(!f.viewModel.isLoadingIssueTypes());
     QVERIFY(f.viewModel.availableIssueTypes().isEmpty());
-    f.projects.issueTypes = {otherTask};
+    f.projects.projectReplies.standing.value.issueTypes = QList<JiraIssueType>{otherTask};
     QCOMPARE(typesFor(QStringLiteral("OTH-1")), QList<JiraIssueType>{otherTask});
 }
 
@@ -341,11 +341,11 @@ void tst_IssueDetailViewModel::optionListsFollowTheIssuesProject()
     };
 
     f.users.assignableReplies.standing.value = {ann};
-    f.projects.versions = {first};
+    f.projects.versionReplies.standing.value = {first};
     f.open(QStringLiteral("PRJ-1"));
     editLists();
     f.users.assignableReplies.standing.value = {bob};
-    f.projects.versions = {second};
+    f.projects.versionReplies.standing.value = {second};
     f.open(QStringLiteral("OTH-1"));
     QVERIFY(f.viewModel.assignableUsers().isEmpty());
     QVERIFY(f.viewModel.availableVersions().isEmpty());
@@ -353,7 +353,7 @@ void tst_IssueDetailViewModel::optionListsFollowTheIssuesProject()
     QCOMPARE(f.viewModel.assignableUsers(), QList<JiraUser>{bob});
     QCOMPARE(f.viewModel.availableVersions(), QList<JiraFixVersion>{second});
     QCOMPARE(f.users.assignableCalls, (QStringList{QStringLiteral("PRJ"), QStringLiteral("OTH")}));
-    QCOMPARE(f.projects.versionCalls, 2);
+    QCOMPARE(f.projects.versionCalls.size(), 2);
 
     // PRJ's users fail only after the panel moved on to OTH-1.
     f.open(QStringLiteral("PRJ-1"));
@@ -491,7 +491,7 @@ void tst_IssueDetailViewModel::saveErrorsAndPendingFilesStayWithTheirIssue()
     QCOMPARE(g.viewModel.pendingAttachments().first().filename, QStringLiteral("b.pdf"));
     QCOMPARE(g.viewModel.uploadError(), QStringLiteral("Failed to upload b.pdf: Upload refused"));
     await(g.viewModel.uploadPendingAttachments());
-    QCOMPARE(g.attachments.calls, QStringList{QStringLiteral("PRJ-2 b.pdf")});
+    QCOMPARE(g.attachments.uploads(), QStringList{QStringLiteral("PRJ-2 b.pdf")});
     QVERIFY(g.viewModel.pendingAttachments().isEmpty());
     g.open(QStringLiteral("PRJ-1"));
     QCOMPARE(g.viewModel.pendingAttachments().size(), 1);
@@ -555,9 +555,9 @@ void tst_IssueDetailViewModel::uploadsGoOnAfterAFailure()
     for (const char *name : {"a.png", "b.pdf", "c.txt"})
         files.append(PendingAttachment{QUuid::createUuid(), QString::fromLatin1(name), QByteArray("data"), std::nullopt, std::nullopt});
     f.viewModel.setPendingAttachments(files);
-    f.attachments.failing.insert(QStringLiteral("b.pdf"));
+    f.attachments.uploadReplies.forArgument.insert(QStringLiteral("b.pdf"), {{}, QStringLiteral("Upload refused"), {}});
     await(f.viewModel.uploadPendingAttachments());
-    QCOMPARE(f.attachments.calls, (QStringList{QStringLiteral("PRJ-1 a.png"), QStringLiteral("PRJ-1 b.pdf"), QStringLiteral("PRJ-1 c.txt")}));
+    QCOMPARE(f.attachments.uploads(), (QStringList{QStringLiteral("PRJ-1 a.png"), QStringLiteral("PRJ-1 b.pdf"), QStringLiteral("PRJ-1 c.txt")}));
     // Said beside the Upload button, not with the saves at the panel's top.
     QCOMPARE(f.viewModel.uploadError(), QStringLiteral("Failed to upload b.pdf: Upload refused"));
     QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::nullopt);
@@ -575,7 +575,7 @@ void tst_IssueDetailViewModel::uploadsGoOnAfterAFailure()
     QCOMPARE(f.issues.fetchCalls.size(), 3);
     QCOMPARE(f.viewModel.pendingAttachments().size(), 1);
     // Pressed again once the server takes it: gone from the list.
-    f.attachments.failing.clear();
+    f.attachments.uploadReplies.forArgument.clear();
     await(f.viewModel.uploadPendingAttachments());
     QVERIFY(f.viewModel.pendingAttachments().isEmpty());
     QCOMPARE(analyticsEventNames(f.analytics).last(), QStringLiteral("attachments_uploaded count=1"));

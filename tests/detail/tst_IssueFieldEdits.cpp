@@ -267,6 +267,9 @@ void tst_IssueFieldEdits::failedSaveKeepsEditModeAndReportsRefetchedIssue()
     QCOMPARE(f.viewModel.fieldEdits()->saveError(),
              std::optional<QString>(QStringLiteral("Failed to save: Field 'summary' cannot be set.")));
     QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
+    // QML reads the field in edit mode by name; the refusal names no field.
+    QCOMPARE(f.viewModel.fieldEdits()->property("editingField").value<Field>(), Field::Summary);
+    QCOMPARE(f.viewModel.fieldEdits()->property("refusedField").value<Field>(), Field::None);
     QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed"));
     QCOMPARE(f.issues.fetchCalls.size(), 1);
     QVERIFY(f.updated.isEmpty());
@@ -276,6 +279,7 @@ void tst_IssueFieldEdits::failedSaveKeepsEditModeAndReportsRefetchedIssue()
     f.issues.fetchHolds.append({{}, QStringLiteral("Gone")});
     await(f.viewModel.fieldEdits()->saveSummary());
     QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
+    QCOMPARE(f.viewModel.fieldEdits()->property("editingField").value<Field>(), Field::None);
     QCOMPARE(f.updated.size(), 1);
     QCOMPARE(f.updated.first().fields().summary, QStringLiteral("First"));
     QCOMPARE(f.viewModel.error(), std::optional<QString>(QStringLiteral("Gone")));

@@ -12,11 +12,11 @@
 struct MainHubFixture
 {
     CallJournal journal;
-    ScriptedProjectService projects{&journal};
-    ScriptedBoardService boards{&journal};
-    ScriptedIssueService issues{&journal};
+    FakeProjectService projects{&journal};
+    FakeBoardService boards{&journal};
+    FakeIssueService issues{&journal};
     JournalledUserService users{&journal};
-    ScriptedFieldService fields{&journal};
+    FakeFieldService fields{&journal};
     TestMainPreferences preferences;
     TestPreferences boardPreferences;
     std::unique_ptr<MainViewModel> hub;

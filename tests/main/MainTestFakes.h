@@ -1,119 +1,17 @@
 #pragma once
 
-// Scripted fakes of the services the main window's view models call, on top
-// of the board's fakes, and in-memory main-window preferences.
+// The user fake of the main window's tests, writing its calls in the shared
+// journal (the other services' fakes are the shared ones of tests/support),
+// and in-memory main-window preferences.
 
 #include "board/BoardTestFakes.h"
 #include "main/MainPreferences.h"
-#include "services/AbstractFieldService.h"
-#include "services/AbstractProjectService.h"
+#include "support/CallJournal.h"
+#include "support/FakeFieldService.h"
+#include "support/FakeProjectService.h"
 #include "support/FakeUserService.h"
 
 #include <QStringList>
-
-// Every call is recorded in one shared journal ("projects", "fields",
-// "boards:KEY", "configuration:ID", "versions:KEY", "search:JQL", ...), so
-// tests can check the order of requests across services.
-struct CallJournal
-{
-    QStringList calls;
-    int count(const QString &call) const { return int(calls.count(call)); }
-};
-
-class ScriptedProjectService : public AbstractProjectService
-{
-public:
-    explicit ScriptedProjectService(CallJournal *journal) : m_journal(journal) {}
-    QList<Scripted<QList<JiraProject>>> projectReplies;
-    QList<Scripted<QList<JiraFixVersion>>> versionReplies;
-
-    QCoro::Task<QList<JiraProject>> fetchProjects() override
-    {
-        m_journal->calls.append(QStringLiteral("projects"));
-        auto reply = projectReplies.isEmpty() ? Scripted<QList<JiraProject>>{} : projectReplies.takeFirst();
-        return answer(reply);
-    }
-    QCoro::Task<JiraProject> fetchProject(QString) override { throw std::logic_error("not used"); }
-    QCoro::Task<QList<JiraFixVersion>> fetchVersions(QString key) override
-    {
-        m_journal->calls.append(QStringLiteral("versions:") + key);
-        auto reply = versionReplies.isEmpty() ? Scripted<QList<JiraFixVersion>>{} : versionReplies.takeFirst();
-        return answer(reply);
-    }
-    QCoro::Task<QList<JiraPriority>> fetchPriorities() override { throw std::logic_error("not used"); }
-
-private:
-    CallJournal *m_journal;
-};
-
-class ScriptedBoardService : public FakeBoardService
-{
-public:
-    explicit ScriptedBoardService(CallJournal *journal) : m_journal(journal) {}
-    QList<Scripted<QList<AgileBoard>>> boardReplies;
-
-    QCoro::Task<QList<AgileBoard>> fetchBoards(std::optional<QString> key) override
-    {
-        m_journal->calls.append(QStringLiteral("boards:") + key.value_or(QString()));
-        auto reply = boardReplies.isEmpty() ? Scripted<QList<AgileBoard>>{} : boardReplies.takeFirst();
-        return answer(reply);
-    }
-    QCoro::Task<AgileBoardConfiguration> fetchBoardConfiguration(qint64 boardId,
-                                                                 QPointer<RequestWatch> watch = {}) override
-    {
-        m_journal->calls.append(QStringLiteral("configuration:%1").arg(boardId));
-        return FakeBoardService::fetchBoardConfiguration(boardId, watch);
-    }
-
-private:
-    CallJournal *m_journal;
-};
-
-class ScriptedIssueService : public FakeIssueService
-{
-public:
-    explicit ScriptedIssueService(CallJournal *journal) : m_journal(journal) {}
-    QList<Scripted<QList<JiraIssue>>> searchReplies;
-    QList<Scripted<JiraIssue>> issueReplies;
-    QList<std::optional<QStringList>> searchFields;
-
-    QCoro::Task<QList<JiraIssue>> searchAllIssues(QString jql, std::optional<QStringList> fields) override
-    {
-        m_journal->calls.append(QStringLiteral("search:") + jql);
-        searchFields.append(fields);
-        auto reply = searchReplies.isEmpty() ? Scripted<QList<JiraIssue>>{} : searchReplies.takeFirst();
-        return answer(reply);
-    }
-    QCoro::Task<JiraIssue> fetchIssue(QString key) override
-    {
-        m_journal->calls.append(QStringLiteral("issue:") + key);
-        auto reply = issueReplies.isEmpty() ? Scripted<JiraIssue>{{}, QStringLiteral("No issue scripted"), {}}
-                                            : issueReplies.takeFirst();
-        return answer(reply);
-    }
-
-private:
-    CallJournal *m_journal;
-};
-
-class ScriptedFieldService : public AbstractFieldService
-{
-public:
-    explicit ScriptedFieldService(CallJournal *journal) : m_journal(journal) {}
-    QList<Scripted<QList<JiraField>>> fieldReplies;
-
-    QCoro::Task<QList<JiraField>> fetchFields(bool) override
-    {
-        m_journal->calls.append(QStringLiteral("fields"));
-        auto reply = fieldReplies.isEmpty() ? Scripted<QList<JiraField>>{} : fieldReplies.takeFirst();
-        return answer(reply);
-    }
-    QCoro::Task<CreateMetaResponse> fetchCreateMeta(QString, QString) override { throw std::logic_error("not used"); }
-    void clearSession() override {}
-
-private:
-    CallJournal *m_journal;
-};
 
 // The shared user fake, with its calls in the journal as well.
 class JournalledUserService : public FakeUserService

@@ -37,10 +37,10 @@ private slots:
         MainHubFixture f(QStringLiteral("WEB"));
         const GatePtr projectsGate = makeGate();
         const GatePtr fieldsGate = makeGate();
-        f.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, projectsGate});
+        f.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, projectsGate});
         f.fields.fieldReplies.append({{makeField("summary", "Summary")}, {}, fieldsGate});
-        f.boards.boardReplies.append(boardList({makeBoard(7, "Web board")}));
-        f.projects.versionReplies.append(Scripted<QList<JiraFixVersion>>{});
+        f.boards.boardReplies.queued.append(boardList({makeBoard(7, "Web board")}));
+        f.projects.versionReplies.queued.append(Scripted<QList<JiraFixVersion>>{});
 
         auto load = f.hub->loadInitialData();
         QCOMPARE(f.journal.calls, (QStringList{"projects", "fields"}));
@@ -83,7 +83,7 @@ private slots:
         QFETCH(QStringList, calls);
         MainHubFixture f(projectKey, boardId);
         // Two boards: nothing is chosen automatically.
-        f.boards.boardReplies.append(boardList({makeBoard(3, "A"), makeBoard(4, "B")}));
+        f.boards.boardReplies.queued.append(boardList({makeBoard(3, "A"), makeBoard(4, "B")}));
         await(f.hub->loadInitialData());
         QCOMPARE(f.journal.calls, calls);
         QCOMPARE(f.hub->selectedBoardId(), boardId);
@@ -96,11 +96,11 @@ private slots:
         await(f.hub->loadAssignableUsersIfNeeded());
         f.hub->board()->setSelectedIssueKey(QStringLiteral("WEB-1"));
         f.hub->board()->setSearchText(QStringLiteral("login"));
-        f.boards.boardReplies.append(boardList({makeBoard(3, "Web")}));
+        f.boards.boardReplies.queued.append(boardList({makeBoard(3, "Web")}));
         await(f.hub->loadBoards(QStringLiteral("WEB")));
 
         const GatePtr boardsGate = makeGate();
-        f.boards.boardReplies.append(boardList({makeBoard(8, "App 1"), makeBoard(9, "App 2")}, boardsGate));
+        f.boards.boardReplies.queued.append(boardList({makeBoard(8, "App 1"), makeBoard(9, "App 2")}, boardsGate));
         f.journal.calls.clear();
         auto select = f.hub->selectProject(QStringLiteral("APP"));
         QCOMPARE(f.hub->selectedProjectKey(), std::optional<QString>("APP"));
@@ -126,8 +126,8 @@ private slots:
         QSignalSpy projectChanged(f.hub.get(), &MainViewModel::selectedProjectKeyChanged);
         QSignalSpy boardsChanged(f.hub.get(), &MainViewModel::boardsChanged);
         const int writes = f.preferences.projectWrites;
-        f.boards.boardReplies.append(boardList({makeBoard(3, "A"), makeBoard(4, "B")}));
-        f.boards.boardReplies.append(boardList({makeBoard(3, "A"), makeBoard(4, "B")}));
+        f.boards.boardReplies.queued.append(boardList({makeBoard(3, "A"), makeBoard(4, "B")}));
+        f.boards.boardReplies.queued.append(boardList({makeBoard(3, "A"), makeBoard(4, "B")}));
         await(f.hub->selectProject(QStringLiteral("WEB")));
         await(f.hub->selectProject(QStringLiteral("WEB")));
         QCOMPARE(projectChanged.count(), 0);
@@ -162,8 +162,8 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(QString, selectedAfter);
         MainHubFixture f(QStringLiteral("WEB"));
-        f.projects.versionReplies.append({{makeVersion("100", "v1")}, {}, {}});
-        f.issues.searchReplies.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "1", "new")}, {}, {}});
+        f.projects.versionReplies.queued.append({{makeVersion("100", "v1")}, {}, {}});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "1", "new")}, {}, {}});
         await(f.hub->reloadReleases(QStringLiteral("WEB")));
         f.hub->board()->setSelectedIssueKey(selected);
 
@@ -180,8 +180,8 @@ private slots:
         f.hub->propagateIssueUpdate(edited);
         QVERIFY(f.hub->releases()->issues().isEmpty());
 
-        f.projects.versionReplies.append({{makeVersion("100", "v1")}, {}, {}});
-        f.issues.searchReplies.append(Scripted<QList<JiraIssue>>{});
+        f.projects.versionReplies.queued.append({{makeVersion("100", "v1")}, {}, {}});
+        f.issues.searchAllReplies.queued.append(Scripted<QList<JiraIssue>>{});
         await(f.hub->reloadReleases(QStringLiteral("WEB")));
         f.hub->propagateIssueUpdate(edited);
         QCOMPARE(f.hub->releases()->issues().size(), 1);
@@ -195,10 +195,10 @@ private slots:
         DetailIssueService issues;
         DetailCommentService comments;
         FakeUserService users;
-        DetailAttachmentService attachments;
-        DetailProjectService projects;
+        FakeAttachmentService attachments;
+        FakeProjectService projects;
         CallJournal journal;
-        ScriptedBoardService boards{&journal};
+        FakeBoardService boards{&journal};
         TestMainPreferences preferences;
         TestPreferences boardPreferences;
         boardPreferences.boardId = 7;

@@ -130,12 +130,12 @@ private slots:
     void mainViewShowsSidebarReleasesAndThePanel()
     {
         MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
-        h.projects.projectReplies.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
-        h.projects.versionReplies.append({{makeVersion("100", "v1.0")}, {}, {}});
-        h.issues.searchReplies.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
-        h.issues.issueReplies.append({makeIssue("WEB-2", "3"), {}, {}});
+        h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
+        h.issues.searchAllReplies.queued.append({{makeReleaseIssue("WEB-1", "1", "new"), makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
+        h.issues.issueReplies.queued.append({makeIssue("WEB-2", "3"), {}, {}});
 
         AppCommands commands;
         QmlViewLoader loader;
@@ -235,10 +235,10 @@ private slots:
     void panelFilesAreReadAtTheFirstQuietMoment()
     {
         MainHubFixture h(QStringLiteral("WEB"), 7, false);
-        h.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
-        h.issues.issueReplies.append({makeIssue("WEB-1", "1"), {}, {}});
+        h.issues.issueReplies.queued.append({makeIssue("WEB-1", "1"), {}, {}});
 
         AppCommands commands;
         QmlViewLoader loader;
@@ -275,10 +275,10 @@ private slots:
     void closingThePanelGivesMemoryBackAfterTheNextFrames()
     {
         MainHubFixture h(QStringLiteral("WEB"), 7, false);
-        h.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
-        h.issues.issueReplies.append({makeIssue("WEB-1", "1"), {}, {}});
+        h.issues.issueReplies.queued.append({makeIssue("WEB-1", "1"), {}, {}});
 
         AppCommands commands;
         QmlViewLoader loader;
@@ -316,11 +316,11 @@ private slots:
     void sidebarPickersReportChangesOnly()
     {
         MainHubFixture h(QStringLiteral("WEB"), 7, false);
-        h.projects.projectReplies.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board"), makeBoard(8, "Ops board")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store"), makeProject("APP", "App")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board"), makeBoard(8, "Ops board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
         h.boards.scriptLoad(makeConfiguration("Ops:1"), {makeIssue("WEB-1", "1")});
-        h.issues.issueReplies.append({makeIssue("WEB-1", "1"), {}, {}});
+        h.issues.issueReplies.queued.append({makeIssue("WEB-1", "1"), {}, {}});
 
         AppCommands commands;
         QmlViewLoader loader;
@@ -372,15 +372,15 @@ private slots:
     void releaseRowsAreMadeAsTheyComeIntoSight()
     {
         MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
-        h.projects.projectReplies.append({{makeProject("WEB", "Web Store")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
-        h.projects.versionReplies.append({{makeVersion("100", "v1.0")}, {}, {}});
+        h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
         QList<JiraIssue> many;
         for (int i = 1; i <= 400; ++i)
             many.append(makeReleaseIssue(QStringLiteral("WEB-%1").arg(i), i % 2 ? "1" : "3", i % 2 ? "new" : "done"));
-        h.issues.searchReplies.append({many, {}, {}});
-        h.issues.issueReplies.append({makeIssue("WEB-400", "3"), {}, {}});
+        h.issues.searchAllReplies.queued.append({many, {}, {}});
+        h.issues.issueReplies.queued.append({makeIssue("WEB-400", "3"), {}, {}});
 
         AppCommands commands;
         QmlViewLoader loader;
@@ -444,10 +444,10 @@ private slots:
         JiraUser::AvatarUrls projectAvatar;
         projectAvatar._24x24 = kPicture;
         project.avatarUrls = projectAvatar;
-        h.projects.projectReplies.append({{project, makeProject("APP", "App")}, {}, {}});
-        h.boards.boardReplies.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.projects.projectListReplies.queued.append({{project, makeProject("APP", "App")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
         h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
-        h.projects.versionReplies.append({{makeVersion("100", "v1.0")}, {}, {}});
+        h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
         JiraIssue assigned = makeReleaseIssue("WEB-1", "1", "new");
         JiraIssueType type;
         type.id = QStringLiteral("10");
@@ -461,7 +461,7 @@ private slots:
         userAvatar._48x48 = kPicture;
         user.avatarUrls = userAvatar;
         assigned.mutableFields().assignee = user;
-        h.issues.searchReplies.append({{assigned, makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
+        h.issues.searchAllReplies.queued.append({{assigned, makeReleaseIssue("WEB-2", "3", "done")}, {}, {}});
 
         AppCommands commands;
         QmlViewLoader loader;

@@ -11,8 +11,8 @@ namespace {
 struct ReleaseFixture
 {
     CallJournal journal;
-    ScriptedProjectService projects{&journal};
-    ScriptedIssueService issues{&journal};
+    FakeProjectService projects{&journal};
+    FakeIssueService issues{&journal};
     ReleaseViewModel model{&projects, &issues};
 
     ReleaseFixture()
@@ -25,8 +25,8 @@ struct ReleaseFixture
     void load(const QList<JiraFixVersion> &versions, const QList<JiraIssue> &found)
     {
         model.reset(QStringLiteral("WEB"));
-        projects.versionReplies.append({versions, {}, {}});
-        issues.searchReplies.append({found, {}, {}});
+        projects.versionReplies.queued.append({versions, {}, {}});
+        issues.searchAllReplies.queued.append({found, {}, {}});
         await(model.loadVersions(QStringLiteral("WEB")));
     }
 };
@@ -49,7 +49,7 @@ private slots:
                 makeReleaseIssue("C", "3", "new")});
 
         QCOMPARE(f.journal.calls, (QStringList{"versions:WEB", search100}));
-        QCOMPARE(f.issues.searchFields.first(),
+        QCOMPARE(f.issues.searchAllFields.first(),
                  std::optional<QStringList>({"summary", "status", "issuetype", "assignee", "fixVersions"}));
         QCOMPARE(f.model.versions().size(), 2);
         QCOMPARE(f.model.selectedVersionIdText(), QStringLiteral("100"));
@@ -137,12 +137,12 @@ private slots:
         QFETCH(QStringList, calls);
         ReleaseFixture f;
         f.load({makeVersion("100", "v1"), makeVersion("110", "v2")}, {makeReleaseIssue("A", "1", "new")});
-        f.issues.searchReplies.append({{makeReleaseIssue("B", "1", "new", QStringList{"110"})}, {}, {}});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("B", "1", "new", QStringList{"110"})}, {}, {}});
         await(f.model.selectVersion(QStringLiteral("110")));
         f.journal.calls.clear();
 
-        f.projects.versionReplies.append({reloaded, {}, {}});
-        f.issues.searchReplies.append({{makeReleaseIssue("C", "1", "new")}, {}, {}});
+        f.projects.versionReplies.queued.append({reloaded, {}, {}});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("C", "1", "new")}, {}, {}});
         await(f.model.loadVersions(QStringLiteral("WEB")));
         QCOMPARE(f.journal.calls, calls);
         QCOMPARE(f.model.selectedVersionIdText(), selected);
@@ -165,7 +165,7 @@ private slots:
         ReleaseFixture f;
         f.model.reset(QStringLiteral("WEB"));
         const GatePtr gate = makeGate();
-        f.projects.versionReplies.append({{makeVersion("100", "v1")}, error, gate});
+        f.projects.versionReplies.queued.append({{makeVersion("100", "v1")}, error, gate});
         auto load = f.model.loadVersions(QStringLiteral("WEB"));
         QVERIFY(f.model.isLoadingVersions());
 
@@ -195,12 +195,12 @@ private slots:
         f.load({makeVersion("100", "A"), makeVersion("110", "B"), makeVersion("120", "C")},
                {makeReleaseIssue("X", "1", "new")});
         const GatePtr slowB = makeGate();
-        f.issues.searchReplies.append({{makeReleaseIssue("B1", "1", "new", QStringList{"110"})}, error, slowB});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("B1", "1", "new", QStringList{"110"})}, error, slowB});
         auto selectB = f.model.selectVersion(QStringLiteral("110"));
         QVERIFY(f.model.issues().isEmpty());
         QVERIFY(!f.model.isShowingLoadedVersion());
 
-        f.issues.searchReplies.append({{makeReleaseIssue("C1", "1", "new", QStringList{"120"})}, {}, {}});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("C1", "1", "new", QStringList{"120"})}, {}, {}});
         await(f.model.selectVersion(QStringLiteral("120")));
         slowB->release();
         await(std::move(selectB));
@@ -241,21 +241,21 @@ private slots:
     {
         ReleaseFixture f;
         f.load({makeVersion("100", "v1")}, {makeReleaseIssue("A", "1", "new")});
-        f.issues.searchReplies.append({{}, QStringLiteral("Search failed"), {}});
+        f.issues.searchAllReplies.queued.append({{}, QStringLiteral("Search failed"), {}});
         await(f.model.loadIssues());
         QCOMPARE(keysOf(f.model.issues()), QStringList{"A"});
         QVERIFY(f.model.isShowingLoadedVersion());
         QCOMPARE(f.model.issuesError(), std::optional<QString>("Search failed"));
 
-        f.projects.versionReplies.append({{}, QStringLiteral("Versions failed"), {}});
+        f.projects.versionReplies.queued.append({{}, QStringLiteral("Versions failed"), {}});
         await(f.model.loadVersions(QStringLiteral("WEB")));
         QCOMPARE(f.model.versions().size(), 1);
         QVERIFY(f.model.hasVersionsError());
 
         // Retry after a version failure reloads the versions (then the issues).
         f.journal.calls.clear();
-        f.projects.versionReplies.append({{makeVersion("100", "v1")}, {}, {}});
-        f.issues.searchReplies.append({{makeReleaseIssue("B", "1", "new")}, {}, {}});
+        f.projects.versionReplies.queued.append({{makeVersion("100", "v1")}, {}, {}});
+        f.issues.searchAllReplies.queued.append({{makeReleaseIssue("B", "1", "new")}, {}, {}});
         await(f.model.retry());
         QCOMPARE(f.journal.calls, (QStringList{"versions:WEB", search100}));
         QVERIFY(!f.model.hasVersionsError());
@@ -282,13 +282,13 @@ private slots:
         QVERIFY(f.journal.calls.isEmpty());
 
         // A listed issue moved to done is replaced where it stands.
-        f.issues.issueReplies.append({makeReleaseIssue("B", "3", "done"), {}, {}});
+        f.issues.issueReplies.queued.append({makeReleaseIssue("B", "3", "done"), {}, {}});
         await(f.model.reloadIssue(QStringLiteral("B")));
         QCOMPARE(f.journal.calls, QStringList{"issue:B"});
         QCOMPARE(f.model.doneCount(), 1);
 
         // A failed fetch changes nothing.
-        f.issues.issueReplies.append({{}, QStringLiteral("gone"), {}});
+        f.issues.issueReplies.queued.append({{}, QStringLiteral("gone"), {}});
         await(f.model.reloadIssue(QStringLiteral("B")));
         QCOMPARE(f.model.doneCount(), 1);
     }

@@ -623,6 +623,10 @@ private slots:
         QCOMPARE(panel->panelHeight(), height);
         QCOMPARE(panel->panelWidth(), 240.0);
         QCOMPARE(panel->viewModel()->items().size(), items);
+        // Each row is the user the page named.
+        const UserValue last = panel->viewModel()->items().constLast();
+        QCOMPARE(last.accountId, QStringLiteral("a%1").arg(items - 1));
+        QCOMPARE(last.displayName, QStringLiteral("Name %1").arg(items - 1));
     }
 
     void panelHangsBelowTheCaret()

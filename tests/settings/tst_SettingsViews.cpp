@@ -6,7 +6,7 @@
 #include "board/BoardTestFakes.h"
 #include "services/OptionValue.h"
 #include "board/BoardViewModel.h"
-#include "services/AbstractFieldService.h"
+#include "support/FakeFieldService.h"
 #include "settings/CardConfigurationViewModel.h"
 #include "settings/CardFieldListModel.h"
 #include "settings/CardFieldPreferences.h"
@@ -37,22 +37,6 @@ bool showSettingsInWindow(QQuickWindow &window, QObject *view)
     window.show();
     return QTest::qWaitForWindowExposed(&window);
 }
-
-class FakeFieldService : public AbstractFieldService
-{
-public:
-    QList<Scripted<QList<JiraField>>> replies;
-    int calls = 0;
-
-    QCoro::Task<QList<JiraField>> fetchFields(bool) override
-    {
-        ++calls;
-        auto answering = answer(nextReply(replies));
-        co_return co_await answering;
-    }
-    QCoro::Task<CreateMetaResponse> fetchCreateMeta(QString, QString) override { co_return CreateMetaResponse{}; }
-    void clearSession() override {}
-};
 
 class MemoryCardFields : public CardFieldPreferences
 {
@@ -359,7 +343,7 @@ private slots:
         for (int i = 0; i < 52; ++i)
             fields.append(textField(QStringLiteral("customfield_%1").arg(100 + i), QStringLiteral("Field %1").arg(100 + i)));
         auto gate = makeGate();
-        service.replies.append({fields, {}, gate});
+        service.fieldReplies.append({fields, {}, gate});
         MemoryCardFields preferences;
         preferences.ids = {"customfield_101", "gone"};
         CardConfigurationViewModel model(&service, &preferences, 50);
@@ -393,7 +377,7 @@ private slots:
     void standardSwitchesShowAndSaveTheCardsElements()
     {
         FakeFieldService service;
-        service.replies.append({QList<JiraField>(), {}, {}});
+        service.fieldReplies.append({QList<JiraField>(), {}, {}});
         MemoryCardFields fieldPreferences;
         CardConfigurationViewModel model(&service, &fieldPreferences, 50);
         AppFixture app;
@@ -437,9 +421,9 @@ private slots:
     void additionalFieldsFailureKeepsCandidatesAndRetries()
     {
         FakeFieldService service;
-        service.replies.append({{textField("customfield_1", "Team")}, {}, {}});
-        service.replies.append({{}, QStringLiteral("The request timed out."), {}});
-        service.replies.append({{textField("customfield_1", "Team")}, {}, {}});
+        service.fieldReplies.append({{textField("customfield_1", "Team")}, {}, {}});
+        service.fieldReplies.append({{}, QStringLiteral("The request timed out."), {}});
+        service.fieldReplies.append({{textField("customfield_1", "Team")}, {}, {}});
         MemoryCardFields preferences;
         CardConfigurationViewModel model(&service, &preferences, 50);
         QmlViewLoader loader;
@@ -458,7 +442,7 @@ private slots:
         model.reload();
         QTRY_VERIFY(findByName(tab.get(), QStringLiteral("candidatesView"))->property("visible").toBool());
         QCOMPARE(model.loadError(), QString());
-        QCOMPARE(service.calls, 3);
+        QCOMPARE(service.fieldCalls, 3);
     }
 };
 

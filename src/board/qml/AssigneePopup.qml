@@ -87,7 +87,7 @@ Popup {
                 displayName: modelData.displayName
                 avatarUrl: modelData.avatarUrl
                 isSelected: popup.toolbar.board !== null
-                        && popup.toolbar.board.filterUserAccountIds.indexOf(modelData.accountId) >= 0 // qmllint disable type
+                        && popup.toolbar.board.filterUserAccountIds.indexOf(modelData.accountId) >= 0 /* 6.4 qmllint: no Array methods on C++ lists */ // qmllint disable type
                 onToggled: {
                     const ids = popup.toolbar.board.filterUserAccountIds.slice()
                     const at = ids.indexOf(modelData.accountId)

@@ -312,7 +312,7 @@ Rectangle {
                 onCanceled: {
                     if (dragging) {
                         dragging = false
-                        root.canvas.cancelDrag() // qmllint disable type
+                        root.canvas.cancelDrag() /* 6.4 qmllint: canvas is only an Item */ // qmllint disable type
                     }
                 }
                 // A click counts on the card that took the press, released on it.
@@ -341,7 +341,7 @@ Rectangle {
     Timer {
         interval: 16
         repeat: true
-        running: root.canvas.dragActive && rows.visible // qmllint disable type
+        running: root.canvas.dragActive && rows.visible /* 6.4 qmllint: canvas is only an Item */ // qmllint disable type
         onTriggered: {
             const p = rows.mapFromItem(null, root.canvas.dragSceneX, root.canvas.dragSceneY)
             if (p.x < 0 || p.x > rows.width || p.y < -24 || p.y > rows.height + 24)

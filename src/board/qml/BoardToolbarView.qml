@@ -102,7 +102,7 @@ Rectangle {
         { strategy: SwimlaneStrategy.ParentChild, title: qsTr("By Parent") },
     ]
     readonly property string groupLabel: {
-        switch (board.swimlaneStrategy) { // qmllint disable type
+        switch (board.swimlaneStrategy) { /* 6.4 qmllint: a namespace's enum type unknown */ // qmllint disable type
         case SwimlaneStrategy.Epic: return qsTr("By Epic")
         case SwimlaneStrategy.Assignee: return qsTr("By Assignee")
         case SwimlaneStrategy.ParentChild: return qsTr("By Parent")
@@ -381,14 +381,14 @@ Rectangle {
                     height: visible ? implicitHeight : 0
                     text: root.groupLabel
                     // After this menu has closed, under the same button.
-                    onTriggered: Qt.callLater(root.openGroupMenu) // qmllint disable type
+                    onTriggered: Qt.callLater(root.openGroupMenu) /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
                 }
                 MenuItem {
                     objectName: "overflowAssigneeItem"
                     visible: root.assigneeFolded
                     height: visible ? implicitHeight : 0
                     text: qsTr("Assignee")
-                    onTriggered: Qt.callLater(root.toggleAssigneePopup) // qmllint disable type
+                    onTriggered: Qt.callLater(root.toggleAssigneePopup) /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
                 }
                 MenuItem {
                     objectName: "overflowRefreshItem"

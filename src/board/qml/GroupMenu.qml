@@ -36,7 +36,8 @@ Menu {
             objectName: "groupOption_" + modelData.strategy
             text: modelData.title
             // No board once the session has ended.
-            checked: menu.toolbar.board !== null && menu.toolbar.board.swimlaneStrategy === modelData.strategy // qmllint disable type
+            checked: menu.toolbar.board !== null
+                     && menu.toolbar.board.swimlaneStrategy === modelData.strategy /* 6.4 qmllint: a namespace's enum type unknown */ // qmllint disable type
             contentItem: RowLayout {
                 spacing: 8
                 PlainLabel {

@@ -109,7 +109,7 @@ Rectangle {
             const column = columnAt(i)
             // A column the list has not made yet: once it has.
             if (!column) {
-                Qt.callLater(root.followKeyboard) // qmllint disable type
+                Qt.callLater(root.followKeyboard)
                 return
             }
             const current = columnAt(columnsList.currentIndex)
@@ -220,7 +220,7 @@ Rectangle {
     property string revealedKey: ""
     function revealIssue(key) {
         root.revealedKey = key
-        Qt.callLater(root.revealNow) // qmllint disable type
+        Qt.callLater(root.revealNow) /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
     }
     function revealNow() {
         const key = root.revealedKey
@@ -390,7 +390,7 @@ Rectangle {
                 }
                 event.accepted = true
             }
-            onWidthChanged: if (root.revealedKey !== "") Qt.callLater(root.revealNow) // qmllint disable type
+            onWidthChanged: if (root.revealedKey !== "") Qt.callLater(root.revealNow) /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
             // Every column stays created: the column a card is dragged from
             // must live on when the board scrolls it out of view, or the
             // drag loses the mouse. A board has a handful of columns, each
@@ -526,7 +526,7 @@ Rectangle {
             if (root.board.hasMoveError)
                 moveAlert.ensure().open()
             else if (moveAlert.item)
-                moveAlert.item.close() // qmllint disable type
+                moveAlert.item.close() /* 6.4 qmllint: Loader.item is a QObject */ // qmllint disable type
         }
     }
 

@@ -18,7 +18,8 @@ Item {
     // The board's keyboard is on this card.
     property bool hasKeyboard: false
     // A move or rank change of this card awaits the site's reply.
-    readonly property bool isPending: root.board.pendingIssueKeys.indexOf(root.issueKey) >= 0 // qmllint disable type
+    readonly property bool isPending:
+        root.board.pendingIssueKeys.indexOf(root.issueKey) >= 0 /* 6.4 qmllint: no Array methods on C++ lists */ // qmllint disable type
 
     objectName: "card-" + issueKey
     implicitHeight: cardView.implicitHeight

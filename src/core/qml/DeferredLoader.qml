@@ -26,6 +26,6 @@ Loader {
         target: root.item ? null : root.Window.window
         // Said before each frame is drawn; the first frame is drawn before
         // the call comes.
-        function onAfterAnimating() { Qt.callLater(root.ensure) } // qmllint disable type
+        function onAfterAnimating() { Qt.callLater(root.ensure) } /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
     }
 }

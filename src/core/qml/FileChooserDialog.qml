@@ -37,16 +37,16 @@ PlainDialog {
     }
     // Later, not inside the input event: the list's entries go with the folder.
     function openFolder(target) {
-        Qt.callLater(() => chooser.folder = target) // qmllint disable type
+        Qt.callLater(() => chooser.folder = target) /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
     }
     function goUp() {
         const above = FileDialogSupport.parentFolder(chooser.folder)
-        if (above.toString() !== "") // qmllint disable type
+        if (above.toString() !== "") /* 6.4 qmllint: url has no toString */ // qmllint disable type
             chooser.openFolder(above)
     }
     function goToPath(typed) {
         const target = FileDialogSupport.folderAt(chooser.folder, typed)
-        if (target.toString() === "") { // qmllint disable type
+        if (target.toString() === "") { /* 6.4 qmllint: url has no toString */ // qmllint disable type
             chooser.pathProblem = qsTr("There is no folder at this path. Check it and press Return again.")
             return false
         }
@@ -110,7 +110,7 @@ PlainDialog {
                     // Not the model's parentFolder, which Qt 6.4 leaves empty
                     // for the folder the model starts in.
                     readonly property url parentFolder: FileDialogSupport.parentFolder(chooser.folder)
-                    enabled: parentFolder.toString() !== "" // qmllint disable type
+                    enabled: parentFolder.toString() !== "" /* 6.4 qmllint: url has no toString */ // qmllint disable type
                     onClicked: chooser.folder = parentFolder
                 }
                 TextField {

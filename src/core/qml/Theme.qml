@@ -47,6 +47,11 @@ QtObject {
     readonly property color statusDone: dark ? "#164b35" : "#e3fcef"
     readonly property color statusDoneText: dark ? "#7ee2b8" : "#006644"
 
+    // The application's font, which text sizes are scaled from. Read from
+    // the QtQuick Application singleton: 6.4's qmllint knows no font on
+    // Qt.application.
+    readonly property font font: Application.font
+
     readonly property int radius: 6
     readonly property int smallRadius: 4
     readonly property int spacing: 8

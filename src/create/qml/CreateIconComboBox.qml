@@ -20,7 +20,7 @@ ComboBox {
 
     textRole: "name"
     valueRole: "id"
-    model: [{ id: "", name: box.noneText, iconUrl: "" }].concat(box.entries) // qmllint disable type
+    model: [{ id: "", name: box.noneText, iconUrl: "" }].concat(box.entries) /* 6.4 qmllint: no Array methods on C++ lists */ // qmllint disable type
     currentIndex: Math.max(0, indexOfValue(box.currentId))
     implicitContentWidthPolicy: ComboBox.WidestTextWhenCompleted
     // As wide as its longest entry, but never wider than the form: a longer

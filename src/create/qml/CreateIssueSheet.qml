@@ -76,7 +76,7 @@ Window {
         // Nothing has the keyboard while the sheet is not the active window.
         const item = sheet.activeFocusItem
         if (item === sheet.contentItem)
-            Qt.callLater(sheet.giveKeyboardBack) // qmllint disable type
+            Qt.callLater(sheet.giveKeyboardBack)
         else if (item !== null && !sheet.inPopup(item))
             sheet.keyboardBeforePopup = item
     }

@@ -91,7 +91,7 @@ Item {
         }
         Label {
             objectName: "attachmentSize"
-            text: DetailText.byteCount(root.attachment.size) // qmllint disable type
+            text: DetailText.byteCount(root.attachment.size) /* 6.4 qmllint: qint64 unknown */ // qmllint disable type
             font.pixelSize: 10
             color: Theme.secondaryText
             Layout.alignment: Qt.AlignHCenter

@@ -27,7 +27,7 @@ ColumnLayout {
         target: root.viewModel
         function onUploadErrorChanged() {
             if (root.viewModel.uploadError !== "" && root.keyOfLastSentence === root.viewModel.issueKey)
-                Qt.callLater(() => root.revealRequested(uploadRow)); // qmllint disable type
+                Qt.callLater(() => root.revealRequested(uploadRow)); /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
             root.keyOfLastSentence = root.viewModel.issueKey;
         }
     }

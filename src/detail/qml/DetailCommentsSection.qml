@@ -103,7 +103,7 @@ ColumnLayout {
         function activate() {
             composer.editorWanted = true;
             if (editorLoader.item)
-                editorLoader.item.coordinator.focusEditor(); // qmllint disable type
+                editorLoader.item.coordinator.focusEditor(); /* 6.4 qmllint: Loader.item is a QObject */ // qmllint disable type
         }
 
         Rectangle {

@@ -140,7 +140,7 @@ Popup {
             function lightCurrent() {
                 pickerList.currentIndex = root.currentRow()
                 // Once the rows are laid out (at the next polish), in view.
-                Qt.callLater(pickerList.showCurrent) // qmllint disable type
+                Qt.callLater(pickerList.showCurrent) /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
             }
             function showCurrent() {
                 if (pickerList.currentIndex >= 0)

@@ -99,7 +99,7 @@ ColumnLayout {
     // the keyboard stays on the field rather than falling out of the panel.
     onIsEditingChanged: {
         if (!isEditing)
-            Qt.callLater(root.keepKeyboardAfterEditing) // qmllint disable type
+            Qt.callLater(root.keepKeyboardAfterEditing) /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
     }
     function keepKeyboardAfterEditing() {
         if (root.isEditing || !readArea.visible)

@@ -47,7 +47,8 @@ Rectangle {
         const flickable = scroll.contentItem;
         if (!flickable || !item)
             return;
-        const place = item.mapToItem(flickable.contentItem, 0, 0, item.width, item.height); // qmllint disable type
+        const place = item.mapToItem(flickable.contentItem, /* 6.4 qmllint: contentItem is only an Item */ // qmllint disable type
+                                     0, 0, item.width, item.height);
         const margin = 16;
         let y = flickable.contentY;
         if (place.y + place.height + margin > y + flickable.height)
@@ -206,7 +207,7 @@ Rectangle {
                 objectName: "saveErrorBanner"
                 // A refusal of the field being edited is said beside it instead.
                 visible: root.viewModel.fieldEdits.saveError !== ""
-                         && (root.viewModel.fieldEdits.refusedField < 0
+                         && (root.viewModel.fieldEdits.refusedField === IssueFieldEdits.None
                              || root.viewModel.fieldEdits.refusedField !== root.viewModel.fieldEdits.editingField)
                 Layout.fillWidth: true
                 implicitHeight: bannerRow.implicitHeight + 16
@@ -321,7 +322,7 @@ Rectangle {
             Button {
                 objectName: "confirmDeleteButton"
                 text: qsTr("Delete")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole /* 6.4 qmllint: DialogButtonBox roles unknown */ // qmllint disable type
                 // Destructive: red with light text.
                 palette.button: Theme.danger
                 palette.buttonText: "white"
@@ -330,7 +331,7 @@ Rectangle {
             Button {
                 objectName: "cancelDeleteButton"
                 text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole /* 6.4 qmllint: DialogButtonBox roles unknown */ // qmllint disable type
             }
         }
     }
@@ -357,13 +358,13 @@ Rectangle {
             Button {
                 objectName: "confirmPlainTextEditButton"
                 text: qsTr("Edit as Plain Text")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable type
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole /* 6.4 qmllint: DialogButtonBox roles unknown */ // qmllint disable type
                 onClicked: controller.confirmPlainTextEdit()
             }
             Button {
                 objectName: "cancelPlainTextEditButton"
                 text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole /* 6.4 qmllint: DialogButtonBox roles unknown */ // qmllint disable type
             }
         }
     }
@@ -388,13 +389,13 @@ Rectangle {
             Button {
                 objectName: "confirmArchiveButton"
                 text: qsTr("Archive")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole // qmllint disable type
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole /* 6.4 qmllint: DialogButtonBox roles unknown */ // qmllint disable type
                 onClicked: controller.confirmArchive()
             }
             Button {
                 objectName: "cancelArchiveButton"
                 text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole /* 6.4 qmllint: DialogButtonBox roles unknown */ // qmllint disable type
             }
         }
     }

@@ -56,7 +56,7 @@ Rectangle {
                 implicitWidth: 28
                 implicitHeight: 28
                 radius: 6
-                color: Qt.rgba(1, 1, 1, parent.down ? 0.3 : parent.hovered ? 0.18 : 0) // qmllint disable type
+                color: Qt.rgba(1, 1, 1, parent.down ? 0.3 : parent.hovered ? 0.18 : 0) /* 6.4 qmllint: parent is only an Item */ // qmllint disable type
             }
         }
         Label {

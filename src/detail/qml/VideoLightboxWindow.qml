@@ -26,7 +26,7 @@ Window {
         id: playerLoader
         objectName: "playerLoader"
         anchors.fill: parent
-        active: root.playback && root.content.fileUrl.toString() !== "" // qmllint disable type
+        active: root.playback && root.content.fileUrl.toString() !== "" /* 6.4 qmllint: url has no toString */ // qmllint disable type
         sourceComponent: Item {
             function togglePlayback() {
                 if (player.playbackState === MediaPlayer.PlayingState)
@@ -63,8 +63,8 @@ Window {
                 anchors.bottom: parent.bottom
                 anchors.margins: 8
                 playing: player.playbackState === MediaPlayer.PlayingState
-                position: player.position // qmllint disable type
-                duration: player.duration // qmllint disable type
+                position: player.position /* 6.4 qmllint: qint64 unknown */ // qmllint disable type
+                duration: player.duration /* 6.4 qmllint: qint64 unknown */ // qmllint disable type
                 volume: audio.volume
                 onTogglePlayback: parent.togglePlayback()
                 onSeekRequested: position => player.setPosition(position)

@@ -12,7 +12,7 @@ CreateIssueSheet {
     transientParent: mainView.Window.window
     visible: true
     // After the closing event: the sheet goes, then its view model.
-    onDismissed: Qt.callLater(() => { // qmllint disable type
+    onDismissed: Qt.callLater(() => { /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
         mainView.commands.showCreateIssueSheet = false
         mainView.mainViewModel.closeCreateIssue()
     })

@@ -117,7 +117,7 @@ Item {
         return false
     }
     function editorHasKeyboard() {
-        if (root.mainViewModel.detail.fieldEdits.editingField !== -1)
+        if (root.mainViewModel.detail.fieldEdits.editingField !== IssueFieldEdits.None)
             return true
         for (let item = root.Window.activeFocusItem; item; item = item.parent) {
             if (("cursorPosition" in item && !item.readOnly) || "runJavaScript" in item)

@@ -69,7 +69,8 @@ ColumnLayout {
                 visible: !root.mainViewModel.isLoadingProjects && root.mainViewModel.projects.length > 0
                 anchors.left: parent.left
                 anchors.right: parent.right
-                model: [{ id: "", name: qsTr("Select a project..."), iconUrl: "" }].concat(root.mainViewModel.projects) // qmllint disable type
+                model: [{ id: "", name: qsTr("Select a project..."), iconUrl: "" }]
+                       .concat(root.mainViewModel.projects) /* 6.4 qmllint: no Array methods on C++ lists */ // qmllint disable type
                 textRole: "name"
                 valueRole: "id"
                 currentIndex: Math.max(0, root.indexIn(model, "id", root.mainViewModel.selectedProjectKey))
@@ -171,12 +172,11 @@ ColumnLayout {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 // The boards' ids come as text; "" for "Select a board...".
-                model: [{ id: "", name: qsTr("Select a board..."), detail: "" }].concat(root.mainViewModel.boards) // qmllint disable type
+                model: [{ id: "", name: qsTr("Select a board..."), detail: "" }]
+                       .concat(root.mainViewModel.boards) /* 6.4 qmllint: no Array methods on C++ lists */ // qmllint disable type
                 textRole: "name"
                 valueRole: "id"
-                readonly property string selectedId: root.mainViewModel.selectedBoardId === null
-                                                     || root.mainViewModel.selectedBoardId === undefined
-                                                     ? "" : String(root.mainViewModel.selectedBoardId)
+                readonly property string selectedId: root.mainViewModel.selectedBoardId
                 currentIndex: Math.max(0, root.indexIn(model, "id", selectedId))
                 // Only a change is reported: the board chosen again
                 // stays as it is, with its selected issue and panel.

@@ -16,7 +16,7 @@ Item {
     // enqueue()); null: they are made at once.
     property var filler: null
 
-    readonly property font bodyFont: Qt.application.font // qmllint disable type
+    readonly property font bodyFont: Theme.font
 
     function scaledFont(scale: real, bold: bool): font {
         return Qt.font({
@@ -333,7 +333,7 @@ Item {
                     if (grid.layoutAsked)
                         return;
                     grid.layoutAsked = true;
-                    Qt.callLater(grid.layOut); // qmllint disable type
+                    Qt.callLater(grid.layOut); /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
                 }
 
                 // Each row as tall as its tallest one-row cell; a cell over
@@ -380,7 +380,7 @@ Item {
                         id: cell
                         required property ADFBlock modelData
                         required property int index
-                        readonly property rect area: cell.modelData.gridArea // qmllint disable type
+                        readonly property rect area: cell.modelData.gridArea /* 6.4 qmllint: a QRect is no rect */ // qmllint disable type
                         x: cell.area.x * grid.columnWidth
                         y: grid.rowTop(cell.area.y)
                         width: cell.area.width * grid.columnWidth

@@ -14,8 +14,8 @@ Item {
     // May be null: nothing is drawn.
     required property ADFMediaContext mediaContext
 
-    implicitWidth: tileLoader.item ? tileLoader.item.implicitWidth : 0 // qmllint disable type
-    implicitHeight: tileLoader.item ? tileLoader.item.implicitHeight : 0 // qmllint disable type
+    implicitWidth: tileLoader.item ? tileLoader.item.implicitWidth : 0 /* 6.4 qmllint: Loader.item is a QObject */ // qmllint disable type
+    implicitHeight: tileLoader.item ? tileLoader.item.implicitHeight : 0 /* 6.4 qmllint: Loader.item is a QObject */ // qmllint disable type
 
     ADFMediaTile {
         id: tile
@@ -73,7 +73,7 @@ Item {
                 }
                 ADFImageItem {
                     anchors.fill: parent
-                    image: tile.thumbnail // qmllint disable type
+                    image: tile.thumbnail /* 6.4 qmllint: QImage unknown */ // qmllint disable type
                     visible: tile.hasThumbnail
                 }
                 Rectangle {
@@ -134,7 +134,7 @@ Item {
                 }
                 PlainLabel {
                     text: tile.sizeText
-                    font.pointSize: Math.max(1, Qt.application.font.pointSize * 0.77) // qmllint disable type
+                    font.pointSize: Math.max(1, Theme.font.pointSize * 0.77)
                     color: Theme.secondaryText
                 }
             }
@@ -178,7 +178,7 @@ Item {
                     PlainLabel {
                         objectName: "adfFileName"
                         text: tile.filename
-                        font.pointSize: Math.max(1, Qt.application.font.pointSize * 0.85) // qmllint disable type
+                        font.pointSize: Math.max(1, Theme.font.pointSize * 0.85)
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         width: Math.min(implicitWidth, Math.max(0, fileBox.parent.width - 36))

@@ -10,7 +10,7 @@ TextEdit {
     objectName: "adfText"
 
     required property ADFBlock block
-    property font baseFont: Qt.application.font // qmllint disable type
+    property font baseFont: Theme.font
     property color baseColor: Theme.text
 
     readOnly: true

@@ -52,7 +52,7 @@ Popup {
         delegate: Rectangle {
             id: row
             objectName: "mentionRow"
-            required property var modelData
+            required property userValue modelData
             required property int index
             width: list.width
             height: name.implicitHeight + 14

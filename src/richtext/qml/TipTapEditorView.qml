@@ -36,7 +36,8 @@ Item {
     // an EditorPage, named here only as an item, so that a window with an
     // editor view loads the web engine only once an editor opens.
     readonly property Item page: held.page
-    readonly property TipTapCoordinator coordinator: held.page ? held.page.coordinator : null // qmllint disable type
+    readonly property TipTapCoordinator coordinator:
+        held.page ? held.page.coordinator : null /* 6.4 qmllint: page is only an Item */ // qmllint disable type
     // The page has drawn adfContent's document since the view opened.
     readonly property bool documentShown: coordinator ? coordinator.documentShown : false
     // Set while the page's text could not be read (until the next good read).
@@ -109,7 +110,7 @@ Item {
     // like the pool's pages.
     function makeOwnPage(): Item {
         const page = Qt.createComponent("OwnEditorPage.qml").createObject(root, { placeholder: root.placeholder });
-        page.anchors.fill = root; // qmllint disable type
+        page.anchors.fill = root; /* 6.4 qmllint: a made object is a QObject */ // qmllint disable type
         return page;
     }
 

@@ -41,7 +41,7 @@ SettingsForm {
                 text: tab.account.connectedCloudId
                 textFormat: Text.PlainText
                 color: Theme.tertiaryText
-                font.pointSize: Qt.application.font.pointSize * 0.85 // qmllint disable type
+                font.pointSize: Theme.font.pointSize * 0.85
                 elide: Text.ElideMiddle
                 Layout.maximumWidth: 260
             }

@@ -39,7 +39,7 @@ SettingsForm {
             visible: tab.settings.availableColumnNames.length === 0
             text: qsTr("Load a board to configure column order.")
             color: Theme.secondaryText
-            font.pointSize: Qt.application.font.pointSize * 0.85 // qmllint disable type
+            font.pointSize: Theme.font.pointSize * 0.85
         }
         // The rows move by dragging them (the row's area keeps the drag from
         // the form and the list, which would otherwise scroll); the list
@@ -174,7 +174,7 @@ SettingsForm {
             objectName: "expirationPicker"
             text: qsTr("Hide completed issues after")
             choices: tab.expirationChoices
-            value: tab.settings.doneColumnExpirationDays // qmllint disable type
+            value: tab.settings.doneColumnExpirationDays /* 6.4 qmllint: qint64 unknown */ // qmllint disable type
             onChosen: value => tab.settings.doneColumnExpirationDays = value
         }
     }
@@ -234,7 +234,7 @@ SettingsForm {
                 text: qsTr("Issue Card Text")
                 color: Theme.text
                 // The board scales its card text from the app font the same way.
-                font.pointSize: Qt.application.font.pointSize * tab.effectiveScale // qmllint disable type
+                font.pointSize: Theme.font.pointSize * tab.effectiveScale
             }
         }
         Flow {

@@ -50,7 +50,7 @@ SettingsForm {
                 text: fieldRow.summary
                 textFormat: Text.PlainText
                 color: Theme.secondaryText
-                font.pointSize: Qt.application.font.pointSize * 0.85 // qmllint disable type
+                font.pointSize: Theme.font.pointSize * 0.85
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }
@@ -98,7 +98,7 @@ SettingsForm {
                 textFormat: Text.PlainText
                 color: Theme.secondaryText
                 wrapMode: Text.WordWrap
-                font.pointSize: Qt.application.font.pointSize * 0.85 // qmllint disable type
+                font.pointSize: Theme.font.pointSize * 0.85
                 Layout.fillWidth: true
             }
             Button {
@@ -165,7 +165,7 @@ SettingsForm {
                 visible: tab.fields.moreResultCount > 0
                 text: qsTr("%1 more — narrow the search to see them").arg(tab.fields.moreResultCount)
                 color: Theme.secondaryText
-                font.pointSize: Qt.application.font.pointSize * 0.85 // qmllint disable type
+                font.pointSize: Theme.font.pointSize * 0.85
             }
         }
 

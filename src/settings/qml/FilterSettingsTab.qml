@@ -28,14 +28,14 @@ SettingsForm {
     }
 
     function setIssueTypeVisible(id, visible) {
-        const hidden = tab.settings.hiddenIssueTypeIds.filter(x => x !== id) // qmllint disable type
+        const hidden = tab.settings.hiddenIssueTypeIds.filter(x => x !== id) /* 6.4 qmllint: no Array methods on C++ lists */ // qmllint disable type
         if (!visible)
             hidden.push(id)
         tab.settings.hiddenIssueTypeIds = hidden
         tab.filtersChosen()
     }
     function setStatusVisible(id, visible) {
-        const hidden = tab.settings.hiddenStatusIds.filter(x => x !== id) // qmllint disable type
+        const hidden = tab.settings.hiddenStatusIds.filter(x => x !== id) /* 6.4 qmllint: no Array methods on C++ lists */ // qmllint disable type
         if (!visible)
             hidden.push(id)
         tab.settings.hiddenStatusIds = hidden
@@ -51,7 +51,7 @@ SettingsForm {
             visible: tab.sortedIssueTypes.length === 0
             text: qsTr("Load a board to see available issue types.")
             color: Theme.secondaryText
-            font.pointSize: Qt.application.font.pointSize * 0.85 // qmllint disable type
+            font.pointSize: Theme.font.pointSize * 0.85
         }
         Repeater {
             model: tab.sortedIssueTypes
@@ -78,7 +78,7 @@ SettingsForm {
                 }
                 ThemedSwitch {
                     objectName: "issueTypeSwitch_" + typeRow.modelData.id
-                    checked: !tab.settings.hiddenIssueTypeIds.includes(typeRow.modelData.id) // qmllint disable type
+                    checked: !tab.settings.hiddenIssueTypeIds.includes(typeRow.modelData.id) /* 6.4 qmllint: no Array methods on C++ lists */ // qmllint disable type
                     onToggled: tab.setIssueTypeVisible(typeRow.modelData.id, checked)
                     Accessible.name: typeRow.modelData.name
                 }
@@ -95,7 +95,7 @@ SettingsForm {
             visible: tab.statuses.length === 0
             text: qsTr("Load a board to see available statuses.")
             color: Theme.secondaryText
-            font.pointSize: Qt.application.font.pointSize * 0.85 // qmllint disable type
+            font.pointSize: Theme.font.pointSize * 0.85
         }
         Repeater {
             model: tab.statuses
@@ -106,7 +106,7 @@ SettingsForm {
                 // differs (hiding any status of a column hides the column).
                 text: modelData.name
                 detail: modelData.name === modelData.detail ? "" : qsTr("Column: %1").arg(modelData.detail)
-                checked: !tab.settings.hiddenStatusIds.includes(modelData.id) // qmllint disable type
+                checked: !tab.settings.hiddenStatusIds.includes(modelData.id) /* 6.4 qmllint: no Array methods on C++ lists */ // qmllint disable type
                 onToggled: checked => tab.setStatusVisible(modelData.id, checked)
             }
         }

@@ -35,7 +35,7 @@ SettingsForm {
             visible: tab.settings.autoRefreshEnabled
             text: qsTr("Refresh Interval")
             choices: tab.intervalChoices
-            value: tab.settings.autoRefreshInterval // qmllint disable type
+            value: tab.settings.autoRefreshInterval /* 6.4 qmllint: qint64 unknown */ // qmllint disable type
             onChosen: value => tab.settings.autoRefreshInterval = value
         }
     }

@@ -43,7 +43,7 @@ ColumnLayout {
         text: section.footer
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
-        font.pointSize: Qt.application.font.pointSize * 0.85 // qmllint disable type
+        font.pointSize: Theme.font.pointSize * 0.85
         color: Theme.secondaryText
         Layout.fillWidth: true
         Layout.leftMargin: 4

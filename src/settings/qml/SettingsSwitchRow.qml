@@ -34,7 +34,7 @@ RowLayout {
             text: row.detail
             textFormat: Text.PlainText
             color: Theme.secondaryText
-            font.pointSize: Qt.application.font.pointSize * 0.85 // qmllint disable type
+            font.pointSize: Theme.font.pointSize * 0.85
             elide: Text.ElideRight
             maximumLineCount: 1
             Layout.fillWidth: true

@@ -59,7 +59,7 @@ Page {
                     Label {
                         text: tabButton.text
                         color: tabButton.checked ? Theme.accent : Theme.text
-                        font.pointSize: Qt.application.font.pointSize * 0.9 // qmllint disable type
+                        font.pointSize: Theme.font.pointSize * 0.9
                         Layout.alignment: Qt.AlignHCenter
                     }
                 }

@@ -80,7 +80,7 @@ PlainDialog {
             objectName: "confirmSignOutButton"
             text: qsTr("Sign Out")
             enabled: !dialog.waiting
-            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
+            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole /* 6.4 qmllint: DialogButtonBox roles unknown */ // qmllint disable type
             onClicked: {
                 if (dialog.outcome === "" && dialog.sending) {
                     // Stays open while it waits; the end of the wait closes it.
@@ -94,7 +94,7 @@ PlainDialog {
         Button {
             objectName: "cancelSignOutButton"
             text: qsTr("Cancel")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole /* 6.4 qmllint: DialogButtonBox roles unknown */ // qmllint disable type
         }
     }
 }
