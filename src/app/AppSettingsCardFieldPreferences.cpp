@@ -1,8 +1,10 @@
 #include "app/AppSettingsCardFieldPreferences.h"
 
+#include "app/AppPreferenceSchema.h"
 #include "app/AppSettings.h"
 
-AppSettingsCardFieldPreferences::AppSettingsCardFieldPreferences(AppSettings *settings, QObject *parent)
+AppSettingsCardFieldPreferences::AppSettingsCardFieldPreferences(AppSettings *settings,
+                                                                 QObject *parent)
     : CardFieldPreferences(parent), m_settings(settings)
 {
     if (settings) {
@@ -13,7 +15,8 @@ AppSettingsCardFieldPreferences::AppSettingsCardFieldPreferences(AppSettings *se
 
 QStringList AppSettingsCardFieldPreferences::cardExtraFieldIds() const
 {
-    return m_settings ? m_settings->cardExtraFieldIds() : QStringList();
+    return m_settings ? m_settings->cardExtraFieldIds()
+                      : AppPreferenceSchema::cardExtraFieldIds.fallback;
 }
 
 void AppSettingsCardFieldPreferences::setCardExtraFieldIds(const QStringList &ids)

@@ -1,29 +1,37 @@
 #include "app/AppSettingsSettingsPreferences.h"
 
+#include "app/AppPreferenceSchema.h"
 #include "app/AppSettings.h"
 
-AppSettingsSettingsPreferences::AppSettingsSettingsPreferences(AppSettings *settings, QObject *parent)
+AppSettingsSettingsPreferences::AppSettingsSettingsPreferences(AppSettings *settings,
+                                                               QObject *parent)
     : SettingsPreferences(parent), m_settings(settings)
 {
     if (!settings)
         return;
-    connect(settings, &AppSettings::columnOrderChanged, this, &SettingsPreferences::columnOrderChanged);
+    connect(settings, &AppSettings::columnOrderChanged, this,
+            &SettingsPreferences::columnOrderChanged);
     connect(settings, &AppSettings::availableColumnNamesChanged, this,
             &SettingsPreferences::availableColumnNamesChanged);
-    connect(settings, &AppSettings::fontSizeScaleChanged, this, &SettingsPreferences::fontSizeScaleChanged);
+    connect(settings, &AppSettings::fontSizeScaleChanged, this,
+            &SettingsPreferences::fontSizeScaleChanged);
     connect(settings, &AppSettings::doneColumnExpirationDaysChanged, this,
             &SettingsPreferences::doneColumnExpirationDaysChanged);
-    connect(settings, &AppSettings::hiddenIssueTypeIdsChanged, this, &SettingsPreferences::hiddenIssueTypeIdsChanged);
-    connect(settings, &AppSettings::hiddenStatusIdsChanged, this, &SettingsPreferences::hiddenStatusIdsChanged);
-    connect(settings, &AppSettings::autoRefreshEnabledChanged, this, &SettingsPreferences::autoRefreshEnabledChanged);
+    connect(settings, &AppSettings::hiddenIssueTypeIdsChanged, this,
+            &SettingsPreferences::hiddenIssueTypeIdsChanged);
+    connect(settings, &AppSettings::hiddenStatusIdsChanged, this,
+            &SettingsPreferences::hiddenStatusIdsChanged);
+    connect(settings, &AppSettings::autoRefreshEnabledChanged, this,
+            &SettingsPreferences::autoRefreshEnabledChanged);
     connect(settings, &AppSettings::autoRefreshIntervalChanged, this,
             &SettingsPreferences::autoRefreshIntervalChanged);
-    connect(settings, &AppSettings::cardShownFieldsChanged, this, &SettingsPreferences::cardSwitchesChanged);
+    connect(settings, &AppSettings::cardShownFieldsChanged, this,
+            &SettingsPreferences::cardSwitchesChanged);
 }
 
 QStringList AppSettingsSettingsPreferences::columnOrder() const
 {
-    return m_settings ? m_settings->columnOrder() : QStringList();
+    return m_settings ? m_settings->columnOrder() : AppPreferenceSchema::columnOrder.fallback;
 }
 
 void AppSettingsSettingsPreferences::setColumnOrder(const QStringList &order)
@@ -39,7 +47,7 @@ QStringList AppSettingsSettingsPreferences::availableColumnNames() const
 
 double AppSettingsSettingsPreferences::fontSizeScale() const
 {
-    return m_settings ? m_settings->fontSizeScale() : 1.0;
+    return m_settings ? m_settings->fontSizeScale() : AppPreferenceSchema::fontSizeScale.fallback;
 }
 
 void AppSettingsSettingsPreferences::setFontSizeScale(double scale)
@@ -50,7 +58,8 @@ void AppSettingsSettingsPreferences::setFontSizeScale(double scale)
 
 qint64 AppSettingsSettingsPreferences::doneColumnExpirationDays() const
 {
-    return m_settings ? m_settings->doneColumnExpirationDays() : 0;
+    return m_settings ? m_settings->doneColumnExpirationDays()
+                      : AppPreferenceSchema::doneColumnExpirationDays.fallback;
 }
 
 void AppSettingsSettingsPreferences::setDoneColumnExpirationDays(qint64 days)
@@ -61,7 +70,8 @@ void AppSettingsSettingsPreferences::setDoneColumnExpirationDays(qint64 days)
 
 QStringList AppSettingsSettingsPreferences::hiddenIssueTypeIds() const
 {
-    return m_settings ? m_settings->hiddenIssueTypeIdsList() : QStringList();
+    return AppSettings::sortedList(m_settings ? m_settings->hiddenIssueTypeIds()
+                                              : AppPreferenceSchema::hiddenIssueTypeIds.fallback);
 }
 
 void AppSettingsSettingsPreferences::setHiddenIssueTypeIds(const QStringList &ids)
@@ -72,7 +82,8 @@ void AppSettingsSettingsPreferences::setHiddenIssueTypeIds(const QStringList &id
 
 QStringList AppSettingsSettingsPreferences::hiddenStatusIds() const
 {
-    return m_settings ? m_settings->hiddenStatusIdsList() : QStringList();
+    return AppSettings::sortedList(m_settings ? m_settings->hiddenStatusIds()
+                                              : AppPreferenceSchema::hiddenStatusIds.fallback);
 }
 
 void AppSettingsSettingsPreferences::setHiddenStatusIds(const QStringList &ids)
@@ -83,7 +94,8 @@ void AppSettingsSettingsPreferences::setHiddenStatusIds(const QStringList &ids)
 
 bool AppSettingsSettingsPreferences::autoRefreshEnabled() const
 {
-    return m_settings ? m_settings->autoRefreshEnabled() : false;
+    return m_settings ? m_settings->autoRefreshEnabled()
+                      : AppPreferenceSchema::autoRefreshEnabled.fallback;
 }
 
 void AppSettingsSettingsPreferences::setAutoRefreshEnabled(bool enabled)
@@ -94,7 +106,8 @@ void AppSettingsSettingsPreferences::setAutoRefreshEnabled(bool enabled)
 
 qint64 AppSettingsSettingsPreferences::autoRefreshInterval() const
 {
-    return m_settings ? m_settings->autoRefreshInterval() : 0;
+    return m_settings ? m_settings->autoRefreshInterval()
+                      : AppPreferenceSchema::autoRefreshInterval.fallback;
 }
 
 void AppSettingsSettingsPreferences::setAutoRefreshInterval(qint64 minutes)
@@ -107,12 +120,14 @@ QVariantMap AppSettingsSettingsPreferences::cardSwitches() const
 {
     QVariantMap switches;
     for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
-        switches.insert(QString::fromLatin1(d.settingName), m_settings && m_settings->cardShows(d.field));
+        switches.insert(QString::fromLatin1(d.settingName),
+                        m_settings ? m_settings->cardShows(d.field) : d.shownByDefault);
     return switches;
 }
 
 void AppSettingsSettingsPreferences::setCardSwitch(const QString &key, bool on)
 {
-    if (const std::optional<CardField> field = CardFieldDescriptions::fieldNamed(key); m_settings && field)
+    if (const std::optional<CardField> field = CardFieldDescriptions::fieldNamed(key);
+        m_settings && field)
         m_settings->setCardShows(*field, on);
 }
