@@ -146,13 +146,15 @@ private slots:
         if (settingsGone)
             settings.reset();
 
+        QStringList wrong;
         for (const AdapterGetter &getter : adapterGetters()) {
             const QVariant actual = getter.read(adapters);
-            QVERIFY2(actual == getter.expected,
-                     qPrintable(QStringLiteral("%1: %2, not %3")
-                                    .arg(QLatin1String(getter.name), actual.toString(),
-                                         getter.expected.toString())));
+            if (actual != getter.expected)
+                wrong.append(QStringLiteral("%1: %2, not %3")
+                                 .arg(QLatin1String(getter.name), actual.toString(),
+                                      getter.expected.toString()));
         }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
 };
 
