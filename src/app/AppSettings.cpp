@@ -1,12 +1,13 @@
 #include "app/AppSettings.h"
 
+#include "core/ChangeRule.h"
 #include "app/AppLogging.h"
 #include "app/PreferencesStore.h"
-#include "core/ChangeRule.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QPointer>
+
 #include <algorithm>
 
 namespace {
@@ -14,9 +15,11 @@ namespace {
 // How a preference of each type is read from the store (nothing when the key
 // is absent or holds a value of another kind) and written to it (nothing:
 // the key is removed).
-template <class T> struct StoredPreference;
+template<class T>
+struct StoredPreference;
 
-template <> struct StoredPreference<qint64>
+template<>
+struct StoredPreference<qint64>
 {
     static std::optional<qint64> read(const PreferencesStore &store, const QString &key)
     {
@@ -25,16 +28,15 @@ template <> struct StoredPreference<qint64>
     static std::optional<QJsonValue> write(qint64 value) { return QJsonValue(value); }
 };
 
-template <> struct StoredPreference<bool>
+template<>
+struct StoredPreference<bool>
 {
-    static std::optional<bool> read(const PreferencesStore &store, const QString &key)
-    {
-        return store.boolValue(key);
-    }
+    static std::optional<bool> read(const PreferencesStore &store, const QString &key) { return store.boolValue(key); }
     static std::optional<QJsonValue> write(bool value) { return QJsonValue(value); }
 };
 
-template <> struct StoredPreference<double>
+template<>
+struct StoredPreference<double>
 {
     static std::optional<double> read(const PreferencesStore &store, const QString &key)
     {
@@ -43,19 +45,18 @@ template <> struct StoredPreference<double>
     static std::optional<QJsonValue> write(double value) { return QJsonValue(value); }
 };
 
-template <> struct StoredPreference<QStringList>
+template<>
+struct StoredPreference<QStringList>
 {
     static std::optional<QStringList> read(const PreferencesStore &store, const QString &key)
     {
         return store.stringListValue(key);
     }
-    static std::optional<QJsonValue> write(const QStringList &value)
-    {
-        return QJsonArray::fromStringList(value);
-    }
+    static std::optional<QJsonValue> write(const QStringList &value) { return QJsonArray::fromStringList(value); }
 };
 
-template <> struct StoredPreference<QString>
+template<>
+struct StoredPreference<QString>
 {
     static std::optional<QString> read(const PreferencesStore &store, const QString &key)
     {
@@ -65,7 +66,8 @@ template <> struct StoredPreference<QString>
 };
 
 // The members in no particular order.
-template <> struct StoredPreference<QSet<QString>>
+template<>
+struct StoredPreference<QSet<QString>>
 {
     static std::optional<QSet<QString>> read(const PreferencesStore &store, const QString &key)
     {
@@ -80,7 +82,8 @@ template <> struct StoredPreference<QSet<QString>>
     }
 };
 
-template <class T> struct StoredPreference<std::optional<T>>
+template<class T>
+struct StoredPreference<std::optional<T>>
 {
     static std::optional<std::optional<T>> read(const PreferencesStore &store, const QString &key)
     {
@@ -95,7 +98,8 @@ template <class T> struct StoredPreference<std::optional<T>>
     }
 };
 
-template <class T> T storedOr(const PreferencesStore &store, const char *key, T fallback)
+template<class T>
+T storedOr(const PreferencesStore &store, const char *key, T fallback)
 {
     std::optional<T> stored = StoredPreference<T>::read(store, QString::fromLatin1(key));
     return stored ? std::move(*stored) : std::move(fallback);
@@ -105,13 +109,13 @@ template <class T> T storedOr(const PreferencesStore &store, const char *key, T 
 // board's font scale) reaches the disk once it settles; the rest at once.
 PreferencesStore::Write preferenceWriteTiming(const char *key)
 {
-    const bool streamed = qstrcmp(key, AppPreferenceSchema::detailPanelWidth.key) == 0 ||
-                          qstrcmp(key, AppPreferenceSchema::fontSizeScale.key) == 0;
+    const bool streamed = qstrcmp(key, AppPreferenceSchema::detailPanelWidth.key) == 0
+                          || qstrcmp(key, AppPreferenceSchema::fontSizeScale.key) == 0;
     return streamed ? PreferencesStore::Write::WhenSettled : PreferencesStore::Write::AtOnce;
 }
 
 // Keeps and stores the value; whether it differs from the one it replaces.
-template <class T>
+template<class T>
 bool assignStored(PreferencesStore &store, const char *key, T &member, const T &value)
 {
     // A NaN never equals anything, so assigning it always counts as a change.
@@ -124,33 +128,38 @@ bool assignStored(PreferencesStore &store, const char *key, T &member, const T &
     return changed;
 }
 
-template <class T> void logAssignment(const char *loggedAs, const T &value)
+template<class T>
+void logAssignment(const char *loggedAs, const T &value)
 {
     if (!loggedAs)
         return;
     const std::optional<QJsonValue> stored = StoredPreference<T>::write(value);
-    const QString text = !stored              ? QStringLiteral("none")
+    const QString text = !stored             ? QStringLiteral("none")
                          : stored->isString() ? stored->toString()
                                               : stored->toVariant().toString();
     qCDebug(lcSettings, "%s: %s", loggedAs, qUtf8Printable(text));
 }
 
-template <class T> QVariant preferenceForQml(const std::optional<T> &value)
+template<class T>
+QVariant preferenceForQml(const std::optional<T> &value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
 }
 
 // Null, undefined or not of the type: nothing.
-template <class T> std::optional<T> optionalFromQml(const QVariant &value);
+template<class T>
+std::optional<T> optionalFromQml(const QVariant &value);
 
-template <> std::optional<QString> optionalFromQml<QString>(const QVariant &value)
+template<>
+std::optional<QString> optionalFromQml<QString>(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return std::nullopt;
     return value.toString();
 }
 
-template <> std::optional<qint64> optionalFromQml<qint64>(const QVariant &value)
+template<>
+std::optional<qint64> optionalFromQml<qint64>(const QVariant &value)
 {
     bool ok = false;
     const qint64 number = value.toLongLong(&ok);
@@ -161,14 +170,14 @@ template <> std::optional<qint64> optionalFromQml<qint64>(const QVariant &value)
 
 } // namespace
 
-template <class T> T AppSettings::stored(const AppPreference<T> &preference) const
+template<class T>
+T AppSettings::stored(const AppPreference<T> &preference) const
 {
     return storedOr(*m_store, preference.key, preference.fallback);
 }
 
-template <class T>
-void AppSettings::assign(const AppPreference<T> &preference, T &member, const T &value,
-                         void (AppSettings::*changed)())
+template<class T>
+void AppSettings::assign(const AppPreference<T> &preference, T &member, const T &value, void (AppSettings::*changed)())
 {
     const bool differs = assignStored(*m_store, preference.key, member, value);
     logAssignment(preference.loggedAs, value);
@@ -213,8 +222,7 @@ void AppSettings::setSelectedProjectKeyValue(const QVariant &value)
 
 void AppSettings::setSelectedBoardId(const std::optional<qint64> &value)
 {
-    assign(AppPreferenceSchema::selectedBoardId, m_selectedBoardId, value,
-           &AppSettings::selectedBoardIdChanged);
+    assign(AppPreferenceSchema::selectedBoardId, m_selectedBoardId, value, &AppSettings::selectedBoardIdChanged);
 }
 
 QVariant AppSettings::selectedBoardIdValue() const
@@ -241,20 +249,17 @@ void AppSettings::setAutoRefreshEnabled(bool value)
 
 void AppSettings::setCardExtraFieldIds(const QStringList &value)
 {
-    assign(AppPreferenceSchema::cardExtraFieldIds, m_cardExtraFieldIds, value,
-           &AppSettings::cardExtraFieldIdsChanged);
+    assign(AppPreferenceSchema::cardExtraFieldIds, m_cardExtraFieldIds, value, &AppSettings::cardExtraFieldIdsChanged);
 }
 
 void AppSettings::setColumnOrder(const QStringList &value)
 {
-    assign(AppPreferenceSchema::columnOrder, m_columnOrder, value,
-           &AppSettings::columnOrderChanged);
+    assign(AppPreferenceSchema::columnOrder, m_columnOrder, value, &AppSettings::columnOrderChanged);
 }
 
 void AppSettings::setFontSizeScale(double value)
 {
-    assign(AppPreferenceSchema::fontSizeScale, m_fontSizeScale, value,
-           &AppSettings::fontSizeScaleChanged);
+    assign(AppPreferenceSchema::fontSizeScale, m_fontSizeScale, value, &AppSettings::fontSizeScaleChanged);
 }
 
 void AppSettings::setDoneColumnExpirationDays(qint64 value)
@@ -265,8 +270,7 @@ void AppSettings::setDoneColumnExpirationDays(qint64 value)
 
 void AppSettings::setSidebarVisible(bool value)
 {
-    assign(AppPreferenceSchema::sidebarVisible, m_sidebarVisible, value,
-           &AppSettings::sidebarVisibleChanged);
+    assign(AppPreferenceSchema::sidebarVisible, m_sidebarVisible, value, &AppSettings::sidebarVisibleChanged);
 }
 
 void AppSettings::setBoardSectionExpanded(bool value)
@@ -283,8 +287,7 @@ void AppSettings::setReleaseSectionExpanded(bool value)
 
 void AppSettings::setDetailPanelWidth(double value)
 {
-    assign(AppPreferenceSchema::detailPanelWidth, m_detailPanelWidth, value,
-           &AppSettings::detailPanelWidthChanged);
+    assign(AppPreferenceSchema::detailPanelWidth, m_detailPanelWidth, value, &AppSettings::detailPanelWidthChanged);
 }
 
 void AppSettings::setHiddenIssueTypeIds(const QSet<QString> &value)
@@ -300,8 +303,7 @@ void AppSettings::setHiddenIssueTypeIdsList(const QStringList &value)
 
 void AppSettings::setHiddenStatusIds(const QSet<QString> &value)
 {
-    assign(AppPreferenceSchema::hiddenStatusIds, m_hiddenStatusIds, value,
-           &AppSettings::hiddenStatusIdsChanged);
+    assign(AppPreferenceSchema::hiddenStatusIds, m_hiddenStatusIds, value, &AppSettings::hiddenStatusIdsChanged);
 }
 
 void AppSettings::setHiddenStatusIdsList(const QStringList &value)
@@ -322,9 +324,9 @@ void AppSettings::setCardShows(CardField field, bool value)
     if (!changed)
         return;
     switch (field) {
-#define TAVOLIN_CARD_SWITCH_EMIT(field, key, part, jiraId, label, shown)                           \
-    case CardField::field:                                                                         \
-        emit cardShow##field##Changed();                                                           \
+#define TAVOLIN_CARD_SWITCH_EMIT(field, key, part, jiraId, label, shown)                                            \
+    case CardField::field:                                                                                          \
+        emit cardShow##field##Changed();                                                                            \
         break;
         TAVOLIN_CARD_FIELDS(TAVOLIN_CARD_SWITCH_EMIT)
 #undef TAVOLIN_CARD_SWITCH_EMIT
@@ -341,23 +343,19 @@ QString AppSettings::storageProblem() const
 {
     QStringList problems;
     if (m_store->damagedFileSetAside()) {
-        problems.append(
-            tr("Your preferences file was damaged, so some preferences are back to their defaults; "
-               "the old file was kept as %1.")
-                .arg(m_store->damagedFilePath()));
+        problems.append(tr("Your preferences file was damaged, so some preferences are back to their defaults; "
+                           "the old file was kept as %1.")
+                            .arg(m_store->damagedFilePath()));
     } else if (m_store->foundDamaged()) {
         // Nothing is written over it, so this also covers the failed writes.
-        return tr("Your preferences file %1 is damaged, so some preferences are back to their "
-                  "defaults and "
-                  "changes will be lost when you quit; move that file away, then start Tavolin "
-                  "again.")
+        return tr("Your preferences file %1 is damaged, so some preferences are back to their defaults and "
+                  "changes will be lost when you quit; move that file away, then start Tavolin again.")
             .arg(m_store->damagedFilePath());
     }
     if (m_store->writeFailed()) {
-        problems.append(
-            tr("Your preferences can't be saved to %1, so changes will be lost when you quit; "
-               "check that you can write to that folder and that the disk has room.")
-                .arg(m_store->filePath()));
+        problems.append(tr("Your preferences can't be saved to %1, so changes will be lost when you quit; "
+                           "check that you can write to that folder and that the disk has room.")
+                            .arg(m_store->filePath()));
     }
     return problems.join(QLatin1Char('\n'));
 }

@@ -9,19 +9,16 @@ AppSettingsBoardPreferences::AppSettingsBoardPreferences(AppSettings *settings, 
     if (settings) {
         connect(settings, &AppSettings::doneColumnExpirationDaysChanged, this,
                 &BoardPreferences::doneColumnExpirationDaysChanged);
-        connect(settings, &AppSettings::selectedBoardIdChanged, this,
-                &BoardPreferences::selectedBoardIdChanged);
-        for (auto signal :
-             {&AppSettings::cardShownFieldsChanged, &AppSettings::cardExtraFieldIdsChanged,
-              &AppSettings::fontSizeScaleChanged})
+        connect(settings, &AppSettings::selectedBoardIdChanged, this, &BoardPreferences::selectedBoardIdChanged);
+        for (auto signal : {&AppSettings::cardShownFieldsChanged, &AppSettings::cardExtraFieldIdsChanged,
+                            &AppSettings::fontSizeScaleChanged})
             connect(settings, signal, this, &BoardPreferences::cardDisplayChanged);
     }
 }
 
 std::optional<qint64> AppSettingsBoardPreferences::selectedBoardId() const
 {
-    return m_settings ? m_settings->selectedBoardId()
-                      : AppPreferenceSchema::selectedBoardId.fallback;
+    return m_settings ? m_settings->selectedBoardId() : AppPreferenceSchema::selectedBoardId.fallback;
 }
 
 QStringList AppSettingsBoardPreferences::columnOrder() const
@@ -31,20 +28,17 @@ QStringList AppSettingsBoardPreferences::columnOrder() const
 
 qint64 AppSettingsBoardPreferences::doneColumnExpirationDays() const
 {
-    return m_settings ? m_settings->doneColumnExpirationDays()
-                      : AppPreferenceSchema::doneColumnExpirationDays.fallback;
+    return m_settings ? m_settings->doneColumnExpirationDays() : AppPreferenceSchema::doneColumnExpirationDays.fallback;
 }
 
 QSet<QString> AppSettingsBoardPreferences::hiddenIssueTypeIds() const
 {
-    return m_settings ? m_settings->hiddenIssueTypeIds()
-                      : AppPreferenceSchema::hiddenIssueTypeIds.fallback;
+    return m_settings ? m_settings->hiddenIssueTypeIds() : AppPreferenceSchema::hiddenIssueTypeIds.fallback;
 }
 
 QSet<QString> AppSettingsBoardPreferences::hiddenStatusIds() const
 {
-    return m_settings ? m_settings->hiddenStatusIds()
-                      : AppPreferenceSchema::hiddenStatusIds.fallback;
+    return m_settings ? m_settings->hiddenStatusIds() : AppPreferenceSchema::hiddenStatusIds.fallback;
 }
 
 void AppSettingsBoardPreferences::setHiddenIssueTypeIds(const QSet<QString> &ids)
@@ -67,8 +61,8 @@ void AppSettingsBoardPreferences::setAvailableColumnNames(const QStringList &nam
 
 BoardCardDisplay AppSettingsBoardPreferences::cardDisplay() const
 {
-    // Without settings, the card's switches keep the display's own defaults,
-    // those of CardFieldDescriptions.
+    // Without settings the switches keep the display's own defaults, those
+    // of CardFieldDescriptions.
     BoardCardDisplay display;
     if (!m_settings) {
         display.extraFieldIds = AppPreferenceSchema::cardExtraFieldIds.fallback;

@@ -3,8 +3,7 @@
 #include "app/AppPreferenceSchema.h"
 #include "app/AppSettings.h"
 
-AppSettingsCardFieldPreferences::AppSettingsCardFieldPreferences(AppSettings *settings,
-                                                                 QObject *parent)
+AppSettingsCardFieldPreferences::AppSettingsCardFieldPreferences(AppSettings *settings, QObject *parent)
     : CardFieldPreferences(parent), m_settings(settings)
 {
     if (settings) {
@@ -15,8 +14,7 @@ AppSettingsCardFieldPreferences::AppSettingsCardFieldPreferences(AppSettings *se
 
 QStringList AppSettingsCardFieldPreferences::cardExtraFieldIds() const
 {
-    return m_settings ? m_settings->cardExtraFieldIds()
-                      : AppPreferenceSchema::cardExtraFieldIds.fallback;
+    return m_settings ? m_settings->cardExtraFieldIds() : AppPreferenceSchema::cardExtraFieldIds.fallback;
 }
 
 void AppSettingsCardFieldPreferences::setCardExtraFieldIds(const QStringList &ids)

@@ -8,25 +8,18 @@ AppSettingsMainPreferences::AppSettingsMainPreferences(AppSettings *settings, QO
 {
     if (!settings)
         return;
-    connect(settings, &AppSettings::autoRefreshEnabledChanged, this,
-            &MainPreferences::autoRefreshChanged);
-    connect(settings, &AppSettings::autoRefreshIntervalChanged, this,
-            &MainPreferences::autoRefreshChanged);
+    connect(settings, &AppSettings::autoRefreshEnabledChanged, this, &MainPreferences::autoRefreshChanged);
+    connect(settings, &AppSettings::autoRefreshIntervalChanged, this, &MainPreferences::autoRefreshChanged);
     connect(settings, &AppSettings::columnOrderChanged, this, &MainPreferences::columnOrderChanged);
-    connect(settings, &AppSettings::detailPanelWidthChanged, this,
-            &MainPreferences::detailPanelWidthChanged);
-    connect(settings, &AppSettings::sidebarVisibleChanged, this,
-            &MainPreferences::sidebarVisibleChanged);
-    connect(settings, &AppSettings::boardSectionExpandedChanged, this,
-            &MainPreferences::sectionsExpandedChanged);
-    connect(settings, &AppSettings::releaseSectionExpandedChanged, this,
-            &MainPreferences::sectionsExpandedChanged);
+    connect(settings, &AppSettings::detailPanelWidthChanged, this, &MainPreferences::detailPanelWidthChanged);
+    connect(settings, &AppSettings::sidebarVisibleChanged, this, &MainPreferences::sidebarVisibleChanged);
+    connect(settings, &AppSettings::boardSectionExpandedChanged, this, &MainPreferences::sectionsExpandedChanged);
+    connect(settings, &AppSettings::releaseSectionExpandedChanged, this, &MainPreferences::sectionsExpandedChanged);
 }
 
 std::optional<QString> AppSettingsMainPreferences::selectedProjectKey() const
 {
-    return m_settings ? m_settings->selectedProjectKey()
-                      : AppPreferenceSchema::selectedProjectKey.fallback;
+    return m_settings ? m_settings->selectedProjectKey() : AppPreferenceSchema::selectedProjectKey.fallback;
 }
 
 void AppSettingsMainPreferences::setSelectedProjectKey(const std::optional<QString> &key)
@@ -37,8 +30,7 @@ void AppSettingsMainPreferences::setSelectedProjectKey(const std::optional<QStri
 
 std::optional<qint64> AppSettingsMainPreferences::selectedBoardId() const
 {
-    return m_settings ? m_settings->selectedBoardId()
-                      : AppPreferenceSchema::selectedBoardId.fallback;
+    return m_settings ? m_settings->selectedBoardId() : AppPreferenceSchema::selectedBoardId.fallback;
 }
 
 void AppSettingsMainPreferences::setSelectedBoardId(std::optional<qint64> id)
@@ -49,14 +41,12 @@ void AppSettingsMainPreferences::setSelectedBoardId(std::optional<qint64> id)
 
 bool AppSettingsMainPreferences::autoRefreshEnabled() const
 {
-    return m_settings ? m_settings->autoRefreshEnabled()
-                      : AppPreferenceSchema::autoRefreshEnabled.fallback;
+    return m_settings ? m_settings->autoRefreshEnabled() : AppPreferenceSchema::autoRefreshEnabled.fallback;
 }
 
 qint64 AppSettingsMainPreferences::autoRefreshInterval() const
 {
-    return m_settings ? m_settings->autoRefreshInterval()
-                      : AppPreferenceSchema::autoRefreshInterval.fallback;
+    return m_settings ? m_settings->autoRefreshInterval() : AppPreferenceSchema::autoRefreshInterval.fallback;
 }
 
 bool AppSettingsMainPreferences::sidebarVisible() const
@@ -72,8 +62,7 @@ void AppSettingsMainPreferences::setSidebarVisible(bool visible)
 
 double AppSettingsMainPreferences::detailPanelWidth() const
 {
-    return m_settings ? m_settings->detailPanelWidth()
-                      : AppPreferenceSchema::detailPanelWidth.fallback;
+    return m_settings ? m_settings->detailPanelWidth() : AppPreferenceSchema::detailPanelWidth.fallback;
 }
 
 void AppSettingsMainPreferences::setDetailPanelWidth(double width)
@@ -84,8 +73,7 @@ void AppSettingsMainPreferences::setDetailPanelWidth(double width)
 
 bool AppSettingsMainPreferences::boardSectionExpanded() const
 {
-    return m_settings ? m_settings->boardSectionExpanded()
-                      : AppPreferenceSchema::boardSectionExpanded.fallback;
+    return m_settings ? m_settings->boardSectionExpanded() : AppPreferenceSchema::boardSectionExpanded.fallback;
 }
 
 void AppSettingsMainPreferences::setBoardSectionExpanded(bool expanded)
@@ -96,8 +84,7 @@ void AppSettingsMainPreferences::setBoardSectionExpanded(bool expanded)
 
 bool AppSettingsMainPreferences::releaseSectionExpanded() const
 {
-    return m_settings ? m_settings->releaseSectionExpanded()
-                      : AppPreferenceSchema::releaseSectionExpanded.fallback;
+    return m_settings ? m_settings->releaseSectionExpanded() : AppPreferenceSchema::releaseSectionExpanded.fallback;
 }
 
 void AppSettingsMainPreferences::setReleaseSectionExpanded(bool expanded)

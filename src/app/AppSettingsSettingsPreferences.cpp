@@ -3,30 +3,23 @@
 #include "app/AppPreferenceSchema.h"
 #include "app/AppSettings.h"
 
-AppSettingsSettingsPreferences::AppSettingsSettingsPreferences(AppSettings *settings,
-                                                               QObject *parent)
+AppSettingsSettingsPreferences::AppSettingsSettingsPreferences(AppSettings *settings, QObject *parent)
     : SettingsPreferences(parent), m_settings(settings)
 {
     if (!settings)
         return;
-    connect(settings, &AppSettings::columnOrderChanged, this,
-            &SettingsPreferences::columnOrderChanged);
+    connect(settings, &AppSettings::columnOrderChanged, this, &SettingsPreferences::columnOrderChanged);
     connect(settings, &AppSettings::availableColumnNamesChanged, this,
             &SettingsPreferences::availableColumnNamesChanged);
-    connect(settings, &AppSettings::fontSizeScaleChanged, this,
-            &SettingsPreferences::fontSizeScaleChanged);
+    connect(settings, &AppSettings::fontSizeScaleChanged, this, &SettingsPreferences::fontSizeScaleChanged);
     connect(settings, &AppSettings::doneColumnExpirationDaysChanged, this,
             &SettingsPreferences::doneColumnExpirationDaysChanged);
-    connect(settings, &AppSettings::hiddenIssueTypeIdsChanged, this,
-            &SettingsPreferences::hiddenIssueTypeIdsChanged);
-    connect(settings, &AppSettings::hiddenStatusIdsChanged, this,
-            &SettingsPreferences::hiddenStatusIdsChanged);
-    connect(settings, &AppSettings::autoRefreshEnabledChanged, this,
-            &SettingsPreferences::autoRefreshEnabledChanged);
+    connect(settings, &AppSettings::hiddenIssueTypeIdsChanged, this, &SettingsPreferences::hiddenIssueTypeIdsChanged);
+    connect(settings, &AppSettings::hiddenStatusIdsChanged, this, &SettingsPreferences::hiddenStatusIdsChanged);
+    connect(settings, &AppSettings::autoRefreshEnabledChanged, this, &SettingsPreferences::autoRefreshEnabledChanged);
     connect(settings, &AppSettings::autoRefreshIntervalChanged, this,
             &SettingsPreferences::autoRefreshIntervalChanged);
-    connect(settings, &AppSettings::cardShownFieldsChanged, this,
-            &SettingsPreferences::cardSwitchesChanged);
+    connect(settings, &AppSettings::cardShownFieldsChanged, this, &SettingsPreferences::cardSwitchesChanged);
 }
 
 QStringList AppSettingsSettingsPreferences::columnOrder() const
@@ -58,8 +51,7 @@ void AppSettingsSettingsPreferences::setFontSizeScale(double scale)
 
 qint64 AppSettingsSettingsPreferences::doneColumnExpirationDays() const
 {
-    return m_settings ? m_settings->doneColumnExpirationDays()
-                      : AppPreferenceSchema::doneColumnExpirationDays.fallback;
+    return m_settings ? m_settings->doneColumnExpirationDays() : AppPreferenceSchema::doneColumnExpirationDays.fallback;
 }
 
 void AppSettingsSettingsPreferences::setDoneColumnExpirationDays(qint64 days)
@@ -94,8 +86,7 @@ void AppSettingsSettingsPreferences::setHiddenStatusIds(const QStringList &ids)
 
 bool AppSettingsSettingsPreferences::autoRefreshEnabled() const
 {
-    return m_settings ? m_settings->autoRefreshEnabled()
-                      : AppPreferenceSchema::autoRefreshEnabled.fallback;
+    return m_settings ? m_settings->autoRefreshEnabled() : AppPreferenceSchema::autoRefreshEnabled.fallback;
 }
 
 void AppSettingsSettingsPreferences::setAutoRefreshEnabled(bool enabled)
@@ -106,8 +97,7 @@ void AppSettingsSettingsPreferences::setAutoRefreshEnabled(bool enabled)
 
 qint64 AppSettingsSettingsPreferences::autoRefreshInterval() const
 {
-    return m_settings ? m_settings->autoRefreshInterval()
-                      : AppPreferenceSchema::autoRefreshInterval.fallback;
+    return m_settings ? m_settings->autoRefreshInterval() : AppPreferenceSchema::autoRefreshInterval.fallback;
 }
 
 void AppSettingsSettingsPreferences::setAutoRefreshInterval(qint64 minutes)
@@ -127,7 +117,6 @@ QVariantMap AppSettingsSettingsPreferences::cardSwitches() const
 
 void AppSettingsSettingsPreferences::setCardSwitch(const QString &key, bool on)
 {
-    if (const std::optional<CardField> field = CardFieldDescriptions::fieldNamed(key);
-        m_settings && field)
+    if (const std::optional<CardField> field = CardFieldDescriptions::fieldNamed(key); m_settings && field)
         m_settings->setCardShows(*field, on);
 }

@@ -12,6 +12,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <functional>
 #include <memory>
 
@@ -30,11 +31,13 @@ struct PreferenceAdapters
 };
 
 // Nothing is null, a set is its sorted members.
-template <class T> QVariant comparable(const T &value)
+template<class T>
+QVariant comparable(const T &value)
 {
     return QVariant::fromValue(value);
 }
-template <class T> QVariant comparable(const std::optional<T> &value)
+template<class T>
+QVariant comparable(const std::optional<T> &value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
 }
@@ -66,57 +69,42 @@ QList<AdapterGetter> adapterGetters()
     return {
         {"main selectedProjectKey", [c](A a) { return c(a.main.selectedProjectKey()); },
          c(selectedProjectKey.fallback)},
-        {"main selectedBoardId", [c](A a) { return c(a.main.selectedBoardId()); },
-         c(selectedBoardId.fallback)},
+        {"main selectedBoardId", [c](A a) { return c(a.main.selectedBoardId()); }, c(selectedBoardId.fallback)},
         {"main autoRefreshEnabled", [c](A a) { return c(a.main.autoRefreshEnabled()); },
          c(autoRefreshEnabled.fallback)},
         {"main autoRefreshInterval", [c](A a) { return c(a.main.autoRefreshInterval()); },
          c(autoRefreshInterval.fallback)},
-        {"main sidebarVisible", [c](A a) { return c(a.main.sidebarVisible()); },
-         c(sidebarVisible.fallback)},
-        {"main detailPanelWidth", [c](A a) { return c(a.main.detailPanelWidth()); },
-         c(detailPanelWidth.fallback)},
+        {"main sidebarVisible", [c](A a) { return c(a.main.sidebarVisible()); }, c(sidebarVisible.fallback)},
+        {"main detailPanelWidth", [c](A a) { return c(a.main.detailPanelWidth()); }, c(detailPanelWidth.fallback)},
         {"main boardSectionExpanded", [c](A a) { return c(a.main.boardSectionExpanded()); },
          c(boardSectionExpanded.fallback)},
         {"main releaseSectionExpanded", [c](A a) { return c(a.main.releaseSectionExpanded()); },
          c(releaseSectionExpanded.fallback)},
-        {"board selectedBoardId", [c](A a) { return c(a.board.selectedBoardId()); },
-         c(selectedBoardId.fallback)},
-        {"board columnOrder", [c](A a) { return c(a.board.columnOrder()); },
-         c(columnOrder.fallback)},
-        {"board doneColumnExpirationDays",
-         [c](A a) { return c(a.board.doneColumnExpirationDays()); },
+        {"board selectedBoardId", [c](A a) { return c(a.board.selectedBoardId()); }, c(selectedBoardId.fallback)},
+        {"board columnOrder", [c](A a) { return c(a.board.columnOrder()); }, c(columnOrder.fallback)},
+        {"board doneColumnExpirationDays", [c](A a) { return c(a.board.doneColumnExpirationDays()); },
          c(doneColumnExpirationDays.fallback)},
         {"board hiddenIssueTypeIds", [c](A a) { return c(a.board.hiddenIssueTypeIds()); },
          c(hiddenIssueTypeIds.fallback)},
-        {"board hiddenStatusIds", [c](A a) { return c(a.board.hiddenStatusIds()); },
-         c(hiddenStatusIds.fallback)},
+        {"board hiddenStatusIds", [c](A a) { return c(a.board.hiddenStatusIds()); }, c(hiddenStatusIds.fallback)},
         {"board card extraFieldIds", [c](A a) { return c(a.board.cardDisplay().extraFieldIds); },
          c(cardExtraFieldIds.fallback)},
-        {"board card fontScale", [c](A a) { return c(a.board.cardDisplay().fontScale); },
-         c(fontSizeScale.fallback)},
+        {"board card fontScale", [c](A a) { return c(a.board.cardDisplay().fontScale); }, c(fontSizeScale.fallback)},
         {"board card shown fields", [c](A a) { return c(a.board.cardDisplay().shownFields); },
          c(BoardCardDisplay().shownFields)},
-        {"settings columnOrder", [c](A a) { return c(a.settingsWindow.columnOrder()); },
-         c(columnOrder.fallback)},
-        {"settings fontSizeScale", [c](A a) { return c(a.settingsWindow.fontSizeScale()); },
-         c(fontSizeScale.fallback)},
-        {"settings doneColumnExpirationDays",
-         [c](A a) { return c(a.settingsWindow.doneColumnExpirationDays()); },
+        {"settings columnOrder", [c](A a) { return c(a.settingsWindow.columnOrder()); }, c(columnOrder.fallback)},
+        {"settings fontSizeScale", [c](A a) { return c(a.settingsWindow.fontSizeScale()); }, c(fontSizeScale.fallback)},
+        {"settings doneColumnExpirationDays", [c](A a) { return c(a.settingsWindow.doneColumnExpirationDays()); },
          c(doneColumnExpirationDays.fallback)},
-        {"settings hiddenIssueTypeIds",
-         [c](A a) { return c(a.settingsWindow.hiddenIssueTypeIds()); },
+        {"settings hiddenIssueTypeIds", [c](A a) { return c(a.settingsWindow.hiddenIssueTypeIds()); },
          c(hiddenIssueTypeIds.fallback)},
         {"settings hiddenStatusIds", [c](A a) { return c(a.settingsWindow.hiddenStatusIds()); },
          c(hiddenStatusIds.fallback)},
-        {"settings autoRefreshEnabled",
-         [c](A a) { return c(a.settingsWindow.autoRefreshEnabled()); },
+        {"settings autoRefreshEnabled", [c](A a) { return c(a.settingsWindow.autoRefreshEnabled()); },
          c(autoRefreshEnabled.fallback)},
-        {"settings autoRefreshInterval",
-         [c](A a) { return c(a.settingsWindow.autoRefreshInterval()); },
+        {"settings autoRefreshInterval", [c](A a) { return c(a.settingsWindow.autoRefreshInterval()); },
          c(autoRefreshInterval.fallback)},
-        {"settings cardSwitches", [c](A a) { return c(a.settingsWindow.cardSwitches()); },
-         c(switchDefaults())},
+        {"settings cardSwitches", [c](A a) { return c(a.settingsWindow.cardSwitches()); }, c(switchDefaults())},
         {"card fields cardExtraFieldIds", [c](A a) { return c(a.cardFields.cardExtraFieldIds()); },
          c(cardExtraFieldIds.fallback)},
     };
@@ -151,8 +139,7 @@ private slots:
             const QVariant actual = getter.read(adapters);
             if (actual != getter.expected)
                 wrong.append(QStringLiteral("%1: %2, not %3")
-                                 .arg(QLatin1String(getter.name), actual.toString(),
-                                      getter.expected.toString()));
+                                 .arg(QLatin1String(getter.name), actual.toString(), getter.expected.toString()));
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     }
