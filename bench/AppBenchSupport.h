@@ -260,11 +260,11 @@ public:
         PreferencesStore stored(preferencesPath());
         for (auto it = preferences.begin(); it != preferences.end(); ++it)
             stored.setValue(it.key(), it.value());
-        stored.setValue(QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR"));
+        stored.setValue(QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR"));
         // BENCH_NO_AUTO_REFRESH=1: the app's own refresh every five minutes
         // stays off, so that only the bench's loads run.
         if (qEnvironmentVariableIsSet("BENCH_NO_AUTO_REFRESH"))
-            stored.setValue(QString::fromLatin1(AppSettings::autoRefreshEnabledKey), false);
+            stored.setValue(QString::fromLatin1(AppPreferenceSchema::autoRefreshEnabled.key), false);
     }
 
     QString preferencesPath() const { return m_dir.filePath(QStringLiteral("config/Tavolin/preferences.json")); }

@@ -156,7 +156,7 @@ int main(int argc, char **argv)
                                                                   {QStringLiteral("y"), 0.0},
                                                                   {QStringLiteral("width"), 1400.0},
                                                                   {QStringLiteral("height"), 900.0}}},
-                      {QString::fromLatin1(AppSettings::detailPanelWidthKey), double(panelWidth)}});
+                      {QString::fromLatin1(AppPreferenceSchema::detailPanelWidth.key), double(panelWidth)}});
         QProcessEnvironment environment = home.environment();
         environment.insert(QStringLiteral("TAVOLIN_FRAME_MARKER"), QStringLiteral("frames"));
         MarkedProcess app;

@@ -176,8 +176,8 @@ int main(int argc, char **argv)
             tokens.saveTokens(accessToken, QStringLiteral("bench-refresh-token"), 24 * 3600);
             tokens.saveSite(sandbox.cloudId, sandbox.baseUrl.toString());
             PreferencesStore preferences(home.filePath(QStringLiteral("config/preferences.json")));
-            preferences.setValue(QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR"));
-            preferences.setValue(QString::fromLatin1(AppSettings::autoRefreshEnabledKey), false);
+            preferences.setValue(QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR"));
+            preferences.setValue(QString::fromLatin1(AppPreferenceSchema::autoRefreshEnabled.key), false);
         }
 
         PerformanceTuning::applyAsTheOneInstance();

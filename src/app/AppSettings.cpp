@@ -109,8 +109,8 @@ T storedOr(const PreferencesStore &store, const char *key, T fallback)
 // board's font scale) reaches the disk once it settles; the rest at once.
 PreferencesStore::Write preferenceWriteTiming(const char *key)
 {
-    const bool streamed = qstrcmp(key, AppSettings::detailPanelWidthKey) == 0
-                          || qstrcmp(key, AppSettings::fontSizeScaleKey) == 0;
+    const bool streamed = qstrcmp(key, AppPreferenceSchema::detailPanelWidth.key) == 0
+                          || qstrcmp(key, AppPreferenceSchema::fontSizeScale.key) == 0;
     return streamed ? PreferencesStore::Write::WhenSettled : PreferencesStore::Write::AtOnce;
 }
 
@@ -140,14 +140,22 @@ void logAssignment(const char *loggedAs, const T &value)
     qCDebug(lcSettings, "%s: %s", loggedAs, qUtf8Printable(text));
 }
 
-QStringList sortedMembers(const QSet<QString> &set)
+} // namespace
+
+template<class T>
+T AppSettings::stored(const AppPreference<T> &preference) const
 {
-    QStringList list(set.begin(), set.end());
-    std::sort(list.begin(), list.end());
-    return list;
+    return storedOr(*m_store, preference.key, preference.fallback);
 }
 
-} // namespace
+template<class T>
+void AppSettings::assign(const AppPreference<T> &preference, T &member, const T &value, void (AppSettings::*changed)())
+{
+    const bool differs = assignStored(*m_store, preference.key, member, value);
+    logAssignment(preference.loggedAs, value);
+    if (differs)
+        emit(this->*changed)();
+}
 
 AppSettings::AppSettings(PreferencesStore *store, QObject *parent) : QObject(parent), m_store(store)
 {
@@ -157,41 +165,103 @@ AppSettings::AppSettings(PreferencesStore *store, QObject *parent) : QObject(par
         if (self)
             emit self->storageProblemChanged();
     });
-#define TAVOLIN_PREFERENCE_READ(shape, type, name, Name, key, fallback, loggedAs)                                   \
-    m_##name = storedOr(*m_store, name##Key, m_##name);
-    TAVOLIN_APP_PREFERENCES(TAVOLIN_PREFERENCE_READ)
-#undef TAVOLIN_PREFERENCE_READ
     for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
         m_cardShown.append(storedOr(*m_store, d.preferenceKey, d.shownByDefault));
 }
 
-#define TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Plain(type, name, Name)
-#define TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Optional(type, name, Name)
-#define TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Set(type, name, Name)                                                \
-    QStringList AppSettings::name##List() const                                                                     \
-    {                                                                                                               \
-        return sortedMembers(m_##name);                                                                             \
-    }                                                                                                               \
-    void AppSettings::set##Name##List(const QStringList &value)                                                     \
-    {                                                                                                               \
-        set##Name(QSet<type>(value.begin(), value.end()));                                                          \
-    }
-#define TAVOLIN_PREFERENCE_DEFINITIONS(shape, type, name, Name, key, fallback, loggedAs)                            \
-    void AppSettings::set##Name(const TAVOLIN_PREFERENCE_TYPE(shape, type) & value)                                 \
-    {                                                                                                               \
-        const bool changed = assignStored(*m_store, name##Key, m_##name, value);                                    \
-        logAssignment(loggedAs, value);                                                                             \
-        if (changed)                                                                                                \
-            emit name##Changed();                                                                                   \
-    }                                                                                                               \
-    TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_##shape(type, name, Name)
+QStringList AppSettings::sortedList(const QSet<QString> &set)
+{
+    QStringList list(set.begin(), set.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
 
-TAVOLIN_APP_PREFERENCES(TAVOLIN_PREFERENCE_DEFINITIONS)
+void AppSettings::setSelectedProjectKey(const std::optional<QString> &value)
+{
+    assign(AppPreferenceSchema::selectedProjectKey, m_selectedProjectKey, value,
+           &AppSettings::selectedProjectKeyChanged);
+}
 
-#undef TAVOLIN_PREFERENCE_DEFINITIONS
-#undef TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Set
-#undef TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Optional
-#undef TAVOLIN_PREFERENCE_FOR_QML_DEFINITIONS_Plain
+void AppSettings::setSelectedBoardId(const std::optional<qint64> &value)
+{
+    assign(AppPreferenceSchema::selectedBoardId, m_selectedBoardId, value, &AppSettings::selectedBoardIdChanged);
+}
+
+void AppSettings::setAutoRefreshInterval(qint64 value)
+{
+    assign(AppPreferenceSchema::autoRefreshInterval, m_autoRefreshInterval, value,
+           &AppSettings::autoRefreshIntervalChanged);
+}
+
+void AppSettings::setAutoRefreshEnabled(bool value)
+{
+    assign(AppPreferenceSchema::autoRefreshEnabled, m_autoRefreshEnabled, value,
+           &AppSettings::autoRefreshEnabledChanged);
+}
+
+void AppSettings::setCardExtraFieldIds(const QStringList &value)
+{
+    assign(AppPreferenceSchema::cardExtraFieldIds, m_cardExtraFieldIds, value, &AppSettings::cardExtraFieldIdsChanged);
+}
+
+void AppSettings::setColumnOrder(const QStringList &value)
+{
+    assign(AppPreferenceSchema::columnOrder, m_columnOrder, value, &AppSettings::columnOrderChanged);
+}
+
+void AppSettings::setFontSizeScale(double value)
+{
+    assign(AppPreferenceSchema::fontSizeScale, m_fontSizeScale, value, &AppSettings::fontSizeScaleChanged);
+}
+
+void AppSettings::setDoneColumnExpirationDays(qint64 value)
+{
+    assign(AppPreferenceSchema::doneColumnExpirationDays, m_doneColumnExpirationDays, value,
+           &AppSettings::doneColumnExpirationDaysChanged);
+}
+
+void AppSettings::setSidebarVisible(bool value)
+{
+    assign(AppPreferenceSchema::sidebarVisible, m_sidebarVisible, value, &AppSettings::sidebarVisibleChanged);
+}
+
+void AppSettings::setBoardSectionExpanded(bool value)
+{
+    assign(AppPreferenceSchema::boardSectionExpanded, m_boardSectionExpanded, value,
+           &AppSettings::boardSectionExpandedChanged);
+}
+
+void AppSettings::setReleaseSectionExpanded(bool value)
+{
+    assign(AppPreferenceSchema::releaseSectionExpanded, m_releaseSectionExpanded, value,
+           &AppSettings::releaseSectionExpandedChanged);
+}
+
+void AppSettings::setDetailPanelWidth(double value)
+{
+    assign(AppPreferenceSchema::detailPanelWidth, m_detailPanelWidth, value, &AppSettings::detailPanelWidthChanged);
+}
+
+void AppSettings::setHiddenIssueTypeIds(const QSet<QString> &value)
+{
+    assign(AppPreferenceSchema::hiddenIssueTypeIds, m_hiddenIssueTypeIds, value,
+           &AppSettings::hiddenIssueTypeIdsChanged);
+}
+
+void AppSettings::setHiddenIssueTypeIdsList(const QStringList &value)
+{
+    setHiddenIssueTypeIds(QSet<QString>(value.begin(), value.end()));
+}
+
+void AppSettings::setHiddenStatusIds(const QSet<QString> &value)
+{
+    assign(AppPreferenceSchema::hiddenStatusIds, m_hiddenStatusIds, value, &AppSettings::hiddenStatusIdsChanged);
+}
+
+void AppSettings::setHiddenStatusIdsList(const QStringList &value)
+{
+    setHiddenStatusIds(QSet<QString>(value.begin(), value.end()));
+}
 
 bool AppSettings::cardShows(CardField field) const
 {

@@ -1,5 +1,6 @@
 #include "app/AppSettingsBoardPreferences.h"
 
+#include "app/AppPreferenceSchema.h"
 #include "app/AppSettings.h"
 
 AppSettingsBoardPreferences::AppSettingsBoardPreferences(AppSettings *settings, QObject *parent)
@@ -17,27 +18,27 @@ AppSettingsBoardPreferences::AppSettingsBoardPreferences(AppSettings *settings, 
 
 std::optional<qint64> AppSettingsBoardPreferences::selectedBoardId() const
 {
-    return m_settings ? m_settings->selectedBoardId() : std::nullopt;
+    return m_settings ? m_settings->selectedBoardId() : AppPreferenceSchema::selectedBoardId.fallback;
 }
 
 QStringList AppSettingsBoardPreferences::columnOrder() const
 {
-    return m_settings ? m_settings->columnOrder() : QStringList();
+    return m_settings ? m_settings->columnOrder() : AppPreferenceSchema::columnOrder.fallback;
 }
 
 qint64 AppSettingsBoardPreferences::doneColumnExpirationDays() const
 {
-    return m_settings ? m_settings->doneColumnExpirationDays() : 0;
+    return m_settings ? m_settings->doneColumnExpirationDays() : AppPreferenceSchema::doneColumnExpirationDays.fallback;
 }
 
 QSet<QString> AppSettingsBoardPreferences::hiddenIssueTypeIds() const
 {
-    return m_settings ? m_settings->hiddenIssueTypeIds() : QSet<QString>();
+    return m_settings ? m_settings->hiddenIssueTypeIds() : AppPreferenceSchema::hiddenIssueTypeIds.fallback;
 }
 
 QSet<QString> AppSettingsBoardPreferences::hiddenStatusIds() const
 {
-    return m_settings ? m_settings->hiddenStatusIds() : QSet<QString>();
+    return m_settings ? m_settings->hiddenStatusIds() : AppPreferenceSchema::hiddenStatusIds.fallback;
 }
 
 void AppSettingsBoardPreferences::setHiddenIssueTypeIds(const QSet<QString> &ids)
@@ -60,9 +61,14 @@ void AppSettingsBoardPreferences::setAvailableColumnNames(const QStringList &nam
 
 BoardCardDisplay AppSettingsBoardPreferences::cardDisplay() const
 {
+    // Without settings the switches keep the display's own defaults, those
+    // of CardFieldDescriptions.
     BoardCardDisplay display;
-    if (!m_settings)
+    if (!m_settings) {
+        display.extraFieldIds = AppPreferenceSchema::cardExtraFieldIds.fallback;
+        display.fontScale = AppPreferenceSchema::fontSizeScale.fallback;
         return display;
+    }
     for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
         display.setShown(d.field, m_settings->cardShows(d.field));
     display.extraFieldIds = m_settings->cardExtraFieldIds();

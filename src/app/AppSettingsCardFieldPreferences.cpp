@@ -1,5 +1,6 @@
 #include "app/AppSettingsCardFieldPreferences.h"
 
+#include "app/AppPreferenceSchema.h"
 #include "app/AppSettings.h"
 
 AppSettingsCardFieldPreferences::AppSettingsCardFieldPreferences(AppSettings *settings, QObject *parent)
@@ -13,7 +14,7 @@ AppSettingsCardFieldPreferences::AppSettingsCardFieldPreferences(AppSettings *se
 
 QStringList AppSettingsCardFieldPreferences::cardExtraFieldIds() const
 {
-    return m_settings ? m_settings->cardExtraFieldIds() : QStringList();
+    return m_settings ? m_settings->cardExtraFieldIds() : AppPreferenceSchema::cardExtraFieldIds.fallback;
 }
 
 void AppSettingsCardFieldPreferences::setCardExtraFieldIds(const QStringList &ids)

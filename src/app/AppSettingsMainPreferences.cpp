@@ -1,5 +1,6 @@
 #include "app/AppSettingsMainPreferences.h"
 
+#include "app/AppPreferenceSchema.h"
 #include "app/AppSettings.h"
 
 AppSettingsMainPreferences::AppSettingsMainPreferences(AppSettings *settings, QObject *parent)
@@ -18,7 +19,7 @@ AppSettingsMainPreferences::AppSettingsMainPreferences(AppSettings *settings, QO
 
 std::optional<QString> AppSettingsMainPreferences::selectedProjectKey() const
 {
-    return m_settings ? m_settings->selectedProjectKey() : std::nullopt;
+    return m_settings ? m_settings->selectedProjectKey() : AppPreferenceSchema::selectedProjectKey.fallback;
 }
 
 void AppSettingsMainPreferences::setSelectedProjectKey(const std::optional<QString> &key)
@@ -29,7 +30,7 @@ void AppSettingsMainPreferences::setSelectedProjectKey(const std::optional<QStri
 
 std::optional<qint64> AppSettingsMainPreferences::selectedBoardId() const
 {
-    return m_settings ? m_settings->selectedBoardId() : std::nullopt;
+    return m_settings ? m_settings->selectedBoardId() : AppPreferenceSchema::selectedBoardId.fallback;
 }
 
 void AppSettingsMainPreferences::setSelectedBoardId(std::optional<qint64> id)
@@ -40,17 +41,17 @@ void AppSettingsMainPreferences::setSelectedBoardId(std::optional<qint64> id)
 
 bool AppSettingsMainPreferences::autoRefreshEnabled() const
 {
-    return m_settings ? m_settings->autoRefreshEnabled() : false;
+    return m_settings ? m_settings->autoRefreshEnabled() : AppPreferenceSchema::autoRefreshEnabled.fallback;
 }
 
 qint64 AppSettingsMainPreferences::autoRefreshInterval() const
 {
-    return m_settings ? m_settings->autoRefreshInterval() : 0;
+    return m_settings ? m_settings->autoRefreshInterval() : AppPreferenceSchema::autoRefreshInterval.fallback;
 }
 
 bool AppSettingsMainPreferences::sidebarVisible() const
 {
-    return m_settings ? m_settings->sidebarVisible() : true;
+    return m_settings ? m_settings->sidebarVisible() : AppPreferenceSchema::sidebarVisible.fallback;
 }
 
 void AppSettingsMainPreferences::setSidebarVisible(bool visible)
@@ -61,7 +62,7 @@ void AppSettingsMainPreferences::setSidebarVisible(bool visible)
 
 double AppSettingsMainPreferences::detailPanelWidth() const
 {
-    return m_settings ? m_settings->detailPanelWidth() : 520.0;
+    return m_settings ? m_settings->detailPanelWidth() : AppPreferenceSchema::detailPanelWidth.fallback;
 }
 
 void AppSettingsMainPreferences::setDetailPanelWidth(double width)
@@ -72,7 +73,7 @@ void AppSettingsMainPreferences::setDetailPanelWidth(double width)
 
 bool AppSettingsMainPreferences::boardSectionExpanded() const
 {
-    return m_settings ? m_settings->boardSectionExpanded() : true;
+    return m_settings ? m_settings->boardSectionExpanded() : AppPreferenceSchema::boardSectionExpanded.fallback;
 }
 
 void AppSettingsMainPreferences::setBoardSectionExpanded(bool expanded)
@@ -83,7 +84,7 @@ void AppSettingsMainPreferences::setBoardSectionExpanded(bool expanded)
 
 bool AppSettingsMainPreferences::releaseSectionExpanded() const
 {
-    return m_settings ? m_settings->releaseSectionExpanded() : true;
+    return m_settings ? m_settings->releaseSectionExpanded() : AppPreferenceSchema::releaseSectionExpanded.fallback;
 }
 
 void AppSettingsMainPreferences::setReleaseSectionExpanded(bool expanded)

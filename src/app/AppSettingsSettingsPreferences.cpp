@@ -1,5 +1,6 @@
 #include "app/AppSettingsSettingsPreferences.h"
 
+#include "app/AppPreferenceSchema.h"
 #include "app/AppSettings.h"
 
 AppSettingsSettingsPreferences::AppSettingsSettingsPreferences(AppSettings *settings, QObject *parent)
@@ -23,7 +24,7 @@ AppSettingsSettingsPreferences::AppSettingsSettingsPreferences(AppSettings *sett
 
 QStringList AppSettingsSettingsPreferences::columnOrder() const
 {
-    return m_settings ? m_settings->columnOrder() : QStringList();
+    return m_settings ? m_settings->columnOrder() : AppPreferenceSchema::columnOrder.fallback;
 }
 
 void AppSettingsSettingsPreferences::setColumnOrder(const QStringList &order)
@@ -39,7 +40,7 @@ QStringList AppSettingsSettingsPreferences::availableColumnNames() const
 
 double AppSettingsSettingsPreferences::fontSizeScale() const
 {
-    return m_settings ? m_settings->fontSizeScale() : 1.0;
+    return m_settings ? m_settings->fontSizeScale() : AppPreferenceSchema::fontSizeScale.fallback;
 }
 
 void AppSettingsSettingsPreferences::setFontSizeScale(double scale)
@@ -50,7 +51,7 @@ void AppSettingsSettingsPreferences::setFontSizeScale(double scale)
 
 qint64 AppSettingsSettingsPreferences::doneColumnExpirationDays() const
 {
-    return m_settings ? m_settings->doneColumnExpirationDays() : 0;
+    return m_settings ? m_settings->doneColumnExpirationDays() : AppPreferenceSchema::doneColumnExpirationDays.fallback;
 }
 
 void AppSettingsSettingsPreferences::setDoneColumnExpirationDays(qint64 days)
@@ -61,7 +62,8 @@ void AppSettingsSettingsPreferences::setDoneColumnExpirationDays(qint64 days)
 
 QStringList AppSettingsSettingsPreferences::hiddenIssueTypeIds() const
 {
-    return m_settings ? m_settings->hiddenIssueTypeIdsList() : QStringList();
+    return AppSettings::sortedList(m_settings ? m_settings->hiddenIssueTypeIds()
+                                              : AppPreferenceSchema::hiddenIssueTypeIds.fallback);
 }
 
 void AppSettingsSettingsPreferences::setHiddenIssueTypeIds(const QStringList &ids)
@@ -72,7 +74,8 @@ void AppSettingsSettingsPreferences::setHiddenIssueTypeIds(const QStringList &id
 
 QStringList AppSettingsSettingsPreferences::hiddenStatusIds() const
 {
-    return m_settings ? m_settings->hiddenStatusIdsList() : QStringList();
+    return AppSettings::sortedList(m_settings ? m_settings->hiddenStatusIds()
+                                              : AppPreferenceSchema::hiddenStatusIds.fallback);
 }
 
 void AppSettingsSettingsPreferences::setHiddenStatusIds(const QStringList &ids)
@@ -83,7 +86,7 @@ void AppSettingsSettingsPreferences::setHiddenStatusIds(const QStringList &ids)
 
 bool AppSettingsSettingsPreferences::autoRefreshEnabled() const
 {
-    return m_settings ? m_settings->autoRefreshEnabled() : false;
+    return m_settings ? m_settings->autoRefreshEnabled() : AppPreferenceSchema::autoRefreshEnabled.fallback;
 }
 
 void AppSettingsSettingsPreferences::setAutoRefreshEnabled(bool enabled)
@@ -94,7 +97,7 @@ void AppSettingsSettingsPreferences::setAutoRefreshEnabled(bool enabled)
 
 qint64 AppSettingsSettingsPreferences::autoRefreshInterval() const
 {
-    return m_settings ? m_settings->autoRefreshInterval() : 0;
+    return m_settings ? m_settings->autoRefreshInterval() : AppPreferenceSchema::autoRefreshInterval.fallback;
 }
 
 void AppSettingsSettingsPreferences::setAutoRefreshInterval(qint64 minutes)
@@ -107,7 +110,8 @@ QVariantMap AppSettingsSettingsPreferences::cardSwitches() const
 {
     QVariantMap switches;
     for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
-        switches.insert(QString::fromLatin1(d.settingName), m_settings && m_settings->cardShows(d.field));
+        switches.insert(QString::fromLatin1(d.settingName),
+                        m_settings ? m_settings->cardShows(d.field) : d.shownByDefault);
     return switches;
 }
 

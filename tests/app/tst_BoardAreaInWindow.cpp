@@ -336,7 +336,7 @@ private slots:
         QTRY_VERIFY((panel = visibleItem(window->contentItem(), QStringLiteral("detailPanelSlot"))));
         QTRY_COMPARE(panel->width(), 520.0);
         const auto storedWidth = [&] {
-            return PreferencesStore(signedIn.preferencesPath()).doubleValue(QString::fromLatin1(AppSettings::detailPanelWidthKey));
+            return PreferencesStore(signedIn.preferencesPath()).doubleValue(QString::fromLatin1(AppPreferenceSchema::detailPanelWidth.key));
         };
         // Drags the edge 40 points to the left in steps of 2; the width the
         // file held before the drag stays there through every move.

@@ -158,7 +158,7 @@ private slots:
         SignedInApp signedIn;
         constexpr int issueCount = 300;
         QCOMPARE(signedIn.sandbox.fillFirstBoard(issueCount), issueCount);
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("ORB")}}));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("ORB")}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         BoardViewModel *board = signedIn.app->appState()->mainViewModel()->board();

@@ -150,7 +150,7 @@ private slots:
         expected.move(before.size() - 1, 0);
         QTRY_COMPARE(app.settings()->columnOrder(), expected);
         QTRY_COMPARE(columnNames(board), expected);
-        QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppSettings::columnOrderKey)).toVariant()
+        QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppPreferenceSchema::columnOrder.key)).toVariant()
                      .toStringList(),
                  expected);
 
@@ -213,7 +213,7 @@ private slots:
         QTRY_VERIFY(!app.settings()->autoRefreshEnabled());
         QTRY_VERIFY(!picker->isVisible());
         QVERIFY(!refresh->isTimerRunning());
-        QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppSettings::autoRefreshIntervalKey)),
+        QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppPreferenceSchema::autoRefreshInterval.key)),
                  QJsonValue(1));
 
         click(toggle);
@@ -221,7 +221,7 @@ private slots:
         QTRY_VERIFY(picker->isVisible());
         QCOMPARE(combo->property("displayText").toString(), QStringLiteral("1 minute"));
         QCOMPARE(app.settings()->autoRefreshInterval(), qint64(1));
-        QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppSettings::autoRefreshIntervalKey)),
+        QCOMPARE(storedPreferences(signedIn).value(QString::fromLatin1(AppPreferenceSchema::autoRefreshInterval.key)),
                  QJsonValue(1));
         QTRY_COMPARE(refresh->intervalMs(), qint64(60000));
         QVERIFY(refresh->isTimerRunning());
@@ -366,7 +366,7 @@ private slots:
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("ORB")}}));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("ORB")}}));
         TavolinApp &app = *signedIn.app;
         QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(app.appState()->mainViewModel()

@@ -40,7 +40,7 @@ namespace {
 // opens `key` from its card.
 void openOrbitCard(SignedInApp &signedIn, const QString &key)
 {
-    QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("ORB")},
+    QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("ORB")},
                             {QString::fromLatin1(CardFieldDescriptions::of(CardField::StoryPoints).preferenceKey), true}}));
     QQuickWindow *window = signedIn.app->mainWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -157,7 +157,7 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     const QString preferencesPath = m_dir.filePath(QStringLiteral("preferences.json"));
     {
         PreferencesStore store(preferencesPath);
-        store.setValue(QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR"));
+        store.setValue(QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR"));
     }
 
     TavolinApp app({preferencesPath, 500});

@@ -321,7 +321,7 @@ private slots:
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")},
                                 {QString::fromLatin1(CardFieldDescriptions::of(CardField::StoryPoints).preferenceKey), true}}));
         QVERIFY(QTest::qWaitForWindowExposed(signedIn.app->mainWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel()

@@ -82,7 +82,7 @@ private slots:
         QmlWarningRecorder qml;
         SignedInApp signedIn;
         signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board=500"));
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         MainViewModel *hub = signedIn.app->appState()->mainViewModel();
@@ -124,8 +124,8 @@ private slots:
         SignedInApp signedIn;
         signedIn.tokenLifetime = -600;
         signedIn.addFault(QStringLiteral("POST /oauth/token=503"));
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("ORB")},
-                                {QString::fromLatin1(AppSettings::selectedBoardIdKey), 2}}));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("ORB")},
+                                {QString::fromLatin1(AppPreferenceSchema::selectedBoardId.key), 2}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         MainViewModel *hub = signedIn.app->appState()->mainViewModel();
@@ -184,8 +184,8 @@ private slots:
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
-                                {QString::fromLatin1(AppSettings::selectedBoardIdKey), -1}}));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")},
+                                {QString::fromLatin1(AppPreferenceSchema::selectedBoardId.key), -1}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         MainViewModel *hub = signedIn.app->appState()->mainViewModel();
@@ -237,7 +237,7 @@ private slots:
                                             {"expires_in", 3600},
                                             {"token_type", "Bearer"},
                                             {"scope", OAuthManager::scopeString()}}));
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         OAuthManager *auth = signedIn.app->appState()->authManager();
@@ -428,7 +428,7 @@ private slots:
         SignedInApp signedIn;
         const QString hang = QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/*/issue=hang");
         signedIn.addFault(hang);
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}}));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         MainViewModel *hub = signedIn.app->appState()->mainViewModel();

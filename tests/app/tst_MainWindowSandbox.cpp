@@ -51,7 +51,7 @@ private slots:
         const QString preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
         {
             PreferencesStore store(preferencesPath);
-            store.setValue(QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR"));
+            store.setValue(QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR"));
         }
 
         TavolinApp app({preferencesPath, 500});
@@ -139,8 +139,8 @@ private slots:
         const QString preferencesPath = dir.filePath(QStringLiteral("preferences.json"));
         {
             PreferencesStore store(preferencesPath);
-            store.setValue(QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR"));
-            store.setValue(QString::fromLatin1(AppSettings::selectedBoardIdKey), 1);
+            store.setValue(QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR"));
+            store.setValue(QString::fromLatin1(AppPreferenceSchema::selectedBoardId.key), 1);
         }
 
         TavolinApp app(TavolinApp::Options{preferencesPath, 500});

@@ -199,8 +199,8 @@ private slots:
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
-                                {QString::fromLatin1(AppSettings::doneColumnExpirationDaysKey), 30}}));
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")},
+                                {QString::fromLatin1(AppPreferenceSchema::doneColumnExpirationDays.key), 30}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel()
@@ -322,7 +322,7 @@ private slots:
         QmlWarningRecorder qml;
         SignedInApp signedIn;
         // The panel shows the labels while the cards do.
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")},
                                 {QStringLiteral("cardConfig.showLabels"), true}}));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));

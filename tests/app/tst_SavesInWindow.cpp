@@ -51,7 +51,7 @@ private slots:
         QmlWarningRecorder qml;
         SignedInApp signedIn;
         // The story points row shows only when the cards show them.
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")},
                                 {QString::fromLatin1(CardFieldDescriptions::of(CardField::StoryPoints).preferenceKey), true}}));
         QVERIFY(QTest::qWaitForWindowExposed(signedIn.app->mainWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel()
@@ -130,7 +130,7 @@ private slots:
         QmlWarningRecorder qml;
         SignedInApp signedIn;
         // The labels row shows only when the cards show labels.
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")},
                                 {QString::fromLatin1(CardFieldDescriptions::of(CardField::Labels).preferenceKey), true}}));
         QVERIFY(QTest::qWaitForWindowExposed(signedIn.app->mainWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel()
@@ -172,7 +172,7 @@ private slots:
     {
         QmlWarningRecorder qml;
         SignedInApp signedIn;
-        QVERIFY(signedIn.start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
+        QVERIFY(signedIn.start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")},
                                 {QString::fromLatin1(CardFieldDescriptions::of(CardField::Labels).preferenceKey), true}}));
         QVERIFY(QTest::qWaitForWindowExposed(signedIn.app->mainWindow()));
         QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel()

@@ -115,9 +115,9 @@ QStringList localPictures()
 
 QJsonObject boardPreferences()
 {
-    return {{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")},
-            {QString::fromLatin1(AppSettings::selectedBoardIdKey), 1},
-            {QString::fromLatin1(AppSettings::cardExtraFieldIdsKey), QJsonArray{QStringLiteral("customfield_10037")}}};
+    return {{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")},
+            {QString::fromLatin1(AppPreferenceSchema::selectedBoardId.key), 1},
+            {QString::fromLatin1(AppPreferenceSchema::cardExtraFieldIds.key), QJsonArray{QStringLiteral("customfield_10037")}}};
 }
 
 } // namespace
@@ -291,7 +291,7 @@ private slots:
         SignedInApp signedIn;
         signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board/*/issue=403"));
         QJsonObject preferences = boardPreferences();
-        preferences.insert(QString::fromLatin1(AppSettings::cardExtraFieldIdsKey), QJsonArray{QStringLiteral("customfield_10035")});
+        preferences.insert(QString::fromLatin1(AppPreferenceSchema::cardExtraFieldIds.key), QJsonArray{QStringLiteral("customfield_10035")});
         QVERIFY(signedIn.start(preferences));
         QQuickWindow *window = signedIn.app->mainWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -440,7 +440,7 @@ private slots:
                                 {QStringLiteral("width"), 1100.0},
                                 {QStringLiteral("height"), 750.0}};
         QVERIFY(signedIn.start({{QString::fromLatin1(WindowStateManager::frameKey), frame},
-                                {QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}},
+                                {QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")}},
                                2000));
         // The offscreen screen is smaller than the window's minimum size.
         signedIn.app->windowStateManager()->setScreenAreas([] { return QList<QRect>{QRect(0, 0, 1920, 1080)}; });

@@ -332,10 +332,10 @@ private slots:
         // All of it is on disk.
         PreferencesStore reread(signedIn.preferencesPath());
         QCOMPARE(reread.value(QString::fromLatin1(HttpAnalyticsClient::consentKey)), QJsonValue(false));
-        QCOMPARE(reread.value(QString::fromLatin1(AppSettings::fontSizeScaleKey)).toDouble(), 1.2);
-        QCOMPARE(reread.value(QString::fromLatin1(AppSettings::autoRefreshEnabledKey)), QJsonValue(false));
+        QCOMPARE(reread.value(QString::fromLatin1(AppPreferenceSchema::fontSizeScale.key)).toDouble(), 1.2);
+        QCOMPARE(reread.value(QString::fromLatin1(AppPreferenceSchema::autoRefreshEnabled.key)), QJsonValue(false));
         if (signOutFirst)
-            QCOMPARE(reread.value(QString::fromLatin1(AppSettings::selectedProjectKeyKey)).toString(),
+            QCOMPARE(reread.value(QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key)).toString(),
                      QStringLiteral("HBR"));
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

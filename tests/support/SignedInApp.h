@@ -109,7 +109,7 @@ struct SignedInApp
     // issues in the shown window.
     bool startOnHarborBoard()
     {
-        if (!start({{QString::fromLatin1(AppSettings::selectedProjectKeyKey), QStringLiteral("HBR")}})
+        if (!start({{QString::fromLatin1(AppPreferenceSchema::selectedProjectKey.key), QStringLiteral("HBR")}})
             || !QTest::qWaitForWindowExposed(app->mainWindow()))
             return false;
         return QTest::qWaitFor(
