@@ -294,10 +294,23 @@ private slots:
         const QList<QQuickItem *> tables = itemsNamed(shown.root(), QStringLiteral("adfTable"));
         QCOMPARE(tables.size(), 5);
         QHash<QString, QRectF> rects; // cell text -> its text item in the scene
-        for (QQuickItem *edit : itemsNamed(tables.last(), QStringLiteral("adfText")))
-            rects.insert(documentOf(edit)->toPlainText(), edit->mapRectToScene(edit->boundingRect()));
-        QCOMPARE(rects.size(), 41 * 10);
+        const auto readPlaces = [&] {
+            rects.clear();
+            for (QQuickItem *edit : itemsNamed(tables.last(), QStringLiteral("adfText")))
+                rects.insert(documentOf(edit)->toPlainText(), edit->mapRectToScene(edit->boundingRect()));
+        };
         const auto rect = [&](const char *text) { return rects.value(QString::fromUtf8(text)); };
+        // The last cells' texts are laid out after they are made, and their
+        // rows placed again the turn after: a frame or two after the fill.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                readPlaces();
+                const QRectF table = tables.last()->mapRectToScene(tables.last()->boundingRect());
+                return table.contains(rect("T5 case 40.10"))
+                       && rect("T5 case 40.1").top() > rect("T5 case 39.1").bottom();
+            }(),
+            30000);
+        QCOMPARE(rects.size(), 41 * 10);
         QCOMPARE(rect("T5 case 40.10").left(), rect("Column 10").left());
         QCOMPARE(rect("T5 case 40.1").left(), rect("Column 1").left());
         QCOMPARE(rect("T5 case 1.10").top(), rect("T5 case 1.1").top());
