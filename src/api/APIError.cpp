@@ -128,6 +128,19 @@ bool APIError::isOutcomeUnknown(const std::exception_ptr &error) noexcept
     }
 }
 
+bool APIError::isNotFound(const std::exception_ptr &error) noexcept
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &e) {
+        return e.kind() == Kind::NotFound;
+    } catch (...) {
+        return false;
+    }
+}
+
 APIError APIError::notFound(QString resource)
 {
     APIError e(Kind::NotFound, QCoreApplication::translate("APIError", "%1 not found.").arg(resource));

@@ -97,6 +97,8 @@ public:
     // Is `error` (or the error held by `error`) an outcomeUnknown APIError?
     static bool isOutcomeUnknown(const std::exception &error) noexcept;
     static bool isOutcomeUnknown(const std::exception_ptr &error) noexcept;
+    // Did the site answer 404 (what the request names is not there)?
+    static bool isNotFound(const std::exception_ptr &error) noexcept;
 
 private:
     APIError(Kind kind, const QString &message);

@@ -12,23 +12,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Did the site answer 404 (what the request names is not there)?
-bool failedAsNotFound(const std::exception_ptr &error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const APIError &apiError) {
-        return apiError.kind() == APIError::Kind::NotFound;
-    } catch (...) {
-    }
-    return false;
-}
-
-} // namespace
-
 IssueCommentThread::IssueCommentThread(AbstractCommentService *service, OpenKeySource openKey,
                                        ShownSource issueShown, QObject *parent)
     : QObject(parent), m_service(service), m_openKey(std::move(openKey)), m_issueShown(std::move(issueShown))
@@ -198,7 +181,7 @@ QCoro::Task<IssueCommentThread::CommentPost> IssueCommentThread::sendComment(QSt
             sendEvent(AnalyticsEvent::CommentAdded);
         co_return found;
     }
-    if (failedAsNotFound(result.error)) {
+    if (APIError::isNotFound(result.error)) {
         // The site no longer has the issue: the comment stays here, unsent.
         const QString message = tr("%1 is no longer on the site, so the comment was not added.").arg(key);
         if (m_goneSink)

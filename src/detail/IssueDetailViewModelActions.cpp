@@ -18,19 +18,6 @@
 
 namespace {
 
-// Did the site answer 404 (the issue is not there)?
-bool answeredNotFound(const std::exception_ptr &error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const APIError &apiError) {
-        return apiError.kind() == APIError::Kind::NotFound;
-    } catch (...) {
-    }
-    return false;
-}
-
 // An issue read as the site shows an archived one: with the date it was archived.
 bool readAsArchived(const JiraIssue &issue)
 {
@@ -101,7 +88,7 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
         auto settling = settleFailedDelete(key, removed.failure, removed.error);
         co_return co_await settling;
     }
-    if (!removed.succeeded() && answeredNotFound(removed.error)) {
+    if (!removed.succeeded() && APIError::isNotFound(removed.error)) {
         auto settling = settleArchiveOfMissing(key, removed.failure);
         co_return co_await settling;
     }
@@ -138,7 +125,7 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
 QCoro::Task<bool> IssueDetailViewModel::settleFailedDelete(QString key, QString failure, std::exception_ptr error)
 {
     QPointer<IssueDetailViewModel> self(this);
-    if (answeredNotFound(error)) {
+    if (APIError::isNotFound(error)) {
         // Someone else deleted it first: nothing failed, and the card goes.
         qCInfo(lcIssueDetailViewModel, "Issue %s was already deleted", qUtf8Printable(key));
         emit removalNotice(tr("%1 was already deleted.").arg(key));
@@ -173,7 +160,7 @@ QCoro::Task<bool> IssueDetailViewModel::settleArchiveOfMissing(QString key, QStr
     const Attempt<JiraIssue> read = co_await reading;
     const bool archived = read.succeeded() && readAsArchived(*read.value);
     // An archived issue the site no longer hands out, or one deleted.
-    const bool gone = !read.succeeded() && answeredNotFound(read.error);
+    const bool gone = !read.succeeded() && APIError::isNotFound(read.error);
     if (!self)
         co_return archived || gone;
     if (archived || gone) {
@@ -207,7 +194,7 @@ QCoro::Task<bool> IssueDetailViewModel::settleUnconfirmedRemoval(QString key, bo
     const Attempt<JiraIssue> read = co_await reading;
     // Deleted or archived, the site no longer hands the issue out; an
     // archived issue that it does show carries the date it was archived.
-    const bool gone = (!read.succeeded() && answeredNotFound(read.error))
+    const bool gone = (!read.succeeded() && APIError::isNotFound(read.error))
                       || (archive && read.succeeded() && readAsArchived(*read.value));
     if (!self)
         co_return gone;

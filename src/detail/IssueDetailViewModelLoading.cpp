@@ -12,23 +12,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Did the site answer 404 (the issue is not there)?
-bool issueNotFound(const std::exception_ptr &error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const APIError &apiError) {
-        return apiError.kind() == APIError::Kind::NotFound;
-    } catch (...) {
-    }
-    return false;
-}
-
-} // namespace
-
 // --- Loading --------------------------------------------------------------------
 
 QCoro::Task<void> IssueDetailViewModel::loadIssue(QString key)
@@ -119,7 +102,7 @@ QCoro::Task<std::optional<JiraIssue>> IssueDetailViewModel::refreshIssue(QString
             emit issueGoneChanged();
         setIssue(fetched.value);
         qCInfo(lcIssueDetailViewModel, "Loaded issue: %s", qUtf8Printable(key));
-    } else if (issueNotFound(fetched.error)) {
+    } else if (APIError::isNotFound(fetched.error)) {
         qCCritical(lcIssueDetailViewModel, "Failed to load issue %s: %s", qUtf8Printable(key),
                    qUtf8Printable(fetched.failure));
         markGone(key);

@@ -407,18 +407,11 @@ void IssueFieldEdits::resumeEditing(const QString &key)
 
 bool IssueFieldEdits::reportIssueGone(const QString &key, const std::exception_ptr &error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const APIError &refusal) {
-        if (refusal.kind() != APIError::Kind::NotFound)
-            return false;
-        reportSaveError(key, tr("%1 is no longer on the site, so the change was not saved.").arg(key));
-        m_panel->issueFoundGone(key);
-        return true;
-    } catch (...) {
-    }
-    return false;
+    if (!APIError::isNotFound(error))
+        return false;
+    reportSaveError(key, tr("%1 is no longer on the site, so the change was not saved.").arg(key));
+    m_panel->issueFoundGone(key);
+    return true;
 }
 
 void IssueFieldEdits::reportSaveError(const QString &key, const QString &message,

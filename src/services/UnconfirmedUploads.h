@@ -33,7 +33,19 @@ public:
     // One sentence about files the attachments read again show uploaded.
     // `issueKey`: the issue named when the sentence is said away from it.
     static QString foundNote(const QList<PendingAttachment> &files, const QString &issueKey = QString());
+
+private:
+    // The files' names, as the sentences list them.
+    static QString listed(const QList<PendingAttachment> &files);
 };
+
+inline QString UnconfirmedUploads::listed(const QList<PendingAttachment> &files)
+{
+    QStringList names;
+    for (const PendingAttachment &file : files)
+        names.append(file.filename);
+    return names.join(QStringLiteral(", "));
+}
 
 inline QList<PendingAttachment> UnconfirmedUploads::notOnSite(const QList<PendingAttachment> &files,
                                                        const QList<JiraAttachment> &onSite,
@@ -59,30 +71,27 @@ inline QList<PendingAttachment> UnconfirmedUploads::notOnSite(const QList<Pendin
 
 inline QString UnconfirmedUploads::note(const QList<PendingAttachment> &files, bool reread)
 {
-    QStringList names;
-    for (const PendingAttachment &file : files)
-        names.append(file.filename);
-    const QString listed = names.join(QStringLiteral(", "));
+    const QString names = listed(files);
     const bool one = files.size() == 1;
     if (reread) {
         return one ? QCoreApplication::translate("UnconfirmedUploads",
                                                  "The server did not confirm the upload of %1 and the issue's "
                                                  "attachments do not show it, so it is still staged to upload again.")
-                         .arg(listed)
+                         .arg(names)
                    : QCoreApplication::translate("UnconfirmedUploads",
                                                  "The server did not confirm the uploads of %1 and the issue's "
                                                  "attachments do not show them, so they are still staged to upload "
                                                  "again.")
-                         .arg(listed);
+                         .arg(names);
     }
     return one ? QCoreApplication::translate("UnconfirmedUploads",
                                              "The server did not confirm the upload of %1 and Tavolin could not re-read "
                                              "the attachments, so check them before you upload it again.")
-                     .arg(listed)
+                     .arg(names)
                : QCoreApplication::translate("UnconfirmedUploads",
                                              "The server did not confirm the uploads of %1 and Tavolin could not "
                                              "re-read the attachments, so check them before you upload them again.")
-                     .arg(listed);
+                     .arg(names);
 }
 
 inline QList<PendingAttachment> UnconfirmedUploads::without(const QList<PendingAttachment> &files,
@@ -101,27 +110,24 @@ inline QList<PendingAttachment> UnconfirmedUploads::without(const QList<PendingA
 
 inline QString UnconfirmedUploads::foundNote(const QList<PendingAttachment> &files, const QString &issueKey)
 {
-    QStringList names;
-    for (const PendingAttachment &file : files)
-        names.append(file.filename);
-    const QString listed = names.join(QStringLiteral(", "));
+    const QString names = listed(files);
     const bool one = files.size() == 1;
     if (issueKey.isEmpty()) {
         return one ? QCoreApplication::translate("UnconfirmedUploads",
                                                  "The server did not confirm the upload of %1, so Tavolin re-read the "
                                                  "issue: it is attached.")
-                         .arg(listed)
+                         .arg(names)
                    : QCoreApplication::translate("UnconfirmedUploads",
                                                  "The server did not confirm the uploads of %1, so Tavolin re-read the "
                                                  "issue: they are attached.")
-                         .arg(listed);
+                         .arg(names);
     }
     return one ? QCoreApplication::translate("UnconfirmedUploads",
                                              "The server did not confirm the upload of %1, so Tavolin re-read %2: it "
                                              "is attached.")
-                     .arg(listed, issueKey)
+                     .arg(names, issueKey)
                : QCoreApplication::translate("UnconfirmedUploads",
                                              "The server did not confirm the uploads of %1, so Tavolin re-read %2: "
                                              "they are attached.")
-                     .arg(listed, issueKey);
+                     .arg(names, issueKey);
 }

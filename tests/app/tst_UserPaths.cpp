@@ -41,23 +41,6 @@
 namespace {
 
 
-// Signs in from the sign-in screen as a user does: "Connect", then the
-// sandbox's site (the sandbox's sign-in needs no browser; a signed-out app
-// has forgotten its site).
-void signInFromTheSignInScreen(SignedInApp &signedIn)
-{
-    QQuickWindow *window = signedIn.app->mainWindow();
-    QQuickItem *connect = nullptr;
-    QTRY_VERIFY((connect = visibleItem(window->contentItem(), QStringLiteral("connectButton"))));
-    click(connect);
-    QQuickItem *site = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (site = visibleItem(window->contentItem(), QStringLiteral("siteRow_") + signedIn.sandbox.cloudId())),
-        loadTimeoutMs);
-    click(site);
-    QTRY_VERIFY_WITH_TIMEOUT(signedIn.app->appState()->mainViewModel(), loadTimeoutMs);
-}
-
 // Starts the app signed in on the HBR board and opens `key` from its card.
 void openCardOfHbr(SignedInApp &signedIn, const QString &key)
 {
@@ -415,7 +398,7 @@ private slots:
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("startupNotice")));
 
         // Sign in again; New Issue opens again.
-        signInFromTheSignInScreen(signedIn);
+        connectToFirstSite(signedIn); // a signed-out app has forgotten its site
         if (QTest::currentTestFailed())
             return;
         hub = app.appState()->mainViewModel();
@@ -770,7 +753,7 @@ private slots:
         QVERIFY2(s_loadFailures.isEmpty(), qPrintable(s_loadFailures.join(QLatin1Char('\n'))));
 
         // Signed in again and then signed out by the user: the old notice is gone.
-        signInFromTheSignInScreen(signedIn);
+        connectToFirstSite(signedIn); // a signed-out app has forgotten its site
         if (QTest::currentTestFailed())
             return;
         app.authManager()->logout();
