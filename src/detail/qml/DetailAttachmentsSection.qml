@@ -100,6 +100,9 @@ ColumnLayout {
         id: uploadRow
         objectName: "uploadRow"
         visible: root.viewModel.pendingAttachmentCount > 0 && !root.viewModel.issueGone
+        // As wide as the panel: a long sentence beside the button wraps
+        // inside it instead of running past its edge.
+        Layout.fillWidth: true
         Button {
             objectName: "uploadButton"
             text: qsTr("Upload %n file(s)", "", root.viewModel.pendingAttachmentCount)
