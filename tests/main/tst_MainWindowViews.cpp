@@ -395,14 +395,23 @@ private slots:
         QTRY_VERIFY(h.hub->releases()->isShowingLoadedVersion());
         QTRY_VERIFY(releaseRow(item, QStringLiteral("WEB-1")));
 
-        const auto madeRows = [item] {
+        // Rows the list put aside for reuse are hidden; they count as made
+        // but not as in sight, and the pool they wait in stays small.
+        const auto madeRows = [item](bool inSightOnly = true) {
             int rows = 0;
             for (QQuickItem *candidate : descendants(item))
-                rows += candidate->property("summary").isValid() && candidate->property("issueKey").isValid();
+                rows += candidate->property("summary").isValid() && candidate->property("issueKey").isValid()
+                        && (!inSightOnly || candidate->isVisible());
             return rows;
         };
         QVERIFY2(madeRows() < 60, qPrintable(QString::number(madeRows())));
         QVERIFY(!releaseRow(item, QStringLiteral("WEB-400")));
+
+        // The keyboard on the first row, which the scroll below puts aside
+        // for reuse: keys never stay with a row out of sight.
+        QQuickItem *first = releaseRow(item, QStringLiteral("WEB-1"));
+        first->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(first->hasActiveFocus());
 
         // The scroll bar's handle dragged to its end brings the last row.
         QQuickItem *list = findByName<QQuickItem>(view.get(), "sidebarList");
@@ -422,6 +431,8 @@ private slots:
         QVERIFY(last);
         QTRY_VERIFY(last->mapToScene(QPointF(0, last->height())).y() <= list->mapToScene(QPointF(0, list->height())).y());
         QVERIFY2(madeRows() < 60, qPrintable(QString::number(madeRows())));
+        QVERIFY2(madeRows(false) < 100, qPrintable(QString::number(madeRows(false))));
+        QVERIFY(!window.activeFocusItem() || window.activeFocusItem()->isVisible());
         const QPointF centre = last->mapToScene(QPointF(last->width() / 2, last->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
         QCOMPARE(h.hub->board()->selectedIssueKey(), QStringLiteral("WEB-400"));

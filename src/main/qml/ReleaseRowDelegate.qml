@@ -40,6 +40,16 @@ Item {
 
     implicitHeight: kind === "header" ? header.implicitHeight + 8 : issue.implicitHeight
 
+    // The list keeps rows that leave it and hands them to other issues. A
+    // row put aside is only culled from drawing: it hides itself (out of
+    // the accessibility tree too) and lets go of the keyboard, so keys never
+    // reach another issue through it.
+    ListView.onPooled: {
+        issue.focus = false
+        visible = false
+    }
+    ListView.onReused: visible = true
+
     RowLayout {
         id: header
         visible: rowItem.kind === "header"
