@@ -223,20 +223,23 @@ private slots:
     }
 
     // The keyboard on a Backlog card (clicked, the panel closed with Esc),
-    // then the site changes that issue and Ctrl+R reads it: the ring and
-    // Return go with the issue to its new column, or, when the issue is
-    // gone, nowhere.
+    // then the site changes that issue (or the card above it) and Ctrl+R
+    // reads it: the ring and Return go with the issue to its new column or
+    // its new row, or, when the issue is gone, nowhere.
     void theKeyboardStaysOnItsIssue_data()
     {
         QTest::addColumn<bool>("deleted");
-        QTest::addRow("moved to In Progress on the site") << false;
-        QTest::addRow("deleted on the site") << true;
+        QTest::addColumn<bool>("aboveChanged");
+        QTest::addRow("moved to In Progress on the site") << false << false;
+        QTest::addRow("deleted on the site") << true << false;
+        QTest::addRow("the card above moved on the site") << false << true;
     }
 
     void theKeyboardStaysOnItsIssue()
     {
         using namespace boardplaces;
         QFETCH(bool, deleted);
+        QFETCH(bool, aboveChanged);
         QmlWarningRecorder qml;
         SignedInApp signedIn;
         QVERIFY(signedIn.startOnHarborBoard());
@@ -255,16 +258,19 @@ private slots:
         QTRY_COMPARE(board->selectedIssueKey(), QString());
         QTRY_COMPARE(ringedCard(window), key);
 
+        const QString changed = aboveChanged ? backlog.at(0) : key;
         if (deleted)
-            QCOMPARE(sendToSite(signedIn, "DELETE", QStringLiteral("api/3/issue/") + key), 204);
+            QCOMPARE(sendToSite(signedIn, "DELETE", QStringLiteral("api/3/issue/") + changed), 204);
         else
-            QCOMPARE(sendToSite(signedIn, "POST", QStringLiteral("api/3/issue/%1/transitions").arg(key),
+            QCOMPARE(sendToSite(signedIn, "POST", QStringLiteral("api/3/issue/%1/transitions").arg(changed),
                                 QJsonObject{{QStringLiteral("transition"), QJsonObject{{QStringLiteral("id"), QStringLiteral("31")}}}}),
                      204);
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(!columnKeys(board, QStringLiteral("Backlog")).contains(key) && !board->isLoading(),
+        QTRY_VERIFY_WITH_TIMEOUT(!columnKeys(board, QStringLiteral("Backlog")).contains(changed) && !board->isLoading(),
                                  loadTimeoutMs);
-        QCOMPARE(columnKeys(board, QStringLiteral("In Progress")).contains(key), !deleted);
+        QCOMPARE(columnKeys(board, QStringLiteral("In Progress")).contains(changed), !deleted);
+        if (aboveChanged)
+            QCOMPARE(columnKeys(board, QStringLiteral("Backlog")).indexOf(key), 0);
         QTRY_COMPARE(ringedCard(window), deleted ? QString() : key);
         // Return opens the card the keyboard is on as it is pressed.
         QTest::keyClick(window, Qt::Key_Return);
