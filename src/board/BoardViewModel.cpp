@@ -1,19 +1,14 @@
-// BoardViewModel: observable state, the change rule, loading and edits from
-// elsewhere.
+// BoardViewModel: observable state, the change rule, what a load brings and
+// edits from elsewhere.
 #include "board/BoardViewModel.h"
-
-#include "api/RequestWatch.h"
 
 #include "board/BoardColumnLookup.h"
 #include "board/BoardColumnOrder.h"
 #include "board/BoardLogging.h"
 #include "board/BoardPreferences.h"
-#include "board/CardFaceBatch.h"
 #include "core/ChangeRule.h"
 #include "model/SpareMemory.h"
 #include "services/AbstractBoardService.h"
-#include "services/Attempt.h"
-#include "services/Jql.h"
 #include "services/StoryPointsField.h"
 
 #include <QHash>
@@ -22,7 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <utility>
 
 using namespace BoardColumnLookup;
@@ -107,14 +101,29 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
       m_preferences(preferences),
       m_analytics(analytics),
       m_clock([] { return QDateTime::currentDateTime(); }),
-      m_columnsModel(new BoardColumnListModel(this))
+      m_columnsModel(new BoardColumnListModel(this)),
+      m_loader(boardService, preferences)
 {
+    m_loader.setClock([this] { return m_clock(); });
+    m_loader.setChangesUnderWay([this] { return hasChangesUnderWay(); });
+    m_loader.setStartSink([this](qint64 boardId) { loadStarting(boardId); });
+    m_loader.setBoardSink(
+        [this](qint64 boardId, const AgileBoardConfiguration &configuration, const QList<JiraIssue> &issues) {
+            showLoadedBoard(boardId, configuration, issues);
+        });
+    connect(&m_loader, &BoardLoader::isLoadingChanged, this, &BoardViewModel::loadingChanged);
+    connect(&m_loader, &BoardLoader::hasStartedLoadingChanged, this, [this] {
+        emit hasStartedLoadingChanged();
+        updateCanvasState();
+    });
+    connect(&m_loader, &BoardLoader::errorChanged, this, [this] {
+        emit errorChanged();
+        updateCanvasState();
+    });
+    connect(&m_loader, &BoardLoader::lastRefreshTimeChanged, this, &BoardViewModel::lastRefreshTimeChanged);
+    connect(&m_loader, &BoardLoader::loadProgressChanged, this, &BoardViewModel::loadProgressChanged);
     if (m_preferences) {
         m_choiceBoardId = m_preferences->selectedBoardId();
-        if (m_choiceBoardId) {
-            m_hasStartedLoading = true;
-            m_isLoading = true;
-        }
         m_filterState.hiddenIssueTypeIds = m_preferences->hiddenIssueTypeIds();
         m_filterState.hiddenStatusIds = m_preferences->hiddenStatusIds();
         connect(m_preferences, &BoardPreferences::doneColumnExpirationDaysChanged, this, [this] {
@@ -130,9 +139,6 @@ BoardViewModel::BoardViewModel(AbstractBoardService *boardService, AbstractIssue
     connect(&m_factsWatcher, &QFutureWatcherBase::finished, this, &BoardViewModel::factsPrepared);
     m_expiryTimer.setInterval(expiryTickMs);
     connect(&m_expiryTimer, &QTimer::timeout, this, &BoardViewModel::clockTicked);
-    m_loadSilence.setSingleShot(true);
-    m_loadSilence.setInterval(m_silenceLimit);
-    connect(&m_loadSilence, &QTimer::timeout, this, &BoardViewModel::loadFellSilent);
     // A load lets go of its pages and of the board it replaced; at the quiet
     // moment after it, that memory and the JSON readers' buffers (about
     // fifteen times a page for each page read at once) go back to the system,
@@ -222,27 +228,14 @@ void BoardViewModel::setSelectedIssueKey(const QString &key)
     assignChanged(this, m_selectedIssueKey, key, &BoardViewModel::selectedIssueKeyChanged);
 }
 
-void BoardViewModel::setIsLoading(bool value)
+void BoardViewModel::loadingChanged()
 {
-    if (!assignChanged(this, m_isLoading, value, &BoardViewModel::isLoadingChanged))
-        return;
-    if (value)
+    emit isLoadingChanged();
+    if (m_loader.isLoading())
         m_quietAfterLoad.stop();
     else if (m_tuning.givesMemoryBackAfterLoad)
         m_quietAfterLoad.start();
     updateCanvasState();
-}
-
-void BoardViewModel::setHasStartedLoading(bool value)
-{
-    if (assignChanged(this, m_hasStartedLoading, value, &BoardViewModel::hasStartedLoadingChanged))
-        updateCanvasState();
-}
-
-void BoardViewModel::setError(const QString &value)
-{
-    if (assignChanged(this, m_error, value, &BoardViewModel::errorChanged))
-        updateCanvasState();
 }
 
 void BoardViewModel::setMoveError(const std::optional<MoveIssueError> &error)
@@ -284,14 +277,9 @@ void BoardViewModel::setCollapsedSwimlaneIds(const QSet<QString> &ids)
         recompute();
 }
 
-void BoardViewModel::setLastRefreshTime(const QDateTime &value)
-{
-    assignChanged(this, m_lastRefreshTime, value, &BoardViewModel::lastRefreshTimeChanged);
-}
-
 void BoardViewModel::setOnDidRefresh(std::function<void()> callback)
 {
-    m_onDidRefresh = std::move(callback);
+    m_loader.setOnDidRefresh(std::move(callback));
     emit onDidRefreshChanged();
 }
 
@@ -316,6 +304,8 @@ void BoardViewModel::clockTicked()
 void BoardViewModel::updateCanvasState()
 {
     const bool boardSelected = m_preferences && m_preferences->selectedBoardId().has_value();
+    const bool loading = m_loader.isLoading();
+    const QString &failure = m_loader.error();
     const qint64 expiryDays = m_preferences ? m_preferences->doneColumnExpirationDays() : 0;
     CanvasState state = CanvasState::NoBoardSelected;
     // With no board chosen ("Select a board..."), the columns of the board
@@ -323,9 +313,9 @@ void BoardViewModel::updateCanvasState()
     if (!boardSelected)
         state = CanvasState::NoBoardSelected;
     // A failure stays on screen while the timer's load tries again.
-    else if (m_columns.isEmpty() && (m_isLoading || !m_hasStartedLoading) && m_error.isEmpty())
+    else if (m_columns.isEmpty() && (loading || !m_loader.hasStartedLoading()) && failure.isEmpty())
         state = CanvasState::Loading;
-    else if (!m_error.isEmpty() && m_columns.isEmpty())
+    else if (!failure.isEmpty() && m_columns.isEmpty())
         state = CanvasState::LoadError;
     else if (!m_columns.isEmpty() && (m_filterState.isActive() || expiryDays >= 1) && m_visibleIssueCount == 0)
         state = CanvasState::NoMatchingIssues;
@@ -391,55 +381,7 @@ void BoardViewModel::setHiddenFilters(const QStringList &issueTypeIds, const QSt
     saveHiddenFilters();
 }
 
-// --- Loading ------------------------------------------------------------------
-
-void BoardViewModel::abandonLoads()
-{
-    ++m_loadGeneration;
-    m_abandoned = true;
-    m_loadingBoardId.reset();
-    m_refreshAgain = false;
-    releaseLoadWatch();
-    setIsLoading(false);
-}
-
-void BoardViewModel::setSilenceLimit(std::chrono::milliseconds limit)
-{
-    m_silenceLimit = limit;
-    m_loadSilence.setInterval(limit);
-    if (m_loadSilence.isActive())
-        m_loadSilence.start();
-}
-
-void BoardViewModel::releaseLoadWatch()
-{
-    m_loadSilence.stop();
-    if (RequestWatch *watch = m_loadWatch.data()) {
-        m_loadWatch.clear();
-        watch->abort();
-        watch->deleteLater();
-    }
-}
-
-void BoardViewModel::loadMovedOn(const RequestWatch *watch)
-{
-    if (watch && watch == m_loadWatch.data() && m_loadingBoardId)
-        m_loadSilence.start();
-}
-
-void BoardViewModel::setLoadProgress(qint64 received, qint64 total)
-{
-    const auto clamped = [](qint64 value) {
-        return int(std::clamp<qint64>(value, -1, std::numeric_limits<int>::max()));
-    };
-    const int loaded = clamped(received);
-    const int expected = clamped(total);
-    if (loaded == m_loadedIssueCount && expected == m_expectedIssueCount)
-        return;
-    m_loadedIssueCount = loaded;
-    m_expectedIssueCount = expected;
-    emit loadProgressChanged();
-}
+// --- What a load brings -------------------------------------------------------
 
 void BoardViewModel::boardChosen()
 {
@@ -449,148 +391,25 @@ void BoardViewModel::boardChosen()
         m_choiceBoardId = chosen;
     }
     updateCanvasState();
-    // The board being loaded is no longer the one chosen (no board, or
-    // another project): its load is given up. (A board chosen has its load
-    // started before the choice is told.)
-    if (!m_loadingBoardId || chosen == m_loadingBoardId)
-        return;
-    qCInfo(lcBoardViewModel, "Board load given up: board %lld is no longer chosen",
-           static_cast<long long>(*m_loadingBoardId));
-    ++m_loadGeneration;
-    m_loadingBoardId.reset();
-    m_refreshAgain = false;
-    releaseLoadWatch();
-    setIsLoading(false);
+    m_loader.boardChosen(chosen);
 }
 
-void BoardViewModel::loadFellSilent()
+void BoardViewModel::loadStarting(qint64 boardId)
 {
-    if (!m_loadingBoardId)
-        return;
-    // What its requests may still bring is dropped (the newer generation),
-    // and they are ended.
-    ++m_loadGeneration;
-    qCCritical(lcBoardViewModel, "Failed to load board: nothing received for %lld ms",
-               static_cast<long long>(m_silenceLimit.count()));
-    releaseLoadWatch();
-    setError(tr("The site stopped answering while the board loaded. Check your connection and try again."));
-    setIsLoading(false);
-    setLastRefreshTime(m_clock());
-    loadEnded();
-}
-
-QCoro::Task<void> BoardViewModel::loadBoard(qint64 boardId)
-{
-    return runLoad(boardId, false);
-}
-
-QCoro::Task<void> BoardViewModel::runLoad(qint64 boardId, bool keepFailureShown)
-{
-    if (m_abandoned)
-        co_return;
-    const quint64 generation = ++m_loadGeneration;
-    QPointer<BoardViewModel> self(this);
-    AbstractBoardService *service = m_boardService;
-    // The load before, if one still runs, is superseded: its requests end.
-    releaseLoadWatch();
-    auto *watch = new RequestWatch(this);
-    m_loadWatch = watch;
-    connect(watch, &RequestWatch::activity, this, [this, watch] { loadMovedOn(watch); });
-    connect(watch, &RequestWatch::progressed, this, [this, watch](qint64 received, qint64 total) {
-        if (watch != m_loadWatch.data())
-            return;
-        setLoadProgress(received, total);
-        loadMovedOn(watch);
-    });
-    m_loadingBoardId = boardId;
-    m_refreshAgain = false;
     // Another board's cards don't stand in for this one's while it loads
     // (they could be opened and moved under its name): the board area shows
     // the load's progress, as at a first load. A load of the board shown
     // keeps its cards until the new ones are in.
     if (m_columnsBoardId != boardId && !m_columns.isEmpty())
         setColumns({});
-    setLoadProgress(0, -1);
-    setHasStartedLoading(true);
-    setIsLoading(true);
-    if (!keepFailureShown)
-        setError(QString());
-    m_loadSilence.start();
-    // Cards will be painted once the board is there: the painting threads
-    // load their fonts now, while the pages come (and, at a start, while
-    // the window's content is made), rather than beside the first cards'
-    // layout on the main thread, which then waited 16-25 ms for the font
-    // database they held.
-    CardFaceBatch::warmUp();
+}
 
-    const auto fetchIssues = [service, boardId](const std::optional<QString> &jql, QPointer<RequestWatch> by) {
-        return attempt<QList<JiraIssue>>(
-            [service, boardId, jql, by] { return service->fetchBoardIssues(boardId, jql, by); });
-    };
-    auto configuring = attempt<AgileBoardConfiguration>(
-        [service, boardId, by = QPointer<RequestWatch>(watch)] { return service->fetchBoardConfiguration(boardId, by); });
-    // The issues are asked for with a query made from the board's columns.
-    // Loading the board shown last, they are asked for at once with its last
-    // query, beside the configuration: a refresh waits a round trip less.
-    // Should the columns have changed, that answer is dropped (the service
-    // ends a fetch a newer one replaces, and its requests are ended) and the
-    // issues are asked for again.
-    // Not while a move or rank change is being sent: asked for at once, the
-    // issues would more often reach the site ahead of the change and bring
-    // its card back to where it was; after the configuration, as before.
-    std::optional<std::optional<QString>> earlyJql;
-    std::optional<QCoro::Task<Attempt<QList<JiraIssue>>>> early;
-    QPointer<RequestWatch> earlyWatch;
-    if (m_lastIssueQuery && m_lastIssueQuery->boardId == boardId && m_changesUnderWay == 0) {
-        earlyJql = m_lastIssueQuery->jql;
-        // Its own watch, given up with the load or when its answer is dropped.
-        earlyWatch = new RequestWatch(watch);
-        connect(watch, &RequestWatch::aborted, earlyWatch.data(), &RequestWatch::abort);
-        connect(earlyWatch.data(), &RequestWatch::activity, watch, &RequestWatch::activity);
-        connect(earlyWatch.data(), &RequestWatch::progressed, watch, &RequestWatch::progressed);
-        early.emplace(fetchIssues(*earlyJql, earlyWatch));
-    }
-    const Attempt<AgileBoardConfiguration> configured = co_await configuring;
-    if (!self || generation != self->m_loadGeneration)
-        co_return;
-    loadMovedOn(watch);
-    Attempt<QList<JiraIssue>> loaded;
-    std::optional<QString> jql;
-    if (configured.succeeded()) {
-        jql = Jql::boardColumnStatuses(*configured.value);
-        if (early && earlyJql == jql) {
-            loaded = co_await *early;
-        } else {
-            if (earlyWatch)
-                earlyWatch->abort();
-            auto loading = fetchIssues(jql, watch);
-            loaded = co_await loading;
-        }
-    } else {
-        loaded.failure = configured.failure;
-    }
-    // A later load took over (or the board went away): leave nothing behind.
-    if (!self || generation != self->m_loadGeneration)
-        co_return;
-    // Done with the site: whatever of its requests still runs (pages asked
-    // for ahead that no longer line up, an answer dropped) ends.
-    releaseLoadWatch();
-
-    if (!loaded.succeeded()) {
-        setError(loaded.failure.isEmpty() ? tr("Unknown error") : loaded.failure);
-        qCCritical(lcBoardViewModel, "Failed to load board: %s", qUtf8Printable(loaded.failure));
-        setIsLoading(false);
-        setLastRefreshTime(m_clock());
-        loadEnded();
-        co_return;
-    }
-
-    m_lastIssueQuery = IssueQuery{boardId, jql};
-    const AgileBoardConfiguration &configuration = *configured.value;
-    const QList<JiraIssue> &issues = *loaded.value;
+void BoardViewModel::showLoadedBoard(qint64 boardId, const AgileBoardConfiguration &configuration,
+                                     const QList<JiraIssue> &issues)
+{
     if (assignChanged(this, m_boardConfiguration, configuration, &BoardViewModel::boardConfigurationChanged))
         updateCardContext();
-    QList<BoardColumn> built = service->buildColumns(configuration, issues);
+    QList<BoardColumn> built = m_boardService->buildColumns(configuration, issues);
     sortByColumnOrder(built);
     m_columnsBoardId = boardId;
     setColumns(built);
@@ -604,71 +423,6 @@ QCoro::Task<void> BoardViewModel::runLoad(qint64 boardId, bool keepFailureShown)
     discoverStatuses(m_columns);
     qCInfo(lcBoardViewModel, "Board loaded: %lld columns, %lld issues", qint64(m_columns.size()),
            qint64(m_totalIssueCount));
-    // The board is back: the failure shown until now goes.
-    setError(QString());
-    setIsLoading(false);
-    setLastRefreshTime(m_clock());
-    loadEnded();
-}
-
-void BoardViewModel::loadEnded()
-{
-    m_loadSilence.stop();
-    m_loadingBoardId.reset();
-    if (std::exchange(m_refreshAgain, false))
-        startRefresh();
-}
-
-QCoro::Task<void> BoardViewModel::refresh()
-{
-    return runRefresh(false);
-}
-
-QCoro::Task<void> BoardViewModel::runRefresh(bool keepFailureShown)
-{
-    if (m_abandoned)
-        co_return;
-    const std::optional<qint64> boardId = m_preferences ? m_preferences->selectedBoardId() : std::nullopt;
-    if (!boardId) {
-        qCCritical(lcBoardViewModel, "No board selected to refresh");
-        co_return;
-    }
-    // The load under way already fetches this board: a second one beside it
-    // would fetch and decode the whole board again at the same time. One
-    // more load after it brings what changed since it began. Asked for by
-    // the user, the failure the timer's load kept on screen gives way to
-    // the load's progress.
-    if (m_loadingBoardId == boardId) {
-        m_refreshAgain = true;
-        if (!keepFailureShown)
-            setError(QString());
-        co_return;
-    }
-    QPointer<BoardViewModel> self(this);
-    auto load = runLoad(*boardId, keepFailureShown);
-    co_await load;
-    if (!self)
-        co_return;
-    if (m_onDidRefresh)
-        m_onDidRefresh();
-}
-
-QCoro::Task<void> BoardViewModel::autoRefresh()
-{
-    if (m_abandoned)
-        co_return;
-    if (m_loadingBoardId) {
-        qCInfo(lcBoardViewModel, "Auto-refresh skipped: the board is still loading");
-        co_return;
-    }
-    auto load = runRefresh(true);
-    co_await load;
-}
-
-void BoardViewModel::startRefresh()
-{
-    // Fire and forget: refresh() never throws.
-    refresh();
 }
 
 void BoardViewModel::sortByColumnOrder(QList<BoardColumn> &columns) const

@@ -5,6 +5,7 @@
 #include "board/BoardColumnListModel.h"
 #include "board/BoardIssueFacts.h"
 #include "board/BoardLaneGrouping.h"
+#include "board/BoardLoader.h"
 #include "board/BoardRankPlan.h"
 #include "board/BoardTransitionOption.h"
 #include "board/BoardTuning.h"
@@ -48,7 +49,6 @@ class AbstractBoardService;
 class AbstractIssueService;
 class AnalyticsClient;
 class BoardPreferences;
-class RequestWatch;
 
 // The board shown in the main window: the loaded columns with their issues,
 // the selection, loading and error state, the filters, the swimlane grouping,
@@ -62,10 +62,11 @@ class RequestWatch;
 // once per change of its inputs and pushed into `columnsModel` as row-level
 // changes.
 //
-// The class is split by concern: state and loading (BoardViewModel.cpp), what
-// the board shows (BoardViewModelDerived.cpp), moves between columns with
-// their rollback (BoardViewModelMoves.cpp) and rank changes
-// (BoardViewModelRanking.cpp).
+// The class is split by concern: state and edits from elsewhere
+// (BoardViewModel.cpp), what the board shows (BoardViewModelDerived.cpp),
+// moves between columns with their rollback (BoardViewModelMoves.cpp) and
+// rank changes (BoardViewModelRanking.cpp). Loading is its BoardLoader's,
+// whose state it shows as its own.
 class BoardViewModel : public QObject
 {
     Q_OBJECT
@@ -133,9 +134,9 @@ public:
     CanvasState canvasState() const { return m_canvasState; }
     QString selectedIssueKey() const { return m_selectedIssueKey; }
     void setSelectedIssueKey(const QString &key);
-    bool isLoading() const { return m_isLoading; }
-    bool hasStartedLoading() const { return m_hasStartedLoading; }
-    QString error() const { return m_error; }
+    bool isLoading() const { return m_loader.isLoading(); }
+    bool hasStartedLoading() const { return m_loader.hasStartedLoading(); }
+    QString error() const { return m_loader.error(); }
     const std::optional<MoveIssueError> &moveError() const { return m_moveError; }
     void setMoveError(const std::optional<MoveIssueError> &error);
     Q_INVOKABLE void clearMoveError() { setMoveError(std::nullopt); }
@@ -161,9 +162,9 @@ public:
     const QList<OptionValue> &discoveredIssueTypes() const { return m_discoveredIssueTypes; }
     // In column order, each status once.
     const QList<OptionValue> &discoveredStatuses() const { return m_discoveredStatuses; }
-    QDateTime lastRefreshTime() const { return m_lastRefreshTime; }
-    int loadedIssueCount() const { return m_loadedIssueCount; }
-    int expectedIssueCount() const { return m_expectedIssueCount; }
+    QDateTime lastRefreshTime() const { return m_loader.lastRefreshTime(); }
+    int loadedIssueCount() const { return m_loader.loadedIssueCount(); }
+    int expectedIssueCount() const { return m_loader.expectedIssueCount(); }
     // A move or rank change is being sent (or its outcome read).
     bool hasChangesUnderWay() const { return m_changesUnderWay > 0; }
     void setOnDidRefresh(std::function<void()> callback);
@@ -190,32 +191,15 @@ public:
     // The clock of the done-column expiry (tests pin it).
     void setClock(Clock clock);
 
-    // --- Loading and edits from elsewhere ---------------------------------
-    // Never throws; a failure ends in `error`. A load superseded by a later
-    // one leaves nothing behind, and its requests are ended.
-    QCoro::Task<void> loadBoard(qint64 boardId);
-    // Loads the selected board again, then calls onDidRefresh. Asked for
-    // while that board is loading, it only has the board loaded once more
-    // when that load ends (however often it is asked for meanwhile).
-    QCoro::Task<void> refresh();
-    Q_INVOKABLE void startRefresh();
-    // The refresh of the auto-refresh timer: none while a load is under way
-    // (it neither waits nor queues). A failure on screen (the board's, or
-    // the banner over the board last loaded) stays while it loads and goes
-    // only when it succeeds.
-    QCoro::Task<void> autoRefresh();
-    // The bound on silence, not on work: a load fails when none of its
-    // requests has received anything (and no page has come in) for this
-    // long, however long it has run. A busy site that answers a page every
-    // few seconds loads to the end; one that sends nothing for 20 s has
-    // stopped, as far as a user waiting before a spinner can tell. A change
-    // applies to the load under way too, counted from the change.
-    static constexpr std::chrono::milliseconds defaultSilenceLimit{20000};
-    void setSilenceLimit(std::chrono::milliseconds limit);
-    std::chrono::milliseconds silenceLimit() const { return m_silenceLimit; }
-    // The session has ended: the loads under way drop their results,
-    // failures included, their requests are ended, and no other load starts.
-    void abandonLoads();
+    // --- Loading (BoardLoader says how each behaves) and edits from elsewhere
+    QCoro::Task<void> loadBoard(qint64 boardId) { return m_loader.loadBoard(boardId); }
+    QCoro::Task<void> refresh() { return m_loader.refresh(); }
+    Q_INVOKABLE void startRefresh() { m_loader.startRefresh(); }
+    QCoro::Task<void> autoRefresh() { return m_loader.autoRefresh(); }
+    static constexpr std::chrono::milliseconds defaultSilenceLimit = BoardLoader::defaultSilenceLimit;
+    void setSilenceLimit(std::chrono::milliseconds limit) { m_loader.setSilenceLimit(limit); }
+    std::chrono::milliseconds silenceLimit() const { return m_loader.silenceLimit(); }
+    void abandonLoads() { m_loader.abandonLoads(); }
     Q_INVOKABLE void applyColumnOrder();
     void updateIssue(const JiraIssue &issue);
     Q_INVOKABLE void removeIssue(const QString &key);
@@ -299,22 +283,15 @@ signals:
     void transitionsLoaded(const QString &key, const QList<BoardTransitionOption> &transitions);
 
 private:
-    void setIsLoading(bool value);
-    // A load; `keepFailureShown`: a failure on screen stays until it succeeds.
-    QCoro::Task<void> runLoad(qint64 boardId, bool keepFailureShown);
-    QCoro::Task<void> runRefresh(bool keepFailureShown);
-    // The latest load has ended, well or not.
-    void loadEnded();
-    // Nothing came in for the load under way within the silence limit: it
-    // fails, its requests are ended, and whatever they still bring is dropped.
-    void loadFellSilent();
-    // The load under way received something: its silence starts again.
-    void loadMovedOn(const RequestWatch *watch);
-    // Ends the requests of the load under way (given up or done).
-    void releaseLoadWatch();
+    // The loader's isLoading changed: told as this model's own.
+    void loadingChanged();
+    // A load of `boardId` begins.
+    void loadStarting(qint64 boardId);
+    // A load brought the board: its columns, in the user's order, and what
+    // the settings learn of it.
+    void showLoadedBoard(qint64 boardId, const AgileBoardConfiguration &configuration, const QList<JiraIssue> &issues);
     // Another board (or none) was chosen in the preferences.
     void boardChosen();
-    void setLoadProgress(qint64 received, qint64 total);
     // Counts a move or rank change of the card `key` as being sent until
     // the returned guard goes: kept by the coroutine that sends it, up to its
     // answer and the read of what the site holds after an unconfirmed one.
@@ -330,9 +307,6 @@ private:
             }
         });
     }
-    void setHasStartedLoading(bool value);
-    void setError(const QString &value);
-    void setLastRefreshTime(const QDateTime &value);
     void updateCanvasState();
     // Story-points key, field definitions and extra field ids for the cards.
     void updateCardContext();
@@ -420,9 +394,6 @@ private:
     QList<BoardColumn> m_columns;
     CanvasState m_canvasState = CanvasState::NoBoardSelected;
     QString m_selectedIssueKey;
-    bool m_isLoading = false;
-    bool m_hasStartedLoading = false;
-    QString m_error;
     std::optional<MoveIssueError> m_moveError;
     QString m_draggingIssueKey;
     FilterState m_filterState;
@@ -431,8 +402,6 @@ private:
     QSet<QString> m_collapsedSwimlaneIds;
     QList<OptionValue> m_discoveredIssueTypes;
     QList<OptionValue> m_discoveredStatuses;
-    QDateTime m_lastRefreshTime;
-    std::function<void()> m_onDidRefresh;
     std::function<void(const QString &)> m_onIssueTransitioned;
 
     // Derived.
@@ -471,29 +440,11 @@ private:
     QTimer m_quietAfterLoad;
 
     QList<JiraField> m_fieldDefinitions;
-    quint64 m_loadGeneration = 0;
-    // The board the latest load is fetching, until it ends.
-    std::optional<qint64> m_loadingBoardId;
-    // A refresh came while that board was loading: load it once more after.
-    bool m_refreshAgain = false;
-    // Fails the load under way when nothing comes in for m_silenceLimit.
-    QTimer m_loadSilence;
-    std::chrono::milliseconds m_silenceLimit = defaultSilenceLimit;
-    // Watches the requests of the load under way; ends them when it goes.
-    QPointer<RequestWatch> m_loadWatch;
-    int m_loadedIssueCount = 0;
-    int m_expectedIssueCount = -1;
     // Moves and rank changes being sent, in all and by card.
     int m_changesUnderWay = 0;
     QHash<QString, int> m_pendingChanges;
-    // The board the last finished load showed, and the query its issues were
-    // asked for with (from that board's columns).
-    struct IssueQuery
-    {
-        qint64 boardId = 0;
-        std::optional<QString> jql;
-    };
-    std::optional<IssueQuery> m_lastIssueQuery;
-    bool m_abandoned = false;
     QHash<QString, QList<JiraTransition>> m_menuTransitions;
+    // Last: it goes first, so nothing of a load reaches this model once its
+    // own members are going.
+    BoardLoader m_loader;
 };
