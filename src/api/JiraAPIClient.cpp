@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroTimer>
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -24,12 +23,6 @@
 #include <memory>
 
 namespace {
-
-QCoro::Task<void> sleepFor(std::chrono::milliseconds duration)
-{
-    QCoro::Task<> sleeping = QCoro::sleepFor(duration);
-    co_await std::move(sleeping);
-}
 
 bool isLoopbackHost(const QString &host)
 {
@@ -59,16 +52,11 @@ JiraAPIClient::JiraAPIClient(ServerConfiguration configuration, QObject *parent)
       m_configuration(std::move(configuration)),
       m_network(new QNetworkAccessManager(this)),
       m_onceNetwork(new QNetworkAccessManager(this)),
-      m_pause(&sleepFor)
+      m_resendPause(new ResendPause(this))
 {
     // Never follow a redirect to another origin with our headers on it.
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     m_onceNetwork->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-}
-
-bool JiraAPIClient::mustNotRepeat(const QByteArray &verb)
-{
-    return verb == "POST" || verb == "PATCH" || verb == "DELETE";
 }
 
 bool JiraAPIClient::mustNotRepeat(const JiraRequest &request)
@@ -134,7 +122,7 @@ void JiraAPIClient::setTimeouts(std::chrono::milliseconds idle, std::chrono::mil
 
 void JiraAPIClient::setPauseFunction(PauseFunction pause)
 {
-    m_pause = pause ? std::move(pause) : PauseFunction(&sleepFor);
+    m_resendPause->setPauseFunction(std::move(pause));
 }
 
 JiraAPIClient::BodyEncoder JiraAPIClient::jsonBody(QJsonObject body)
@@ -275,38 +263,6 @@ QCoro::Task<void> JiraAPIClient::requestNoContent(JiraEndpoint endpoint, BodyEnc
         throw clientGone();
     QCoro::Task<EmptyResponse> sending = self->performChange<EmptyResponse>(std::move(built));
     co_await std::move(sending);
-}
-
-QCoro::Task<void> JiraAPIClient::waitForRateLimitPause()
-{
-    QPointer<JiraAPIClient> self(this);
-    while (self && self->m_rateLimitPause) {
-        const std::shared_ptr<QPromise<void>> gate = self->m_rateLimitPause;
-        QFuture<void> gateOpen = gate->future();
-        co_await gateOpen;
-        // Another pause may have begun as this one ended: wait for it too.
-        if (self && self->m_rateLimitPause == gate)
-            break;
-    }
-}
-
-QCoro::Task<void> JiraAPIClient::pauseBeforeResend(std::chrono::milliseconds pause, bool rateLimited)
-{
-    QPointer<JiraAPIClient> self(this);
-    std::shared_ptr<QPromise<void>> gate;
-    if (rateLimited && !m_rateLimitPause) {
-        gate = std::make_shared<QPromise<void>>();
-        gate->start();
-        m_rateLimitPause = gate;
-    }
-    const PauseFunction sleep = m_pause;
-    QCoro::Task<void> pausing = sleep(pause);
-    co_await std::move(pausing);
-    if (gate) {
-        gate->finish();
-        if (self && self->m_rateLimitPause == gate)
-            self->m_rateLimitPause.reset();
-    }
 }
 
 QCoro::Task<std::optional<JiraAPIClient::RawReply>> JiraAPIClient::fetchedAhead(JiraRequest request, bool quiet)

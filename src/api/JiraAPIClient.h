@@ -29,12 +29,15 @@
 // hosts without the Authorization header. TLS errors are never ignored.
 
 #include "api/APIError.h"
+#include "api/ChangeRetryPolicy.h"
 #include "api/EmptyResponse.h"
 #include "api/JiraEndpoint.h"
 #include "api/JiraRequest.h"
 #include "api/PlainGetMaker.h"
 #include "api/ReplyMemo.h"
 #include "api/RequestWatch.h"
+#include "api/ResendPause.h"
+#include "api/RetryPolicy.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
 #include "api/UploadSource.h"
@@ -51,7 +54,6 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QFuture>
-#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -81,11 +83,11 @@ public:
     // Runs on the main thread and must not throw.
     using ReceivedCallback = std::function<void()>;
     // Suspends the calling coroutine for the given time (injectable for tests).
-    using PauseFunction = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    using PauseFunction = ResendPause::PauseFunction;
 
-    static constexpr int maxRetries = 3;
-    // Upper bound of any pause before a retry, whatever Retry-After says.
-    static constexpr std::chrono::milliseconds maxRetryPause{120'000};
+    // The retry routine's rules: see RetryPolicy.
+    static constexpr int maxRetries = RetryPolicy::maxRetries;
+    static constexpr std::chrono::milliseconds maxRetryPause = RetryPolicy::maxRetryPause;
     static constexpr std::chrono::milliseconds defaultIdleTimeout{60'000};
     static constexpr std::chrono::milliseconds defaultTransferCap{300'000};
     static constexpr int maxDownloadRedirects = 5;
@@ -210,21 +212,19 @@ public:
     static BodyEncoder jsonBody(QJsonArray body);
 
     // --- rules, public for their tests -----------------------------------
-    // Seconds to wait before resend number attempt + 1, or nothing when the
-    // error is not retried. Unbounded; see boundedPause.
-    static std::optional<double> retryDelaySeconds(const APIError &error, int attempt, const QByteArray &verb);
-    // Requests that change something each time they are carried out (POST,
-    // PATCH), and DELETE, whose repeat after a lost reply would find the
-    // item gone and report 404 for a delete that went through: sent at most
-    // once, on a connection of their own, and reported as outcomeUnknown
-    // when the reply does not come whole.
-    static bool mustNotRepeat(const QByteArray &verb);
+    // RetryPolicy::retryDelaySeconds for a request with this verb.
+    static std::optional<double> retryDelaySeconds(const APIError &error, int attempt, const QByteArray &verb)
+    {
+        return RetryPolicy::retryDelaySeconds(error, attempt, !mustNotRepeat(verb));
+    }
+    // RetryPolicy::mustNotRepeat: such requests are sent at most once, on a
+    // connection of their own, and reported as outcomeUnknown when the
+    // reply does not come whole.
+    static bool mustNotRepeat(const QByteArray &verb) { return RetryPolicy::mustNotRepeat(verb); }
     // The verb's rule, or a request marked to be sent once (an archive, whose
     // repeat after a lost reply finds the issue archived and is refused).
     static bool mustNotRepeat(const JiraRequest &request);
-    // A pause in seconds as the clock can take it: NaN and negatives → 0,
-    // above maxRetryPause (infinity included) → maxRetryPause.
-    static std::chrono::milliseconds boundedPause(double seconds);
+    static std::chrono::milliseconds boundedPause(double seconds) { return RetryPolicy::boundedPause(seconds); }
     // May a request carrying the bearer token go to `url`? Only to the
     // gateway's own origin over https, or over http when the gateway itself
     // is on the loopback.
@@ -301,17 +301,6 @@ private:
     static APIError agileRefusedRenewedToken();
     // The threads replies are decoded on.
     static QThreadPool *decodePool();
-    // retryDelaySeconds for a request that may (or may not) be sent again
-    // after the server could have acted on it.
-    static std::optional<double> retryDelayFor(const APIError &error, int attempt, bool resendable);
-    std::optional<std::chrono::milliseconds> prepareRetry(const APIError &error, const JiraRequest &request,
-                                                          int attempt) const;
-    // Waits while another request's rate-limit pause runs.
-    QCoro::Task<void> waitForRateLimitPause();
-    // The pause before a resend; a rate limit's pause holds back every other
-    // request of this client until it ends.
-    QCoro::Task<void> pauseBeforeResend(std::chrono::milliseconds pause, bool rateLimited);
-    static void logChangeResend(std::chrono::milliseconds pause);
 
     ServerConfiguration m_configuration;
     QNetworkAccessManager *m_network = nullptr;
@@ -320,10 +309,8 @@ private:
     QNetworkAccessManager *m_onceNetwork = nullptr;
     TokenProvider *m_tokenProvider = nullptr;
     std::optional<QString> m_cloudId;
-    PauseFunction m_pause;
-    // Set while a rate-limit pause runs: every other request waits for it to
-    // end before it sends, so a 429 pauses all the requests in flight.
-    std::shared_ptr<QPromise<void>> m_rateLimitPause;
+    // The pauses before resends; a 429's holds back all the requests in flight.
+    ResendPause *m_resendPause = nullptr;
     std::chrono::milliseconds m_idleTimeout = defaultIdleTimeout;
     std::chrono::milliseconds m_transferCap = defaultTransferCap;
     std::shared_ptr<PrefetchedReplies> m_prefetched;
@@ -389,58 +376,46 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
                                                std::shared_ptr<ReplyMemo<T>> memo)
 {
     QPointer<JiraAPIClient> self(this);
-    bool renewedBefore = false;
-    bool tokenChanged = false; // resent with another token than the one first refused
+    RetryPolicy policy(!mustNotRepeat(request), request.judgesToken, attempt);
     for (;;) {
         // Another request's rate-limit pause holds this one back too.
-        if (self->m_rateLimitPause) {
-            QCoro::Task<void> waiting = self->waitForRateLimitPause();
+        if (self->m_resendPause->holdsBack()) {
+            QCoro::Task<void> waiting = self->m_resendPause->waitUntilClear();
             co_await std::move(waiting);
             if (!self)
                 throw clientGone();
         }
         std::exception_ptr failure;
-        std::optional<std::chrono::milliseconds> pause;
-        bool rejected = false;
-        bool rateLimited = false;
+        RetryStep step;
         try {
             QCoro::Task<T> sending = self->performRequest<T>(request, received, memo);
             co_return co_await std::move(sending);
         } catch (const APIError &error) {
             failure = std::current_exception();
-            if (self) {
-                pause = self->prepareRetry(error, request, attempt);
-                rejected = error.kind() == APIError::Kind::Unauthorized;
-                rateLimited = error.kind() == APIError::Kind::RateLimited;
-            }
+            // The work the request belongs to was given up: no resend.
+            if (self && !request.givenUp())
+                step = policy.afterFailure(error);
         }
-        if (!pause)
-            std::rethrow_exception(failure);
-        if (rejected && tokenChanged && !request.judgesToken) {
-            // A renewed token refused by the agile API says nothing of the
-            // session: the platform API decides that.
+        if (step.action == RetryStep::Action::AgileRefused)
             throw agileRefusedRenewedToken();
-        }
-        if (rejected) {
-            // One refresh may cure a refused token; the provider ends the
-            // session when it does not.
-            QCoro::Task<std::optional<QString>> renewing =
-                self->tokenAfterRejection(request.request.rawHeader("Authorization"), renewedBefore);
+        if (!step.resends())
+            std::rethrow_exception(failure);
+        if (step.action == RetryStep::Action::RenewTokenAndResend) {
+            const QByteArray rejected = request.request.rawHeader("Authorization");
+            QCoro::Task<std::optional<QString>> renewing = self->tokenAfterRejection(rejected, step.renewedBefore);
             const std::optional<QString> token = co_await std::move(renewing);
             if (!self)
                 throw clientGone();
             if (!token)
                 std::rethrow_exception(failure);
             const QByteArray bearer = "Bearer " + token->toUtf8();
-            tokenChanged = tokenChanged || bearer != request.request.rawHeader("Authorization");
+            policy.tokenRenewed(rejected, bearer);
             request.request.setRawHeader("Authorization", bearer);
-            renewedBefore = true;
         }
-        QCoro::Task<void> pausing = self->pauseBeforeResend(*pause, rateLimited);
+        QCoro::Task<void> pausing = self->m_resendPause->pauseBeforeResend(step.pause, step.holdsOthersBack);
         co_await std::move(pausing);
         if (!self)
             throw clientGone();
-        ++attempt;
     }
 }
 
@@ -448,19 +423,16 @@ template<class T>
 QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
 {
     QPointer<JiraAPIClient> self(this);
-    bool renewed = false;
-    bool waited = false;
-    QByteArray firstRejected;
+    ChangeRetryPolicy policy(request.judgesToken);
     for (;;) {
-        if (self->m_rateLimitPause) {
-            QCoro::Task<void> waiting = self->waitForRateLimitPause();
+        if (self->m_resendPause->holdsBack()) {
+            QCoro::Task<void> waiting = self->m_resendPause->waitUntilClear();
             co_await std::move(waiting);
             if (!self)
                 throw clientGone();
         }
         std::exception_ptr failure;
-        APIError::Kind kind = APIError::Kind::HttpError;
-        std::optional<double> rateLimitPause;
+        RetryStep step;
         // sendOnce gives every send a body of its own, so a one-shot body that
         // went out with a refused send does not stand in the way.
         try {
@@ -468,51 +440,42 @@ QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
             co_return co_await std::move(sending);
         } catch (const APIError &error) {
             failure = std::current_exception();
-            kind = error.kind();
-            if (kind == APIError::Kind::RateLimited)
-                rateLimitPause = retryDelayFor(error, 0, true);
+            if (self)
+                step = policy.afterFailure(error, request.request.rawHeader("Authorization"));
         }
         if (!self)
             throw clientGone();
-        if (kind == APIError::Kind::RateLimited && !waited && rateLimitPause) {
-            // Nothing was done: the change goes once more when the site is ready.
-            waited = true;
-            const std::chrono::milliseconds pause = boundedPause(*rateLimitPause);
-            logChangeResend(pause);
+        if (step.action == RetryStep::Action::Resend) {
             if (request.uploadProgress)
                 request.uploadProgress(0, uploadWaitsToResend);
-            QCoro::Task<void> pausing = self->pauseBeforeResend(pause, true);
+            QCoro::Task<void> pausing = self->m_resendPause->pauseBeforeResend(step.pause, step.holdsOthersBack);
             co_await std::move(pausing);
             if (!self)
                 throw clientGone();
             continue;
         }
-        if (kind != APIError::Kind::Unauthorized)
-            std::rethrow_exception(failure);
-        const QByteArray rejected = request.request.rawHeader("Authorization");
-        if (renewed) {
-            // The renewed token refused too: the provider ends the session.
-            // The change is not sent a third time. The agile API's refusal
-            // says nothing of the session (see JiraRequest::judgesToken).
-            if (!request.judgesToken && rejected != firstRejected)
-                throw agileRefusedRenewedToken();
+        if (step.action == RetryStep::Action::AgileRefused)
+            throw agileRefusedRenewedToken();
+        if (step.action == RetryStep::Action::EndSession) {
             try {
-                QCoro::Task<std::optional<QString>> ending = self->tokenAfterRejection(rejected, true);
+                QCoro::Task<std::optional<QString>> ending =
+                    self->tokenAfterRejection(request.request.rawHeader("Authorization"), step.renewedBefore);
                 co_await std::move(ending);
             } catch (const std::exception &) {
                 // The 401 says what happened to the change.
             }
             std::rethrow_exception(failure);
         }
-        firstRejected = rejected;
-        QCoro::Task<std::optional<QString>> renewing = self->tokenAfterRejection(rejected, false);
+        if (step.action != RetryStep::Action::RenewTokenAndResend)
+            std::rethrow_exception(failure);
+        QCoro::Task<std::optional<QString>> renewing =
+            self->tokenAfterRejection(request.request.rawHeader("Authorization"), step.renewedBefore);
         const std::optional<QString> token = co_await std::move(renewing);
         if (!self)
             throw clientGone();
         if (!token)
             std::rethrow_exception(failure);
         request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-        renewed = true;
     }
 }
 

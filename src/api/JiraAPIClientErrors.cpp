@@ -1,5 +1,5 @@
-// How JiraAPIClient reads a failed reply (the error for its status, a body
-// that could not be decoded) and when it tries a request again.
+// How JiraAPIClient reads a failed reply: the error for its status, a body
+// that could not be decoded.
 
 #include "api/JiraAPIClient.h"
 
@@ -11,9 +11,6 @@
 #include <QNetworkReply>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
-
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -134,79 +131,4 @@ APIError JiraAPIClient::clientGone()
 {
     return APIError::networkError(tr("The request was cancelled."),
                                   QNetworkReply::OperationCanceledError);
-}
-
-std::optional<double> JiraAPIClient::retryDelaySeconds(const APIError &error, int attempt, const QByteArray &verb)
-{
-    return retryDelayFor(error, attempt, !mustNotRepeat(verb));
-}
-
-std::optional<double> JiraAPIClient::retryDelayFor(const APIError &error, int attempt, bool resendable)
-{
-    if (attempt < 0 || attempt >= maxRetries)
-        return std::nullopt;
-    // A POST (create issue, add comment) is not idempotent: send it again only
-    // when the server cannot have acted on it. (One that was sent and got no
-    // whole reply fails with outcomeUnknown, which is never retried.)
-    const double n = attempt;
-    switch (error.kind()) {
-    case APIError::Kind::RateLimited:
-        if (const std::optional<double> retryAfter = error.retryAfter(); retryAfter && !std::isnan(*retryAfter))
-            return *retryAfter;
-        return 2.0 * (n + 1);
-    case APIError::Kind::TokenRefreshFailed:
-    case APIError::Kind::Unauthorized:
-        return 1.0;
-    case APIError::Kind::NetworkError:
-        if (!resendable && !error.failedBeforeSending())
-            return std::nullopt;
-        return n + 1;
-    case APIError::Kind::ServerError:
-        if (!resendable)
-            return std::nullopt;
-        return n + 1;
-    default:
-        return std::nullopt;
-    }
-}
-
-std::chrono::milliseconds JiraAPIClient::boundedPause(double seconds)
-{
-    if (std::isnan(seconds) || seconds <= 0)
-        return std::chrono::milliseconds(0);
-    const double limit = static_cast<double>(maxRetryPause.count()) / 1000.0;
-    if (seconds >= limit)
-        return maxRetryPause;
-    return std::chrono::milliseconds(std::llround(seconds * 1000.0));
-}
-
-std::optional<std::chrono::milliseconds> JiraAPIClient::prepareRetry(const APIError &error, const JiraRequest &request,
-                                                                     int attempt) const
-{
-    // The work the request belongs to was given up: no resend.
-    if (request.givenUp())
-        return std::nullopt;
-    const std::optional<double> seconds = retryDelayFor(error, attempt, !mustNotRepeat(request));
-    if (!seconds)
-        return std::nullopt;
-    const long retryNumber = attempt + 1;
-    const long limit = maxRetries;
-    switch (error.kind()) {
-    case APIError::Kind::RateLimited:
-        qCInfo(lcNetworking, "Rate limited, retrying after %f seconds (attempt %ld/%ld)", *seconds, retryNumber, limit);
-        break;
-    case APIError::Kind::NetworkError:
-    case APIError::Kind::ServerError:
-        qCInfo(lcNetworking, "Transient error, retrying after %f seconds (attempt %ld/%ld)", *seconds, retryNumber,
-               limit);
-        break;
-    default:
-        break;
-    }
-    return boundedPause(*seconds);
-}
-
-void JiraAPIClient::logChangeResend(std::chrono::milliseconds pause)
-{
-    qCInfo(lcNetworking, "Rate limited, sending the change again after %f seconds", double(pause.count()) / 1000.0);
 }
