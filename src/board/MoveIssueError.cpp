@@ -44,9 +44,10 @@ MoveIssueError MoveIssueError::outcomeUnknown(const QString &issueKey, const std
     const UnconfirmedChangeNote note = UnconfirmedChangeNote::reread(
         QCoreApplication::translate("MoveIssueError", "the move of %1").arg(issueKey),
         QCoreApplication::translate("MoveIssueError", "the issue"));
+    const QString refresh = QCoreApplication::translate("MoveIssueError", "refresh the board to see where it is");
     const QString message =
         statusName ? note.shows(QCoreApplication::translate("MoveIssueError", "it is in %1").arg(*statusName))
-                   : note.unchecked(QCoreApplication::translate("MoveIssueError", "refresh the board to see where it is"));
+                   : note.unchecked(refresh);
     return MoveIssueError(Kind::OutcomeUnknown, message, issueKey, QString(), QString());
 }
 

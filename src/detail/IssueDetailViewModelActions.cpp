@@ -137,7 +137,8 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
     co_return true;
 }
 
-bool IssueDetailViewModel::settleFailedDelete(const QString &key, const QString &failure, const std::exception_ptr &error)
+bool IssueDetailViewModel::settleFailedDelete(const QString &key, const QString &failure,
+                                              const std::exception_ptr &error)
 {
     QPointer<IssueDetailViewModel> self(this);
     if (APIError::isNotFound(error)) {
@@ -231,9 +232,9 @@ bool IssueDetailViewModel::showUnconfirmedRemoval(const QString &key, bool archi
     } else {
         qCCritical(lcIssueDetailViewModel, "Could not re-read %s after an unconfirmed %s: %s", qUtf8Printable(key),
                    change, qUtf8Printable(removed.readFailure));
-        m_fieldEdits->reportSaveError(key, UnconfirmedChangeNote::reread(named, tr("it"))
-                                               .unchecked(archive ? tr("refresh the board before you archive it again")
-                                                                  : tr("refresh the board before you delete it again")));
+        const QString advice = archive ? tr("refresh the board before you archive it again")
+                                       : tr("refresh the board before you delete it again");
+        m_fieldEdits->reportSaveError(key, UnconfirmedChangeNote::reread(named, tr("it")).unchecked(advice));
     }
     removalEnded(key);
     return false;

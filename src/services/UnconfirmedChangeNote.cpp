@@ -9,8 +9,9 @@ UnconfirmedChangeNote::UnconfirmedChangeNote(QString change, QString check, QStr
 
 UnconfirmedChangeNote UnconfirmedChangeNote::reread(const QString &change, const QString &source)
 {
-    return UnconfirmedChangeNote(change, QCoreApplication::translate("UnconfirmedChangeNote", "re-read %1").arg(source),
-                                 QCoreApplication::translate("UnconfirmedChangeNote", "could not re-read %1").arg(source));
+    return UnconfirmedChangeNote(
+        change, QCoreApplication::translate("UnconfirmedChangeNote", "re-read %1").arg(source),
+        QCoreApplication::translate("UnconfirmedChangeNote", "could not re-read %1").arg(source));
 }
 
 UnconfirmedChangeNote UnconfirmedChangeNote::searched(const QString &change)
@@ -27,7 +28,8 @@ QString UnconfirmedChangeNote::shows(const QString &finding) const
 
 QString UnconfirmedChangeNote::found(const QString &what) const
 {
-    return QCoreApplication::translate("UnconfirmedChangeNote", "The server did not confirm %1, so Tavolin %2 and found %3.")
+    return QCoreApplication::translate("UnconfirmedChangeNote",
+                                       "The server did not confirm %1, so Tavolin %2 and found %3.")
         .arg(m_change, m_check, what);
 }
 

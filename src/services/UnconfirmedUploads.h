@@ -44,8 +44,9 @@ private:
 
 inline QString UnconfirmedUploads::named(const QList<PendingAttachment> &files)
 {
-    return files.size() == 1 ? QCoreApplication::translate("UnconfirmedUploads", "the upload of %1").arg(listed(files))
-                             : QCoreApplication::translate("UnconfirmedUploads", "the uploads of %1").arg(listed(files));
+    return files.size() == 1
+        ? QCoreApplication::translate("UnconfirmedUploads", "the upload of %1").arg(listed(files))
+        : QCoreApplication::translate("UnconfirmedUploads", "the uploads of %1").arg(listed(files));
 }
 
 inline QString UnconfirmedUploads::listed(const QList<PendingAttachment> &files)
@@ -84,13 +85,17 @@ inline QString UnconfirmedUploads::note(const QList<PendingAttachment> &files, b
     const UnconfirmedChangeNote unconfirmed = UnconfirmedChangeNote::reread(
         named(files), QCoreApplication::translate("UnconfirmedUploads", "the attachments"));
     if (reread) {
-        return unconfirmed.unsettled(one ? QCoreApplication::translate("UnconfirmedUploads", "the issue's attachments do not show it")
-                           : QCoreApplication::translate("UnconfirmedUploads", "the issue's attachments do not show them"),
-                       one ? QCoreApplication::translate("UnconfirmedUploads", "it is still staged to upload again")
-                           : QCoreApplication::translate("UnconfirmedUploads", "they are still staged to upload again"));
+        const QString notShown = one
+            ? QCoreApplication::translate("UnconfirmedUploads", "the issue's attachments do not show it")
+            : QCoreApplication::translate("UnconfirmedUploads", "the issue's attachments do not show them");
+        const QString staged = one
+            ? QCoreApplication::translate("UnconfirmedUploads", "it is still staged to upload again")
+            : QCoreApplication::translate("UnconfirmedUploads", "they are still staged to upload again");
+        return unconfirmed.unsettled(notShown, staged);
     }
-    return unconfirmed.unchecked(one ? QCoreApplication::translate("UnconfirmedUploads", "check them before you upload it again")
-                       : QCoreApplication::translate("UnconfirmedUploads", "check them before you upload them again"));
+    return unconfirmed.unchecked(
+        one ? QCoreApplication::translate("UnconfirmedUploads", "check them before you upload it again")
+            : QCoreApplication::translate("UnconfirmedUploads", "check them before you upload them again"));
 }
 
 inline QList<PendingAttachment> UnconfirmedUploads::without(const QList<PendingAttachment> &files,

@@ -84,7 +84,8 @@ private slots:
         QTest::newRow("lost, then there") << "lost" << "older,hello" << ChangeOutcome::Made << true << 1 << true;
         QTest::newRow("lost, then absent") << "lost" << "older" << ChangeOutcome::NotMade << true << 1 << true;
         QTest::newRow("lost, then no telling") << "lost" << "?" << ChangeOutcome::Unknown << true << 1 << true;
-        QTest::newRow("lost, then unreadable") << "lost" << "unreadable" << ChangeOutcome::Unknown << true << 1 << false;
+        QTest::newRow("lost, then unreadable")
+            << "lost" << "unreadable" << ChangeOutcome::Unknown << true << 1 << false;
     }
 
     void aChangeIsSettledByTheReplyOrTheSite()
@@ -116,10 +117,10 @@ private slots:
                                            : std::optional<bool>(outcome == ChangeOutcome::Made));
         // What callers tell apart and log: the refusal and what was thrown;
         // why the reply was lost; why the site could not be read.
-        QCOMPARE(settled.failure, send == QLatin1String("refused") ? QStringLiteral("HTTP 400: Comment body is too long")
-                                  : send == QLatin1String("lost")
-                                      ? APIError::outcomeUnknown(QStringLiteral("x")).message()
-                                      : QString());
+        const QString failure = send == QLatin1String("refused") ? QStringLiteral("HTTP 400: Comment body is too long")
+                                : send == QLatin1String("lost") ? APIError::outcomeUnknown(QString()).message()
+                                                                : QString();
+        QCOMPARE(settled.failure, failure);
         QCOMPARE(bool(settled.error), send == QLatin1String("refused"));
         QCOMPARE(settled.readFailure.isEmpty(), read != QLatin1String("unreadable") || !replyLost);
         QCOMPARE(bool(settled.readError), read == QLatin1String("unreadable") && replyLost);
