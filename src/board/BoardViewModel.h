@@ -24,6 +24,7 @@
 #include "model/Swimlane.h"
 #include "model/SwimlaneStrategy.h"
 #include "services/BoardColumn.h"
+#include "services/ChangeSettling.h"
 #include "services/OptionValue.h"
 
 #include <QDateTime>
@@ -366,7 +367,7 @@ private:
     // the card stands where the site has it (back in its place when the
     // status did not change) and the alert says what was found.
     void showUnconfirmedMove(const QString &key, const JiraIssue &before, const std::optional<BoardPlace> &place,
-                             const std::optional<JiraIssue> &read, const QString &readFailure, const QString &source);
+                             const SettledChange<JiraIssue> &performed, const QString &source);
     void restoreRank(const QString &columnId, const QList<JiraIssue> &saved);
     void sendEvent(AnalyticsEvent event, const QString &source);
 

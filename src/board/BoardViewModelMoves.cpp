@@ -11,6 +11,7 @@
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
 #include "services/ChangeSettling.h"
+#include "services/IssueReadBack.h"
 #include "services/Jql.h"
 
 #include <QVariantMap>
@@ -150,15 +151,16 @@ QCoro::Task<void> BoardViewModel::runMove(IssueTransferItem item, BoardColumn ta
 
     auto performing = settleChange<JiraIssue>(
         [service, key = item.issueKey, id = transition.id] { return service->performTransition(key, id); },
-        [service, key = item.issueKey] { return service->fetchIssue(key); });
+        [service, key = item.issueKey] { return service->fetchIssue(key); },
+        IssueReadBack::transitioned(statusIdOf(issue)));
     const SettledChange<JiraIssue> performed = co_await performing;
     if (!self)
         co_return;
     if (performed.unconfirmed()) {
-        showUnconfirmedMove(item.issueKey, issue, place, performed.seen, performed.readFailure, QStringLiteral("drag"));
+        showUnconfirmedMove(item.issueKey, issue, place, performed, QStringLiteral("drag"));
         co_return;
     }
-    if (!performed.made()) {
+    if (performed.refused()) {
         failed(performed.failure);
         co_return;
     }
@@ -183,26 +185,30 @@ QCoro::Task<void> BoardViewModel::rankMovedIssue(QString key, BoardRankPlan rank
         readBack.append(neighbourKey);
     const QString jql = Jql::keysByRank(readBack);
     const qsizetype count = readBack.size();
-    auto ranking = settleChange<QList<JiraIssue>>(
-        [service, key, rank] { return service->rankIssue(key, rank.anchorKey, rank.before); },
-        [service, jql, count] { return service->searchIssues(jql, int(count)); });
-    const SettledChange<QList<JiraIssue>> ranked = co_await ranking;
-    if (!self || ranked.made())
-        co_return;
-    std::optional<bool> made;
-    if (ranked.seen) {
+    // Made when the order read back has the card on the anchor's side the
+    // drop showed, and on its side of the neighbour; it tells nothing when
+    // one of them is missing.
+    const ReadBackRule<QList<JiraIssue>> placed = [key, rank, neighbourKey](const QList<JiraIssue> &seen)
+        -> std::optional<bool> {
         QStringList order;
-        for (const JiraIssue &issue : *ranked.seen)
+        for (const JiraIssue &issue : seen)
             order.append(issue.key());
         const qsizetype card = order.indexOf(key);
         const qsizetype anchor = order.indexOf(rank.anchorKey);
         const qsizetype neighbour = neighbourKey.isEmpty() ? -1 : order.indexOf(neighbourKey);
-        if (card >= 0 && anchor >= 0 && (neighbourKey.isEmpty() || neighbour >= 0))
-            made = (rank.before ? card < anchor : card > anchor)
-                && (neighbour < 0 || (rank.before ? card > neighbour : card < neighbour));
-    }
-    if (made && *made) {
-        setMoveError(MoveIssueError::rankOutcomeUnknown(key, made, rank.anchorKey, rank.before));
+        if (card < 0 || anchor < 0 || (!neighbourKey.isEmpty() && neighbour < 0))
+            return std::nullopt;
+        return (rank.before ? card < anchor : card > anchor)
+            && (neighbour < 0 || (rank.before ? card > neighbour : card < neighbour));
+    };
+    auto ranking = settleChange<QList<JiraIssue>>(
+        [service, key, rank] { return service->rankIssue(key, rank.anchorKey, rank.before); },
+        [service, jql, count] { return service->searchIssues(jql, int(count)); }, placed);
+    const SettledChange<QList<JiraIssue>> ranked = co_await ranking;
+    if (!self || ranked.confirmed())
+        co_return;
+    if (ranked.made()) {
+        setMoveError(MoveIssueError::rankOutcomeUnknown(key, true, rank.anchorKey, rank.before));
         co_return;
     }
     // The move stands; the place the drop showed does not: the board is read
@@ -214,24 +220,25 @@ QCoro::Task<void> BoardViewModel::rankMovedIssue(QString key, BoardRankPlan rank
 }
 
 void BoardViewModel::showUnconfirmedMove(const QString &key, const JiraIssue &before,
-                                         const std::optional<BoardPlace> &place, const std::optional<JiraIssue> &read,
-                                         const QString &readFailure, const QString &source)
+                                         const std::optional<BoardPlace> &place,
+                                         const SettledChange<JiraIssue> &performed, const QString &source)
 {
-    if (!read) {
+    if (!performed.seen) {
         // The card stays where the user put it; the site may have it there or not.
         qCCritical(lcBoardViewModel, "Could not re-read %s after an unconfirmed move: %s", qUtf8Printable(key),
-                   qUtf8Printable(readFailure));
+                   qUtf8Printable(performed.readFailure));
         setMoveError(MoveIssueError::outcomeUnknown(key, std::nullopt));
         return;
     }
     qCWarning(lcBoardViewModel, "The transition of %s was not confirmed; read the issue again", qUtf8Printable(key));
-    const auto &status = read->fields().status;
-    const bool moved = status && status->id != statusIdOf(before);
+    const JiraIssue &read = *performed.seen;
+    const auto &status = read.fields().status;
+    const bool moved = performed.made();
     // The card goes to the column of the status the site reports, which may
     // be either end of the move: back to its old place when it did not move.
     if (!moved && place)
         rollbackMove(before, *place);
-    updateIssue(*read);
+    updateIssue(read);
     const MoveIssueError outcome = MoveIssueError::outcomeUnknown(key, status ? status->name : tr("an unknown status"));
     // Made: a notice, as the panel says it; not made: an alert.
     if (moved)
@@ -301,15 +308,15 @@ QCoro::Task<void> BoardViewModel::runStatusChange(QString key, JiraTransition tr
     AbstractIssueService *service = m_issueService;
     auto performing = settleChange<JiraIssue>(
         [service, key, id = transition.id] { return service->performTransition(key, id); },
-        [service, key] { return service->fetchIssue(key); });
+        [service, key] { return service->fetchIssue(key); }, IssueReadBack::transitioned(statusIdOf(issue)));
     const SettledChange<JiraIssue> performed = co_await performing;
     if (!self)
         co_return;
     if (performed.unconfirmed()) {
-        showUnconfirmedMove(key, issue, place, performed.seen, performed.readFailure, QStringLiteral("card_menu"));
+        showUnconfirmedMove(key, issue, place, performed, QStringLiteral("card_menu"));
         co_return;
     }
-    if (!performed.made()) {
+    if (performed.refused()) {
         if (place)
             rollbackMove(issue, *place);
         setMoveError(MoveIssueError::networkError(performed.failure));

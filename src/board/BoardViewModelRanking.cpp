@@ -121,22 +121,20 @@ QCoro::Task<void> BoardViewModel::runRank(QString key, QString anchorKey, bool b
         readBack.append(passedKey);
     const QString jql = Jql::keysByRank(readBack);
     const qsizetype count = readBack.size();
+    const QStringList savedKeys = keysOf(saved);
+    const bool movedDown = savedKeys.indexOf(passedKey) > savedKeys.indexOf(key);
+    const ReadBackRule<QList<JiraIssue>> ranks = [key, anchorKey, before, passedKey, movedDown](
+                                                     const QList<JiraIssue> &seen) {
+        return BoardRank::rankWasMade(keysOf(seen), key, anchorKey, before, passedKey, movedDown);
+    };
     auto ranking = settleChange<QList<JiraIssue>>(
         [service, key, anchorKey, before] { return service->rankIssue(key, anchorKey, before); },
-        [service, jql, count] { return service->searchIssues(jql, int(count)); });
+        [service, jql, count] { return service->searchIssues(jql, int(count)); }, ranks);
     const SettledChange<QList<JiraIssue>> ranked = co_await ranking;
     if (!self)
         co_return;
     if (ranked.unconfirmed()) {
-        std::optional<bool> made;
-        if (ranked.seen) {
-            QStringList order;
-            for (const JiraIssue &issue : *ranked.seen)
-                order.append(issue.key());
-            const QStringList savedKeys = keysOf(saved);
-            made = BoardRank::rankWasMade(order, key, anchorKey, before, passedKey,
-                                          savedKeys.indexOf(passedKey) > savedKeys.indexOf(key));
-        }
+        const std::optional<bool> made = ranked.madeAsRead();
         qCWarning(lcBoardViewModel, "The rank of %s was not confirmed: %s", qUtf8Printable(key),
                   !made ? "the order could not be read back" : *made ? "the order read back has it" : "the order read back does not have it");
         // The card stands where the site has it: back in its place when the
@@ -153,7 +151,7 @@ QCoro::Task<void> BoardViewModel::runRank(QString key, QString anchorKey, bool b
             sendEvent(AnalyticsEvent::CardReordered, fromMenu ? QStringLiteral("card_menu") : QStringLiteral("drag"));
         co_return;
     }
-    if (!ranked.made()) {
+    if (ranked.refused()) {
         restoreRank(columnId, saved);
         setMoveError(MoveIssueError::networkError(ranked.failure));
         if (fromMenu)

@@ -1,5 +1,7 @@
 #include "board/MoveIssueError.h"
 
+#include "services/UnconfirmedChangeNote.h"
+
 #include <QCoreApplication>
 
 MoveIssueError::MoveIssueError(Kind kind, QString message, QString issueKey, QString targetColumn,
@@ -39,35 +41,31 @@ QString MoveIssueError::describe(const std::exception &error)
 
 MoveIssueError MoveIssueError::outcomeUnknown(const QString &issueKey, const std::optional<QString> &statusName)
 {
+    const UnconfirmedChangeNote note = UnconfirmedChangeNote::reread(
+        QCoreApplication::translate("MoveIssueError", "the move of %1").arg(issueKey),
+        QCoreApplication::translate("MoveIssueError", "the issue"));
+    const QString refresh = QCoreApplication::translate("MoveIssueError", "refresh the board to see where it is");
     const QString message =
-        statusName ? QCoreApplication::translate("MoveIssueError", "The server did not confirm the move of %1, so Tavolin re-read the issue: it is in %2.")
-                         .arg(issueKey, *statusName)
-                   : QCoreApplication::translate("MoveIssueError", "The server did not confirm the move of %1 and Tavolin could not re-read the issue, "
-                                    "so refresh the board to see where it is.")
-                         .arg(issueKey);
+        statusName ? note.shows(QCoreApplication::translate("MoveIssueError", "it is in %1").arg(*statusName))
+                   : note.unchecked(refresh);
     return MoveIssueError(Kind::OutcomeUnknown, message, issueKey, QString(), QString());
 }
 
 MoveIssueError MoveIssueError::rankOutcomeUnknown(const QString &issueKey, std::optional<bool> made,
                                                   const QString &anchorKey, bool before)
 {
+    const UnconfirmedChangeNote note = UnconfirmedChangeNote::reread(
+        QCoreApplication::translate("MoveIssueError", "the new place of %1").arg(issueKey),
+        QCoreApplication::translate("MoveIssueError", "the order"));
     QString message;
     if (!made)
-        message = QCoreApplication::translate("MoveIssueError", "The server did not confirm the new place of %1 and Tavolin could not re-read "
-                                                                "the order, so refresh the board to see where it is.")
-                      .arg(issueKey);
+        message = note.unchecked(QCoreApplication::translate("MoveIssueError", "refresh the board to see where it is"));
     else if (!*made)
-        message = QCoreApplication::translate("MoveIssueError", "The server did not confirm the new place of %1, so Tavolin re-read the "
-                                                                "order: it is still where it was.")
-                      .arg(issueKey);
+        message = note.shows(QCoreApplication::translate("MoveIssueError", "it is still where it was"));
     else if (before)
-        message = QCoreApplication::translate("MoveIssueError", "The server did not confirm the new place of %1, so Tavolin re-read the "
-                                                                "order: it is before %2.")
-                      .arg(issueKey, anchorKey);
+        message = note.shows(QCoreApplication::translate("MoveIssueError", "it is before %1").arg(anchorKey));
     else
-        message = QCoreApplication::translate("MoveIssueError", "The server did not confirm the new place of %1, so Tavolin re-read the "
-                                                                "order: it is after %2.")
-                      .arg(issueKey, anchorKey);
+        message = note.shows(QCoreApplication::translate("MoveIssueError", "it is after %1").arg(anchorKey));
     return MoveIssueError(Kind::OutcomeUnknown, message, issueKey, QString(), QString());
 }
 

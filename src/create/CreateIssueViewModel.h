@@ -15,6 +15,7 @@
 #include "model/JiraIssueType.h"
 #include "model/JiraUser.h"
 #include "model/UserFacingError.h"
+#include "services/ChangeSettling.h"
 #include "services/CreateMetaResponse.h"
 #include "services/OptionValue.h"
 #include "services/ProjectOptions.h"
@@ -368,10 +369,12 @@ private:
     std::optional<AllowedValue> allowedValue(const QString &fieldId, const QString &optionId) const;
     QList<AllowedValue> allowedValuesById(const QString &fieldId, const QStringList &ids) const;
     QCoro::Task<void> runSubmit();
-    // After a create whose reply was lost: what the site, searched, tells of
-    // it (the issue it made, none, or no telling).
-    QCoro::Task<UnconfirmedCreate::Finding> findUnconfirmedCreate(QString summary, QString issueTypeId,
-                                                                  qint64 elapsedMs);
+    // After a create whose reply was lost, with the site searched for the
+    // issue (or not): the issue it made, or nothing, with the form's
+    // message set.
+    std::optional<CreateIssueResponse>
+    settleUnconfirmedCreate(const SettledChange<QList<JiraIssue>, CreateIssueResponse> &settled,
+                            const QString &summary, const QString &issueTypeId);
     // The service, or the error a signed-out view model meets.
     template<class Service>
     static Service &signedIn(Service *service)

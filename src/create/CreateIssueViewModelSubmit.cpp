@@ -16,6 +16,7 @@
 #include "services/AbstractAttachmentService.h"
 #include "services/AbstractIssueService.h"
 #include "services/AttachmentError.h"
+#include "services/UnconfirmedChangeNote.h"
 #include "services/UnconfirmedUploads.h"
 
 #include <QElapsedTimer>
@@ -56,57 +57,60 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
 
     const QString sentSummary = m_form.summary;
     const QString sentIssueTypeId = m_selectedIssueType->id;
+    const QString projectKey = m_projectKey;
+    AbstractIssueCreator *creator = m_services.creator;
+    AbstractIssueService *issues = m_services.issues;
     m_createdNotice.clear();
     QElapsedTimer sending;
     sending.start();
-    CreateIssueResponse created;
-    bool createUnconfirmed = false;
-    try {
-        auto creating = signedIn(m_services.creator).createIssue(CreateIssueRequest{fields});
-        created = co_await creating;
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return std::nullopt;
-        const QString description = UserFacingError::describe(e);
-        qCCritical(lcCreateIssueViewModel, "Failed to create issue: %s", qUtf8Printable(description));
-        if (APIError::isOutcomeUnknown(e)) {
-            createUnconfirmed = true;
-        } else {
-            // The server refused what the form held (a summary too long, say):
-            // its message stays until the form changes, and what it said of
-            // a field stays beside that field until the field changes.
-            const auto *refusal = dynamic_cast<const APIError *>(&e);
-            const bool refusedForm =
-                refusal && refusal->kind() == APIError::Kind::HttpError && refusal->statusCode() == 400;
-            setError(tr("Failed to create issue: %1").arg(refusedForm ? keepRefusedFields(*refusal, fields) : description));
-            if (refusedForm)
-                m_errorSource = ErrorSource::RefusedForm;
-            setIsSubmitting(false);
-            co_return std::nullopt;
-        }
-    }
+    // The issue a create whose reply was lost may have made is searched
+    // for, never asked for a second time.
+    auto creating = settleChange<QList<JiraIssue>, CreateIssueResponse>(
+        [creator, fields] { return signedIn(creator).createIssue(CreateIssueRequest{fields}); },
+        [issues, projectKey, sentSummary, sending] {
+            return signedIn(issues).searchIssues(UnconfirmedCreate::query(projectKey, sentSummary, sending.elapsed()),
+                                                 UnconfirmedCreate::maxCandidates);
+        },
+        [sentSummary, sentIssueTypeId](const QList<JiraIssue> &candidates) {
+            return UnconfirmedCreate::made(candidates, sentSummary, sentIssueTypeId);
+        },
+        this);
+    const SettledChange<QList<JiraIssue>, CreateIssueResponse> settled = co_await creating;
     if (!self)
         co_return std::nullopt;
-    if (createUnconfirmed) {
-        // The issue may exist: the site is searched for it, never asked to
-        // create it a second time.
-        auto looking = findUnconfirmedCreate(sentSummary, sentIssueTypeId, sending.elapsed());
-        const UnconfirmedCreate::Finding finding = co_await looking;
-        if (!self)
-            co_return std::nullopt;
-        const std::optional<CreateIssueResponse> &found = finding.issue;
+    if (!settled.confirmed())
+        qCCritical(lcCreateIssueViewModel, "Failed to create issue: %s", qUtf8Printable(settled.failure));
+    if (settled.refused()) {
+        // The server refused what the form held (a summary too long, say):
+        // its message stays until the form changes, and what it said of
+        // a field stays beside that field until the field changes.
+        QString said = settled.failure;
+        bool refusedForm = false;
+        try {
+            if (settled.error)
+                std::rethrow_exception(settled.error);
+        } catch (const APIError &refusal) {
+            if (refusal.kind() == APIError::Kind::HttpError && refusal.statusCode() == 400) {
+                refusedForm = true;
+                said = keepRefusedFields(refusal, fields);
+            }
+        } catch (...) {
+        }
+        setError(tr("Failed to create issue: %1").arg(said));
+        if (refusedForm)
+            m_errorSource = ErrorSource::RefusedForm;
+        setIsSubmitting(false);
+        co_return std::nullopt;
+    }
+    CreateIssueResponse created;
+    if (settled.confirmed()) {
+        created = *settled.reply;
+    } else {
+        const std::optional<CreateIssueResponse> found =
+            settleUnconfirmedCreate(settled, sentSummary, sentIssueTypeId);
         if (!found) {
             // The form stays as it is, and the board is read again so the
             // user can see it before creating the issue a second time.
-            if (finding.outcome == UnconfirmedCreate::Finding::Outcome::NotMade)
-                setError(tr("The issue was not created: the server did not confirm it and Tavolin did not find it on "
-                            "the site, so press Create to try again."));
-            else if (finding.searchFailed)
-                setError(tr("The server did not confirm the new issue and Tavolin could not look for it, so check "
-                            "the board for it before you create it again."));
-            else
-                setError(tr("The server did not confirm the new issue and Tavolin found more than one like it, so "
-                            "check the board for it before you create it again."));
             setIsSubmitting(false);
             if (m_onCreateUnconfirmed)
                 m_onCreateUnconfirmed();
@@ -114,8 +118,6 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         }
         // Found: it goes on as a confirmed create, the chosen files included.
         created = *found;
-        m_createdNotice = tr("The server did not confirm the new issue, so Tavolin looked for it and found %1.")
-                              .arg(created.key);
     }
     qCInfo(lcCreateIssueViewModel, "Created issue: %s", qUtf8Printable(created.key));
 
@@ -135,28 +137,28 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     for (const PendingAttachment &attachment : attachments) {
         m_uploadStatus->begin(created.key, attachment.filename, attachment.byteSize(), ++number,
                               int(attachments.size()));
-        try {
-            auto uploading = signedIn(m_services.attachments)
-                                 .uploadAttachment(created.key, attachment.filename, attachment.source(),
-                                                   attachment.mimeType, m_uploadStatus->progress());
-            const JiraAttachment uploaded = co_await uploading;
-            uploadedIds.insert(uploaded.id);
-        } catch (const std::exception &e) {
-            if (!self)
-                co_return std::nullopt;
-            const QString description = UserFacingError::describe(e);
-            qCCritical(lcCreateIssueViewModel, "Failed to upload attachment '%s': %s",
-                       qUtf8Printable(attachment.filename), qUtf8Printable(description));
-            if (APIError::isOutcomeUnknown(e)) {
-                unconfirmed.append(attachment);
-            } else {
-                // The file is kept for the new issue, where Upload can be pressed again.
-                m_failedUploads.append(attachment);
-                m_failedUploadMessage = AttachmentError::sentenceFor(attachment.filename, e);
-            }
-        }
+        auto uploading = sendChange<JiraIssue, JiraAttachment>(
+            [attachments = m_services.attachments, key = created.key, attachment,
+             progress = m_uploadStatus->progress()] {
+                return signedIn(attachments)
+                    .uploadAttachment(key, attachment.filename, attachment.source(), attachment.mimeType, progress);
+            });
+        const SettledChange<JiraIssue, JiraAttachment> sent = co_await uploading;
         if (!self)
             co_return std::nullopt;
+        if (sent.confirmed()) {
+            uploadedIds.insert(sent.reply->id);
+            continue;
+        }
+        qCCritical(lcCreateIssueViewModel, "Failed to upload attachment '%s': %s", qUtf8Printable(attachment.filename),
+                   qUtf8Printable(sent.failure));
+        if (sent.unconfirmed()) {
+            unconfirmed.append(attachment);
+        } else {
+            // The file is kept for the new issue, where Upload can be pressed again.
+            m_failedUploads.append(attachment);
+            m_failedUploadMessage = AttachmentError::sentenceFor(attachment.filename, sent.error);
+        }
     }
     m_uploadStatus->end();
 
@@ -208,33 +210,34 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     co_return std::optional<JiraIssue>(*issue);
 }
 
-QCoro::Task<UnconfirmedCreate::Finding>
-CreateIssueViewModel::findUnconfirmedCreate(QString summary, QString issueTypeId, qint64 elapsedMs)
+std::optional<CreateIssueResponse>
+CreateIssueViewModel::settleUnconfirmedCreate(const SettledChange<QList<JiraIssue>, CreateIssueResponse> &settled,
+                                              const QString &summary, const QString &issueTypeId)
 {
-    QPointer<CreateIssueViewModel> self(this);
-    const QString jql = UnconfirmedCreate::query(m_projectKey, summary, elapsedMs);
-    QList<JiraIssue> candidates;
-    try {
-        auto searching = signedIn(m_services.issues).searchIssues(jql, UnconfirmedCreate::maxCandidates);
-        candidates = co_await searching;
-    } catch (const std::exception &e) {
-        if (self)
-            qCCritical(lcCreateIssueViewModel, "Could not search for the unconfirmed new issue: %s",
-                       qUtf8Printable(UserFacingError::describe(e)));
-        UnconfirmedCreate::Finding failed;
-        failed.searchFailed = true;
-        co_return failed;
+    const UnconfirmedChangeNote note = UnconfirmedChangeNote::searched(tr("the new issue"));
+    if (!settled.seen) {
+        qCCritical(lcCreateIssueViewModel, "Could not search for the unconfirmed new issue: %s",
+                   qUtf8Printable(settled.readFailure));
+        setError(note.unchecked(tr("check the board for it before you create it again")));
+        return std::nullopt;
     }
-    if (!self)
-        co_return UnconfirmedCreate::Finding{};
-    const UnconfirmedCreate::Finding found = UnconfirmedCreate::pick(candidates, summary, issueTypeId);
-    if (found.issue)
-        qCInfo(lcCreateIssueViewModel, "The unconfirmed create made %s", qUtf8Printable(found.issue->key));
+    if (settled.made()) {
+        const std::optional<CreateIssueResponse> found = UnconfirmedCreate::pick(*settled.seen, summary, issueTypeId);
+        qCInfo(lcCreateIssueViewModel, "The unconfirmed create made %s", qUtf8Printable(found->key));
+        m_createdNotice = note.found(found->key);
+        return found;
+    }
+    const bool notMade = settled.outcome == ChangeOutcome::NotMade;
+    qCWarning(lcCreateIssueViewModel, "The unconfirmed create is %s among %lld issue(s) found",
+              notMade ? "not" : "not told apart", static_cast<long long>(settled.seen->size()));
+    if (notMade)
+        setError(UnconfirmedChangeNote::notMade(tr("The issue was not created"),
+                                                tr("Tavolin did not find it on the site"),
+                                                tr("press Create to try again")));
     else
-        qCWarning(lcCreateIssueViewModel, "The unconfirmed create is %s among %lld issue(s) found",
-                  found.outcome == UnconfirmedCreate::Finding::Outcome::NotMade ? "not" : "not told apart",
-                  static_cast<long long>(candidates.size()));
-    co_return found;
+        setError(note.unsettled(tr("Tavolin found more than one like it"),
+                                tr("check the board for it before you create it again")));
+    return std::nullopt;
 }
 
 QString CreateIssueViewModel::keepRefusedFields(const APIError &refusal, const QMap<QString, AnyCodableValue> &sent)

@@ -29,20 +29,39 @@ QString UnconfirmedCreate::query(const QString &projectKey, const QString &summa
            + QStringLiteral(" ORDER BY created DESC");
 }
 
-UnconfirmedCreate::Finding UnconfirmedCreate::pick(const QList<JiraIssue> &candidates, const QString &summary,
-                                                   const QString &issueTypeId)
+QList<JiraIssue> UnconfirmedCreate::fitting(const QList<JiraIssue> &candidates, const QString &summary,
+                                            const QString &issueTypeId)
 {
     const QString wanted = comparable(summary);
-    std::optional<CreateIssueResponse> found;
+    QList<JiraIssue> fit;
     for (const JiraIssue &issue : candidates) {
         const QString &text = issue.fields().summary;
         if (text != summary && comparable(text) != wanted)
             continue;
         if (issue.fields().issuetype && issue.fields().issuetype->id != issueTypeId)
             continue;
-        if (found)
-            return Finding{Finding::Outcome::Unsure, std::nullopt};
-        found = CreateIssueResponse{issue.id(), issue.key(), issue.self().value_or(QString())};
+        fit.append(issue);
+        if (fit.size() == 2)
+            break;
     }
-    return found ? Finding{Finding::Outcome::Made, found} : Finding{Finding::Outcome::NotMade, std::nullopt};
+    return fit;
+}
+
+std::optional<bool> UnconfirmedCreate::made(const QList<JiraIssue> &candidates, const QString &summary,
+                                            const QString &issueTypeId)
+{
+    const qsizetype fit = fitting(candidates, summary, issueTypeId).size();
+    if (fit > 1)
+        return std::nullopt;
+    return fit == 1;
+}
+
+std::optional<CreateIssueResponse> UnconfirmedCreate::pick(const QList<JiraIssue> &candidates,
+                                                           const QString &summary, const QString &issueTypeId)
+{
+    const QList<JiraIssue> fit = fitting(candidates, summary, issueTypeId);
+    if (fit.size() != 1)
+        return std::nullopt;
+    const JiraIssue &issue = fit.constFirst();
+    return CreateIssueResponse{issue.id(), issue.key(), issue.self().value_or(QString())};
 }

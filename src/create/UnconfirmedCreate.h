@@ -25,21 +25,18 @@ public:
     // project key and the summary are data, never part of the query's form.
     static QString query(const QString &projectKey, const QString &summary, qint64 elapsedMs);
 
-    // What the search tells of the create.
-    struct Finding
-    {
-        enum class Outcome {
-            Made,    // one issue fits: `issue`
-            NotMade, // none fits: the create did not make the issue
-            Unsure,  // more than one fits, or the search failed
-        };
-        Outcome outcome = Outcome::Unsure;
-        std::optional<CreateIssueResponse> issue;
-        // Unsure because the search itself failed.
-        bool searchFailed = false;
-    };
+    // What the candidates found tell of the create: made when one of them
+    // fits (the summary, leading and trailing white space aside, under
+    // canonical equivalence, and the issue type that were sent), not made
+    // when none does, nothing when more than one does.
+    static std::optional<bool> made(const QList<JiraIssue> &candidates, const QString &summary,
+                                    const QString &issueTypeId);
+    // The one candidate that fits, when exactly one does.
+    static std::optional<CreateIssueResponse> pick(const QList<JiraIssue> &candidates, const QString &summary,
+                                                   const QString &issueTypeId);
 
-    // The one candidate with the summary (leading and trailing white space
-    // aside, under canonical equivalence) and the issue type that were sent.
-    static Finding pick(const QList<JiraIssue> &candidates, const QString &summary, const QString &issueTypeId);
+private:
+    // The candidates that fit, up to two (two are as good as more).
+    static QList<JiraIssue> fitting(const QList<JiraIssue> &candidates, const QString &summary,
+                                    const QString &issueTypeId);
 };

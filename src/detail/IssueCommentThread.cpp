@@ -7,6 +7,7 @@
 #include "detail/DetailLogging.h"
 #include "services/AbstractCommentService.h"
 #include "services/Attempt.h"
+#include "services/UnconfirmedChangeNote.h"
 
 #include <QPointer>
 
@@ -147,41 +148,53 @@ QCoro::Task<IssueCommentThread::CommentPost> IssueCommentThread::sendComment(QSt
             knownIds.insert(comment.id);
         say(std::nullopt);
     }
-    auto adding = attempt<JiraComment>([service, key, document] { return service->addComment(key, document); });
-    const Attempt<JiraComment> result = co_await adding;
-    const std::optional<JiraComment> &added = result.value;
-    const QString &failure = result.failure;
+    // A post whose reply was lost may be there: it is never sent twice on a
+    // guess. It is there when a comment the issue did not have carries its
+    // document; the site may store the document a little differently, so
+    // its text is what counts.
+    const ReadBackRule<QList<JiraComment>> postedAmong = [document, knownIds](const QList<JiraComment> &comments)
+        -> std::optional<bool> {
+        const QString text = document.plainText().trimmed();
+        return std::any_of(comments.cbegin(), comments.cend(), [&](const JiraComment &comment) {
+            if (knownIds.contains(comment.id))
+                return false;
+            if (comment.body)
+                return *comment.body == document || comment.body->plainText().trimmed() == text;
+            return comment.bodyPlain && comment.bodyPlain->trimmed() == text;
+        });
+    };
+    auto posting = settleChange<QList<JiraComment>, JiraComment>(
+        [service, key, document] { return service->addComment(key, document); },
+        [service, key] { return service->fetchComments(key); }, postedAmong, this);
+    const SettledChange<QList<JiraComment>, JiraComment> posted = co_await posting;
     if (!self)
-        co_return CommentPost{added.has_value(), QString()};
-    if (added) {
-        qCInfo(lcIssueDetailViewModel, "Added comment %s to %s", qUtf8Printable(added->id), qUtf8Printable(key));
+        co_return CommentPost{posted.confirmed(), QString()};
+    if (posted.confirmed()) {
+        const JiraComment &added = *posted.reply;
+        qCInfo(lcIssueDetailViewModel, "Added comment %s to %s", qUtf8Printable(added.id), qUtf8Printable(key));
         ++m_postsAdded;
         sendEvent(AnalyticsEvent::CommentAdded);
         // The comment belongs to the issue it was posted on; another open
         // issue's list does not get it. Left and opened again while the post
         // ran, the issue's list read since may hold it already.
-        const auto sameId = [&added](const JiraComment &comment) { return comment.id == added->id; };
+        const auto sameId = [&added](const JiraComment &comment) { return comment.id == added.id; };
         if (isOpen(key) && std::none_of(m_comments.cbegin(), m_comments.cend(), sameId)) {
             QList<JiraComment> comments = m_comments;
-            comments.append(*added);
+            comments.append(added);
             setComments(comments);
         }
         co_return CommentPost{true, QString()};
     }
     qCCritical(lcIssueDetailViewModel, "Failed to add comment to %s: %s", qUtf8Printable(key),
-               qUtf8Printable(failure));
-    if (APIError::isOutcomeUnknown(result.error)) {
-        // The comment may be there: never post it twice on a guess. What the
-        // site shows decides whether the draft goes or stays.
-        auto looking = findUnconfirmedComment(key, document, knownIds);
-        const CommentPost found = co_await looking;
-        if (!self)
-            co_return found;
-        if (found.added)
+               qUtf8Printable(posted.failure));
+    if (posted.unconfirmed()) {
+        // What the site shows decides whether the draft goes or stays.
+        const CommentPost found = showUnconfirmedPost(key, posted);
+        if (self && found.added)
             sendEvent(AnalyticsEvent::CommentAdded);
         co_return found;
     }
-    if (APIError::isNotFound(result.error)) {
+    if (APIError::isNotFound(posted.error)) {
         // The site no longer has the issue: the comment stays here, unsent.
         const QString message = tr("%1 is no longer on the site, so the comment was not added.").arg(key);
         if (m_goneSink)
@@ -190,53 +203,39 @@ QCoro::Task<IssueCommentThread::CommentPost> IssueCommentThread::sendComment(QSt
             say(message);
         co_return CommentPost{false, message};
     }
-    const QString message = tr("Failed to add comment: %1").arg(failure);
+    const QString message = tr("Failed to add comment: %1").arg(posted.failure);
     if (isOpen(key))
         say(message);
     co_return CommentPost{false, message};
 }
 
-QCoro::Task<IssueCommentThread::CommentPost>
-IssueCommentThread::findUnconfirmedComment(QString key, ADFDocument document, QSet<QString> knownIds)
+IssueCommentThread::CommentPost
+IssueCommentThread::showUnconfirmedPost(const QString &key,
+                                        const SettledChange<QList<JiraComment>, JiraComment> &posted)
 {
-    QPointer<IssueCommentThread> self(this);
-    AbstractCommentService *service = m_service;
-    auto fetching = attempt<QList<JiraComment>>([service, key] { return service->fetchComments(key); });
-    const Attempt<QList<JiraComment>> fetched = co_await fetching;
-    if (!self)
-        co_return CommentPost{};
-    if (!fetched.succeeded()) {
+    const UnconfirmedChangeNote note = UnconfirmedChangeNote::reread(tr("the comment"), tr("the comments"));
+    if (!posted.seen) {
         qCCritical(lcIssueDetailViewModel, "Failed to re-read the comments of %s: %s", qUtf8Printable(key),
-                   qUtf8Printable(fetched.failure));
-        const QString message = tr("The server did not confirm the comment and Tavolin could not re-read the "
-                                   "comments, so check them before you send it again.");
+                   qUtf8Printable(posted.readFailure));
+        const QString message = note.unchecked(tr("check them before you send it again"));
         if (isOpen(key)) {
             // What the list shows may lack the comment: it counts as not loaded.
             setFailed(true);
             say(message);
         }
-        co_return CommentPost{false, message};
+        return CommentPost{false, message};
     }
-    // The site may store the document a little differently; its text is what counts.
-    const QString text = document.plainText().trimmed();
-    const bool found = std::any_of(fetched.value->cbegin(), fetched.value->cend(), [&](const JiraComment &comment) {
-        if (knownIds.contains(comment.id))
-            return false;
-        if (comment.body)
-            return *comment.body == document || comment.body->plainText().trimmed() == text;
-        return comment.bodyPlain && comment.bodyPlain->trimmed() == text;
-    });
+    const bool found = posted.made();
     qCInfo(lcIssueDetailViewModel, "Re-read the comments of %s after an unconfirmed post: %s", qUtf8Printable(key),
            found ? "it is there" : "it is not there");
-    const QString message = found ? tr("The server did not confirm the comment, so Tavolin re-read the comments "
-                                       "and found it posted.")
-                                  : tr("The server did not confirm the comment and it is not among the comments "
-                                       "Tavolin re-read, so it is still here to send again.");
+    const QString message = found ? note.found(tr("it posted"))
+                                  : note.unsettled(tr("it is not among the comments Tavolin re-read"),
+                                                   tr("it is still here to send again"));
     if (isOpen(key)) {
         setFailed(false);
-        setComments(*fetched.value);
+        setComments(*posted.seen);
         // Found, the post went through: nothing failed.
         say(found ? std::nullopt : std::optional<QString>(message));
     }
-    co_return CommentPost{found, message};
+    return CommentPost{found, message};
 }

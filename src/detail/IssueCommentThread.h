@@ -6,6 +6,7 @@
 #include "detail/DetailComment.h"
 #include "model/ADFDocument.h"
 #include "model/JiraComment.h"
+#include "services/ChangeSettling.h"
 
 #include <QList>
 #include <QObject>
@@ -107,9 +108,10 @@ signals:
     void commentsFailedToLoadChanged();
 
 private:
-    // After a post whose outcome is unknown: reads the comments again and
-    // says whether one not in `knownIds` carries the posted text.
-    QCoro::Task<CommentPost> findUnconfirmedComment(QString key, ADFDocument document, QSet<QString> knownIds);
+    // After a post whose reply was lost, with the comments read again (or
+    // not): shows them and says whether the comment is among them.
+    CommentPost showUnconfirmedPost(const QString &key,
+                                    const SettledChange<QList<JiraComment>, JiraComment> &posted);
     QCoro::Task<CommentPost> sendComment(QString key, ADFDocument document);
 
     bool isOpen(const QString &key) const;

@@ -24,6 +24,7 @@
 #include "services/PendingAttachment.h"
 #include "services/PendingAttachmentListModel.h"
 #include "services/UploadStatus.h"
+#include "services/ChangeSettling.h"
 #include "services/ProjectOptions.h"
 #include "services/SessionDrafts.h"
 
@@ -334,10 +335,11 @@ private:
     // A delete of `key` that failed with `error`: an issue the site no longer
     // has was deleted (already, or by the delete whose reply was lost), and
     // goes from the board; otherwise the panel says what is known.
-    QCoro::Task<bool> settleFailedDelete(QString key, QString failure, std::exception_ptr error);
-    // After a delete or an archive whose reply was lost: reads the issue
-    // again and goes by what the site shows; never sends the change again.
-    QCoro::Task<bool> settleUnconfirmedRemoval(QString key, bool archive, QString failure);
+    bool settleFailedDelete(const QString &key, const QString &failure, const std::exception_ptr &error);
+    // After a delete or an archive whose reply was lost, with the issue read
+    // again (or not): goes by what the site shows, and says it.
+    bool showUnconfirmedRemoval(const QString &key, bool archive,
+                                const SettledChange<std::optional<JiraIssue>> &removed);
     // An archive the site refused for not finding the issue: one archived
     // already (or gone) leaves the board with a notice, as a delete of an
     // issue already deleted does; otherwise the archive failed.

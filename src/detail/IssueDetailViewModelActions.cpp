@@ -9,6 +9,8 @@
 #include "services/AttachmentError.h"
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
+#include "services/ChangeSettling.h"
+#include "services/UnconfirmedChangeNote.h"
 #include "services/UnconfirmedUploads.h"
 
 #include <QPointer>
@@ -23,6 +25,22 @@ bool readAsArchived(const JiraIssue &issue)
 {
     const AdditionalFieldMap &fields = issue.fields().additionalFields;
     return fields.contains(QStringLiteral("archiveddate")) && !fields.value(QStringLiteral("archiveddate")).isNull();
+}
+
+// The issue as read back, nothing when the site no longer hands it out.
+QCoro::Task<std::optional<JiraIssue>> issueUnlessGone(AbstractIssueService *service, QString key)
+{
+    auto reading = readUnlessGone<JiraIssue>([service, key] { return service->fetchIssue(key); });
+    co_return co_await reading;
+}
+
+// Deleted or archived, the site no longer hands the issue out; an archived
+// issue that it does show carries the date it was archived.
+ReadBackRule<std::optional<JiraIssue>> removedBy(bool archive)
+{
+    return [archive](const std::optional<JiraIssue> &issue) -> std::optional<bool> {
+        return !issue || (archive && readAsArchived(*issue));
+    };
 }
 
 } // namespace
@@ -79,24 +97,21 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
     removalStarted(key, archive);
     m_fieldEdits->setSaveError(std::nullopt);
     m_fieldEdits->setSaveNotice(std::nullopt);
-    auto removing = attempt<void>(
-        [service, key, archive] { return archive ? service->archiveIssue(key) : service->deleteIssue(key); });
-    const Attempt<void> removed = co_await removing;
+    auto removing = settleChange<std::optional<JiraIssue>>(
+        [service, key, archive] { return archive ? service->archiveIssue(key) : service->deleteIssue(key); },
+        [service, key] { return issueUnlessGone(service, key); }, removedBy(archive), this);
+    const SettledChange<std::optional<JiraIssue>> removed = co_await removing;
     if (!self)
-        co_return removed.succeeded();
-    if (!removed.succeeded() && !archive) {
-        auto settling = settleFailedDelete(key, removed.failure, removed.error);
-        co_return co_await settling;
-    }
-    if (!removed.succeeded() && APIError::isNotFound(removed.error)) {
+        co_return removed.made();
+    if (removed.unconfirmed())
+        co_return showUnconfirmedRemoval(key, archive, removed);
+    if (removed.refused() && !archive)
+        co_return settleFailedDelete(key, removed.failure, removed.error);
+    if (removed.refused() && APIError::isNotFound(removed.error)) {
         auto settling = settleArchiveOfMissing(key, removed.failure);
         co_return co_await settling;
     }
-    if (!removed.succeeded() && APIError::isOutcomeUnknown(removed.error)) {
-        auto settling = settleUnconfirmedRemoval(key, true, removed.failure);
-        co_return co_await settling;
-    }
-    if (!removed.succeeded()) {
+    if (removed.refused()) {
         qCCritical(lcIssueDetailViewModel, "Failed to archive issue %s: %s", qUtf8Printable(key),
                    qUtf8Printable(removed.failure));
         m_fieldEdits->reportSaveError(key, tr("Failed to archive issue: %1").arg(removed.failure));
@@ -122,7 +137,8 @@ QCoro::Task<bool> IssueDetailViewModel::runRemoval(bool archive)
     co_return true;
 }
 
-QCoro::Task<bool> IssueDetailViewModel::settleFailedDelete(QString key, QString failure, std::exception_ptr error)
+bool IssueDetailViewModel::settleFailedDelete(const QString &key, const QString &failure,
+                                              const std::exception_ptr &error)
 {
     QPointer<IssueDetailViewModel> self(this);
     if (APIError::isNotFound(error)) {
@@ -130,23 +146,17 @@ QCoro::Task<bool> IssueDetailViewModel::settleFailedDelete(QString key, QString 
         qCInfo(lcIssueDetailViewModel, "Issue %s was already deleted", qUtf8Printable(key));
         emit removalNotice(tr("%1 was already deleted.").arg(key));
         if (!self)
-            co_return true;
+            return true;
         if (m_onIssueRemoved)
             m_onIssueRemoved(key);
         if (self)
             removalEnded(key);
-        co_return true;
+        return true;
     }
-    if (!APIError::isOutcomeUnknown(error)) {
-        qCCritical(lcIssueDetailViewModel, "Failed to delete issue %s: %s", qUtf8Printable(key),
-                   qUtf8Printable(failure));
-        m_fieldEdits->reportSaveError(key, tr("Failed to delete issue: %1").arg(failure));
-        removalEnded(key);
-        co_return false;
-    }
-
-    auto settling = settleUnconfirmedRemoval(key, false, failure);
-    co_return co_await settling;
+    qCCritical(lcIssueDetailViewModel, "Failed to delete issue %s: %s", qUtf8Printable(key), qUtf8Printable(failure));
+    m_fieldEdits->reportSaveError(key, tr("Failed to delete issue: %1").arg(failure));
+    removalEnded(key);
+    return false;
 }
 
 QCoro::Task<bool> IssueDetailViewModel::settleArchiveOfMissing(QString key, QString failure)
@@ -156,14 +166,14 @@ QCoro::Task<bool> IssueDetailViewModel::settleArchiveOfMissing(QString key, QStr
     // refusal to say as it is.
     QPointer<IssueDetailViewModel> self(this);
     AbstractIssueService *service = m_issueService;
-    auto reading = attempt<JiraIssue>([service, key] { return service->fetchIssue(key); });
-    const Attempt<JiraIssue> read = co_await reading;
-    const bool archived = read.succeeded() && readAsArchived(*read.value);
-    // An archived issue the site no longer hands out, or one deleted.
-    const bool gone = !read.succeeded() && APIError::isNotFound(read.error);
+    auto reading = attempt<std::optional<JiraIssue>>([service, key] { return issueUnlessGone(service, key); });
+    const Attempt<std::optional<JiraIssue>> read = co_await reading;
+    const bool removed = read.succeeded() && removedBy(true)(*read.value);
     if (!self)
-        co_return archived || gone;
-    if (archived || gone) {
+        co_return removed;
+    if (removed) {
+        // An archived issue the site no longer hands out, or one deleted.
+        const bool archived = read.value->has_value();
         qCInfo(lcIssueDetailViewModel, "Issue %s was already %s", qUtf8Printable(key),
                archived ? "archived" : "archived or deleted");
         emit removalNotice(archived ? tr("%1 was already archived.").arg(key)
@@ -182,23 +192,16 @@ QCoro::Task<bool> IssueDetailViewModel::settleArchiveOfMissing(QString key, QStr
     co_return false;
 }
 
-QCoro::Task<bool> IssueDetailViewModel::settleUnconfirmedRemoval(QString key, bool archive, QString failure)
+bool IssueDetailViewModel::showUnconfirmedRemoval(const QString &key, bool archive,
+                                                  const SettledChange<std::optional<JiraIssue>> &removed)
 {
-    // The change may have gone through: the site decides, never a second request.
+    // The change may have gone through: the site decided, never a second request.
     QPointer<IssueDetailViewModel> self(this);
     const char *change = archive ? "archive" : "delete";
-    qCWarning(lcIssueDetailViewModel, "The %s of %s was not confirmed (%s); reading the issue again", change,
-              qUtf8Printable(key), qUtf8Printable(failure));
-    AbstractIssueService *service = m_issueService;
-    auto reading = attempt<JiraIssue>([service, key] { return service->fetchIssue(key); });
-    const Attempt<JiraIssue> read = co_await reading;
-    // Deleted or archived, the site no longer hands the issue out; an
-    // archived issue that it does show carries the date it was archived.
-    const bool gone = (!read.succeeded() && APIError::isNotFound(read.error))
-                      || (archive && read.succeeded() && readAsArchived(*read.value));
-    if (!self)
-        co_return gone;
-    if (gone) {
+    qCWarning(lcIssueDetailViewModel, "The %s of %s was not confirmed (%s); read the issue again", change,
+              qUtf8Printable(key), qUtf8Printable(removed.failure));
+    const QString named = archive ? tr("the archive of %1").arg(key) : tr("the delete of %1").arg(key);
+    if (removed.made()) {
         if (archive) {
             qCInfo(lcIssueDetailViewModel, "Archived issue %s (the site no longer shows it)", qUtf8Printable(key));
             sendEvent(AnalyticsEvent::IssueArchived);
@@ -207,45 +210,34 @@ QCoro::Task<bool> IssueDetailViewModel::settleUnconfirmedRemoval(QString key, bo
             sendEvent(AnalyticsEvent::IssueDeleted);
         }
         // Said as every change whose reply was lost says what the site holds.
-        const bool readArchived = read.succeeded();
-        emit removalNotice(!archive ? tr("The server did not confirm the delete of %1, so Tavolin re-read the issue: it "
-                                         "is deleted.")
-                                          .arg(key)
-                           : readArchived ? tr("The server did not confirm the archive of %1, so Tavolin re-read the "
-                                               "issue: it is archived.")
-                                                .arg(key)
-                                          : tr("The server did not confirm the archive of %1, so Tavolin re-read the "
-                                               "issue: it is archived or deleted.")
-                                                .arg(key));
+        const bool readArchived = removed.seen->has_value();
+        const QString finding = !archive     ? tr("it is deleted")
+                                : readArchived ? tr("it is archived")
+                                               : tr("it is archived or deleted");
+        emit removalNotice(UnconfirmedChangeNote::reread(named, tr("the issue")).shows(finding));
         if (!self)
-            co_return true;
+            return true;
         if (m_onIssueRemoved)
             m_onIssueRemoved(key);
         if (self)
             removalEnded(key);
-        co_return true;
+        return true;
     }
-    if (read.succeeded()) {
+    if (removed.seen) {
         qCCritical(lcIssueDetailViewModel, "The %s of %s was not confirmed and the issue is still there", change,
                    qUtf8Printable(key));
-        m_fieldEdits->reportSaveError(key, archive ? tr("The archive of %1 may not have gone through: the server did not confirm it "
-                                          "and the issue is still there.")
-                                           .arg(key)
-                                     : tr("The delete of %1 may not have gone through: the server did not confirm it "
-                                          "and the issue is still there.")
-                                           .arg(key));
+        const QString headline = archive ? tr("The archive of %1 may not have gone through").arg(key)
+                                         : tr("The delete of %1 may not have gone through").arg(key);
+        m_fieldEdits->reportSaveError(key, UnconfirmedChangeNote::notMade(headline, tr("the issue is still there")));
     } else {
         qCCritical(lcIssueDetailViewModel, "Could not re-read %s after an unconfirmed %s: %s", qUtf8Printable(key),
-                   change, qUtf8Printable(read.failure));
-        m_fieldEdits->reportSaveError(key, archive ? tr("The server did not confirm the archive of %1 and Tavolin could not re-read "
-                                          "it, so refresh the board before you archive it again.")
-                                           .arg(key)
-                                     : tr("The server did not confirm the delete of %1 and Tavolin could not re-read "
-                                          "it, so refresh the board before you delete it again.")
-                                           .arg(key));
+                   change, qUtf8Printable(removed.readFailure));
+        const QString advice = archive ? tr("refresh the board before you archive it again")
+                                       : tr("refresh the board before you delete it again");
+        m_fieldEdits->reportSaveError(key, UnconfirmedChangeNote::reread(named, tr("it")).unchecked(advice));
     }
     removalEnded(key);
-    co_return false;
+    return false;
 }
 
 // --- Uploads ------------------------------------------------------------------------------
@@ -275,16 +267,17 @@ QCoro::Task<void> IssueDetailViewModel::uploadPendingAttachments()
     int number = 0;
     for (const PendingAttachment &file : files) {
         m_uploadStatus->begin(key, file.filename, file.byteSize(), ++number, int(files.size()));
-        auto uploading = attempt<JiraAttachment>([service, key, file, progress = m_uploadStatus->progress()] {
-            return service->uploadAttachment(key, file.filename, file.source(), file.mimeType, progress);
-        });
-        const Attempt<JiraAttachment> sent = co_await uploading;
+        auto uploading = sendChange<JiraIssue, JiraAttachment>(
+            [service, key, file, progress = m_uploadStatus->progress()] {
+                return service->uploadAttachment(key, file.filename, file.source(), file.mimeType, progress);
+            });
+        const SettledChange<JiraIssue, JiraAttachment> sent = co_await uploading;
         if (!self)
             co_return;
-        if (sent.succeeded()) {
+        if (sent.confirmed()) {
             ++uploaded;
-            knownIds.insert(sent.value->id);
-        } else if (APIError::isOutcomeUnknown(sent.error)) {
+            knownIds.insert(sent.reply->id);
+        } else if (sent.unconfirmed()) {
             // It may be on the site: never sent again on a guess.
             qCWarning(lcIssueDetailViewModel, "The upload of %s to %s was not confirmed: %s",
                       qUtf8Printable(file.filename), qUtf8Printable(key), qUtf8Printable(sent.failure));

@@ -7,6 +7,8 @@
 #include "services/AbstractIssueService.h"
 #include "services/Attempt.h"
 #include "services/ChangeSettling.h"
+#include "services/IssueReadBack.h"
+#include "services/UnconfirmedChangeNote.h"
 
 #include <QPointer>
 
@@ -104,11 +106,22 @@ QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, An
     setSaveError(std::nullopt);
     setSaveNotice(std::nullopt);
 
+    // Made when the issue has the value sent, or has changed it at all
+    // (the site may store a value in a form of its own).
+    QJsonValue sent;
+    try {
+        sent = value.toJsonValue();
+    } catch (const std::exception &) {
+    }
+    const ReadBackRule<JiraIssue> holdsSave = [fieldKey, sent, before](const JiraIssue &issue) -> std::optional<bool> {
+        const QJsonValue held = IssueFieldValues::fieldJson(issue, fieldKey);
+        return IssueFieldValues::holdsValue(held, sent) || (before && held != *before);
+    };
     auto saving = settleChange<JiraIssue>(
         [service, key, fieldKey, value] {
             return service->updateIssue(key, QMap<QString, AnyCodableValue>{{fieldKey, value}});
         },
-        [service, key] { return service->fetchIssue(key); });
+        [service, key] { return service->fetchIssue(key); }, holdsSave);
     const SettledChange<JiraIssue> saved = co_await saving;
     if (!self)
         co_return;
@@ -127,26 +140,18 @@ QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, An
     }
     if (saved.unconfirmed()) {
         const QString title = fieldTitle(fieldKey);
+        const UnconfirmedChangeNote note =
+            UnconfirmedChangeNote::reread(tr("the change to the %1 of %2").arg(title, key), tr("the issue"));
         if (!saved.seen) {
             // The draft and the editor stay: the user checks the issue and saves again.
             qCCritical(lcIssueDetailViewModel, "The save of %s on %s was not confirmed (%s) and the issue could not be "
                        "read again: %s", qUtf8Printable(fieldKey), qUtf8Printable(key), qUtf8Printable(saved.failure),
                        qUtf8Printable(saved.readFailure));
-            reportSaveError(key, tr("The server did not confirm the change to the %1 of %2 and Tavolin could not re-read "
-                                    "the issue, so check it before you save again.")
-                                     .arg(title, key));
+            reportSaveError(key, note.unchecked(tr("check it before you save again")));
             saveEnded(key, field);
             co_return;
         }
-        // Made when the issue has the value sent, or has changed it at all
-        // (the site may store a value in a form of its own).
-        const QJsonValue held = IssueFieldValues::fieldJson(*saved.seen, fieldKey);
-        QJsonValue sent;
-        try {
-            sent = value.toJsonValue();
-        } catch (const std::exception &) {
-        }
-        const bool made = IssueFieldValues::holdsValue(held, sent) || (before && held != *before);
+        const bool made = saved.made();
         qCWarning(lcIssueDetailViewModel, "The save of %s on %s was not confirmed (%s); the issue read again %s it",
                   qUtf8Printable(fieldKey), qUtf8Printable(key), qUtf8Printable(saved.failure),
                   made ? "has" : "does not have");
@@ -154,13 +159,9 @@ QCoro::Task<void> IssueFieldEdits::saveFieldOn(QString key, QString fieldKey, An
         if (made) {
             m_panel->sendEditEvent(AnalyticsEvent::FieldEdited, {{QStringLiteral("field"), fieldKey}});
             concludeEdit(key, field);
-            reportSaveNotice(key, tr("The server did not confirm the change to the %1 of %2, so Tavolin re-read the "
-                                     "issue: it has the new %1.")
-                                      .arg(title, key));
+            reportSaveNotice(key, note.shows(tr("it has the new %1").arg(title)));
         } else {
-            reportSaveError(key, tr("The server did not confirm the change to the %1 of %2, so Tavolin re-read the "
-                                    "issue: it still has the old %1.")
-                                     .arg(title, key));
+            reportSaveError(key, note.shows(tr("it still has the old %1").arg(title)));
         }
         saveEnded(key, field);
         co_return;
@@ -326,7 +327,7 @@ QCoro::Task<void> IssueFieldEdits::changeStatus(JiraTransition transition)
     setSaveNotice(std::nullopt);
     auto changing = settleChange<JiraIssue>(
         [service, key, id = transition.id] { return service->performTransition(key, id); },
-        [service, key] { return service->fetchIssue(key); });
+        [service, key] { return service->fetchIssue(key); }, IssueReadBack::transitioned(statusBefore));
     const SettledChange<JiraIssue> changed = co_await changing;
     if (!self)
         co_return;
@@ -338,26 +339,24 @@ QCoro::Task<void> IssueFieldEdits::changeStatus(JiraTransition transition)
         saveEnded(key, EditingField::Status);
         co_return;
     }
+    const UnconfirmedChangeNote note =
+        UnconfirmedChangeNote::reread(tr("the status change of %1").arg(key), tr("the issue"));
     if (changed.unconfirmed() && !changed.seen) {
         qCCritical(lcIssueDetailViewModel, "The status change of %s was not confirmed (%s) and the issue could not be "
                    "read again: %s", qUtf8Printable(key), qUtf8Printable(changed.failure),
                    qUtf8Printable(changed.readFailure));
-        reportSaveError(key, tr("The server did not confirm the status change of %1 and Tavolin could not re-read the "
-                                "issue, so check its status before you change it again.")
-                                 .arg(key));
+        reportSaveError(key, note.unchecked(tr("check its status before you change it again")));
         saveEnded(key, EditingField::Status);
         co_return;
     }
     if (changed.unconfirmed()) {
         // The badge, the picker and the card show the status the site holds.
         const auto &status = changed.seen->fields().status;
-        const bool made = status && status->id != statusBefore;
+        const bool made = changed.made();
         qCWarning(lcIssueDetailViewModel, "The status change of %s was not confirmed (%s); the issue read again is in '%s'",
                   qUtf8Printable(key), qUtf8Printable(changed.failure), status ? qUtf8Printable(status->name) : "");
         showReadBack(key, *changed.seen);
-        const QString message = tr("The server did not confirm the status change of %1, so Tavolin re-read the issue: "
-                                   "it is in %2.")
-                                    .arg(key, status ? status->name : tr("an unknown status"));
+        const QString message = note.shows(tr("it is in %1").arg(status ? status->name : tr("an unknown status")));
         if (made) {
             m_panel->sendEditEvent(AnalyticsEvent::StatusChanged,
                                {{QStringLiteral("source"), QStringLiteral("detail_panel")}});

@@ -2,6 +2,7 @@
 
 #include "model/JiraAttachment.h"
 #include "services/PendingAttachment.h"
+#include "services/UnconfirmedChangeNote.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -37,7 +38,16 @@ public:
 private:
     // The files' names, as the sentences list them.
     static QString listed(const QList<PendingAttachment> &files);
+    // "the upload of a.txt", "the uploads of a.txt, b.txt".
+    static QString named(const QList<PendingAttachment> &files);
 };
+
+inline QString UnconfirmedUploads::named(const QList<PendingAttachment> &files)
+{
+    return files.size() == 1
+        ? QCoreApplication::translate("UnconfirmedUploads", "the upload of %1").arg(listed(files))
+        : QCoreApplication::translate("UnconfirmedUploads", "the uploads of %1").arg(listed(files));
+}
 
 inline QString UnconfirmedUploads::listed(const QList<PendingAttachment> &files)
 {
@@ -71,27 +81,21 @@ inline QList<PendingAttachment> UnconfirmedUploads::notOnSite(const QList<Pendin
 
 inline QString UnconfirmedUploads::note(const QList<PendingAttachment> &files, bool reread)
 {
-    const QString names = listed(files);
     const bool one = files.size() == 1;
+    const UnconfirmedChangeNote unconfirmed = UnconfirmedChangeNote::reread(
+        named(files), QCoreApplication::translate("UnconfirmedUploads", "the attachments"));
     if (reread) {
-        return one ? QCoreApplication::translate("UnconfirmedUploads",
-                                                 "The server did not confirm the upload of %1 and the issue's "
-                                                 "attachments do not show it, so it is still staged to upload again.")
-                         .arg(names)
-                   : QCoreApplication::translate("UnconfirmedUploads",
-                                                 "The server did not confirm the uploads of %1 and the issue's "
-                                                 "attachments do not show them, so they are still staged to upload "
-                                                 "again.")
-                         .arg(names);
+        const QString notShown = one
+            ? QCoreApplication::translate("UnconfirmedUploads", "the issue's attachments do not show it")
+            : QCoreApplication::translate("UnconfirmedUploads", "the issue's attachments do not show them");
+        const QString staged = one
+            ? QCoreApplication::translate("UnconfirmedUploads", "it is still staged to upload again")
+            : QCoreApplication::translate("UnconfirmedUploads", "they are still staged to upload again");
+        return unconfirmed.unsettled(notShown, staged);
     }
-    return one ? QCoreApplication::translate("UnconfirmedUploads",
-                                             "The server did not confirm the upload of %1 and Tavolin could not re-read "
-                                             "the attachments, so check them before you upload it again.")
-                     .arg(names)
-               : QCoreApplication::translate("UnconfirmedUploads",
-                                             "The server did not confirm the uploads of %1 and Tavolin could not "
-                                             "re-read the attachments, so check them before you upload them again.")
-                     .arg(names);
+    return unconfirmed.unchecked(
+        one ? QCoreApplication::translate("UnconfirmedUploads", "check them before you upload it again")
+            : QCoreApplication::translate("UnconfirmedUploads", "check them before you upload them again"));
 }
 
 inline QList<PendingAttachment> UnconfirmedUploads::without(const QList<PendingAttachment> &files,
@@ -110,24 +114,9 @@ inline QList<PendingAttachment> UnconfirmedUploads::without(const QList<PendingA
 
 inline QString UnconfirmedUploads::foundNote(const QList<PendingAttachment> &files, const QString &issueKey)
 {
-    const QString names = listed(files);
-    const bool one = files.size() == 1;
-    if (issueKey.isEmpty()) {
-        return one ? QCoreApplication::translate("UnconfirmedUploads",
-                                                 "The server did not confirm the upload of %1, so Tavolin re-read the "
-                                                 "issue: it is attached.")
-                         .arg(names)
-                   : QCoreApplication::translate("UnconfirmedUploads",
-                                                 "The server did not confirm the uploads of %1, so Tavolin re-read the "
-                                                 "issue: they are attached.")
-                         .arg(names);
-    }
-    return one ? QCoreApplication::translate("UnconfirmedUploads",
-                                             "The server did not confirm the upload of %1, so Tavolin re-read %2: it "
-                                             "is attached.")
-                     .arg(names, issueKey)
-               : QCoreApplication::translate("UnconfirmedUploads",
-                                             "The server did not confirm the uploads of %1, so Tavolin re-read %2: "
-                                             "they are attached.")
-                     .arg(names, issueKey);
+    const QString source =
+        issueKey.isEmpty() ? QCoreApplication::translate("UnconfirmedUploads", "the issue") : issueKey;
+    return UnconfirmedChangeNote::reread(named(files), source)
+        .shows(files.size() == 1 ? QCoreApplication::translate("UnconfirmedUploads", "it is attached")
+                                 : QCoreApplication::translate("UnconfirmedUploads", "they are attached"));
 }
