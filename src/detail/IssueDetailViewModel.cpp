@@ -14,8 +14,9 @@
 #include <QPointer>
 
 // The state and editing start of the detail panel; the loads of the issue
-// and the option lists are in IssueDetailViewModelLoading.cpp; removal,
-// uploads and the user search in IssueDetailViewModelActions.cpp.
+// (which IssueDetailLoader does) and the option lists are in
+// IssueDetailViewModelLoading.cpp; removal, uploads and the user search in
+// IssueDetailViewModelActions.cpp.
 
 IssueDetailViewModel::IssueDetailViewModel(AbstractIssueService *issueService,
                                            AbstractCommentService *commentService,
@@ -38,6 +39,12 @@ IssueDetailViewModel::IssueDetailViewModel(AbstractIssueService *issueService,
     m_commentThread->setMessageSink([this](const std::optional<QString> &message) { setError(message); });
     m_commentThread->setEventSink([this](AnalyticsEvent event) { sendEvent(event); });
     m_commentThread->setGoneSink([this](const QString &key) { markGone(key); });
+    m_loader = new IssueDetailLoader(this, issueService, m_commentThread, this);
+    connect(m_loader, &IssueDetailLoader::isLoadingIssueChanged, this, &IssueDetailViewModel::isLoadingIssueChanged);
+    connect(m_loader, &IssueDetailLoader::goneChanged, this, [this](const QString &key) {
+        if (isOpen(key))
+            emit issueGoneChanged();
+    });
     m_noIssuePending = new PendingAttachmentListModel(this);
     m_uploadStatus = new UploadStatus(this);
     m_pendingModel = m_noIssuePending;
@@ -163,11 +170,6 @@ void IssueDetailViewModel::setIssue(const std::optional<JiraIssue> &issue)
         m_options->setProjectKey(project);
 }
 
-void IssueDetailViewModel::setIsLoadingIssue(bool value)
-{
-    assignChanged(this, m_isLoadingIssue, value, &IssueDetailViewModel::isLoadingIssueChanged);
-}
-
 void IssueDetailViewModel::setError(const std::optional<QString> &value)
 {
     assignChanged(this, m_error, value, &IssueDetailViewModel::errorChanged);
@@ -203,19 +205,12 @@ QString IssueDetailViewModel::goneText() const
 {
     if (!issueGone())
         return QString();
-    return tr("%1 is no longer on the site: it was deleted or moved where you can't see it, so it can't be "
-              "changed here.")
-        .arg(*m_issueKey);
+    return IssueDetailLoader::goneText(*m_issueKey);
 }
 
 void IssueDetailViewModel::markGone(const QString &key)
 {
-    if (m_goneKeys.contains(key))
-        return;
-    m_goneKeys.insert(key);
-    qCWarning(lcIssueDetailViewModel, "%s is no longer on the site: the panel is read-only", qUtf8Printable(key));
-    if (isOpen(key))
-        emit issueGoneChanged();
+    m_loader->markGone(key);
 }
 
 void IssueDetailViewModel::setUserSearchQuery(const QString &query)

@@ -6,6 +6,7 @@
 #include "detail/DetailAttachment.h"
 #include "detail/DetailIssue.h"
 #include "detail/IssueCommentThread.h"
+#include "detail/IssueDetailLoader.h"
 #include "detail/IssueFieldEdits.h"
 #include "services/OptionValue.h"
 #include "detail/DetailTransition.h"
@@ -61,6 +62,8 @@ class AnalyticsClient;
 // opens. Two parts have objects of their own, which it owns and tells when
 // another issue opens: the comments (`commentThread`) and the field in edit
 // mode with its drafts and saves (`fieldEdits`), to which it is the panel.
+// The reads of the issue itself are a third (IssueDetailLoader), which
+// shows what it reads through it, and knows which issues are gone.
 //
 // Files waiting for upload belong to their issue: each issue has a list of
 // its own, kept when the user opens another.
@@ -70,7 +73,7 @@ class AnalyticsClient;
 // Replies that arrive after another issue was opened are dropped instead of
 // landing in the new one. Every property follows the change rule: an equal
 // assignment notifies nothing.
-class IssueDetailViewModel : public QObject, private IssueFieldEdits::Panel
+class IssueDetailViewModel : public QObject, private IssueFieldEdits::Panel, private IssueDetailLoader::Panel
 {
     Q_OBJECT
     QML_ELEMENT
@@ -161,7 +164,7 @@ public:
     const std::optional<JiraIssue> &issue() const { return m_issue; }
     IssueCommentThread *commentThread() const { return m_commentThread; }
     QList<JiraAttachment> attachments() const;
-    bool isLoadingIssue() const { return m_isLoadingIssue; }
+    bool isLoadingIssue() const { return m_loader->isLoadingIssue(); }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &issueKey() const { return m_issueKey; }
     IssueFieldEdits *fieldEdits() const { return m_fieldEdits; }
@@ -201,7 +204,7 @@ public:
     bool isArchiving() const { return m_issueKey && m_removals.value(*m_issueKey, false); }
 
     QString uploadError() const { return m_issueKey ? m_uploadErrors.value(*m_issueKey) : QString(); }
-    bool issueGone() const { return m_issueKey && m_goneKeys.contains(*m_issueKey); }
+    bool issueGone() const { return m_issueKey && m_loader->isGone(*m_issueKey); }
     QString goneText() const;
     // The issue with this key answered "not found": it is marked gone (the
     // panel turns read-only while it shows it).
@@ -306,13 +309,19 @@ private:
     void cardChangeOfIssueStarted(const QString &key) override { emit cardChangeStarted(key); }
     void cardChangeOfIssueEnded(const QString &key) override { emit cardChangeEnded(key); }
 
+    // --- What the loader sees of the panel ------------------------------------------
+    void switchToIssue(const QString &key) override;
+    void takeUpIssue(const QString &key) override;
+    void resumeWorkOn(const QString &key) override { m_fieldEdits->resumeEditing(key); }
+    void showLoadedIssue(const JiraIssue &issue) override { setIssue(issue); }
+    void sayLoadFailure(const QString &message) override { setError(message); }
+
     // The list of files waiting for upload to the issue with this key, made
     // when first asked for.
     PendingAttachmentListModel *pendingListOf(const QString &key);
     // Shows the pending list of the issue with this key (none: an empty one).
     void showPendingListOf(const std::optional<QString> &key);
     void setIssue(const std::optional<JiraIssue> &issue);
-    void setIsLoadingIssue(bool value);
     void setError(const std::optional<QString> &value);
     void setIssueKey(const std::optional<QString> &value);
     void setAvailableIssueTypes(const QList<JiraIssueType> &types);
@@ -330,7 +339,6 @@ private:
     // The project and kind (sub-task or not) whose types the open issue may change to.
     std::optional<std::pair<QString, bool>> issueTypeKind() const;
     void sendEvent(AnalyticsEvent event, const QVariantMap &properties = {});
-    QCoro::Task<void> fetchIssueAndComments(QString key);
     QCoro::Task<bool> runRemoval(bool archive);
     // A delete of `key` that failed with `error`: an issue the site no longer
     // has was deleted (already, or by the delete whose reply was lost), and
@@ -357,8 +365,9 @@ private:
 
     std::optional<JiraIssue> m_issue;
     DetailIssue m_issueData;
-    bool m_isLoadingIssue = false;
     IssueCommentThread *m_commentThread = nullptr;
+    // Reads the open issue; knows which issues the site no longer has.
+    IssueDetailLoader *m_loader = nullptr;
     std::optional<QString> m_error;
     std::optional<QString> m_issueKey;
     IssueFieldEdits *m_fieldEdits = nullptr;
@@ -380,8 +389,6 @@ private:
 
     // Per issue key: what its last uploads came to, when a file did not go up.
     QHash<QString, QString> m_uploadErrors;
-    // The keys that answered "not found" since the session began.
-    QSet<QString> m_goneKeys;
     // Per issue key: the files waiting for upload.
     QHash<QString, PendingAttachmentListModel *> m_pendingLists;
 
