@@ -31,31 +31,49 @@ CreateIssueViewModel::CreateIssueViewModel(QString projectKey, Services services
       m_pendingAttachments(new PendingAttachmentListModel(this)),
       m_uploadStatus(new UploadStatus(this)),
       m_descriptionContent(new ADFDocumentBinding(this)),
-      m_options(new ProjectOptions(services.projects, services.users, lcCreateIssueViewModel, this))
+      m_loader(new CreateSheetLoader(
+          m_projectKey, {services.projects, services.fields, services.issues, services.users},
+          {.clearError = [this] { setError(std::nullopt); },
+           .showFailure = [this](const QString &message) { showLoadFailure(message); },
+           .metaLoadStarted = [this] { setValidationErrors({}); },
+           .applyMeta = [this](CreateMetaResponse meta) { return applyCreateMeta(std::move(meta)); },
+           .metaApplied =
+               [this](const QString &issueTypeId) {
+                   if (m_keptForm && m_keptForm->issueTypeId == issueTypeId)
+                       applyKeptForm();
+               }},
+          this))
 {
-    m_options->setProjectKey(m_projectKey);
-    connect(m_options, &ProjectOptions::issueTypesChanged, this, [this] {
+    connect(m_loader, &CreateSheetLoader::issueTypesChanged, this, [this] {
         emit issueTypesChanged();
         chooseLoadedIssueType();
     });
-    connect(m_options, &ProjectOptions::isLoadingIssueTypesChanged, this, [this] {
+    connect(m_loader, &CreateSheetLoader::isLoadingIssueTypesChanged, this, [this] {
         emit isLoadingIssueTypesChanged();
         updateDerived();
     });
+    connect(m_loader, &CreateSheetLoader::isLoadingMetaChanged, this, [this] {
+        emit isLoadingMetaChanged();
+        updateDerived();
+    });
     // The users of the lists are known by id to the choices made from them.
-    connect(m_options, &ProjectOptions::assignableUsersChanged, this, [this] {
-        rememberUsers(m_options->assignableUsers());
+    connect(m_loader, &CreateSheetLoader::assignableUsersChanged, this, [this] {
+        rememberUsers(m_loader->assignableUsers());
         emit assignableUsersChanged();
     });
-    connect(m_options, &ProjectOptions::userSearchResultsChanged, this, [this] {
-        rememberUsers(m_options->userSearchResults());
+    connect(m_loader, &CreateSheetLoader::userSearchResultsChanged, this, [this] {
+        rememberUsers(m_loader->userSearchResults());
         emit userSearchResultsChanged();
     });
-    connect(m_options, &ProjectOptions::isLoadingAssignableUsersChanged, this,
+    connect(m_loader, &CreateSheetLoader::isLoadingAssignableUsersChanged, this,
             &CreateIssueViewModel::isLoadingAssignableUsersChanged);
-    connect(m_options, &ProjectOptions::assignableUsersFailedChanged, this,
+    connect(m_loader, &CreateSheetLoader::assignableUsersFailedChanged, this,
             &CreateIssueViewModel::assignableUsersFailedChanged);
-    connect(m_options, &ProjectOptions::userSearchFailedChanged, this, &CreateIssueViewModel::userSearchFailedChanged);
+    connect(m_loader, &CreateSheetLoader::userSearchFailedChanged, this, &CreateIssueViewModel::userSearchFailedChanged);
+    connect(m_loader, &CreateSheetLoader::parentCandidatesChanged, this,
+            &CreateIssueViewModel::parentCandidatesChanged);
+    connect(m_loader, &CreateSheetLoader::isLoadingParentsChanged, this,
+            &CreateIssueViewModel::isLoadingParentsChanged);
     // The editor's edits become the description (equal values stop the echo).
     connect(m_descriptionContent, &ADFDocumentBinding::documentChanged, this,
             [this] { setDescription(m_descriptionContent->document()); });
@@ -77,7 +95,7 @@ CreateIssueViewModel::~CreateIssueViewModel() = default;
 
 void CreateIssueViewModel::chooseLoadedIssueType()
 {
-    const QList<JiraIssueType> &types = m_options->issueTypes();
+    const QList<JiraIssueType> &types = m_loader->issueTypes();
     // The type of a form kept from an earlier session, while there is one.
     if (!m_selectedIssueType && m_keptForm) {
         const auto kept = std::find_if(types.cbegin(), types.cend(), [this](const JiraIssueType &type) {
@@ -106,7 +124,7 @@ void CreateIssueViewModel::setSelectedIssueType(const std::optional<JiraIssueTyp
 
 void CreateIssueViewModel::setSelectedIssueTypeId(const QString &id)
 {
-    for (const JiraIssueType &type : std::as_const(m_options->issueTypes())) {
+    for (const JiraIssueType &type : std::as_const(m_loader->issueTypes())) {
         if (type.id == id) {
             setSelectedIssueType(type);
             return;
@@ -134,7 +152,7 @@ std::optional<QString> CreateIssueViewModel::epicLinkFieldId() const
 
 QStringList CreateIssueViewModel::parentIssueTypeNames() const
 {
-    return ParentCandidateQuery::parentIssueTypeNames(m_selectedIssueType, m_options->issueTypes());
+    return ParentCandidateQuery::parentIssueTypeNames(m_selectedIssueType, m_loader->issueTypes());
 }
 
 void CreateIssueViewModel::applyFieldDefaults(const CreateMetaResponse &meta)
@@ -220,7 +238,7 @@ QList<OptionValue> CreateIssueViewModel::fixVersionOptions() const
 
 QList<OptionValue> CreateIssueViewModel::issueTypeOptions() const
 {
-    return OptionValue::listFrom(m_options->issueTypes());
+    return OptionValue::listFrom(m_loader->issueTypes());
 }
 
 // --- Users --------------------------------------------------------------------
@@ -247,8 +265,9 @@ void CreateIssueViewModel::setUserSearchQuery(const QString &query)
 QList<OptionValue> CreateIssueViewModel::parentCandidateOptions() const
 {
     QList<OptionValue> options;
-    options.reserve(m_parentCandidates.size());
-    for (const JiraIssue &issue : m_parentCandidates)
+    const QList<JiraIssue> &candidates = m_loader->parentCandidates();
+    options.reserve(candidates.size());
+    for (const JiraIssue &issue : candidates)
         options.append(CreateFieldRules::parentOption(issue));
     return options;
 }
@@ -257,7 +276,7 @@ QList<OptionValue> CreateIssueViewModel::parentCandidateOptions() const
 
 bool CreateIssueViewModel::showsLoading() const
 {
-    return !m_form.createMeta && (m_options->isLoadingIssueTypes() || m_isLoadingMeta);
+    return !m_form.createMeta && (m_loader->isLoadingIssueTypes() || m_loader->isLoadingMeta());
 }
 
 bool CreateIssueViewModel::canCreate() const
@@ -273,13 +292,6 @@ void CreateIssueViewModel::updateDerived()
     assignChanged(this, m_canCreate, canCreateNow, &CreateIssueViewModel::canCreateChanged);
 }
 
-void CreateIssueViewModel::setIsLoadingMeta(bool loading)
-{
-    if (!assignChanged(this, m_isLoadingMeta, loading, &CreateIssueViewModel::isLoadingMetaChanged))
-        return;
-    updateDerived();
-}
-
 void CreateIssueViewModel::setIsSubmitting(bool submitting)
 {
     if (!assignChanged(this, m_isSubmitting, submitting, &CreateIssueViewModel::isSubmittingChanged))
@@ -291,32 +303,21 @@ void CreateIssueViewModel::setError(const std::optional<QString> &error)
 {
     m_errorSource = ErrorSource::Other;
     // Any other message (or none) replaces that of a failed load.
-    if (m_error == error && m_failedLoad == FailedLoad::None)
+    if (m_error == error && m_loader->failedLoad() == CreateSheetLoader::FailedLoad::None)
         return;
     m_error = error;
-    m_failedLoad = FailedLoad::None;
+    m_loader->forgetFailedLoad();
     emit errorChanged();
 }
 
-void CreateIssueViewModel::setLoadFailure(FailedLoad what, const QString &message)
+void CreateIssueViewModel::showLoadFailure(const QString &message)
 {
     m_errorSource = ErrorSource::Other;
     m_error = message;
-    m_failedLoad = what;
     emit errorChanged();
 }
 
 void CreateIssueViewModel::setValidationErrors(const QMap<QString, QString> &errors)
 {
     assignChanged(this, m_validationErrors, errors, &CreateIssueViewModel::validationErrorsChanged);
-}
-
-void CreateIssueViewModel::setParentCandidates(const QList<JiraIssue> &issues)
-{
-    assignChanged(this, m_parentCandidates, issues, &CreateIssueViewModel::parentCandidatesChanged);
-}
-
-void CreateIssueViewModel::setIsLoadingParents(bool loading)
-{
-    assignChanged(this, m_isLoadingParents, loading, &CreateIssueViewModel::isLoadingParentsChanged);
 }

@@ -7,6 +7,7 @@
 #include "create/CreateFieldListModel.h"
 #include "create/CreateFormState.h"
 #include "create/CreateIssueResponse.h"
+#include "create/CreateSheetLoader.h"
 #include "create/UnconfirmedCreate.h"
 #include "services/PendingAttachmentListModel.h"
 #include "services/UploadStatus.h"
@@ -18,7 +19,6 @@
 #include "services/ChangeSettling.h"
 #include "services/CreateMetaResponse.h"
 #include "services/OptionValue.h"
-#include "services/ProjectOptions.h"
 #include "services/UserValue.h"
 
 #include <QHash>
@@ -134,7 +134,7 @@ public:
     const CreateFormState &form() const { return m_form; }
 
     // --- Issue types and metadata -----------------------------------------
-    const QList<JiraIssueType> &issueTypes() const { return m_options->issueTypes(); }
+    const QList<JiraIssueType> &issueTypes() const { return m_loader->issueTypes(); }
     const std::optional<JiraIssueType> &selectedIssueType() const { return m_selectedIssueType; }
     // Starts a metadata load for every present type, the same one included.
     void setSelectedIssueType(const std::optional<JiraIssueType> &type);
@@ -165,13 +165,13 @@ public:
     void setUserValue(const std::optional<JiraUser> &user, const QString &fieldId);
 
     // --- Lists loaded on demand --------------------------------------------
-    const QList<JiraUser> &assignableUsers() const { return m_options->assignableUsers(); }
-    const QList<JiraUser> &userSearchResults() const { return m_options->userSearchResults(); }
-    bool userSearchFailed() const { return m_options->userSearchFailed(); }
-    bool assignableUsersFailed() const { return m_options->assignableUsersFailed(); }
-    bool canRetryLoad() const { return m_failedLoad != FailedLoad::None; }
-    const QList<JiraIssue> &parentCandidates() const { return m_parentCandidates; }
-    const std::optional<JiraUser> &currentUser() const { return m_currentUser; }
+    const QList<JiraUser> &assignableUsers() const { return m_loader->assignableUsers(); }
+    const QList<JiraUser> &userSearchResults() const { return m_loader->userSearchResults(); }
+    bool userSearchFailed() const { return m_loader->userSearchFailed(); }
+    bool assignableUsersFailed() const { return m_loader->assignableUsersFailed(); }
+    bool canRetryLoad() const { return m_loader->failedLoad() != CreateSheetLoader::FailedLoad::None; }
+    const QList<JiraIssue> &parentCandidates() const { return m_loader->parentCandidates(); }
+    const std::optional<JiraUser> &currentUser() const { return m_loader->currentUser(); }
     QStringList parentIssueTypeNames() const;
 
     // --- Attachments -------------------------------------------------------
@@ -179,8 +179,8 @@ public:
     UploadStatus *uploadStatus() const { return m_uploadStatus; }
 
     // --- Status ------------------------------------------------------------
-    bool isLoadingIssueTypes() const { return m_options->isLoadingIssueTypes(); }
-    bool isLoadingMeta() const { return m_isLoadingMeta; }
+    bool isLoadingIssueTypes() const { return m_loader->isLoadingIssueTypes(); }
+    bool isLoadingMeta() const { return m_loader->isLoadingMeta(); }
     bool isSubmitting() const { return m_isSubmitting; }
     std::optional<QString> error() const { return m_error; }
     const QMap<QString, QString> &validationErrors() const { return m_validationErrors; }
@@ -283,13 +283,13 @@ public:
     QString dueDateText() const;
     void setDueDateText(const QString &text);
     OptionValue selectedParentOption() const;
-    QList<UserValue> assignableUserValues() const { return UserValue::listFrom(m_options->assignableUsers()); }
-    bool isLoadingAssignableUsers() const { return m_options->isLoadingAssignableUsers(); }
+    QList<UserValue> assignableUserValues() const { return UserValue::listFrom(m_loader->assignableUsers()); }
+    bool isLoadingAssignableUsers() const { return m_loader->isLoadingAssignableUsers(); }
     const QString &userSearchQuery() const { return m_userSearchQuery; }
     void setUserSearchQuery(const QString &query);
-    QList<UserValue> userSearchResultValues() const { return UserValue::listFrom(m_options->userSearchResults()); }
+    QList<UserValue> userSearchResultValues() const { return UserValue::listFrom(m_loader->userSearchResults()); }
     QList<OptionValue> parentCandidateOptions() const;
-    bool isLoadingParents() const { return m_isLoadingParents; }
+    bool isLoadingParents() const { return m_loader->isLoadingParents(); }
     QString errorText() const { return m_error.value_or(QString()); }
     CreateFieldMessages validationMessages() const { return {fieldMessages()}; }
 
@@ -339,17 +339,16 @@ private:
     // kept form's type, else the first that is not a sub-task.
     void chooseLoadedIssueType();
     void setCreateMeta(const CreateMetaResponse &meta);
+    // The metadata of the chosen type is in: it goes into the form with its
+    // defaults, the reporter's included.
+    QCoro::Task<void> applyCreateMeta(CreateMetaResponse meta);
     void applyFieldDefaults(const CreateMetaResponse &meta);
     QCoro::Task<void> applyReporterDefault();
-    void setIsLoadingMeta(bool loading);
     void setIsSubmitting(bool submitting);
     void setError(const std::optional<QString> &error);
     void setValidationErrors(const QMap<QString, QString> &errors);
-    enum class FailedLoad { None, IssueTypes, Metadata };
-    // Shows `message` as the error of a failed load of `what`.
-    void setLoadFailure(FailedLoad what, const QString &message);
-    void setParentCandidates(const QList<JiraIssue> &issues);
-    void setIsLoadingParents(bool loading);
+    // Shows `message` as the error of the failed load the loader names.
+    void showLoadFailure(const QString &message);
     // After a change of an extra value: notify and refresh that row.
     void extraValueChanged(const QString &fieldId);
     // Applies `change` to the form; notifies when the extra values differ after it.
@@ -389,14 +388,9 @@ private:
     CreateFormState m_form;
     std::optional<JiraIssueType> m_selectedIssueType;
     QString m_userSearchQuery;
-    QList<JiraIssue> m_parentCandidates;
-    std::optional<JiraUser> m_currentUser;
     std::optional<KeptForm> m_keptForm;
     QHash<QString, JiraUser> m_knownUsers;
-    bool m_isLoadingMeta = false;
     bool m_isSubmitting = false;
-    FailedLoad m_failedLoad = FailedLoad::None;
-    bool m_isLoadingParents = false;
     std::optional<QString> m_error;
     QMap<QString, QString> m_validationErrors;
     // The fields the site refused at the last create, each with its message
@@ -410,7 +404,6 @@ private:
     ErrorSource m_errorSource = ErrorSource::Other;
     bool m_showsLoading = false;
     bool m_canCreate = false;
-    quint64 m_metaLoadSerial = 0;
     std::function<void(const JiraIssue &)> m_onIssueCreated;
     std::function<void()> m_onCreateUnconfirmed;
     QList<PendingAttachment> m_failedUploads;
@@ -420,6 +413,6 @@ private:
     PendingAttachmentListModel *m_pendingAttachments;
     UploadStatus *m_uploadStatus;
     ADFDocumentBinding *m_descriptionContent;
-    // The project's issue types, assignable users and user searches.
-    ProjectOptions *m_options;
+    // Loads what the sheet offers: issue types, metadata, users, parents.
+    CreateSheetLoader *m_loader;
 };

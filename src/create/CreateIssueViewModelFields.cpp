@@ -133,7 +133,7 @@ void CreateIssueViewModel::setSelectedParent(const std::optional<JiraIssue> &par
 
 void CreateIssueViewModel::chooseParent(const QString &key)
 {
-    for (const JiraIssue &issue : std::as_const(m_parentCandidates)) {
+    for (const JiraIssue &issue : m_loader->parentCandidates()) {
         if (issue.key() == key) {
             setSelectedParent(issue);
             return;
