@@ -374,14 +374,6 @@ private:
     std::optional<CreateIssueResponse>
     settleUnconfirmedCreate(const SettledChange<QList<JiraIssue>, CreateIssueResponse> &settled,
                             const QString &summary, const QString &issueTypeId);
-    // The service, or the error a signed-out view model meets.
-    template<class Service>
-    static Service &signedIn(Service *service)
-    {
-        if (!service)
-            throw UserFacingError(tr("Not signed in."));
-        return *service;
-    }
 
     const QString m_projectKey;
     const Services m_services;

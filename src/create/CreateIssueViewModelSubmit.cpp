@@ -16,6 +16,7 @@
 #include "services/AbstractAttachmentService.h"
 #include "services/AbstractIssueService.h"
 #include "services/AttachmentError.h"
+#include "services/SignedInService.h"
 #include "services/UnconfirmedChangeNote.h"
 #include "services/UnconfirmedUploads.h"
 
@@ -66,9 +67,9 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     // The issue a create whose reply was lost may have made is searched
     // for, never asked for a second time.
     auto creating = settleChange<QList<JiraIssue>, CreateIssueResponse>(
-        [creator, fields] { return signedIn(creator).createIssue(CreateIssueRequest{fields}); },
+        [creator, fields] { return signedInService(creator).createIssue(CreateIssueRequest{fields}); },
         [issues, projectKey, sentSummary, sending] {
-            return signedIn(issues).searchIssues(UnconfirmedCreate::query(projectKey, sentSummary, sending.elapsed()),
+            return signedInService(issues).searchIssues(UnconfirmedCreate::query(projectKey, sentSummary, sending.elapsed()),
                                                  UnconfirmedCreate::maxCandidates);
         },
         [sentSummary, sentIssueTypeId](const QList<JiraIssue> &candidates) {
@@ -140,7 +141,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         auto uploading = sendChange<JiraIssue, JiraAttachment>(
             [attachments = m_services.attachments, key = created.key, attachment,
              progress = m_uploadStatus->progress()] {
-                return signedIn(attachments)
+                return signedInService(attachments)
                     .uploadAttachment(key, attachment.filename, attachment.source(), attachment.mimeType, progress);
             });
         const SettledChange<JiraIssue, JiraAttachment> sent = co_await uploading;
@@ -165,7 +166,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     std::optional<JiraIssue> issue;
     bool readBack = true;
     try {
-        auto reading = signedIn(m_services.issues).fetchIssue(created.key);
+        auto reading = signedInService(m_services.issues).fetchIssue(created.key);
         issue = co_await reading;
     } catch (const std::exception &e) {
         if (!self)

@@ -8,6 +8,7 @@
 #include "services/AbstractUserService.h"
 #include "services/FetchOrLog.h"
 #include "services/ProjectOptions.h"
+#include "services/SignedInService.h"
 
 #include <QPointer>
 
@@ -97,7 +98,7 @@ QCoro::Task<void> CreateSheetLoader::loadCreateMeta(QString issueTypeId)
     if (m_hooks.metaLoadStarted)
         m_hooks.metaLoadStarted();
     try {
-        auto fetching = signedIn(m_services.fields).fetchCreateMeta(m_projectKey, issueTypeId);
+        auto fetching = signedInService(m_services.fields).fetchCreateMeta(m_projectKey, issueTypeId);
         const CreateMetaResponse meta = co_await fetching;
         if (!self)
             co_return;
@@ -138,7 +139,7 @@ QCoro::Task<std::optional<JiraUser>> CreateSheetLoader::loadCurrentUser()
 {
     QPointer<CreateSheetLoader> self(this);
     auto fetching = fetchOrLog<JiraUser>(
-        this, [this] { return signedIn(m_services.users).fetchCurrentUser(); }, lcCreateIssueViewModel,
+        this, [this] { return signedInService(m_services.users).fetchCurrentUser(); }, lcCreateIssueViewModel,
         QStringLiteral("Failed to load current user"));
     const std::optional<JiraUser> user = co_await fetching;
     if (!self || !user)
@@ -170,7 +171,7 @@ QCoro::Task<void> CreateSheetLoader::loadParentCandidates(std::optional<JiraIssu
     const QString jql = ParentCandidateQuery::jql(
         m_projectKey, ParentCandidateQuery::parentIssueTypeNames(chosenType, m_options->issueTypes()));
     auto searching = fetchOrLog<QList<JiraIssue>>(
-        this, [this, jql] { return signedIn(m_services.issues).searchIssues(jql, 50); }, lcCreateIssueViewModel,
+        this, [this, jql] { return signedInService(m_services.issues).searchIssues(jql, 50); }, lcCreateIssueViewModel,
         QStringLiteral("Failed to load parent candidates"));
     const std::optional<QList<JiraIssue>> issues = co_await searching;
     if (!self)

@@ -124,14 +124,6 @@ private:
     void clearError();
     void setParentCandidates(const QList<JiraIssue> &issues);
     void setIsLoadingParents(bool loading);
-    // The service, or the error a signed-out sheet meets.
-    template<class Service>
-    static Service &signedIn(Service *service)
-    {
-        if (!service)
-            throw UserFacingError(tr("Not signed in."));
-        return *service;
-    }
 
     const QString m_projectKey;
     const Services m_services;

@@ -7,21 +7,9 @@
 #include "services/AbstractUserService.h"
 #include "services/Attempt.h"
 #include "services/FetchOrLog.h"
+#include "services/SignedInService.h"
 
 #include <QPointer>
-
-namespace {
-
-// The service, or the error a signed-out owner meets.
-template<class Service>
-Service &signedInService(Service *service)
-{
-    if (!service)
-        throw UserFacingError(ProjectOptions::tr("Not signed in."));
-    return *service;
-}
-
-} // namespace
 
 ProjectOptions::ProjectOptions(AbstractProjectService *projects, AbstractUserService *users,
                                QMessageLogger::CategoryFunction log, QObject *parent)
