@@ -149,6 +149,8 @@ void AppState::syncMainViewModel()
         dependencies.sessionDrafts = m_sessionDrafts;
         dependencies.boardTuning.givesMemoryBackAfterLoad =
             PerformanceTuning::boardGivesMemoryBack();
+        if (PerformanceTuning::regroupsReleasesLater())
+            dependencies.releaseRegroupDelay = std::chrono::milliseconds(100);
         m_mainViewModel = new MainViewModel(dependencies, this);
         IssueCommentThread *thread = m_mainViewModel->detail()->commentThread();
         connect(thread, &IssueCommentThread::keysBeingPostedChanged, this, &AppState::commentsBeingSentChanged);

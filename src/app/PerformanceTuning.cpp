@@ -14,7 +14,7 @@ namespace {
 
 using Piece = PerformanceTuning::Piece;
 
-constexpr std::array<std::pair<Piece, QLatin1String>, 8> tuningPieceNames{{
+constexpr std::array<std::pair<Piece, QLatin1String>, 9> tuningPieceNames{{
     {Piece::Heap, QLatin1String("heap")},
     {Piece::Atlas, QLatin1String("atlas")},
     {Piece::Plugins, QLatin1String("plugins")},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<Piece, QLatin1String>, 8> tuningPieceNames{{
     {Piece::BoardTrim, QLatin1String("boardtrim")},
     {Piece::GlThread, QLatin1String("glthread")},
     {Piece::PanelsAhead, QLatin1String("panelsahead")},
+    {Piece::Regroup, QLatin1String("regroup")},
 }};
 
 // Reads the switch: whether `piece` is on; with `warn`, logs every entry of
@@ -103,4 +104,9 @@ bool PerformanceTuning::makesGlContextOnAThread()
 bool PerformanceTuning::readsPanelsAhead()
 {
     return has(Piece::PanelsAhead);
+}
+
+bool PerformanceTuning::regroupsReleasesLater()
+{
+    return has(Piece::Regroup);
 }

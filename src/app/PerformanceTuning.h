@@ -38,6 +38,13 @@
 //   off the main thread, at the first quiet moment after the start
 //   (MainView.qml, through readsPanelsAhead). No bench times the first
 //   panel's opening yet.
+// - regroup: the sidebar's release list regroups 100 ms after the board
+//   shown changed (at most once per 100 ms) instead of at once, so a board
+//   chosen again reads its pages and draws its cards first (MainViewModel,
+//   through releaseRegroupDelay, main). bench_app_start, board chosen
+//   (quiet machine, 2 cores, two runs each): at 2,000 issues 88-89 ms
+//   (1.87-2.15x the raw fetch) without it against 66-69 ms (1.51x) with
+//   it; at 5,000 117-139 ms (1.54-1.74x) against 102-106 ms (1.17-1.26x).
 class PerformanceTuning : public QObject
 {
     Q_OBJECT
@@ -59,6 +66,7 @@ public:
         BoardTrim,   // "boardtrim"
         GlThread,    // "glthread"
         PanelsAhead, // "panelsahead"
+        Regroup,     // "regroup"
     };
 
     explicit PerformanceTuning(QObject *parent = nullptr);
@@ -83,4 +91,6 @@ public:
     static bool makesGlContextOnAThread();
     // Whether the main view reads the panels' files ahead.
     static bool readsPanelsAhead();
+    // Whether the release list regroups a moment after the board changed.
+    static bool regroupsReleasesLater();
 };

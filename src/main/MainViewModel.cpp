@@ -17,6 +17,7 @@
 #include "services/AbstractUserService.h"
 #include "services/SessionDrafts.h"
 
+#include <QTimer>
 #include <QUrl>
 
 #include <exception>
@@ -95,17 +96,27 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
         connect(m_preferences, &MainPreferences::columnOrderChanged, m_board, &BoardViewModel::applyColumnOrder);
     }
 
-    // The release list groups by the board the canvas shows, and by status
-    // while it shows none (a board not chosen yet, a list that failed):
-    // never by a board left from before.
-    const auto groupReleases = [this] {
-        const BoardViewModel::CanvasState shown = m_board->canvasState();
-        const bool boardShown = shown == BoardViewModel::CanvasState::Board
-                                || shown == BoardViewModel::CanvasState::NoMatchingIssues;
-        m_releases->setBoardColumns(boardShown ? m_board->columns() : QList<BoardColumn>());
+    // The release list follows the board shown. It leaves a board's
+    // columns at once; it takes a board's columns up at once, or once the
+    // wait the app set has passed since the first change (the board's own
+    // pages and cards go first; meanwhile the list keeps its grouping).
+    const auto regroup = [this] {
+        if (!m_releaseRegroup || !showsBoard()) {
+            if (m_releaseRegroup)
+                m_releaseRegroup->stop();
+            groupReleases();
+        } else if (!m_releaseRegroup->isActive()) {
+            m_releaseRegroup->start();
+        }
     };
-    connect(m_board, &BoardViewModel::columnsChanged, this, groupReleases);
-    connect(m_board, &BoardViewModel::canvasStateChanged, this, groupReleases);
+    if (dependencies.releaseRegroupDelay.count() > 0) {
+        m_releaseRegroup = new QTimer(this);
+        m_releaseRegroup->setSingleShot(true);
+        m_releaseRegroup->setInterval(dependencies.releaseRegroupDelay);
+        connect(m_releaseRegroup, &QTimer::timeout, this, &MainViewModel::groupReleases);
+    }
+    connect(m_board, &BoardViewModel::columnsChanged, this, regroup);
+    connect(m_board, &BoardViewModel::canvasStateChanged, this, regroup);
 
     connect(m_board, &BoardViewModel::isLoadingChanged, this, [this] {
         if (!m_board->isLoading() && !m_reopenIssueKey.isEmpty())
@@ -129,6 +140,20 @@ MainViewModel::MainViewModel(const Dependencies &dependencies, QObject *parent)
 }
 
 MainViewModel::~MainViewModel() = default;
+
+// The release list groups by the board the canvas shows, and by status while
+// it shows none (a board not chosen yet, a list that failed): never by a
+// board left from before.
+void MainViewModel::groupReleases()
+{
+    m_releases->setBoardColumns(showsBoard() ? m_board->columns() : QList<BoardColumn>());
+}
+
+bool MainViewModel::showsBoard() const
+{
+    const BoardViewModel::CanvasState shown = m_board->canvasState();
+    return shown == BoardViewModel::CanvasState::Board || shown == BoardViewModel::CanvasState::NoMatchingIssues;
+}
 
 // --- Properties -------------------------------------------------------------
 

@@ -22,6 +22,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <chrono>
 #include <QVariant>
 #include <QCoro/QCoroTask>
 
@@ -54,6 +56,8 @@ Q_MOC_INCLUDE("richtext/EditorPagePool.h")
 // project's people say that they failed, with Retry, and a failed list is
 // loaded again with each refresh of the board (its Retry, Ctrl+R). Every
 // assignment of an equal value notifies nothing.
+class QTimer;
+
 class MainViewModel : public QObject
 {
     Q_OBJECT
@@ -132,6 +136,10 @@ public:
         SessionDrafts *sessionDrafts = nullptr;
         // The app's tuning of the board.
         BoardTuning boardTuning;
+        // How long the release list waits after the board shown changed
+        // before it regroups (zero: at once). Changes within the wait are
+        // taken up by the one regroup.
+        std::chrono::milliseconds releaseRegroupDelay{0};
     };
 
     // Builds and wires the children and copies the remembered selection;
@@ -278,6 +286,10 @@ private:
     // written on) opens again.
     void takeUpEarlierSessionWork();
     void reopenKeptIssue();
+    // Groups the release list by the board shown, or by status while none is.
+    void groupReleases();
+    // Whether the canvas shows a board's columns.
+    bool showsBoard() const;
 
     Dependencies m_dependencies;
     QPointer<CreateIssueViewModel> m_createIssue;
@@ -286,6 +298,8 @@ private:
     ReleaseViewModel *m_releases;
     IssueDetailViewModel *m_detail;
     AutoRefreshController *m_autoRefresh;
+    // Set when the release list regroups a moment after a change.
+    QTimer *m_releaseRegroup = nullptr;
     // The selected project's people (its assignable users).
     ProjectOptions *m_people;
 

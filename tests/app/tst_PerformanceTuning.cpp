@@ -83,13 +83,14 @@ int probeTuning(int argc, char *argv[])
     say("boardtrim", PerformanceTuning::boardGivesMemoryBack());
     say("glthread", PerformanceTuning::makesGlContextOnAThread());
     say("panelsahead", reader->property("readsAhead").toBool());
+    say("regroup", PerformanceTuning::regroupsReleasesLater());
     return 0;
 }
 
 [[maybe_unused]] const bool probeRegistered = TestRegistry::add("tuning-probe", &probeTuning);
 
-const QStringList tuningPieces{"heap",      "atlas",    "plugins",    "prefetch",
-                               "memoryback", "boardtrim", "glthread", "panelsahead"};
+const QStringList tuningPieces{"heap",       "atlas",     "plugins",  "prefetch",   "memoryback",
+                               "boardtrim", "glthread", "panelsahead", "regroup"};
 
 struct ProbeRun
 {

@@ -161,10 +161,14 @@ private slots:
         QQuickItem *list = visibleItem(window->contentItem(), QStringLiteral("sidebarList"));
         QVERIFY(list);
         const QStringList orbitGroups{"To Do", "In Progress", "Review", "Done", "Not on this board"};
-        QTRY_VERIFY_WITH_TIMEOUT(hub->board()->totalIssueCount() > 0 && !releaseHeaders(list).isEmpty(),
-                                 loadTimeoutMs);
-        for (const QString &header : releaseHeaders(list))
-            QVERIFY2(orbitGroups.contains(header), qPrintable(header));
+        // The list regroups a moment after the board is shown.
+        const auto groupedByOrbit = [&] {
+            const QStringList headers = releaseHeaders(list);
+            return !headers.isEmpty()
+                   && std::all_of(headers.begin(), headers.end(),
+                                  [&](const QString &header) { return orbitGroups.contains(header); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hub->board()->totalIssueCount() > 0 && groupedByOrbit(), loadTimeoutMs);
 
         signedIn.addFault(QStringLiteral("GET /ex/jira/*/rest/agile/1.0/board=500"));
         QQuickItem *picker = visibleItem(window->contentItem(), QStringLiteral("projectPicker"));
