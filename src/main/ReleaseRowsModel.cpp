@@ -53,6 +53,15 @@ void ReleaseRowsModel::setGroups(const QList<ReleaseIssueGroup> &groups)
     setRows(rows);
 }
 
+int ReleaseRowsModel::rowOfIssue(const QString &key) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (!m_rows.at(i).header && m_rows.at(i).key == key)
+            return int(i);
+    }
+    return -1;
+}
+
 namespace {
 
 // A row's identity across updates: a header by its group, an issue by its key.

@@ -63,6 +63,8 @@ public:
     // two rows share an identity. Equal rows notify nothing.
     void setRows(const QList<Row> &rows);
     const QList<Row> &rows() const { return m_rows; }
+    // The row of the issue with this key, or -1.
+    Q_INVOKABLE int rowOfIssue(const QString &key) const;
 
     static Row issueRow(const JiraIssue &issue);
 

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -436,6 +437,77 @@ private slots:
         const QPointF centre = last->mapToScene(QPointF(last->width() / 2, last->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
         QCOMPARE(h.hub->board()->selectedIssueKey(), QStringLiteral("WEB-400"));
+        QML_VERIFY_NO_WARNINGS(loader);
+        item->setParentItem(nullptr);
+    }
+
+    // The list regroups under the keyboard (the board's columns came in
+    // another order): the keyboard stays with its issue, at its new row
+    // brought into sight, and that row stays the list's one Tab stop, so
+    // Tab leaves the list.
+    void theKeyboardFollowsItsIssueWhenTheListRegroups_data()
+    {
+        QTest::addColumn<int>("issueCount");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("moved up, in sight") << 6 << QStringLiteral("WEB-2");
+        QTest::newRow("moved out of sight") << 200 << QStringLiteral("WEB-5");
+    }
+
+    void theKeyboardFollowsItsIssueWhenTheListRegroups()
+    {
+        QFETCH(int, issueCount);
+        QFETCH(QString, key);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("activeFocusOnTab")));
+        MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
+        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
+        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
+        h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
+        h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
+        QList<JiraIssue> many;
+        for (int i = 1; i <= issueCount; ++i)
+            many.append(makeReleaseIssue(QStringLiteral("WEB-%1").arg(i), i % 2 ? "1" : "3", i % 2 ? "new" : "done"));
+        h.issues.searchAllReplies.queued.append({many, {}, {}});
+
+        AppCommands commands;
+        QmlViewLoader loader;
+        QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
+                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
+                                    {"commands", QVariant::fromValue(&commands)},
+                                    {"givesMemoryBack", true},
+                                    {"readsPanelsAhead", true}}));
+        QQuickWindow window;
+        QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
+        QVERIFY(item);
+        QQuickItem *list = findByName<QQuickItem>(view.get(), "sidebarList");
+        QVERIFY(list);
+        const auto inSight = [&](const QString &issue) {
+            QQuickItem *row = releaseRow(item, issue);
+            return row && row->isVisible()
+                   && row->mapToScene(QPointF(0, row->height())).y() <= list->mapToScene(QPointF(0, list->height())).y()
+                   && row->mapToScene(QPointF(0, 0)).y() >= list->mapToScene(QPointF(0, 0)).y();
+        };
+        const auto keyboardKey = [&window] {
+            QQuickItem *focused = window.activeFocusItem();
+            return focused && focused->isVisible() ? focused->property("issueKey").toString() : QString();
+        };
+        QTRY_VERIFY(inSight(key));
+        releaseRow(item, key)->forceActiveFocus(Qt::TabFocusReason);
+        QCOMPARE(keyboardKey(), key);
+
+        const BoardColumn done{"d", "Done", {"3"}, {}, std::nullopt, std::nullopt};
+        const BoardColumn toDo{"t", "To Do", {"1"}, {}, std::nullopt, std::nullopt};
+        const int before = h.hub->releases()->rows()->rowOfIssue(key);
+        h.hub->releases()->setBoardColumns({done, toDo});
+        QVERIFY(h.hub->releases()->rows()->rowOfIssue(key) != before);
+        QTRY_VERIFY(keyboardKey() == key && inSight(key));
+        QStringList tabStops;
+        for (QQuickItem *candidate : descendants(list)) {
+            if (candidate->isVisible() && candidate->activeFocusOnTab() && candidate->property("issueKey").isValid())
+                tabStops.append(candidate->property("issueKey").toString());
+        }
+        QCOMPARE(tabStops, QStringList{key});
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QTRY_VERIFY(window.activeFocusItem() && !list->isAncestorOf(window.activeFocusItem()));
         QML_VERIFY_NO_WARNINGS(loader);
         item->setParentItem(nullptr);
     }

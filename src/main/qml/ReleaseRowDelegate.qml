@@ -29,6 +29,12 @@ Item {
     signal issueChosen(string key)
     // Up or Down pressed with the keyboard on this row's issue.
     signal keyboardStepRequested(int step)
+    // The rows changed under the keyboard and took this row's issue out of
+    // sight: the list hands the keyboard to its issue's new row.
+    signal keyboardMovedAway(string key)
+    // The place of the row when its issue took the keyboard.
+    property int keyboardPlace: -1
+    onHasKeyboardChanged: keyboardPlace = hasKeyboard ? index : -1
     // The keyboard activity of the row's issue (false for a header row).
     readonly property bool hasKeyboard: issue.activeFocus
     function takeKeyboard() {
@@ -43,8 +49,11 @@ Item {
     // The list keeps rows that leave it and hands them to other issues. A
     // row put aside is only culled from drawing: it hides itself (out of
     // the accessibility tree too) and lets go of the keyboard, so keys never
-    // reach another issue through it.
+    // reach another issue through it. Put aside at another place than the
+    // one it took the keyboard at, it moved away rather than scrolled away.
     ListView.onPooled: {
+        if (issue.activeFocus && index !== keyboardPlace)
+            keyboardMovedAway(issueKey)
         issue.focus = false
         visible = false
     }

@@ -38,6 +38,17 @@ Rectangle {
         }
     }
 
+    // The rows changed under the keyboard and moved its issue out of sight
+    // (the list regrouped): the issue's row, wherever it is now, takes the
+    // keyboard back; the first issue row when the issue left the list.
+    function keyboardBackTo(key) {
+        const focused = root.Window.activeFocusItem
+        if (focused && focused !== scroll)
+            return // it went on meanwhile
+        const at = root.mainViewModel.releases.rows.rowOfIssue(key)
+        moveKeyboard(at >= 0 ? at - 1 : 0, 1)
+    }
+
     // One list scrolls the whole column: the sections above are its header,
     // the release's issues its rows, so only the rows in sight are made.
     ListView {
@@ -71,13 +82,19 @@ Rectangle {
             delegate: ReleaseRowDelegate {
                 width: scroll.width
                 selectedIssueKey: root.mainViewModel.board.selectedIssueKey
-                tabStop: index === root.keyboardRow
+                // The row with the keyboard is the one stop, also while the
+                // rows move under it (the list regroups): its place goes
+                // with it, and it never stops being one while it has the
+                // keyboard.
+                tabStop: index === root.keyboardRow || hasKeyboard
                 onIssueChosen: key => {
                     root.mainViewModel.selectIssue(key)
                     root.issueChosen(key)
                 }
                 onKeyboardStepRequested: step => root.moveKeyboard(index, step)
                 onHasKeyboardChanged: if (hasKeyboard) root.keyboardRow = index
+                onIndexChanged: if (hasKeyboard) root.keyboardRow = index
+                onKeyboardMovedAway: key => Qt.callLater(root.keyboardBackTo, key)
             }
         }
         footer: Item { width: 1; height: 12 }
