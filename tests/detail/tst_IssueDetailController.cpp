@@ -31,7 +31,7 @@ struct ControllerFixture : DetailViewModelFixture
 
     ControllerFixture()
     {
-        issues.issues.insert(QStringLiteral("PRJ-1"), makeDetailIssue(QStringLiteral("PRJ-1")));
+        issues.issueReplies.forArgument.insert(QStringLiteral("PRJ-1"), {makeDetailIssue(QStringLiteral("PRJ-1"))});
         controller.setUrlOpener([this](QUrl url) -> QCoro::Task<bool> {
             opened.append(url);
             co_return true;
@@ -321,7 +321,7 @@ void tst_IssueDetailController::pickersCloseBeforeTheySave()
     f.controller.openPriorityPicker();
     QVERIFY(f.controller.showPriorityPopover());
     const GatePtr gate = makeGate();
-    f.issues.updateHolds.append({gate, {}});
+    f.issues.updateReplies.queued.append({{}, gate});
     f.controller.choosePriority(QStringLiteral("2"));
     QVERIFY(!f.controller.showPriorityPopover()); // closed while the save runs
     QVERIFY(f.viewModel.fieldEdits()->isSaving());
@@ -407,7 +407,7 @@ void tst_IssueDetailController::fileAttachmentOpensInTheDesktopApplication()
     issue.mutableFields().attachment
         = QList<JiraAttachment>{makeDetailAttachment(QStringLiteral("10"), QStringLiteral("report.pdf"),
                                                      QStringLiteral("application/pdf"))};
-    f.issues.issues.insert(issue.key(), issue);
+    f.issues.issueReplies.forArgument.insert(issue.key(), {issue});
     f.controller.setIssueKey(issue.key());
     QTRY_COMPARE(f.viewModel.attachments().size(), 1);
     f.controller.setDownloader([](QUrl) -> QCoro::Task<QByteArray> { co_return QByteArrayLiteral("%PDF-1.4\n"); });
@@ -470,7 +470,7 @@ void tst_IssueDetailController::browserOpenThatFailsIsReported()
     } else {
         QTRY_COMPARE(f.controller.browserError(), error);
         // Another issue: the message was about the last one.
-        f.issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2")));
+        f.issues.issueReplies.forArgument.insert(QStringLiteral("PRJ-2"), {makeDetailIssue(QStringLiteral("PRJ-2"))});
         f.controller.setIssueKey(QStringLiteral("PRJ-2"));
         QCOMPARE(f.controller.browserError(), QString());
     }
