@@ -607,7 +607,7 @@ private slots:
         QGuiApplication::clipboard()->setMimeData(copied);
         QTest::keySequence(window, QKeySequence::Paste);
         QQuickItem *upload = nullptr;
-        QTRY_VERIFY((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 2 file(s)"))));
+        QTRY_VERIFY((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 2 files"))));
 
         signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/attachments=%2").arg(key, fault));
         scrollIntoView(upload);

@@ -5,6 +5,7 @@
 #include "support/TaskRunner.h"
 #include "DetailTestFakes.h"
 
+#include "core/TextCatalogue.h"
 #include "detail/CommentReply.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailFormat.h"
@@ -144,6 +145,8 @@ void tst_IssueDetailController::relativeDates_data()
     QTest::newRow("other zone") << "2024-06-15T13:00:00.000+0200" << "1 hr. ago";
     QTest::newRow("colon offset") << "2024-06-13T12:00:00.000+00:00" << "2 days ago";
     QTest::newRow("one day") << "2024-06-14T12:00:00Z" << "1 day ago";
+    QTest::newRow("one day ahead") << "2024-06-16T12:00:00Z" << "in 1 day";
+    QTest::newRow("days ahead") << "2024-06-18T13:00:00Z" << "in 3 days";
     QTest::newRow("weeks") << "2024-06-01T12:00:00.000+0000" << "2 wk. ago";
     QTest::newRow("future") << "2024-06-15T12:10:00.000+0000" << "in 10 min.";
     QTest::newRow("not a timestamp") << "yesterday" << "yesterday";
@@ -154,6 +157,9 @@ void tst_IssueDetailController::relativeDates()
 {
     QFETCH(QString, created);
     QFETCH(QString, text);
+    // The English catalogue gives "day" its singular and plural, as in the app.
+    const TextCatalogue catalogue;
+    QVERIFY(catalogue.isInstalled());
     const QDateTime now(QDate(2024, 6, 15), QTime(12, 0), Qt::UTC);
     QCOMPARE(IssueDetailFormat::relativeDateText(created, now), text);
 }
