@@ -63,7 +63,7 @@
 #include "app/PerformanceTuning.h"
 #include "core/HeapTuning.h"
 #include "api/ServerConfiguration.h"
-#include "api/TokenProvider.h"
+#include "support/FakeTokenProvider.h"
 #include "model/AgileBoardIssuesResponse.h"
 #include "model/JsonCodec.h"
 #include "services/BoardColumn.h"
@@ -112,15 +112,6 @@ constexpr int issueCount = 2000;
 constexpr int expectedPages = issueCount / BoardService::issuePageSize;
 constexpr int defaultRounds = 9;
 constexpr int taskTimeoutMs = 120000;
-
-class FixedTokenProvider : public TokenProvider
-{
-public:
-    QString token;
-    QCoro::Task<void> ensureValidToken() override { co_return; }
-    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
-    QCoro::Task<QString> currentAccessToken() override { co_return QString(token); }
-};
 
 // --- running tasks from main() ------------------------------------------------
 
@@ -767,7 +758,7 @@ struct BoardClient
         return configuration;
     }
 
-    FixedTokenProvider tokens;
+    FakeTokenProvider tokens;
     JiraAPIClient api;
     BoardService service;
 };

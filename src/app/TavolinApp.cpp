@@ -18,6 +18,7 @@
 #include "auth/SecretKeyring.h"
 #include "auth/TokenStore.h"
 #include "core/AppIdentity.h"
+#include "core/TextCatalogue.h"
 #include "richtext/WebEngineSetup.h"
 #include "services/DetachedTask.h"
 
@@ -43,7 +44,10 @@ const QString contentViewUrl = QStringLiteral("qrc:/qt/qml/Tavolin/app/ContentVi
 TavolinApp::TavolinApp(QObject *parent) : TavolinApp(Options(), parent) {}
 
 TavolinApp::TavolinApp(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_serverConfiguration(ServerConfiguration::load())
+    : QObject(parent),
+      m_catalogue(std::make_unique<TextCatalogue>()),
+      m_options(std::move(options)),
+      m_serverConfiguration(ServerConfiguration::load())
 {
     m_preferences = std::make_unique<PreferencesStore>(
         m_options.preferencesPath.isEmpty() ? PreferencesStore::defaultFilePath() : m_options.preferencesPath);

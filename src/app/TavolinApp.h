@@ -22,6 +22,7 @@ class QNetworkAccessManager;
 class QQmlApplicationEngine;
 class QQmlEngine;
 class SoftwareUpdater;
+class TextCatalogue;
 class WindowStateManager;
 
 // The application object: builds the object graph once, in this order —
@@ -98,6 +99,8 @@ private:
     bool showStartProblem(const QString &text);
     void restoreWindowFrame();
 
+    // First in, last out: every text the app makes, up to the windows' last, reads from it.
+    std::unique_ptr<TextCatalogue> m_catalogue;
     Options m_options;
     ServerConfiguration m_serverConfiguration;
     std::unique_ptr<PreferencesStore> m_preferences;

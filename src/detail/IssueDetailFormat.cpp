@@ -144,25 +144,22 @@ QString IssueDetailFormat::relativeDateText(const QString &created, const QDateT
     // Each amount in the largest unit it reaches. Every count fits an int:
     // the years of the latest date a timestamp can hold are far below it.
     const auto in = [magnitude](qint64 unit) { return int(magnitude / unit); };
-    QString amount;
+    // One whole text for each unit and direction, so a catalogue can give
+    // each its own word order and plural forms.
+    const bool past = seconds >= 0;
     if (magnitude >= 365 * 86400)
-        amount = tr("%n yr.", "", in(365 * 86400));
-    else if (magnitude >= 30 * 86400)
-        amount = tr("%n mo.", "", in(30 * 86400));
-    else if (magnitude >= 7 * 86400)
-        amount = tr("%n wk.", "", in(7 * 86400));
-    else if (magnitude >= 86400)
-        // The one unit whose English form changes with the count; until a
-        // catalogue gives the source language's plural forms, the singular
-        // is its own text.
-        amount = in(86400) == 1 ? tr("%n day", "", 1) : tr("%n days", "", in(86400));
-    else if (magnitude >= 3600)
-        amount = tr("%n hr.", "", in(3600));
-    else if (magnitude >= 60)
-        amount = tr("%n min.", "", in(60));
-    else
-        amount = tr("%n sec.", "", in(1));
-    return seconds >= 0 ? tr("%1 ago").arg(amount) : tr("in %1").arg(amount);
+        return past ? tr("%n yr. ago", "", in(365 * 86400)) : tr("in %n yr.", "", in(365 * 86400));
+    if (magnitude >= 30 * 86400)
+        return past ? tr("%n mo. ago", "", in(30 * 86400)) : tr("in %n mo.", "", in(30 * 86400));
+    if (magnitude >= 7 * 86400)
+        return past ? tr("%n wk. ago", "", in(7 * 86400)) : tr("in %n wk.", "", in(7 * 86400));
+    if (magnitude >= 86400)
+        return past ? tr("%n day(s) ago", "", in(86400)) : tr("in %n day(s)", "", in(86400));
+    if (magnitude >= 3600)
+        return past ? tr("%n hr. ago", "", in(3600)) : tr("in %n hr.", "", in(3600));
+    if (magnitude >= 60)
+        return past ? tr("%n min. ago", "", in(60)) : tr("in %n min.", "", in(60));
+    return past ? tr("%n sec. ago", "", in(1)) : tr("in %n sec.", "", in(1));
 }
 
 QString IssueDetailFormat::formatDate(const QString &timestamp)

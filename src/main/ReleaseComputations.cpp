@@ -107,16 +107,17 @@ std::optional<DueDescription> dueDescription(const std::optional<QString> &relea
         return std::nullopt;
     const QDate today = now.toTimeZone(zone).date();
     const qint64 days = today.daysTo(*date);
-    if (days == -1)
-        return DueDescription{QCoreApplication::translate("ReleaseComputations", "overdue by 1 day"), true};
-    if (days < -1)
-        return DueDescription{QCoreApplication::translate("ReleaseComputations", "overdue by %1 days").arg(-days), true};
+    // Four-digit years keep every count far inside an int.
+    if (days < 0)
+        return DueDescription{QCoreApplication::translate("ReleaseComputations", "overdue by %n day(s)", nullptr, int(-days)),
+                              true};
     if (days == 0)
         return DueDescription{QCoreApplication::translate("ReleaseComputations", "due today"), false};
     if (days == 1)
         return DueDescription{QCoreApplication::translate("ReleaseComputations", "due tomorrow"), false};
     if (days <= 7)
-        return DueDescription{QCoreApplication::translate("ReleaseComputations", "due in %1 days").arg(days), false};
+        return DueDescription{QCoreApplication::translate("ReleaseComputations", "due in %n day(s)", nullptr, int(days)),
+                              false};
     return DueDescription{QCoreApplication::translate("ReleaseComputations", "due %1").arg(shortDate(*date, locale)), false};
 }
 

@@ -104,7 +104,7 @@ void tst_ResendPause::aRateLimitHoldsTheOthersBack()
     QVERIFY(m_pause->holdsBack());
     QCoro::Task<void> waiter = waitThenMark(m_pause.get(), &waited);
     QCOMPARE(m_held.asked, QList<qint64>{2000});
-    QTest::qWait(20);
+    QTest::qWait(20); // a waiter the pause failed to hold would have gone on by now
     QVERIFY(!waited);
 
     m_held.release(0);
@@ -164,7 +164,7 @@ void tst_ResendPause::aPauseThatBeginsAsOneEndsIsWaitedForToo()
     m_held.release(0);
     QTRY_VERIFY(firstWaited);
     QCOMPARE(m_held.asked, (QList<qint64>{2000, 3000}));
-    QTest::qWait(20);
+    QTest::qWait(20); // a second waiter the new pause failed to hold would have gone on by now
     QVERIFY(m_pause->holdsBack());
     QVERIFY(!secondWaited);
 

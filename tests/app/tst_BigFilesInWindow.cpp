@@ -162,7 +162,7 @@ private slots:
 
         bigfiles::pasteFile(window, path);
         QQuickItem *upload = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 1 file(s)"))),
+        QTRY_VERIFY_WITH_TIMEOUT((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 1 file"))),
                                  loadTimeoutMs);
         QCOMPARE(detail->fieldEdits()->saveErrorText(), QString());
         QTRY_COMPARE(bigfiles::pendingSizeText(window->contentItem(), QStringLiteral("screen-recording.mp4")),
@@ -290,7 +290,7 @@ private slots:
 
         bigfiles::pasteFile(window, path);
         QQuickItem *upload = nullptr;
-        QTRY_VERIFY((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 1 file(s)"))));
+        QTRY_VERIFY((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 1 file"))));
         scrollIntoView(upload);
         click(upload);
         // Said beside the Upload button the user pressed, in sight with it,
@@ -346,7 +346,7 @@ private slots:
         signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/attachments=retry-after=4*1").arg(key));
         bigfiles::pasteFile(window, path);
         QQuickItem *upload = nullptr;
-        QTRY_VERIFY((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 1 file(s)"))));
+        QTRY_VERIFY((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 1 file"))));
         scrollIntoView(upload);
         click(upload);
 
@@ -396,7 +396,7 @@ private slots:
         const qsizetype before = detail->attachments().size();
         bigfiles::pasteFile(window, path);
         QTRY_COMPARE(bigfiles::pendingSizeText(window->contentItem(), QStringLiteral("notes.txt")), text);
-        QQuickItem *upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 1 file(s)"));
+        QQuickItem *upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 1 file"));
         QVERIFY(upload);
         scrollIntoView(upload);
         click(upload);

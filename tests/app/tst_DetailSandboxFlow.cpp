@@ -263,7 +263,7 @@ void DetailSandboxFlowTest::openEditTransitionCommentUpload()
     QCOMPARE(detail->commentThread()->comments().last().body, std::optional(written));
     QTRY_VERIFY(item(QStringLiteral("commentsTitle"))->property("text").toString().contains(QString::number(commentsBefore + 1)));
 
-    // --- Upload: a picture chosen for upload, "Upload 1 file(s)" ----------------
+    // --- Upload: a picture chosen for upload, "Upload 1 file" ----------------
     QImage picture(24, 16, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     const QString path = m_dir.filePath(QStringLiteral("resize.png"));

@@ -3,6 +3,7 @@
 // its reply short. The app never sends the change a second time; it says in
 // one sentence that the server did not confirm it and shows what the site
 // holds (the comment list, the card's column, the board with the new issue).
+#include "SentOnceSite.h"
 #include "support/EditorPages.h"
 #include "support/QmlWarningRecorder.h"
 #include "support/QuickItems.h"
@@ -55,22 +56,6 @@ void lostAnswers()
     QTest::addColumn<QString>("fault");
     QTest::newRow("dropped") << "act-then-drop";
     QTest::newRow("cut") << "act-then-cut";
-}
-
-JiraSite *site(SignedInApp &signedIn)
-{
-    return signedIn.sandbox.site(signedIn.sandbox.cloudId());
-}
-
-// How many of the site's comments on `key` hold `text`.
-int commentsOnSiteWith(SignedInApp &signedIn, const QString &key, const QString &text)
-{
-    const QJsonArray comments =
-        site(signedIn)->issueJson(key)[QStringLiteral("fields")][QStringLiteral("comment")][QStringLiteral("comments")]
-            .toArray();
-    return int(std::count_if(comments.cbegin(), comments.cend(), [&](const QJsonValue &comment) {
-        return QString::fromUtf8(QJsonDocument(comment[QStringLiteral("body")].toObject()).toJson()).contains(text);
-    }));
 }
 
 QQuickItem *cardOf(QQuickWindow *window, const QString &key)
@@ -154,45 +139,6 @@ void archiveFromPanel(QQuickWindow *window)
     click(confirm);
 }
 
-// Deletes the issue on the site as another user would, over HTTP.
-bool deleteOnSite(SignedInApp &signedIn, const QString &key)
-{
-    QNetworkAccessManager network;
-    QUrl url = signedIn.sandbox.baseUrl();
-    url.setPath(QStringLiteral("/ex/jira/%1/rest/api/3/issue/%2").arg(signedIn.sandbox.cloudId(), key));
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + signedIn.sandbox.issueAccessToken().toUtf8());
-    std::unique_ptr<QNetworkReply> reply(network.deleteResource(request));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    return finished.wait(loadTimeoutMs) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 204;
-}
-
-// Archives the issue on the site as another user would, over HTTP.
-bool archiveOnSite(SignedInApp &signedIn, const QString &key)
-{
-    QNetworkAccessManager network;
-    QUrl url = signedIn.sandbox.baseUrl();
-    url.setPath(QStringLiteral("/ex/jira/%1/rest/api/3/issue/archive").arg(signedIn.sandbox.cloudId()));
-    QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + signedIn.sandbox.issueAccessToken().toUtf8());
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("issueIdsOrKeys"), QJsonArray{key}}}).toJson();
-    std::unique_ptr<QNetworkReply> reply(network.put(request, body));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    return finished.wait(loadTimeoutMs) && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200
-           && signedIn.sandbox.site(signedIn.sandbox.cloudId())->isArchived(key);
-}
-
-// The names of the files the site holds on `key`, in order.
-QStringList filesOnSite(SignedInApp &signedIn, const QString &key)
-{
-    QStringList names;
-    const QJsonArray files = site(signedIn)->issueJson(key)[QStringLiteral("fields")][QStringLiteral("attachment")].toArray();
-    for (const QJsonValue &file : files)
-        names.append(file[QStringLiteral("filename")].toString());
-    return names;
-}
-
 } // namespace sentonce
 
 class SentOnceInWindowTest : public QObject
@@ -251,9 +197,10 @@ private slots:
                                 "posted."));
         QVERIFY(notice->property("color").value<QColor>() != QColor(QStringLiteral("#c9372c")));
         QVERIFY(!visibleItem(window->contentItem(), QStringLiteral("commentError")));
-        QTest::qWait(1000); // a resent post would have arrived by now
-
-        QCOMPARE(sentonce::requestsTo(signedIn, "POST", QRegularExpression(QStringLiteral("/issue/%1/comment$").arg(key))), 1);
+        const QRegularExpression commentPath(QStringLiteral("/issue/%1/comment$").arg(key));
+        // The comments' read-back after the post is the end of the post.
+        QTRY_VERIFY(readBackAfterSend(signedIn, "POST", commentPath, "GET", commentPath));
+        QCOMPARE(sentonce::requestsTo(signedIn, "POST", commentPath), 1);
         QCOMPARE(sentonce::commentsOnSiteWith(signedIn, key, text), 1);
         QCOMPARE(detail->commentThread()->commentCount(), shownBefore + 1);
         QTRY_VERIFY(!visibleItem(window->contentItem(), QStringLiteral("addCommentButton"))->isEnabled());
@@ -412,10 +359,11 @@ private slots:
                  qPrintable(notice->property("text").toString()));
         QVERIFY(!board->hasMoveError());
         QVERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("Move Not Confirmed")));
-        QTest::qWait(1000); // a resent transition would have arrived by now
-        QCOMPARE(sentonce::requestsTo(signedIn, "POST",
-                                      QRegularExpression(QStringLiteral("/issue/%1/transitions$").arg(key))),
-                 1);
+        const QRegularExpression transitionPath(QStringLiteral("/issue/%1/transitions$").arg(key));
+        // The issue's read-back after the transition is the end of the transition.
+        QTRY_VERIFY(readBackAfterSend(signedIn, "POST", transitionPath, "GET",
+                                                QRegularExpression(QStringLiteral("/issue/%1$").arg(key))));
+        QCOMPARE(sentonce::requestsTo(signedIn, "POST", transitionPath), 1);
         QVERIFY(sentonce::site(signedIn)->issueJson(key)[QStringLiteral("fields")][QStringLiteral("status")][QStringLiteral("id")]
                 != statusBefore);
         // The card stays where the site has it: the column it was dragged to.
@@ -489,8 +437,11 @@ private slots:
                                           "issue: it is archived or deleted.")
                          : QStringLiteral("The server did not confirm the delete of HBR-9, so Tavolin re-read the "
                                           "issue: it is deleted."));
-        QTest::qWait(1000); // a request sent again would have arrived by now
-        QCOMPARE(sentonce::requestsTo(signedIn, method, QRegularExpression(QRegularExpression::escape(path) + u'$')), 1);
+        const QRegularExpression removalPath(QRegularExpression::escape(path) + u'$');
+        // The issue's read-back after the removal is the end of the removal.
+        QTRY_VERIFY(readBackAfterSend(signedIn, method, removalPath, "GET",
+                                                QRegularExpression(QStringLiteral("/issue/%1$").arg(key))));
+        QCOMPARE(sentonce::requestsTo(signedIn, method, removalPath), 1);
         if (archive)
             QVERIFY(sentonce::site(signedIn)->isArchived(key));
         else
@@ -656,16 +607,18 @@ private slots:
         QGuiApplication::clipboard()->setMimeData(copied);
         QTest::keySequence(window, QKeySequence::Paste);
         QQuickItem *upload = nullptr;
-        QTRY_VERIFY((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 2 file(s)"))));
+        QTRY_VERIFY((upload = visibleItemWithText(window->contentItem(), QStringLiteral("Upload 2 files"))));
 
         signedIn.addFault(QStringLiteral("POST /ex/jira/*/rest/api/3/issue/%1/attachments=%2").arg(key, fault));
         scrollIntoView(upload);
         click(upload);
         QTRY_VERIFY_WITH_TIMEOUT(!detail->isUploadingAttachments() && detail->attachments().size() == before.size() + 2,
                                  loadTimeoutMs);
-        QTest::qWait(1000); // a resent upload would have arrived by now
-        QCOMPARE(sentonce::requestsTo(signedIn, "POST", QRegularExpression(QStringLiteral("/issue/%1/attachments$").arg(key))),
-                 2);
+        const QRegularExpression uploadPath(QStringLiteral("/issue/%1/attachments$").arg(key));
+        // The issue's read-back after the last upload is the end of the uploads.
+        QTRY_VERIFY(readBackAfterSend(signedIn, "POST", uploadPath, "GET",
+                                                QRegularExpression(QStringLiteral("/issue/%1$").arg(key))));
+        QCOMPARE(sentonce::requestsTo(signedIn, "POST", uploadPath), 2);
         QCOMPARE(sentonce::filesOnSite(signedIn, key),
                  before + (QStringList{QStringLiteral("plan.txt"), QStringLiteral("notes.txt")}));
         QCOMPARE(detail->pendingAttachmentCount(), 0);
@@ -797,10 +750,10 @@ private slots:
             QVERIFY(create->isEnabled());
             QTRY_VERIFY_WITH_TIMEOUT(!board->isLoading(), loadTimeoutMs);
         }
-        QTest::qWait(1000); // a resent create would have arrived by now
+        // The site searched for it after the create: the end of the create.
+        QTRY_VERIFY(readBackAfterSend(signedIn, "POST", createPath, "GET",
+                                                QRegularExpression(QStringLiteral("/rest/api/3/search/jql$"))));
         QCOMPARE(sentonce::requestsTo(signedIn, "POST", createPath), 1);
-        // The site was searched for it.
-        QVERIFY(sentonce::requestsTo(signedIn, "GET", QRegularExpression(QStringLiteral("/rest/api/3/search/jql$"))) > 0);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }
 };

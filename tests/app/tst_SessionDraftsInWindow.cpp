@@ -142,7 +142,10 @@ private slots:
             return;
         hub = app.appState()->mainViewModel();
         QTRY_VERIFY_WITH_TIMEOUT(hub->board()->totalIssueCount() > 0, loadTimeoutMs);
-        QTest::qWait(1000); // the account is read and nothing comes back
+        // The account is read (the drafts know it) with the board loaded: a
+        // draft kept for it would have opened its issue by then.
+        QTRY_VERIFY_WITH_TIMEOUT(!app.appState()->sessionDrafts()->accountId().isEmpty() && !hub->board()->isLoading(),
+                                 loadTimeoutMs);
         QCOMPARE(hub->board()->selectedIssueKey(), QString());
         QVERIFY(!app.appState()->hasUnsentDrafts());
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);

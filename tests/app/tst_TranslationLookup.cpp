@@ -6,6 +6,7 @@
 #include "auth/OAuthError.h"
 #include "auth/SignInMessages.h"
 #include "board/MoveIssueError.h"
+#include "core/TextCatalogue.h"
 #include "create/CreateIssueRequestBuilder.h"
 #include "main/ReleaseComputations.h"
 #include "services/AttachmentError.h"
@@ -108,7 +109,40 @@ private slots:
         const auto due = ReleaseComputations::dueDescription(
             QStringLiteral("2025-03-12"), now, QTimeZone::utc(), QLocale(QLocale::English));
         QVERIFY(due);
-        QCOMPARE(due->text, marked(QStringLiteral("due in 2 days")));
+        QCOMPARE(due->text, marked(QStringLiteral("due in 2 day(s)")));
+    }
+
+    // The English catalogue the app installs at start gives each text that
+    // holds a count its singular and its plural (the views' texts under
+    // their file's name).
+    void catalogueGivesSingularAndPlural_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shown");
+        const QString upload = QStringLiteral("Upload %n file(s)");
+        const QString chosen = QStringLiteral("%n file(s) chosen");
+        QTest::newRow("upload one") << "DetailAttachmentsSection" << upload << 1 << "Upload 1 file";
+        QTest::newRow("upload two") << "DetailAttachmentsSection" << upload << 2 << "Upload 2 files";
+        QTest::newRow("chosen none") << "FileChooserDialog" << chosen << 0 << "0 files chosen";
+        QTest::newRow("chosen one") << "FileChooserDialog" << chosen << 1 << "1 file chosen";
+        QTest::newRow("chosen three") << "FileChooserDialog" << chosen << 3 << "3 files chosen";
+        QTest::newRow("a day ago") << "IssueDetailFormat" << "%n day(s) ago" << 1 << "1 day ago";
+        QTest::newRow("in two days") << "IssueDetailFormat" << "in %n day(s)" << 2 << "in 2 days";
+        QTest::newRow("overdue a day") << "ReleaseComputations" << "overdue by %n day(s)" << 1 << "overdue by 1 day";
+        QTest::newRow("due in a week") << "ReleaseComputations" << "due in %n day(s)" << 7 << "due in 7 days";
+    }
+
+    void catalogueGivesSingularAndPlural()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(int, count);
+        QFETCH(QString, shown);
+        const TextCatalogue catalogue;
+        QVERIFY(catalogue.isInstalled());
+        QCOMPARE(QCoreApplication::translate(qPrintable(context), qPrintable(source), nullptr, count), shown);
     }
 
     // A check over the sources: the first line of each binding of a label,

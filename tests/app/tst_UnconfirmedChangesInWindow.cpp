@@ -177,7 +177,9 @@ private slots:
         QVERIFY(!board->hasMoveError());
         QVERIFY(!visibleItemWithText(window->contentItem(), QStringLiteral("Move Not Confirmed")));
         QVERIFY(board->pendingIssueKeys().isEmpty());
-        QTest::qWait(1000); // a rank sent again would have arrived by now
+        // The order's read-back after the rank is the end of the rank.
+        QTRY_VERIFY(readBackAfterSend(signedIn, "PUT", QRegularExpression(QStringLiteral("/agile/1\\.0/issue/rank$")), "GET",
+                                      QRegularExpression(QStringLiteral("/api/3/search/jql$"))));
         QCOMPARE(requestsTo(signedIn, "PUT", QStringLiteral("/agile/1.0/issue/rank")), 1);
         const QStringList ranked = siteOf(signedIn)->rankedKeys(QStringLiteral("HBR"));
         QVERIFY(ranked.indexOf(moved) < ranked.indexOf(first));
@@ -250,7 +252,9 @@ private slots:
         QVERIFY(tick);
         QVERIFY(!tick->isVisible());
         QTest::keyClick(window, Qt::Key_Escape);
-        QTest::qWait(1000); // a transition sent again would have arrived by now
+        // The issue's read-back after the transition is the end of the transition.
+        QTRY_VERIFY(readBackAfterSend(signedIn, "POST", QRegularExpression(QStringLiteral("/issue/%1/transitions$").arg(key)),
+                                      "GET", QRegularExpression(QStringLiteral("/api/3/issue/%1$").arg(key))));
         QCOMPARE(requestsTo(signedIn, "POST", QStringLiteral("/issue/%1/transitions").arg(key)), 1);
         QML_VERIFY_NO_RECORDED_WARNINGS(qml);
     }

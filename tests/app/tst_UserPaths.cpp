@@ -222,7 +222,7 @@ private slots:
         // The panel's attachment picker: a picture and a text file chosen
         // together in "Add files...", the text file pasted once more; all
         // show as tiles, the text files are removed on their tiles, the
-        // picture goes up with "Upload 1 file(s)".
+        // picture goes up with "Upload 1 file".
         QTemporaryDir files;
         const QString picturePath = files.filePath(QStringLiteral("whiteboard.png"));
         {
@@ -277,7 +277,7 @@ private slots:
         QGuiApplication::clipboard()->setMimeData(pasted);
         QTest::keySequence(window, QKeySequence::Paste);
         QTRY_COMPARE(detail->pendingAttachmentCount(), 3);
-        QTRY_VERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Upload 3 file(s)")));
+        QTRY_VERIFY(visibleItemWithText(window->contentItem(), QStringLiteral("Upload 3 files")));
         // Tiles: the picture shows itself, the text file its icon.
         QQuickItem *pictureTile = nullptr;
         QTRY_VERIFY((pictureTile = visibleItemWithText(picker, QStringLiteral("whiteboard.png")))
@@ -331,7 +331,7 @@ private slots:
         const int attachmentsBefore = int(detail->attachments().size());
         QQuickItem *upload = visibleItem(window->contentItem(), QStringLiteral("uploadButton"));
         QVERIFY(upload);
-        QCOMPARE(upload->property("text").toString(), QStringLiteral("Upload 1 file(s)"));
+        QCOMPARE(upload->property("text").toString(), QStringLiteral("Upload 1 file"));
         settleIntoView(upload);
         click(upload);
         QTRY_VERIFY_WITH_TIMEOUT(detail->attachments().size() == attachmentsBefore + 1, loadTimeoutMs);

@@ -65,10 +65,10 @@ struct DetailPanelFixture : DetailViewModelFixture
         });
         viewModel.setStoryPointsSources([] { return std::optional<AgileBoardConfiguration>(); },
                                         [] { return QList<JiraField>{storyPointsFieldDefinition()}; });
-        issues.issues.insert(QStringLiteral("PRJ-1"), makeDetailIssue(QStringLiteral("PRJ-1"), QStringLiteral("First")));
-        issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2"), QStringLiteral("Second")));
-        comments.comments.insert(QStringLiteral("PRJ-1"), {makeDetailComment(QStringLiteral("1"), QStringLiteral("one"))});
-        comments.comments.insert(QStringLiteral("PRJ-2"), {makeDetailComment(QStringLiteral("2"), QStringLiteral("two"))});
+        issues.issueReplies.forArgument.insert(QStringLiteral("PRJ-1"), {makeDetailIssue(QStringLiteral("PRJ-1"), QStringLiteral("First"))});
+        issues.issueReplies.forArgument.insert(QStringLiteral("PRJ-2"), {makeDetailIssue(QStringLiteral("PRJ-2"), QStringLiteral("Second"))});
+        comments.commentReplies.forArgument.insert(QStringLiteral("PRJ-1"), {{makeDetailComment(QStringLiteral("1"), QStringLiteral("one"))}});
+        comments.commentReplies.forArgument.insert(QStringLiteral("PRJ-2"), {{makeDetailComment(QStringLiteral("2"), QStringLiteral("two"))}});
     }
 
     void open(const QString &key) { await(viewModel.loadIssue(key)); }

@@ -23,7 +23,7 @@ struct ComposerFixture : DetailViewModelFixture
 
     ComposerFixture()
     {
-        issues.issues.insert(QStringLiteral("PRJ-1"), makeDetailIssue(QStringLiteral("PRJ-1")));
+        issues.issueReplies.forArgument.insert(QStringLiteral("PRJ-1"), {makeDetailIssue(QStringLiteral("PRJ-1"))});
         controller.setViewModel(&viewModel);
         controller.setIssueKey(QStringLiteral("PRJ-1"));
         QTRY_VERIFY(viewModel.issue().has_value());
@@ -49,7 +49,7 @@ void tst_CommentComposer::composer()
     JiraComment comment;
     comment.id = QStringLiteral("7");
     comment.body = ADFDocument::fromPlainText(QStringLiteral("Looks good"));
-    f.comments.comments.insert(QStringLiteral("PRJ-1"), {comment});
+    f.comments.commentReplies.forArgument.insert(QStringLiteral("PRJ-1"), {{comment}});
     await(f.viewModel.reload());
     ADFDocumentBinding *content = f.composer->commentContent();
     QSignalSpy changes(f.composer, &CommentComposer::composerChanged);
@@ -87,7 +87,7 @@ void tst_CommentComposer::composer()
     ADFDocument reply = quote;
     reply.content.last() = ADFNode::paragraph({ADFNode::text(QStringLiteral("Thanks"), {ADFMark::strong()})});
     content->setDocument(reply);
-    f.comments.addHolds.append({{}, QStringLiteral("Offline")});
+    f.comments.addReplies.queued.append({{}, QStringLiteral("Offline")});
     await(f.composer->submitComment());
     QCOMPARE(f.composer->commentDocument(), std::optional(reply));
     QVERIFY(f.composer->isReplying());
@@ -95,7 +95,7 @@ void tst_CommentComposer::composer()
 
     // A second submit while one runs starts nothing; success empties the composer.
     const GatePtr gate = makeGate();
-    f.comments.addHolds.append({gate, {}});
+    f.comments.addReplies.queued.append({{}, {}, gate});
     auto first = f.composer->submitComment();
     QVERIFY(f.composer->isSubmittingComment());
     await(f.composer->submitComment());
@@ -117,11 +117,11 @@ void tst_CommentComposer::eachIssueHasItsOwnComposer()
     SessionDrafts drafts;
     drafts.beginSession(QStringLiteral("cloud-1"));
     f.viewModel.setSessionDrafts(&drafts);
-    f.issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2")));
+    f.issues.issueReplies.forArgument.insert(QStringLiteral("PRJ-2"), {makeDetailIssue(QStringLiteral("PRJ-2"))});
     JiraComment comment;
     comment.id = QStringLiteral("7");
     comment.body = ADFDocument::fromPlainText(QStringLiteral("Looks good"));
-    f.comments.comments.insert(QStringLiteral("PRJ-1"), {comment});
+    f.comments.commentReplies.forArgument.insert(QStringLiteral("PRJ-1"), {{comment}});
     await(f.viewModel.reload());
     ADFDocumentBinding *content = f.composer->commentContent();
     const auto show = [&f](const QString &key) {
@@ -167,8 +167,8 @@ void tst_CommentComposer::eachIssueHasItsOwnComposer()
     content->setDocument(ADFDocument::fromPlainText(QStringLiteral("Second thoughts")));
     QCOMPARE(CommentComposer::issueWithComposerDraft(&drafts), QStringLiteral("PRJ-2"));
     DetailViewModelFixture next;
-    next.issues.issues = f.issues.issues;
-    next.comments.comments = f.comments.comments;
+    next.issues.issueReplies.forArgument = f.issues.issueReplies.forArgument;
+    next.comments.commentReplies.forArgument = f.comments.commentReplies.forArgument;
     next.viewModel.setSessionDrafts(&drafts);
     CommentComposer *freshComposer = next.viewModel.commentThread()->composer();
     IssueDetailController fresh;
@@ -207,15 +207,14 @@ void tst_CommentComposer::postEndsOnTheIssueItWasWrittenOn()
     SessionDrafts drafts;
     drafts.beginSession(QStringLiteral("cloud-1"));
     f.viewModel.setSessionDrafts(&drafts);
-    f.issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2")));
+    f.issues.issueReplies.forArgument.insert(QStringLiteral("PRJ-2"), {makeDetailIssue(QStringLiteral("PRJ-2"))});
     ADFDocumentBinding *content = f.composer->commentContent();
     const ADFDocument written = ADFDocument::fromPlainText(QStringLiteral("Deployed on Friday"));
     content->setDocument(written);
 
     const GatePtr gate = makeGate();
-    f.comments.addHolds.append({gate, outcome == 1 ? QStringLiteral("Offline") : QString()});
-    if (outcome == 2)
-        f.comments.nextPost = DetailCommentService::Unconfirmed::Stored;
+    const QString postError = outcome == 1 ? QStringLiteral("Offline") : outcome == 2 ? FakeCommentService::unconfirmed : QString();
+    f.comments.addReplies.queued.append({{}, postError, gate});
     auto post = f.composer->submitComment();
     QVERIFY(f.composer->isSubmittingComment());
 
@@ -226,7 +225,7 @@ void tst_CommentComposer::postEndsOnTheIssueItWasWrittenOn()
     const ADFDocument other = ADFDocument::fromPlainText(QStringLiteral("Typed on two"));
     content->setDocument(other);
     if (outcome == 2)
-        f.comments.fetchHolds.append({{}, QStringLiteral("Offline")}); // the re-read after the post
+        f.comments.commentReplies.queued.append({{}, QStringLiteral("Offline")}); // the re-read after the post
     gate->release();
     await(std::move(post));
 

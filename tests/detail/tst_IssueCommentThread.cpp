@@ -43,11 +43,11 @@ void tst_IssueCommentThread::failedCommentsCountAsNotLoaded()
     QFETCH(int, shown);
     DetailPanelFixture f;
     if (!afterPost)
-        f.comments.fetchHolds.append({{}, QStringLiteral("Comments unavailable")});
+        f.comments.commentReplies.queued.append({{}, QStringLiteral("Comments unavailable")});
     f.open(QStringLiteral("PRJ-1"));
     if (afterPost) {
-        f.comments.nextPost = DetailCommentService::Unconfirmed::Stored;
-        f.comments.fetchHolds.append({{}, QStringLiteral("Offline")});
+        f.comments.addReplies.queued.append({{}, FakeCommentService::unconfirmed});
+        f.comments.commentReplies.queued.append({{}, QStringLiteral("Offline")});
         QVERIFY(!await(f.viewModel.commentThread()->addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))));
     }
     QVERIFY(f.viewModel.commentThread()->commentsFailedToLoad());
@@ -63,7 +63,7 @@ void tst_IssueCommentThread::failedCommentsCountAsNotLoaded()
     QCOMPARE(f.viewModel.commentThread()->comments().size(), shown);
     QVERIFY(!f.viewModel.commentThread()->commentsFailedToLoad());
     QVERIFY(!f.viewModel.commentThread()->isLoadingComments());
-    QCOMPARE(f.issues.fetchCalls.size(), 1);
+    QCOMPARE(f.issues.issueCalls.size(), 1);
     QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("typed"));
     QCOMPARE(analyticsEventNames(f.analytics).count(QStringLiteral("issue_opened")), 1);
 
@@ -80,7 +80,7 @@ void tst_IssueCommentThread::addComment()
     QVERIFY(f.comments.addCalls.isEmpty());
 
     f.open(QStringLiteral("PRJ-1"));
-    f.comments.addHolds.append({{}, QStringLiteral("Offline")});
+    f.comments.addReplies.queued.append({{}, QStringLiteral("Offline")});
     QVERIFY(!await(f.viewModel.commentThread()->addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))));
     QCOMPARE(f.viewModel.error(), std::optional<QString>(QStringLiteral("Failed to add comment: Offline")));
     QCOMPARE(f.viewModel.commentThread()->comments().size(), 1);
@@ -93,7 +93,7 @@ void tst_IssueCommentThread::addComment()
 
     // A post that ends after the user moved on is not added to the new issue.
     const GatePtr gate = makeGate();
-    f.comments.addHolds.append({gate, {}});
+    f.comments.addReplies.queued.append({{}, {}, gate});
     auto post = f.viewModel.commentThread()->addComment(ADFDocument::fromPlainText(QStringLiteral("Late")));
     f.open(QStringLiteral("PRJ-2"));
     gate->release();
@@ -131,9 +131,9 @@ void tst_IssueCommentThread::unconfirmedCommentIsLookedFor()
     DetailPanelFixture f;
     f.open(QStringLiteral("PRJ-1"));
     QCOMPARE(f.viewModel.commentThread()->comments().size(), 1);
-    f.comments.nextPost = situation == 1 ? DetailCommentService::Unconfirmed::Lost : DetailCommentService::Unconfirmed::Stored;
+    f.comments.addReplies.queued.append({{}, situation == 1 ? FakeCommentService::lost : FakeCommentService::unconfirmed});
     if (situation == 2)
-        f.comments.fetchHolds.append({{}, QStringLiteral("Offline")});
+        f.comments.commentReplies.queued.append({{}, QStringLiteral("Offline")});
     const int fetchesBefore = int(f.comments.fetchCalls.size());
 
     QCOMPARE(await(f.viewModel.commentThread()->addComment(ADFDocument::fromPlainText(QStringLiteral("Hello")))), added);

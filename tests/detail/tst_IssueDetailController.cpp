@@ -5,6 +5,7 @@
 #include "support/TaskRunner.h"
 #include "DetailTestFakes.h"
 
+#include "core/TextCatalogue.h"
 #include "detail/CommentReply.h"
 #include "detail/IssueDetailController.h"
 #include "detail/IssueDetailFormat.h"
@@ -31,7 +32,7 @@ struct ControllerFixture : DetailViewModelFixture
 
     ControllerFixture()
     {
-        issues.issues.insert(QStringLiteral("PRJ-1"), makeDetailIssue(QStringLiteral("PRJ-1")));
+        issues.issueReplies.forArgument.insert(QStringLiteral("PRJ-1"), {makeDetailIssue(QStringLiteral("PRJ-1"))});
         controller.setUrlOpener([this](QUrl url) -> QCoro::Task<bool> {
             opened.append(url);
             co_return true;
@@ -144,6 +145,8 @@ void tst_IssueDetailController::relativeDates_data()
     QTest::newRow("other zone") << "2024-06-15T13:00:00.000+0200" << "1 hr. ago";
     QTest::newRow("colon offset") << "2024-06-13T12:00:00.000+00:00" << "2 days ago";
     QTest::newRow("one day") << "2024-06-14T12:00:00Z" << "1 day ago";
+    QTest::newRow("one day ahead") << "2024-06-16T12:00:00Z" << "in 1 day";
+    QTest::newRow("days ahead") << "2024-06-18T13:00:00Z" << "in 3 days";
     QTest::newRow("weeks") << "2024-06-01T12:00:00.000+0000" << "2 wk. ago";
     QTest::newRow("future") << "2024-06-15T12:10:00.000+0000" << "in 10 min.";
     QTest::newRow("not a timestamp") << "yesterday" << "yesterday";
@@ -154,6 +157,9 @@ void tst_IssueDetailController::relativeDates()
 {
     QFETCH(QString, created);
     QFETCH(QString, text);
+    // The English catalogue gives "day" its singular and plural, as in the app.
+    const TextCatalogue catalogue;
+    QVERIFY(catalogue.isInstalled());
     const QDateTime now(QDate(2024, 6, 15), QTime(12, 0), Qt::UTC);
     QCOMPARE(IssueDetailFormat::relativeDateText(created, now), text);
 }
@@ -321,7 +327,7 @@ void tst_IssueDetailController::pickersCloseBeforeTheySave()
     f.controller.openPriorityPicker();
     QVERIFY(f.controller.showPriorityPopover());
     const GatePtr gate = makeGate();
-    f.issues.updateHolds.append({gate, {}});
+    f.issues.updateReplies.queued.append({{}, gate});
     f.controller.choosePriority(QStringLiteral("2"));
     QVERIFY(!f.controller.showPriorityPopover()); // closed while the save runs
     QVERIFY(f.viewModel.fieldEdits()->isSaving());
@@ -407,7 +413,7 @@ void tst_IssueDetailController::fileAttachmentOpensInTheDesktopApplication()
     issue.mutableFields().attachment
         = QList<JiraAttachment>{makeDetailAttachment(QStringLiteral("10"), QStringLiteral("report.pdf"),
                                                      QStringLiteral("application/pdf"))};
-    f.issues.issues.insert(issue.key(), issue);
+    f.issues.issueReplies.forArgument.insert(issue.key(), {issue});
     f.controller.setIssueKey(issue.key());
     QTRY_COMPARE(f.viewModel.attachments().size(), 1);
     f.controller.setDownloader([](QUrl) -> QCoro::Task<QByteArray> { co_return QByteArrayLiteral("%PDF-1.4\n"); });
@@ -470,7 +476,7 @@ void tst_IssueDetailController::browserOpenThatFailsIsReported()
     } else {
         QTRY_COMPARE(f.controller.browserError(), error);
         // Another issue: the message was about the last one.
-        f.issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2")));
+        f.issues.issueReplies.forArgument.insert(QStringLiteral("PRJ-2"), {makeDetailIssue(QStringLiteral("PRJ-2"))});
         f.controller.setIssueKey(QStringLiteral("PRJ-2"));
         QCOMPARE(f.controller.browserError(), QString());
     }

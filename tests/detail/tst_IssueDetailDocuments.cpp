@@ -114,8 +114,8 @@ void tst_IssueDetailDocuments::commentRowsKeepTheirDocuments()
 
 void tst_IssueDetailDocuments::followsTheOpenIssue()
 {
-    DetailIssueService issues;
-    DetailCommentService comments;
+    FakeIssueService issues;
+    FakeCommentService comments;
     FakeUserService users;
     FakeAttachmentService attachments;
     FakeProjectService projects;
@@ -125,10 +125,10 @@ void tst_IssueDetailDocuments::followsTheOpenIssue()
     issue.mutableFields().description = paragraph(QStringLiteral("Steps"));
     issue.mutableFields().attachment =
         QList<JiraAttachment>{makeDetailAttachment(QStringLiteral("10"), QStringLiteral("shot.png"), QStringLiteral("image/png"))};
-    issues.issues.insert(issue.key(), issue);
+    issues.issueReplies.forArgument.insert(issue.key(), {issue});
     JiraComment pictured = comment(QStringLiteral("c1"), withMedia(QStringLiteral("m-1")));
     pictured.renderedBody = QStringLiteral(R"(<p><img src="/rest/api/3/attachment/content/10"></p>)");
-    comments.comments.insert(issue.key(), {pictured});
+    comments.commentReplies.forArgument.insert(issue.key(), {{pictured}});
 
     IssueDetailDocuments documents;
     documents.setViewModel(&viewModel);
@@ -151,7 +151,7 @@ void tst_IssueDetailDocuments::followsTheOpenIssue()
     QCOMPARE(rebuilt.size(), 0);
 
     // Another issue without description or comments.
-    issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2")));
+    issues.issueReplies.forArgument.insert(QStringLiteral("PRJ-2"), {makeDetailIssue(QStringLiteral("PRJ-2"))});
     await(viewModel.loadIssue(QStringLiteral("PRJ-2")));
     QVERIFY(documents.description()->isEmpty());
     QVERIFY(documents.descriptionMedia()->attachments().isEmpty());
@@ -160,8 +160,8 @@ void tst_IssueDetailDocuments::followsTheOpenIssue()
 
 void tst_IssueDetailDocuments::tilesOpenTheLightboxes()
 {
-    DetailIssueService issues;
-    DetailCommentService comments;
+    FakeIssueService issues;
+    FakeCommentService comments;
     FakeUserService users;
     FakeAttachmentService attachments;
     FakeProjectService projects;
@@ -170,8 +170,8 @@ void tst_IssueDetailDocuments::tilesOpenTheLightboxes()
     issue.mutableFields().attachment =
         QList<JiraAttachment>{makeDetailAttachment(QStringLiteral("10"), QStringLiteral("shot.png"), QStringLiteral("image/png")),
                               makeDetailAttachment(QStringLiteral("11"), QStringLiteral("clip.mp4"), QStringLiteral("video/mp4"))};
-    issues.issues.insert(issue.key(), issue);
-    comments.comments.insert(issue.key(), {comment(QStringLiteral("c1"), paragraph(QStringLiteral("See the clip")))});
+    issues.issueReplies.forArgument.insert(issue.key(), {issue});
+    comments.commentReplies.forArgument.insert(issue.key(), {{comment(QStringLiteral("c1"), paragraph(QStringLiteral("See the clip")))}});
 
     QmlViewLoader loader;
     QTemporaryDir base;

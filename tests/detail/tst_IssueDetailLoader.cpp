@@ -11,23 +11,6 @@
 
 namespace {
 
-// The issue service of the detail tests, answering "not found" for the keys in `gone`.
-class LoaderIssueService : public DetailIssueService
-{
-public:
-    QSet<QString> gone;
-
-    QCoro::Task<JiraIssue> fetchIssue(QString key) override
-    {
-        if (!gone.contains(key)) {
-            auto fetching = DetailIssueService::fetchIssue(key);
-            co_return co_await fetching;
-        }
-        fetchCalls.append(key);
-        throw APIError::notFound(key);
-    }
-};
-
 // A panel that shows what the loader tells it and writes each call down,
 // with the loader's flag and the comments shown at the time.
 class LoaderPanel : public IssueDetailLoader::Panel
@@ -68,8 +51,8 @@ private:
 
 struct LoaderFixture
 {
-    LoaderIssueService issues;
-    DetailCommentService comments;
+    FakeIssueService issues;
+    FakeCommentService comments;
     LoaderPanel panel;
     IssueCommentThread thread{&comments, [this] { return panel.key; }, [this] { return panel.issue.has_value(); }};
     IssueDetailLoader loader{&panel, &issues, &thread};
@@ -79,8 +62,8 @@ struct LoaderFixture
         panel.loader = &loader;
         panel.thread = &thread;
         for (const QString &key : {QStringLiteral("PRJ-1"), QStringLiteral("PRJ-2")}) {
-            issues.issues.insert(key, makeDetailIssue(key));
-            comments.comments.insert(key, {makeDetailComment(key, QStringLiteral("on ") + key)});
+            issues.issueReplies.forArgument.insert(key, {makeDetailIssue(key)});
+            comments.commentReplies.forArgument.insert(key, {{makeDetailComment(key, QStringLiteral("on ") + key)}});
         }
     }
 };
@@ -108,7 +91,7 @@ void tst_IssueDetailLoader::openingSwitchesThenReadsIssueAndCommentsAtOnce()
     f.panel.journal.clear();
 
     const GatePtr gate = makeGate();
-    f.issues.fetchHolds.append({gate, {}});
+    f.issues.issueReplies.queued.append(f.issues.issueReplies.held(QStringLiteral("PRJ-1"), gate));
     auto opening = f.loader.loadIssue(QStringLiteral("PRJ-1"));
     QCOMPARE(f.comments.fetchCalls, (QStringList{QStringLiteral("PRJ-2"), QStringLiteral("PRJ-1")}));
     QCOMPARE(f.panel.journal, (QStringList{QStringLiteral("switch PRJ-1 (loading 0, comments 1)"),
@@ -122,7 +105,7 @@ void tst_IssueDetailLoader::openingSwitchesThenReadsIssueAndCommentsAtOnce()
     f.panel.journal.clear();
     await(f.loader.loadIssue(QStringLiteral("PRJ-1")));
     QVERIFY(f.panel.journal.isEmpty());
-    QCOMPARE(f.issues.fetchCalls.size(), 2);
+    QCOMPARE(f.issues.issueCalls.size(), 2);
     QCOMPARE(f.comments.fetchCalls.size(), 2);
 }
 
@@ -133,8 +116,8 @@ void tst_IssueDetailLoader::repliesForALeftIssueGoToTheCallerOnly()
     LoaderFixture f;
     const GatePtr failing = makeGate();
     const GatePtr current = makeGate();
-    f.issues.fetchHolds.append({failing, QStringLiteral("Timed out")});
-    f.issues.fetchHolds.append({current, {}});
+    f.issues.issueReplies.queued.append({{}, QStringLiteral("Timed out"), failing});
+    f.issues.issueReplies.queued.append(f.issues.issueReplies.held(QStringLiteral("PRJ-2"), current));
     auto left = f.loader.loadIssue(QStringLiteral("PRJ-1"));
     auto opened = f.loader.loadIssue(QStringLiteral("PRJ-2"));
     failing->release();
@@ -149,7 +132,7 @@ void tst_IssueDetailLoader::repliesForALeftIssueGoToTheCallerOnly()
     QSignalSpy loadingSpy(&f.loader, &IssueDetailLoader::isLoadingIssueChanged);
     const std::optional<JiraIssue> read = await(f.loader.refreshIssue(QStringLiteral("PRJ-1")));
     QCOMPARE(read->key(), QStringLiteral("PRJ-1"));
-    f.issues.gone.insert(QStringLiteral("PRJ-1"));
+    f.issues.issueReplies.forArgument[QStringLiteral("PRJ-1")].error = FakeIssueService::notFound;
     QVERIFY(!await(f.loader.refreshIssue(QStringLiteral("PRJ-1"))));
     QVERIFY(f.panel.journal.isEmpty());
     QCOMPARE(loadingSpy.count(), 0);
@@ -167,12 +150,12 @@ void tst_IssueDetailLoader::goneIssuesAreKnownUntilTheyAreReadAgain()
     await(f.loader.loadIssue(key));
     QSignalSpy goneSpy(&f.loader, &IssueDetailLoader::goneChanged);
 
-    f.issues.fetchHolds.append({{}, QStringLiteral("Server down")});
+    f.issues.issueReplies.queued.append({{}, QStringLiteral("Server down")});
     await(f.loader.followSite());
     QCOMPARE(f.panel.journal.last(), QStringLiteral("say Server down (loading 1, comments 1)"));
     QVERIFY(!f.loader.isGone(key));
 
-    f.issues.gone.insert(key);
+    f.issues.issueReplies.forArgument[key].error = FakeIssueService::notFound;
     const qsizetype commentReads = f.comments.fetchCalls.size();
     await(f.loader.followSite());
     QVERIFY(f.loader.isGone(key));
@@ -185,7 +168,7 @@ void tst_IssueDetailLoader::goneIssuesAreKnownUntilTheyAreReadAgain()
     f.loader.markGone(key);
     QCOMPARE(goneSpy.count(), 1);
 
-    f.issues.gone.remove(key);
+    f.issues.issueReplies.forArgument[key].error.clear();
     await(f.loader.followSite());
     QVERIFY(!f.loader.isGone(key));
     QCOMPARE(goneSpy.count(), 2);

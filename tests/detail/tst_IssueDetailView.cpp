@@ -75,14 +75,14 @@ struct Panel : DetailViewModelFixture
         JiraIssue issue = makeDetailIssue(QStringLiteral("PRJ-1"), QStringLiteral("First"));
         issue.mutableFields().labels = QList<QString>{QStringLiteral("backend")};
         issue.mutableFields().description = richText(QStringLiteral("Steps to reproduce"));
-        issues.issues.insert(issue.key(), issue);
+        issues.issueReplies.forArgument.insert(issue.key(), {issue});
         JiraComment plain;
         plain.id = QStringLiteral("c1");
         plain.body = richText(QStringLiteral("Looks good to me"));
         JiraComment bodiless;
         bodiless.id = QStringLiteral("c2");
         bodiless.bodyPlain = QStringLiteral("sent as plain text");
-        comments.comments.insert(issue.key(), {plain, bodiless});
+        comments.commentReplies.forArgument.insert(issue.key(), {{plain, bodiless}});
         JiraUser ann{QStringLiteral("u1"), QStringLiteral("Ann Lee")};
         users.assignableReplies.standing.value = {ann};
         window.resize(520, 900);
@@ -180,7 +180,7 @@ void tst_IssueDetailView::fourStates()
     QCOMPARE(panel.state(), QStringLiteral("empty"));
 
     const GatePtr gate = makeGate();
-    panel.issues.fetchHolds.append({gate, QStringLiteral("The issue does not exist")});
+    panel.issues.issueReplies.queued.append({{}, QStringLiteral("The issue does not exist"), gate});
     panel.root->setProperty("issueKey", QStringLiteral("PRJ-9"));
     QCOMPARE(panel.state(), QStringLiteral("loading"));
     gate->release();
@@ -274,7 +274,7 @@ void tst_IssueDetailView::commentTimesFollowTheClock()
     fresh.id = QStringLiteral("c3");
     fresh.body = richText(QStringLiteral("Just written"));
     fresh.created = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+0000"));
-    panel.comments.comments.insert(QStringLiteral("PRJ-1"), {fresh});
+    panel.comments.commentReplies.forArgument.insert(QStringLiteral("PRJ-1"), {{fresh}});
     QVERIFY(panel.load(QStringLiteral("PRJ-1")));
     QTRY_COMPARE(panel.viewModel.commentThread()->commentCount(), 1);
     QQuickItem *time = nullptr;
@@ -295,7 +295,7 @@ void tst_IssueDetailView::saveAndCancelWaitForTheSave()
     panel.viewModel.startEditing(Field::Summary);
     panel.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     const GatePtr gate = makeGate();
-    panel.issues.updateHolds.append({gate, {}});
+    panel.issues.updateReplies.queued.append({{}, gate});
     QQuickItem *field = panel.find("summaryField");
     auto buttons = field->findChildren<QQuickItem *>();
     QQuickItem *save = nullptr;
@@ -322,7 +322,7 @@ void tst_IssueDetailView::saveAndCancelWaitForTheSave()
 void tst_IssueDetailView::leftEditsWaitWithTheirIssue()
 {
     Panel panel;
-    panel.issues.issues.insert(QStringLiteral("PRJ-2"), makeDetailIssue(QStringLiteral("PRJ-2"), QStringLiteral("Second")));
+    panel.issues.issueReplies.forArgument.insert(QStringLiteral("PRJ-2"), {makeDetailIssue(QStringLiteral("PRJ-2"), QStringLiteral("Second"))});
     QVERIFY(panel.load(QStringLiteral("PRJ-1")));
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
 
@@ -344,7 +344,7 @@ void tst_IssueDetailView::leftEditsWaitWithTheirIssue()
     // banner and no editor. Back on the first issue, both return.
     QVERIFY(panel.find("summaryEditor"));
     panel.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
-    panel.issues.updateHolds.append({{}, QStringLiteral("Field 'summary' cannot be set.")});
+    panel.issues.updateReplies.queued.append({QStringLiteral("Field 'summary' cannot be set.")});
     panel.controller()->save(IssueFieldEdits::EditingField::Summary);
     QTRY_VERIFY(panel.isShown(panel.find("saveErrorBanner")));
     panel.root->setProperty("issueKey", QStringLiteral("PRJ-2"));
@@ -544,7 +544,7 @@ void tst_IssueDetailView::deleteAndArchiveDialogs()
 
     // Confirming sends the removal; the actions menu waits for it.
     const GatePtr gate = makeGate();
-    panel.issues.removalHolds.append({gate, {}});
+    panel.issues.deleteReplies.queued.append({{}, gate});
     controller->setShowDeleteConfirmation(true);
     QTRY_VERIFY(deleteDialog->property("opened").toBool());
     panel.click(panel.find("confirmDeleteButton"));
@@ -655,8 +655,8 @@ void tst_IssueDetailView::fieldsShowWhatTheIssueHolds()
         issue.mutableFields().status.reset();
         issue.mutableFields().issuetype.reset();
     }
-    panel.issues.issues.insert(issue.key(), issue);
-    panel.comments.comments.insert(issue.key(), {comment});
+    panel.issues.issueReplies.forArgument.insert(issue.key(), {issue});
+    panel.comments.commentReplies.forArgument.insert(issue.key(), {{comment}});
     QVERIFY(panel.load(QStringLiteral("PRJ-1"), true));
     QTRY_COMPARE(panel.state(), QStringLiteral("issue"));
     QTRY_VERIFY(!panel.viewModel.commentThread()->isLoadingComments());
@@ -750,21 +750,21 @@ void tst_IssueDetailView::headerAndPickersShowIcons()
 {
     const QString picture = QStringLiteral("qrc:/qt/qml/Tavolin/resources/icons/tag.svg");
     Panel panel;
-    JiraIssue issue = panel.issues.issues.value(QStringLiteral("PRJ-1"));
+    JiraIssue issue = panel.issues.issueReplies.forArgument.value(QStringLiteral("PRJ-1")).value;
     issue.mutableFields().issuetype->iconUrl = picture;
     JiraPriority high;
     high.id = QStringLiteral("2");
     high.name = QStringLiteral("High");
     high.iconUrl = picture;
     issue.mutableFields().priority = high;
-    panel.issues.issues.insert(issue.key(), issue);
+    panel.issues.issueReplies.forArgument.insert(issue.key(), {issue});
     JiraPriority low;
     low.id = QStringLiteral("4");
     low.name = QStringLiteral("Low");
     low.iconUrl = picture;
     panel.projects.priorityReplies.standing.value = {high, low};
     // Two transitions lead to the current status "3".
-    panel.issues.transitionReplies.append({{makeTransition(QStringLiteral("21"), QStringLiteral("3")),
+    panel.issues.transitionReplies.queued.append({{makeTransition(QStringLiteral("21"), QStringLiteral("3")),
                                             makeTransition(QStringLiteral("22"), QStringLiteral("3")),
                                             makeTransition(QStringLiteral("11"), QStringLiteral("4"))},
                                            {},
@@ -833,7 +833,7 @@ void tst_IssueDetailView::replyBringsTheComposerIntoView()
         comment.body = richText(QStringLiteral("Comment %1").arg(i));
         many.append(comment);
     }
-    panel.comments.comments.insert(QStringLiteral("PRJ-1"), many);
+    panel.comments.commentReplies.forArgument.insert(QStringLiteral("PRJ-1"), {many});
     QVERIFY(panel.load(QStringLiteral("PRJ-1")));
     QTRY_COMPARE(panel.viewModel.commentThread()->commentCount(), 8);
     auto *flickable = panel.find("issueContent")->property("contentItem").value<QQuickItem *>();

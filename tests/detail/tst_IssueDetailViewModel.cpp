@@ -45,7 +45,7 @@ void tst_IssueDetailViewModel::loadIssueFetchesIssueAndCommentsAtOnce()
 {
     DetailPanelFixture f;
     const GatePtr issueGate = makeGate();
-    f.issues.fetchHolds.append({issueGate, {}});
+    f.issues.issueReplies.queued.append(f.issues.issueReplies.held(QStringLiteral("PRJ-1"), issueGate));
     auto task = f.viewModel.loadIssue(QStringLiteral("PRJ-1"));
     // The comments are requested while the issue is still on its way.
     QCOMPARE(f.comments.fetchCalls, QStringList{QStringLiteral("PRJ-1")});
@@ -71,7 +71,7 @@ void tst_IssueDetailViewModel::loadIssueSkipsTheLoadedKeyAndResets()
     // The same key again: nothing is fetched, sent or reset.
     QSignalSpy issueSpy(&f.viewModel, &IssueDetailViewModel::issueChanged);
     f.open(QStringLiteral("PRJ-1"));
-    QCOMPARE(f.issues.fetchCalls.size(), 1);
+    QCOMPARE(f.issues.issueCalls.size(), 1);
     QCOMPARE(f.analytics.events.size(), 1);
     QCOMPARE(issueSpy.count(), 0);
     QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Summary));
@@ -80,7 +80,7 @@ void tst_IssueDetailViewModel::loadIssueSkipsTheLoadedKeyAndResets()
     // Another key: the per-issue state resets; the save error stays with
     // the issue it happened on.
     f.viewModel.fieldEdits()->setEditingField(Field::Status);
-    f.issues.transitionReplies.append({{makeTransition(QStringLiteral("11"), QStringLiteral("4"))}, {}, {}});
+    f.issues.transitionReplies.queued.append({{makeTransition(QStringLiteral("11"), QStringLiteral("4"))}, {}, {}});
     f.viewModel.startEditing(Field::Status);
     QTRY_COMPARE(f.viewModel.availableTransitions().size(), 1);
     f.viewModel.fieldEdits()->setSaveError(QStringLiteral("Earlier failure"));
@@ -93,7 +93,7 @@ void tst_IssueDetailViewModel::loadIssueSkipsTheLoadedKeyAndResets()
     QCOMPARE(analyticsEventNames(f.analytics), (QStringList{QStringLiteral("issue_opened"), QStringLiteral("issue_opened")}));
 
     // A key whose load failed loads again in full, event included.
-    f.issues.fetchHolds.append({{}, QStringLiteral("Server down")});
+    f.issues.issueReplies.queued.append({{}, QStringLiteral("Server down")});
     f.open(QStringLiteral("PRJ-1"));
     QVERIFY(!f.viewModel.issue());
     f.open(QStringLiteral("PRJ-1"));
@@ -105,7 +105,7 @@ void tst_IssueDetailViewModel::loadIssueSkipsTheLoadedKeyAndResets()
 void tst_IssueDetailViewModel::loadFailuresKeepTheirOwnSide()
 {
     DetailPanelFixture f;
-    f.issues.fetchHolds.append({{}, QStringLiteral("Issue does not exist")});
+    f.issues.issueReplies.queued.append({{}, QStringLiteral("Issue does not exist")});
     f.open(QStringLiteral("PRJ-1"));
     QVERIFY(!f.viewModel.issue());
     QCOMPARE(f.viewModel.error(), std::optional<QString>(QStringLiteral("Issue does not exist")));
@@ -119,7 +119,7 @@ void tst_IssueDetailViewModel::loadFailuresKeepTheirOwnSide()
     QCOMPARE(f.analytics.events.size(), 1);
 
     DetailPanelFixture g;
-    g.comments.fetchHolds.append({{}, QStringLiteral("Comments unavailable")});
+    g.comments.commentReplies.queued.append({{}, QStringLiteral("Comments unavailable")});
     g.open(QStringLiteral("PRJ-1"));
     QVERIFY(g.viewModel.issue());
     QVERIFY(g.viewModel.commentThread()->comments().isEmpty());
@@ -128,7 +128,7 @@ void tst_IssueDetailViewModel::loadFailuresKeepTheirOwnSide()
 
     DetailPanelFixture h;
     await(h.viewModel.reload()); // no key: nothing
-    QVERIFY(h.issues.fetchCalls.isEmpty());
+    QVERIFY(h.issues.issueCalls.isEmpty());
 }
 
 void tst_IssueDetailViewModel::repliesForALeftIssueAreDropped()
@@ -136,8 +136,8 @@ void tst_IssueDetailViewModel::repliesForALeftIssueAreDropped()
     DetailPanelFixture f;
     const GatePtr oldIssue = makeGate();
     const GatePtr oldComments = makeGate();
-    f.issues.fetchHolds.append({oldIssue, {}});
-    f.comments.fetchHolds.append({oldComments, {}});
+    f.issues.issueReplies.queued.append(f.issues.issueReplies.held(QStringLiteral("PRJ-1"), oldIssue));
+    f.comments.commentReplies.queued.append(f.comments.commentReplies.held(QStringLiteral("PRJ-1"), oldComments));
     auto first = f.viewModel.loadIssue(QStringLiteral("PRJ-1"));
     f.open(QStringLiteral("PRJ-2")); // the user clicked another card
 
@@ -152,10 +152,10 @@ void tst_IssueDetailViewModel::repliesForALeftIssueAreDropped()
     // A late failure of the old issue does not mark the new one failed.
     DetailPanelFixture g;
     const GatePtr failing = makeGate();
-    g.issues.fetchHolds.append({failing, QStringLiteral("Timed out")});
+    g.issues.issueReplies.queued.append({{}, QStringLiteral("Timed out"), failing});
     auto stale = g.viewModel.loadIssue(QStringLiteral("PRJ-1"));
     const GatePtr newIssue = makeGate();
-    g.issues.fetchHolds.append({newIssue, {}});
+    g.issues.issueReplies.queued.append(g.issues.issueReplies.held(QStringLiteral("PRJ-2"), newIssue));
     auto current = g.viewModel.loadIssue(QStringLiteral("PRJ-2"));
     failing->release();
     await(std::move(stale));
@@ -172,10 +172,10 @@ void tst_IssueDetailViewModel::repliesForALeftIssueAreDropped()
     h.viewModel.startEditing(Field::Summary);
     h.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     const GatePtr update = makeGate();
-    h.issues.updateHolds.append({update, {}});
+    h.issues.updateReplies.queued.append({{}, update});
     auto save = h.viewModel.fieldEdits()->saveSummary();
     h.open(QStringLiteral("PRJ-2"));
-    h.issues.issues[QStringLiteral("PRJ-1")].mutableFields().summary = QStringLiteral("Renamed");
+    h.issues.issueReplies.forArgument[QStringLiteral("PRJ-1")].value.mutableFields().summary = QStringLiteral("Renamed");
     update->release();
     await(std::move(save));
     QCOMPARE(h.viewModel.issue()->key(), QStringLiteral("PRJ-2"));
@@ -198,7 +198,7 @@ void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()
     issue.mutableFields().fixVersions = QList<JiraFixVersion>{v1, v2};
     issue.mutableFields().storyPoints = 8.0;
     issue.mutableFields().duedate = QStringLiteral("2024-03-05");
-    f.issues.issues.insert(issue.key(), issue);
+    f.issues.issueReplies.forArgument.insert(issue.key(), {issue});
     f.open(QStringLiteral("PRJ-1"));
 
     f.viewModel.fieldEdits()->setSaveError(QStringLiteral("old"));
@@ -251,11 +251,11 @@ void tst_IssueDetailViewModel::startEditingFillsDraftsAndCachesLists()
     QCOMPARE(g.projects.priorityCalls, 2);
 
     // The status editor empties and reloads its transitions every time.
-    g.issues.transitionReplies.append({{makeTransition(QStringLiteral("11"), QStringLiteral("4"))}, {}, {}});
+    g.issues.transitionReplies.queued.append({{makeTransition(QStringLiteral("11"), QStringLiteral("4"))}, {}, {}});
     g.viewModel.startEditing(Field::Status);
     QTRY_COMPARE(g.viewModel.availableTransitions().size(), 1);
     const GatePtr gate = makeGate();
-    g.issues.transitionReplies.append({{}, QStringLiteral("Nope"), gate});
+    g.issues.transitionReplies.queued.append({{}, QStringLiteral("Nope"), gate});
     g.viewModel.startEditing(Field::Status);
     QVERIFY(g.viewModel.availableTransitions().isEmpty());
     QVERIFY(g.viewModel.isLoadingTransitions());
@@ -280,7 +280,7 @@ void tst_IssueDetailViewModel::issueTypesFollowTheIssuesProjectAndKind()
         JiraIssue issue = makeDetailIssue(key);
         issue.mutableFields().issuetype = type;
         issue.mutableFields().project->key = project;
-        f.issues.issues.insert(key, issue);
+        f.issues.issueReplies.forArgument.insert(key, {issue});
     };
     addIssue(QStringLiteral("PRJ-1"), task, QStringLiteral("PRJ"));
     addIssue(QStringLiteral("PRJ-2"), bug, QStringLiteral("PRJ"));
@@ -327,7 +327,7 @@ void tst_IssueDetailViewModel::optionListsFollowTheIssuesProject()
     DetailPanelFixture f;
     JiraIssue other = makeDetailIssue(QStringLiteral("OTH-1"));
     other.mutableFields().project->key = QStringLiteral("OTH");
-    f.issues.issues.insert(QStringLiteral("OTH-1"), other);
+    f.issues.issueReplies.forArgument.insert(QStringLiteral("OTH-1"), {other});
     const JiraUser ann{QStringLiteral("u1"), QStringLiteral("Ann")};
     const JiraUser bob{QStringLiteral("u2"), QStringLiteral("Bob")};
     JiraFixVersion first;
@@ -374,7 +374,7 @@ void tst_IssueDetailViewModel::storyPointsReadBackFromTheSiteField()
     // Real sites send story points only under their custom field: a saved
     // value shows in the panel and fills the draft.
     DetailPanelFixture f;
-    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().additionalFields.insert(
+    f.issues.issueReplies.forArgument[QStringLiteral("PRJ-1")].value.mutableFields().additionalFields.insert(
         QStringLiteral("customfield_10016"), AnyCodableValue(5.0));
     f.open(QStringLiteral("PRJ-1"));
     QVERIFY(f.viewModel.issueData().hasStoryPoints);
@@ -415,7 +415,7 @@ void tst_IssueDetailViewModel::sprintFromTheSiteFieldOrTheBoard()
     f.viewModel.setBoardIssueSource([&boardCopy](const QString &key) {
         return key == boardCopy.key() ? std::optional<JiraIssue>(boardCopy) : std::nullopt;
     });
-    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().additionalFields.insert(
+    f.issues.issueReplies.forArgument[QStringLiteral("PRJ-1")].value.mutableFields().additionalFields.insert(
         QStringLiteral("customfield_10020"),
         AnyCodableValue::array({sprintRecord(14, "ORB Sprint 14", "closed"), sprintRecord(15, "ORB Sprint 15", "active")}));
     f.open(QStringLiteral("PRJ-1"));
@@ -431,12 +431,12 @@ void tst_IssueDetailViewModel::sprintFromTheSiteFieldOrTheBoard()
 
     // Taken out of its sprint on the site: no sprint row, whatever the board's
     // older copy says.
-    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().additionalFields.remove(QStringLiteral("customfield_10020"));
+    f.issues.issueReplies.forArgument[QStringLiteral("PRJ-1")].value.mutableFields().additionalFields.remove(QStringLiteral("customfield_10020"));
     await(f.viewModel.reload());
     QVERIFY(!f.viewModel.issueData().hasSprint);
 
     // Only closed sprints: none open.
-    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().additionalFields.insert(
+    f.issues.issueReplies.forArgument[QStringLiteral("PRJ-1")].value.mutableFields().additionalFields.insert(
         QStringLiteral("customfield_10020"), AnyCodableValue::array({sprintRecord(14, "ORB Sprint 14", "closed")}));
     await(f.viewModel.reload());
     QVERIFY(!f.viewModel.issueData().hasSprint);
@@ -450,7 +450,7 @@ void tst_IssueDetailViewModel::saveErrorsAndPendingFilesStayWithTheirIssue()
     f.open(QStringLiteral("PRJ-1"));
     f.viewModel.startEditing(Field::Summary);
     f.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
-    f.issues.updateHolds.append({{}, QStringLiteral("Field 'summary' cannot be set.")});
+    f.issues.updateReplies.queued.append({QStringLiteral("Field 'summary' cannot be set.")});
     await(f.viewModel.fieldEdits()->saveSummary());
     QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(refused));
     f.open(QStringLiteral("PRJ-2"));
@@ -467,7 +467,7 @@ void tst_IssueDetailViewModel::saveErrorsAndPendingFilesStayWithTheirIssue()
     g.viewModel.startEditing(Field::Summary);
     g.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     const GatePtr update = makeGate();
-    g.issues.updateHolds.append({update, QStringLiteral("Field 'summary' cannot be set.")});
+    g.issues.updateReplies.queued.append({QStringLiteral("Field 'summary' cannot be set."), update});
     auto save = g.viewModel.fieldEdits()->saveSummary();
     g.open(QStringLiteral("PRJ-2"));
     update->release();
@@ -533,10 +533,10 @@ void tst_IssueDetailViewModel::deleteAndArchiveCallBackBeforeTheFlagDrops()
     QVERIFY(!f.viewModel.isPerformingDestructiveAction());
     QCOMPARE(analyticsEventNames(f.analytics).mid(1), (QStringList{QStringLiteral("issue_deleted"), QStringLiteral("issue_archived")}));
 
-    f.issues.removalHolds.append({{}, QStringLiteral("Forbidden")});
+    f.issues.deleteReplies.queued.append({QStringLiteral("Forbidden")});
     QVERIFY(!await(f.viewModel.deleteIssue()));
     QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(QStringLiteral("Failed to delete issue: Forbidden")));
-    f.issues.removalHolds.append({{}, QStringLiteral("Invalid request: the issue could not be archived")});
+    f.issues.archiveReplies.queued.append({QStringLiteral("Invalid request: the issue could not be archived")});
     QVERIFY(!await(f.viewModel.archiveIssue()));
     QCOMPARE(f.viewModel.fieldEdits()->saveError(),
              std::optional<QString>(QStringLiteral("Failed to archive issue: Invalid request: the issue could not be archived")));
@@ -549,7 +549,7 @@ void tst_IssueDetailViewModel::uploadsGoOnAfterAFailure()
     DetailPanelFixture f;
     f.open(QStringLiteral("PRJ-1"));
     await(f.viewModel.uploadPendingAttachments()); // nothing pending: nothing at all
-    QCOMPARE(f.issues.fetchCalls.size(), 1);
+    QCOMPARE(f.issues.issueCalls.size(), 1);
 
     QList<PendingAttachment> files;
     for (const char *name : {"a.png", "b.pdf", "c.txt"})
@@ -566,13 +566,13 @@ void tst_IssueDetailViewModel::uploadsGoOnAfterAFailure()
     QCOMPARE(f.viewModel.pendingAttachments().size(), 1);
     QCOMPARE(f.viewModel.pendingAttachments().first().id, files.at(1).id);
     QVERIFY(!f.viewModel.isUploadingAttachments());
-    QCOMPARE(f.issues.fetchCalls.size(), 2);
+    QCOMPARE(f.issues.issueCalls.size(), 2);
     QVERIFY(f.updated.isEmpty());
 
     // Every file failing: no event, the issue still fetched again.
     await(f.viewModel.uploadPendingAttachments());
     QCOMPARE(f.analytics.events.size(), 2);
-    QCOMPARE(f.issues.fetchCalls.size(), 3);
+    QCOMPARE(f.issues.issueCalls.size(), 3);
     QCOMPARE(f.viewModel.pendingAttachments().size(), 1);
     // Pressed again once the server takes it: gone from the list.
     f.attachments.uploadReplies.forArgument.clear();

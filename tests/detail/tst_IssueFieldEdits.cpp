@@ -132,7 +132,7 @@ void tst_IssueFieldEdits::saveSendsOneField()
     QCOMPARE(vm.fieldEdits()->editingField(), std::nullopt);
     QCOMPARE(vm.fieldEdits()->saveError(), std::nullopt);
     QVERIFY(!vm.fieldEdits()->isSaving());
-    QCOMPARE(f.issues.fetchCalls.size(), 2); // fetched again after the save
+    QCOMPARE(f.issues.issueCalls.size(), 2); // fetched again after the save
     QCOMPARE(f.updated.size(), 1);
 }
 
@@ -155,7 +155,7 @@ void tst_IssueFieldEdits::unreadableDescriptionIsNeverSavedUntouched()
     QFETCH(QString, body);
 
     DetailPanelFixture f;
-    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().unreadableDescription = found;
+    f.issues.issueReplies.forArgument[QStringLiteral("PRJ-1")].value.mutableFields().unreadableDescription = found;
     f.open(QStringLiteral("PRJ-1"));
     IssueDetailViewModel &vm = f.viewModel;
     QVERIFY(vm.issueData().descriptionUnreadable);
@@ -262,7 +262,7 @@ void tst_IssueFieldEdits::failedSaveKeepsEditModeAndReportsRefetchedIssue()
     f.open(QStringLiteral("PRJ-1"));
     f.viewModel.startEditing(Field::Summary);
     f.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
-    f.issues.updateHolds.append({{}, QStringLiteral("Field 'summary' cannot be set.")});
+    f.issues.updateReplies.queued.append({QStringLiteral("Field 'summary' cannot be set.")});
     await(f.viewModel.fieldEdits()->saveSummary());
     QCOMPARE(f.viewModel.fieldEdits()->saveError(),
              std::optional<QString>(QStringLiteral("Failed to save: Field 'summary' cannot be set.")));
@@ -271,12 +271,12 @@ void tst_IssueFieldEdits::failedSaveKeepsEditModeAndReportsRefetchedIssue()
     QCOMPARE(f.viewModel.fieldEdits()->property("editingField").value<Field>(), Field::Summary);
     QCOMPARE(f.viewModel.fieldEdits()->property("refusedField").value<Field>(), Field::None);
     QCOMPARE(f.viewModel.fieldEdits()->draftSummary(), QStringLiteral("Renamed"));
-    QCOMPARE(f.issues.fetchCalls.size(), 1);
+    QCOMPARE(f.issues.issueCalls.size(), 1);
     QVERIFY(f.updated.isEmpty());
     QCOMPARE(f.analytics.events.size(), 1);
 
     // The save succeeds but the re-fetch fails: the owner gets the issue as shown.
-    f.issues.fetchHolds.append({{}, QStringLiteral("Gone")});
+    f.issues.issueReplies.queued.append({{}, QStringLiteral("Gone")});
     await(f.viewModel.fieldEdits()->saveSummary());
     QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::nullopt);
     QCOMPARE(f.viewModel.fieldEdits()->property("editingField").value<Field>(), Field::None);
@@ -377,11 +377,11 @@ void tst_IssueFieldEdits::draftsStayWithTheirIssueAndField()
     // Saving the summary leaves the description editor the user went on to
     // open while the save ran, and forgets the saved draft.
     const GatePtr update = makeGate();
-    f.issues.updateHolds.append({update, {}});
+    f.issues.updateReplies.queued.append({{}, update});
     auto save = f.viewModel.fieldEdits()->saveSummary();
     f.viewModel.startEditing(Field::Description);
     QCOMPARE(f.viewModel.fieldEdits()->keptDraftFieldSet().fields, QList<int>{int(Field::Summary)});
-    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().summary = QStringLiteral("Renamed");
+    f.issues.issueReplies.forArgument[QStringLiteral("PRJ-1")].value.mutableFields().summary = QStringLiteral("Renamed");
     update->release();
     await(std::move(save));
     QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Description));
@@ -395,13 +395,13 @@ void tst_IssueFieldEdits::statusAndTypeChanges()
     f.open(QStringLiteral("PRJ-1"));
     const JiraTransition done = makeTransition(QStringLiteral("31"), QStringLiteral("4"));
     f.viewModel.startEditing(Field::Status);
-    f.issues.performHolds.append({{}, QStringLiteral("Workflow refused")});
+    f.issues.performReplies.queued.append({QStringLiteral("Workflow refused")});
     await(f.viewModel.fieldEdits()->changeStatus(done));
     QCOMPARE(f.viewModel.fieldEdits()->saveError(), std::optional<QString>(QStringLiteral("Failed to change status: Workflow refused")));
     QCOMPARE(f.viewModel.fieldEdits()->editingField(), std::optional<Field>(Field::Status));
     QVERIFY(f.updated.isEmpty());
 
-    f.issues.issues[QStringLiteral("PRJ-1")].mutableFields().status->id = QStringLiteral("4");
+    f.issues.issueReplies.forArgument[QStringLiteral("PRJ-1")].value.mutableFields().status->id = QStringLiteral("4");
     await(f.viewModel.fieldEdits()->changeStatus(done));
     QCOMPARE(f.issues.performCalls.last(), (std::pair<QString, QString>(QStringLiteral("PRJ-1"), QStringLiteral("31"))));
     QCOMPARE(analyticsEventNames(f.analytics).last(), QStringLiteral("status_changed source=detail_panel"));
@@ -427,8 +427,8 @@ void tst_IssueFieldEdits::savingLastsUntilTheLastSaveEnds()
     f.viewModel.fieldEdits()->setDraftSummary(QStringLiteral("Renamed"));
     const GatePtr summaryGate = makeGate();
     const GatePtr priorityGate = makeGate();
-    f.issues.updateHolds.append({summaryGate, {}});
-    f.issues.updateHolds.append({priorityGate, {}});
+    f.issues.updateReplies.queued.append({{}, summaryGate});
+    f.issues.updateReplies.queued.append({{}, priorityGate});
     auto summary = f.viewModel.fieldEdits()->saveSummary();
     auto priority = f.viewModel.fieldEdits()->saveField(QStringLiteral("priority"),
                                           AnyCodableValue::object({{QStringLiteral("id"), AnyCodableValue(QStringLiteral("2"))}}));

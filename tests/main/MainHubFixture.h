@@ -15,7 +15,7 @@ struct MainHubFixture
     FakeProjectService projects{&journal};
     FakeBoardService boards{&journal};
     FakeIssueService issues{&journal};
-    JournalledUserService users{&journal};
+    FakeUserService users{&journal};
     FakeFieldService fields{&journal};
     TestMainPreferences preferences;
     TestPreferences boardPreferences;

@@ -1,8 +1,7 @@
 #pragma once
 
-// The user fake of the main window's tests, writing its calls in the shared
-// journal (the other services' fakes are the shared ones of tests/support),
-// and in-memory main-window preferences.
+// What the main window's tests give it besides the shared service fakes of
+// tests/support: in-memory main-window preferences, and builders.
 
 #include "board/BoardTestFakes.h"
 #include "main/MainPreferences.h"
@@ -12,22 +11,6 @@
 #include "support/FakeUserService.h"
 
 #include <QStringList>
-
-// The shared user fake, with its calls in the journal as well.
-class JournalledUserService : public FakeUserService
-{
-public:
-    explicit JournalledUserService(CallJournal *journal) : m_journal(journal) {}
-
-    QCoro::Task<QList<JiraUser>> fetchAssignableUsers(QString key) override
-    {
-        m_journal->calls.append(QStringLiteral("users:") + key);
-        return FakeUserService::fetchAssignableUsers(key);
-    }
-
-private:
-    CallJournal *m_journal;
-};
 
 class TestMainPreferences : public MainPreferences
 {

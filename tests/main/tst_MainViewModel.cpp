@@ -1,4 +1,5 @@
-#include "detail/DetailTestFakes.h"
+#include "support/FakeAttachmentService.h"
+#include "support/FakeCommentService.h"
 #include "main/MainHubFixture.h"
 #include "support/TaskRunner.h"
 
@@ -192,8 +193,8 @@ private slots:
     // does not. The card keeps those and takes everything else from the save.
     void aSavedIssueKeepsWhatTheBoardAdded()
     {
-        DetailIssueService issues;
-        DetailCommentService comments;
+        FakeIssueService issues;
+        FakeCommentService comments;
         FakeUserService users;
         FakeAttachmentService attachments;
         FakeProjectService projects;
@@ -224,10 +225,10 @@ private slots:
         await(hub.board()->loadBoard(7));
 
         // The platform API's copy: the same issue without the agile additions.
-        issues.issues.insert(QStringLiteral("WEB-1"), makeIssue(IssueSpec{"WEB-1", "1", QStringLiteral("Old summary")}));
+        issues.issueReplies.forArgument.insert(QStringLiteral("WEB-1"), {makeIssue(IssueSpec{"WEB-1", "1", QStringLiteral("Old summary")})});
         await(hub.detail()->loadIssue(QStringLiteral("WEB-1")));
         JiraIssue saved = makeIssue(IssueSpec{"WEB-1", "2", QStringLiteral("New summary")});
-        issues.issues.insert(QStringLiteral("WEB-1"), saved);
+        issues.issueReplies.forArgument.insert(QStringLiteral("WEB-1"), {saved});
         await(hub.detail()->fieldEdits()->saveField(QStringLiteral("summary"), AnyCodableValue(QStringLiteral("New summary"))));
 
         const QList<BoardColumn> columns = hub.board()->columns();

@@ -1,4 +1,5 @@
 #include "main/MainTestFakes.h"
+#include "core/TextCatalogue.h"
 #include "main/ReleaseComputations.h"
 
 #include <QTest>
@@ -173,6 +174,7 @@ private slots:
         QTest::newRow("yesterday") << noon << Date("2026-03-09") << "overdue by 1 day" << true;
         QTest::newRow("today") << noon << Date("2026-03-10") << "due today" << false;
         QTest::newRow("tomorrow") << noon << Date("2026-03-11") << "due tomorrow" << false;
+        QTest::newRow("in 2 days") << noon << Date("2026-03-12") << "due in 2 days" << false;
         QTest::newRow("in 7 days") << noon << Date("2026-03-17") << "due in 7 days" << false;
         QTest::newRow("in 8 days") << noon << Date("2026-03-18") << "due Mar 18" << false;
         QTest::newRow("23:59 the day before") << QDateTime(QDate(2026, 3, 9), QTime(23, 59), zone)
@@ -195,6 +197,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, overdue);
 
+        // The English catalogue gives "day" its singular and plural, as in the app.
+        const TextCatalogue catalogue;
+        QVERIFY(catalogue.isInstalled());
         const auto due = ReleaseComputations::dueDescription(releaseDate, now, QTimeZone("Europe/Berlin"),
                                                              QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(due.has_value(), !text.isEmpty());

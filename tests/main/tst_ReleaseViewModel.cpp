@@ -1,3 +1,4 @@
+#include "core/TextCatalogue.h"
 #include "main/MainTestFakes.h"
 #include "main/ReleaseViewModel.h"
 #include "support/TaskRunner.h"
@@ -10,6 +11,8 @@ namespace {
 
 struct ReleaseFixture
 {
+    // The due text's singular and plural, as in the app.
+    TextCatalogue catalogue;
     CallJournal journal;
     FakeProjectService projects{&journal};
     FakeIssueService issues{&journal};

@@ -192,7 +192,7 @@ private slots:
             QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
         } else if (what.startsWith(QLatin1String("slow"))) {
             // Carried out, and still no answer (the sandbox shares this thread's event loop).
-            QTest::qWait(200);
+            QTest::qWait(200); // an answer sent at once would have come by now
             QCOMPARE(socket.bytesAvailable(), 0);
             QTRY_VERIFY_WITH_TIMEOUT(socket.bytesAvailable() > 0, 5000);
             answer = socket.readAll();

@@ -6,9 +6,9 @@
 // service tests. Retry pauses are recorded instead of slept.
 
 #include "SandboxServer.h"
+#include "support/FakeTokenProvider.h"
 #include "api/JiraAPIClient.h"
 #include "api/ServerConfiguration.h"
-#include "api/TokenProvider.h"
 #include "model/UserFacingError.h"
 
 #include <QJsonArray>
@@ -28,28 +28,11 @@
 #include <chrono>
 #include <memory>
 
-class FixedTokenProvider : public TokenProvider
-{
-public:
-    QString token;
-    // When set, renewing the token fails with this sentence, as the
-    // sign-in's own error (not the client's) that the client passes on.
-    std::optional<QString> renewalFailure;
-    QCoro::Task<void> ensureValidToken() override
-    {
-        if (renewalFailure)
-            throw UserFacingError(*renewalFailure);
-        co_return;
-    }
-    // A copy: QCoro 0.8 moves from an lvalue given to co_return.
-    QCoro::Task<QString> currentAccessToken() override { co_return QString(token); }
-};
-
 class ServiceHarness
 {
 public:
     SandboxServer sandbox;
-    FixedTokenProvider tokens;
+    FakeTokenProvider tokens;
     std::unique_ptr<JiraAPIClient> client;
     QList<std::chrono::milliseconds> pauses;
 

@@ -212,7 +212,7 @@ void tst_BoardService::aTokenThatCannotBeRenewedFailsWithoutFallback()
 {
     service->setCurrentProjectKey(QStringLiteral("HBR"));
     const QString sentence = QStringLiteral("The sign-in server is not answering right now.");
-    h->tokens.renewalFailure = sentence;
+    h->tokens.onEnsure = [sentence] { throw UserFacingError(sentence); };
     const auto failureOf = [&](auto task) -> QString {
         const auto outcome = runTask(std::move(task));
         if (outcome.value)
@@ -226,7 +226,7 @@ void tst_BoardService::aTokenThatCannotBeRenewedFailsWithoutFallback()
     QVERIFY(h->sandbox.requestLog().isEmpty());
     QVERIFY(service->agileAPIAvailable());
 
-    h->tokens.renewalFailure.reset();
+    h->tokens.onEnsure = nullptr;
     QCOMPARE(boardNames(await(service->fetchBoards(QStringLiteral("HBR")))), QStringList{"HBR board#1"});
 }
 

@@ -49,9 +49,8 @@ private slots:
         status.begin(QStringLiteral("HBR-7"), QStringLiteral("a.txt"), 10, 1, 1);
         status.progress()(100, 100);
         status.end();
-        // A time: nothing should happen after the moment in which a longer
-        // upload would have shown.
-        QTest::qWait(int(UploadStatus::showAfter.count()) * 2);
+        // Nothing happens after the moment in which a longer upload would have shown.
+        QTest::qWait(int(UploadStatus::showAfter.count()) * 2); // twice the delay: a status still due would show by now
         QVERIFY(!status.isShown());
     }
 };

@@ -3,15 +3,19 @@
 // The issue service of view-model tests and of the board benchmarks:
 // records each call (in a shared journal as well, when given one) and
 // answers with the reply scripted for it (see ScriptedReplies: queued ones
-// first, then the standing one). A single issue asked for with none
-// scripted fails; a move or rank change whose reply has the error
-// `unconfirmed` was sent but never confirmed.
+// first, then the one set for the issue's key, then the standing one). The
+// replies set by key stand for what the site holds. A single issue asked
+// for with none scripted fails; one whose reply has the error `notFound` is
+// not on the site; a change whose reply has the error `unconfirmed` was
+// sent but never confirmed.
 
 #include "support/CallJournal.h"
 #include "support/FakeReplies.h"
 
 #include "api/APIError.h"
+#include "model/JsonCodec.h"
 #include "services/AbstractIssueService.h"
+#include "services/UpdateIssueRequest.h"
 
 #include <QCoro/QCoroTask>
 
@@ -21,10 +25,12 @@ class FakeIssueService : public AbstractIssueService
 {
 public:
     static inline const QString unconfirmed = QStringLiteral("<unconfirmed>");
+    static inline const QString notFound = QStringLiteral("<not found>");
 
     explicit FakeIssueService(CallJournal *journal = nullptr) : m_journal(journal) {}
 
-    // Single issues (read-backs after a move the site did not confirm).
+    // Single issues by key (the detail panel's issue, read-backs after a
+    // change).
     ScriptedReplies<JiraIssue> issueReplies{{}, {}, {{}, QStringLiteral("No issue scripted"), {}}};
     QStringList issueCalls;
     // Searches of a page (read-backs of a rank order, parent candidates, a
@@ -46,12 +52,21 @@ public:
         bool before;
     };
     QList<RankCall> rankCalls;
+    ScriptedReplies<void> updateReplies;
+    QStringList updateBodies; // "KEY {json}"
+    ScriptedReplies<void> deleteReplies;
+    QStringList deleteCalls;
+    ScriptedReplies<void> archiveReplies;
+    QStringList archiveCalls;
 
     QCoro::Task<JiraIssue> fetchIssue(QString issueKey) override
     {
         issueCalls.append(issueKey);
         journalCall(m_journal, QStringLiteral("issue:") + issueKey);
-        return answer(issueReplies.take());
+        Scripted<JiraIssue> reply = issueReplies.take(issueKey);
+        if (reply.error == notFound)
+            return answerNotFound(reply.gate, issueKey);
+        return answer(reply);
     }
     QCoro::Task<QList<JiraIssue>> searchIssues(QString jql, int maxResults) override
     {
@@ -79,11 +94,34 @@ public:
         rankCalls.append({issueKey, targetKey, before});
         return answerChange(rankReplies.take(), QStringLiteral("The reply was cut short."));
     }
-    QCoro::Task<void> updateIssue(QString, QMap<QString, AnyCodableValue>) override { co_return; }
-    QCoro::Task<void> deleteIssue(QString) override { co_return; }
-    QCoro::Task<void> archiveIssue(QString) override { co_return; }
+    QCoro::Task<void> updateIssue(QString issueKey, QMap<QString, AnyCodableValue> fields) override
+    {
+        UpdateIssueRequest body;
+        body.fields = fields;
+        // Encoding fails for values JSON cannot hold, as the real service does.
+        updateBodies.append(issueKey + QLatin1Char(' ') + QString::fromUtf8(encodeJson(body)));
+        auto answering = answerChange(updateReplies.take(), QStringLiteral("Remote host closed the connection"));
+        co_await answering;
+    }
+    QCoro::Task<void> deleteIssue(QString issueKey) override
+    {
+        deleteCalls.append(issueKey);
+        return answerChange(deleteReplies.take(), QStringLiteral("Remote host closed the connection"));
+    }
+    QCoro::Task<void> archiveIssue(QString issueKey) override
+    {
+        archiveCalls.append(issueKey);
+        return answer(archiveReplies.take());
+    }
 
 private:
+    static QCoro::Task<JiraIssue> answerNotFound(GatePtr gate, QString issueKey)
+    {
+        if (gate)
+            co_await gate->wait();
+        throw APIError::notFound(issueKey);
+    }
+
     static QCoro::Task<void> answerChange(Scripted<void> reply, QString lostReply)
     {
         if (reply.gate)

@@ -113,4 +113,13 @@ struct ScriptedReplies
             return queued.takeFirst();
         return forArgument.value(argument, standing);
     }
+
+    // The answer set for an argument (or the standing one) as it is now,
+    // held back by a gate: to queue for a call that must wait.
+    Scripted<T> held(const QString &argument, GatePtr gate) const
+    {
+        Scripted<T> reply = forArgument.value(argument, standing);
+        reply.gate = std::move(gate);
+        return reply;
+    }
 };

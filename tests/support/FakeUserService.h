@@ -1,9 +1,11 @@
 #pragma once
 
-// The user service of view-model and view tests: records each call and
+// The user service of view-model and view tests: records each call (the
+// assignable-user lists in a shared journal as well, when given one) and
 // answers with what the test scripted (see ScriptedReplies).
 
-#include "FakeReplies.h"
+#include "support/CallJournal.h"
+#include "support/FakeReplies.h"
 
 #include "model/JiraUser.h"
 #include "services/AbstractUserService.h"
@@ -13,6 +15,8 @@
 class FakeUserService : public AbstractUserService
 {
 public:
+    explicit FakeUserService(CallJournal *journal = nullptr) : m_journal(journal) {}
+
     ScriptedReplies<QList<JiraUser>> searchReplies; // by query
     ScriptedReplies<JiraUser> currentUserReplies;
     ScriptedReplies<QList<JiraUser>> assignableReplies; // by project key
@@ -33,6 +37,10 @@ public:
     QCoro::Task<QList<JiraUser>> fetchAssignableUsers(QString projectKey) override
     {
         assignableCalls.append(projectKey);
+        journalCall(m_journal, QStringLiteral("users:") + projectKey);
         return answer(assignableReplies.take(projectKey));
     }
+
+private:
+    CallJournal *m_journal;
 };

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,4 +170,25 @@ inline void openCardWithComments(SignedInApp &signedIn, const QString &key)
     QTRY_VERIFY_WITH_TIMEOUT(detail->issueKey() == key && detail->hasIssue() && !detail->isLoadingIssue()
                                  && !detail->commentThread()->isLoadingComments(),
                              loadTimeoutMs);
+}
+
+// Whether the site has logged a `readMethod` request on a path matching
+// `read` after the last `method` request on a path matching `sent`. The app
+// reads back only once a change's one reply has ended (a copy the network
+// layer sent again would come before that end), so from then on the count of
+// the change's requests is final.
+inline bool readBackAfterSend(const SignedInApp &signedIn, const QByteArray &method, const QRegularExpression &sent,
+                              const QByteArray &readMethod, const QRegularExpression &read)
+{
+    bool sentSeen = false;
+    bool readAfter = false;
+    for (const RecordedRequest &request : signedIn.sandbox.requestLog()) {
+        if (request.method == method && sent.match(request.path).hasMatch()) {
+            sentSeen = true;
+            readAfter = false;
+        } else if (sentSeen && request.method == readMethod && read.match(request.path).hasMatch()) {
+            readAfter = true;
+        }
+    }
+    return readAfter;
 }

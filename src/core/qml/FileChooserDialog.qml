@@ -276,8 +276,7 @@ PlainDialog {
             PlainLabel {
                 objectName: "fileChooserCount"
                 Layout.fillWidth: true
-                text: chooser.chosen.length === 1 ? qsTr("1 file chosen")
-                                                  : qsTr("%n files chosen", "", chooser.chosen.length)
+                text: qsTr("%n file(s) chosen", "", chooser.chosen.length)
                 color: Theme.secondaryText
             }
             Button {
