@@ -77,10 +77,10 @@ private slots:
 
         QStringList wrong;
         QSet<QString> read;
-        compareWithSchema("main", main.values(), wrong, read);
-        compareWithSchema("board", board.values(), wrong, read);
-        compareWithSchema("settings", settingsWindow.values(), wrong, read);
-        compareWithSchema("card fields", cardFields.values(), wrong, read);
+        compareWithSchema("main", main.valuesByName(), wrong, read);
+        compareWithSchema("board", board.valuesByName(), wrong, read);
+        compareWithSchema("settings", settingsWindow.valuesByName(), wrong, read);
+        compareWithSchema("card fields", cardFields.valuesByName(), wrong, read);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
         QCOMPARE(board.cardDisplay(), BoardCardDisplay());
         QCOMPARE(settingsWindow.cardSwitches(), switchDefaults());
@@ -97,10 +97,10 @@ private slots:
         const MemoryCardFieldPreferences cardFields;
         QStringList wrong;
         QSet<QString> read;
-        compareWithSchema("main", main.values(), wrong, read);
-        compareWithSchema("board", board.values(), wrong, read);
-        compareWithSchema("settings", settingsWindow.values(), wrong, read);
-        compareWithSchema("card fields", cardFields.values(), wrong, read);
+        compareWithSchema("main", main.valuesByName(), wrong, read);
+        compareWithSchema("board", board.valuesByName(), wrong, read);
+        compareWithSchema("settings", settingsWindow.valuesByName(), wrong, read);
+        compareWithSchema("card fields", cardFields.valuesByName(), wrong, read);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
         QCOMPARE(board.cardDisplay(), BoardCardDisplay());
         QCOMPARE(settingsWindow.cardSwitches(), switchDefaults());
