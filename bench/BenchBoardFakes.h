@@ -4,7 +4,7 @@
 // model: a board of `columnCount` columns (column c holds status c + 1) and
 // its issues, answered at once; moves and rank changes that never finish.
 
-#include "board/BoardPreferences.h"
+#include "board/MemoryBoardPreferences.h"
 #include "support/FakeBoardService.h"
 #include "support/FakeIssueService.h"
 
@@ -37,19 +37,8 @@ inline void holdBenchChanges(FakeIssueService &service)
 }
 
 // Board 1, columns in the board's order, nothing hidden.
-class BenchPreferences : public BoardPreferences
+class BenchPreferences : public MemoryBoardPreferences
 {
 public:
-    qint64 expirationDays = 0;
-    BoardCardDisplay display;
-
-    std::optional<qint64> selectedBoardId() const override { return 1; }
-    QStringList columnOrder() const override { return {}; }
-    qint64 doneColumnExpirationDays() const override { return expirationDays; }
-    QSet<QString> hiddenIssueTypeIds() const override { return {}; }
-    QSet<QString> hiddenStatusIds() const override { return {}; }
-    void setHiddenIssueTypeIds(const QSet<QString> &) override {}
-    void setHiddenStatusIds(const QSet<QString> &) override {}
-    void setAvailableColumnNames(const QStringList &) override {}
-    BoardCardDisplay cardDisplay() const override { return display; }
+    BenchPreferences() { values.selectedBoardId = 1; }
 };

@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     FakeIssueService issueService;
     holdBenchChanges(issueService);
     BenchPreferences preferences;
-    preferences.expirationDays = 14;
+    preferences.values.doneColumnExpirationDays = 14;
     QList<JiraIssue> issues;
     for (int n = 0; n < issueCount; ++n)
         issues.append(makeIssue(n));

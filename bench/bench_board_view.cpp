@@ -177,7 +177,7 @@ int main(int argc, char **argv)
     holdBenchChanges(issueService);
     BenchPreferences preferences;
     for (CardField field : {CardField::Labels, CardField::Epic, CardField::DueDate})
-        preferences.display.setShown(field, true);
+        preferences.cardShown[qsizetype(field)] = true;
     QList<JiraIssue> issues;
     for (int n = 0; n < issueCount; ++n)
         issues.append(makeIssue(n));

@@ -1,7 +1,8 @@
 // What every adapter over the application's settings reads while nothing
-// is stored, and once the settings are gone: the defaults of
-// AppPreferenceSchema (and of CardFieldDescriptions for the card's
-// switches), never a default of the adapter's own.
+// is stored, and once the settings are gone, and what every in-memory slice
+// starts with: the defaults of AppPreferenceSchema (and of
+// CardFieldDescriptions for the card's switches), never a default of their
+// own.
 #include "app/AppPreferenceSchema.h"
 #include "app/AppSettings.h"
 #include "app/AppSettingsBoardPreferences.h"
@@ -9,49 +10,17 @@
 #include "app/AppSettingsMainPreferences.h"
 #include "app/AppSettingsSettingsPreferences.h"
 #include "app/PreferencesStore.h"
+#include "board/MemoryBoardPreferences.h"
+#include "main/MemoryMainPreferences.h"
+#include "settings/MemoryCardFieldPreferences.h"
+#include "settings/MemorySettingsPreferences.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <memory>
 
 namespace {
-
-struct PreferenceAdapters
-{
-    explicit PreferenceAdapters(AppSettings *settings)
-        : main(settings), board(settings), settingsWindow(settings), cardFields(settings)
-    {
-    }
-    AppSettingsMainPreferences main;
-    AppSettingsBoardPreferences board;
-    AppSettingsSettingsPreferences settingsWindow;
-    AppSettingsCardFieldPreferences cardFields;
-};
-
-// Nothing is null, a set is its sorted members.
-template<class T>
-QVariant comparable(const T &value)
-{
-    return QVariant::fromValue(value);
-}
-template<class T>
-QVariant comparable(const std::optional<T> &value)
-{
-    return value ? QVariant::fromValue(*value) : QVariant();
-}
-QVariant comparable(const QSet<QString> &value)
-{
-    return AppSettings::sortedList(value);
-}
-
-struct AdapterGetter
-{
-    const char *name;
-    std::function<QVariant(const PreferenceAdapters &)> read;
-    QVariant expected;
-};
 
 QVariantMap switchDefaults()
 {
@@ -61,53 +30,22 @@ QVariantMap switchDefaults()
     return switches;
 }
 
-QList<AdapterGetter> adapterGetters()
+// "slice name: value, not default" for each value of a slice that is not
+// its preference's default; the names of the preferences it read.
+void compareWithSchema(const char *slice, const QVariantMap &values, QStringList &wrong, QSet<QString> &read)
 {
-    using namespace AppPreferenceSchema;
-    using A = const PreferenceAdapters &;
-    const auto c = [](const auto &value) { return comparable(value); };
-    return {
-        {"main selectedProjectKey", [c](A a) { return c(a.main.selectedProjectKey()); },
-         c(selectedProjectKey.fallback)},
-        {"main selectedBoardId", [c](A a) { return c(a.main.selectedBoardId()); }, c(selectedBoardId.fallback)},
-        {"main autoRefreshEnabled", [c](A a) { return c(a.main.autoRefreshEnabled()); },
-         c(autoRefreshEnabled.fallback)},
-        {"main autoRefreshInterval", [c](A a) { return c(a.main.autoRefreshInterval()); },
-         c(autoRefreshInterval.fallback)},
-        {"main sidebarVisible", [c](A a) { return c(a.main.sidebarVisible()); }, c(sidebarVisible.fallback)},
-        {"main detailPanelWidth", [c](A a) { return c(a.main.detailPanelWidth()); }, c(detailPanelWidth.fallback)},
-        {"main boardSectionExpanded", [c](A a) { return c(a.main.boardSectionExpanded()); },
-         c(boardSectionExpanded.fallback)},
-        {"main releaseSectionExpanded", [c](A a) { return c(a.main.releaseSectionExpanded()); },
-         c(releaseSectionExpanded.fallback)},
-        {"board selectedBoardId", [c](A a) { return c(a.board.selectedBoardId()); }, c(selectedBoardId.fallback)},
-        {"board columnOrder", [c](A a) { return c(a.board.columnOrder()); }, c(columnOrder.fallback)},
-        {"board doneColumnExpirationDays", [c](A a) { return c(a.board.doneColumnExpirationDays()); },
-         c(doneColumnExpirationDays.fallback)},
-        {"board hiddenIssueTypeIds", [c](A a) { return c(a.board.hiddenIssueTypeIds()); },
-         c(hiddenIssueTypeIds.fallback)},
-        {"board hiddenStatusIds", [c](A a) { return c(a.board.hiddenStatusIds()); }, c(hiddenStatusIds.fallback)},
-        {"board card extraFieldIds", [c](A a) { return c(a.board.cardDisplay().extraFieldIds); },
-         c(cardExtraFieldIds.fallback)},
-        {"board card fontScale", [c](A a) { return c(a.board.cardDisplay().fontScale); }, c(fontSizeScale.fallback)},
-        {"board card shown fields", [c](A a) { return c(a.board.cardDisplay().shownFields); },
-         c(BoardCardDisplay().shownFields)},
-        {"settings columnOrder", [c](A a) { return c(a.settingsWindow.columnOrder()); }, c(columnOrder.fallback)},
-        {"settings fontSizeScale", [c](A a) { return c(a.settingsWindow.fontSizeScale()); }, c(fontSizeScale.fallback)},
-        {"settings doneColumnExpirationDays", [c](A a) { return c(a.settingsWindow.doneColumnExpirationDays()); },
-         c(doneColumnExpirationDays.fallback)},
-        {"settings hiddenIssueTypeIds", [c](A a) { return c(a.settingsWindow.hiddenIssueTypeIds()); },
-         c(hiddenIssueTypeIds.fallback)},
-        {"settings hiddenStatusIds", [c](A a) { return c(a.settingsWindow.hiddenStatusIds()); },
-         c(hiddenStatusIds.fallback)},
-        {"settings autoRefreshEnabled", [c](A a) { return c(a.settingsWindow.autoRefreshEnabled()); },
-         c(autoRefreshEnabled.fallback)},
-        {"settings autoRefreshInterval", [c](A a) { return c(a.settingsWindow.autoRefreshInterval()); },
-         c(autoRefreshInterval.fallback)},
-        {"settings cardSwitches", [c](A a) { return c(a.settingsWindow.cardSwitches()); }, c(switchDefaults())},
-        {"card fields cardExtraFieldIds", [c](A a) { return c(a.cardFields.cardExtraFieldIds()); },
-         c(cardExtraFieldIds.fallback)},
-    };
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        read.insert(it.key());
+        const AppPreferenceDescription *described = nullptr;
+        for (const AppPreferenceDescription &d : AppPreferenceSchema::all())
+            described = it.key() == QLatin1String(d.name) ? &d : described;
+        if (!described)
+            wrong.append(QStringLiteral("%1 %2: not in the schema").arg(QLatin1String(slice), it.key()));
+        else if (it.value() != described->qmlFallback)
+            wrong.append(QStringLiteral("%1 %2: %3, not %4")
+                             .arg(QLatin1String(slice), it.key(), it.value().toString(),
+                                  described->qmlFallback.toString()));
+    }
 }
 
 } // namespace
@@ -130,18 +68,42 @@ private slots:
         QTemporaryDir dir;
         PreferencesStore store(dir.filePath(QStringLiteral("preferences.json")));
         auto settings = std::make_unique<AppSettings>(&store);
-        const PreferenceAdapters adapters(settings.get());
+        const AppSettingsMainPreferences main(settings.get());
+        const AppSettingsBoardPreferences board(settings.get());
+        const AppSettingsSettingsPreferences settingsWindow(settings.get());
+        const AppSettingsCardFieldPreferences cardFields(settings.get());
         if (settingsGone)
             settings.reset();
 
         QStringList wrong;
-        for (const AdapterGetter &getter : adapterGetters()) {
-            const QVariant actual = getter.read(adapters);
-            if (actual != getter.expected)
-                wrong.append(QStringLiteral("%1: %2, not %3")
-                                 .arg(QLatin1String(getter.name), actual.toString(), getter.expected.toString()));
-        }
+        QSet<QString> read;
+        compareWithSchema("main", main.valuesByName(), wrong, read);
+        compareWithSchema("board", board.valuesByName(), wrong, read);
+        compareWithSchema("settings", settingsWindow.valuesByName(), wrong, read);
+        compareWithSchema("card fields", cardFields.valuesByName(), wrong, read);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+        QCOMPARE(board.cardDisplay(), BoardCardDisplay());
+        QCOMPARE(settingsWindow.cardSwitches(), switchDefaults());
+        // Every preference reaches some slice.
+        for (const AppPreferenceDescription &d : AppPreferenceSchema::all())
+            QVERIFY2(read.contains(QLatin1String(d.name)), d.name);
+    }
+
+    void inMemorySlicesStartWithTheSchemaDefaults()
+    {
+        const MemoryMainPreferences main;
+        const MemoryBoardPreferences board;
+        const MemorySettingsPreferences settingsWindow;
+        const MemoryCardFieldPreferences cardFields;
+        QStringList wrong;
+        QSet<QString> read;
+        compareWithSchema("main", main.valuesByName(), wrong, read);
+        compareWithSchema("board", board.valuesByName(), wrong, read);
+        compareWithSchema("settings", settingsWindow.valuesByName(), wrong, read);
+        compareWithSchema("card fields", cardFields.valuesByName(), wrong, read);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+        QCOMPARE(board.cardDisplay(), BoardCardDisplay());
+        QCOMPARE(settingsWindow.cardSwitches(), switchDefaults());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "app/AppPreferenceSchema.h"
 #include "app/AppSettings.h"
 #include "app/PreferencesStore.h"
 
@@ -77,6 +78,73 @@ private:
     bool m_set = false;
 };
 
+// What a test assigns to a preference, as QML would, and what the store then
+// holds: a value unlike its default, of the kind QML sees.
+struct Sample
+{
+    QVariant assigned;
+    QJsonValue stored;
+};
+
+Sample sampleFor(const AppPreferenceDescription &d)
+{
+    switch (d.qmlType.id()) {
+    case QMetaType::Bool:
+        return {!d.qmlFallback.toBool(), !d.qmlFallback.toBool()};
+    case QMetaType::LongLong:
+        return {d.qmlFallback.toLongLong() + 9, d.qmlFallback.toLongLong() + 9};
+    case QMetaType::Double:
+        return {d.qmlFallback.toDouble() + 0.25, d.qmlFallback.toDouble() + 0.25};
+    case QMetaType::QString:
+        return {QStringLiteral("HBR"), QStringLiteral("HBR")};
+    case QMetaType::QStringList:
+        return {QStringList{"10001"}, QJsonArray{"10001"}};
+    }
+    qFatal("No sample of a preference of type %s", d.qmlType.name());
+}
+
+// Stored values of a kind other than the preference's: text is never parsed
+// into a number or a Boolean, nor a number into text.
+QList<QByteArray> wrongKindsFor(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Bool:
+        return {"\"false\"", "0", "null"};
+    case QMetaType::LongLong:
+        return {"\"10\"", "true", "[10]"};
+    case QMetaType::Double:
+        return {"\"1.5\"", "false", "null"};
+    case QMetaType::QString:
+        return {"5", "[\"a\"]", "null"};
+    case QMetaType::QStringList:
+        return {"\"a\"", "[\"a\", 1]", "{}"};
+    }
+    qFatal("No wrong kinds for a preference of type %s", type.name());
+}
+
+// The preferences kept in the store, and the card's switches, each as
+// (property, key, default as QML sees it, the type QML sees).
+struct StoredProperty
+{
+    QByteArray property;
+    QString key;
+    QVariant fallback;
+    QMetaType type;
+};
+
+QList<StoredProperty> storedProperties()
+{
+    QList<StoredProperty> properties;
+    for (const AppPreferenceDescription &d : AppPreferenceSchema::all()) {
+        if (d.key)
+            properties.append({d.name, QString::fromLatin1(d.key), d.qmlFallback, d.qmlType});
+    }
+    for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
+        properties.append({d.settingName, QString::fromLatin1(d.preferenceKey), d.shownByDefault,
+                           QMetaType::fromType<bool>()});
+    return properties;
+}
+
 QStringList s_debugLines;
 void captureDebug(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
@@ -107,28 +175,47 @@ private slots:
     {
         PreferencesStore store(path());
         AppSettings settings(&store);
-        QCOMPARE(settings.selectedProjectKey(), std::nullopt);
-        QCOMPARE(settings.selectedBoardId(), std::nullopt);
-        QCOMPARE(settings.autoRefreshInterval(), 5);
-        QCOMPARE(settings.autoRefreshEnabled(), true);
-        QCOMPARE(settings.cardShowAssignee(), true);
-        QCOMPARE(settings.cardShowPriority(), true);
-        QCOMPARE(settings.cardShowIssueType(), true);
-        QCOMPARE(settings.cardShowLabels(), false);
-        QCOMPARE(settings.cardShowFixVersion(), false);
-        QCOMPARE(settings.cardShowEpic(), false);
-        QCOMPARE(settings.cardShowStoryPoints(), false);
-        QCOMPARE(settings.cardShowDueDate(), false);
-        QCOMPARE(settings.cardExtraFieldIds(), QStringList());
-        QCOMPARE(settings.columnOrder(), QStringList());
-        QCOMPARE(settings.fontSizeScale(), 1.0);
-        QCOMPARE(settings.doneColumnExpirationDays(), 0);
-        QCOMPARE(settings.sidebarVisible(), true);
-        QCOMPARE(settings.detailPanelWidth(), 520.0);
-        QVERIFY(settings.hiddenIssueTypeIds().isEmpty());
-        QVERIFY(settings.hiddenStatusIds().isEmpty());
-        QVERIFY(settings.availableColumnNames().isEmpty());
+        for (const AppPreferenceDescription &d : AppPreferenceSchema::all())
+            QVERIFY2(qmlValue(settings, d.name) == d.qmlFallback, d.name);
+        for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all())
+            QVERIFY2(settings.cardShows(d.field) == d.shownByDefault, d.settingName);
         QVERIFY(!QFile::exists(path()));
+    }
+
+    // The keys users' files hold the preferences under: a preference keeps
+    // its key for good.
+    void keysAreThoseUsersFilesHold()
+    {
+        const QMap<QByteArray, QString> keys{
+            {"selectedProjectKey", "selectedProjectKey"},
+            {"selectedBoardId", "selectedBoardId"},
+            {"autoRefreshInterval", "autoRefreshInterval"},
+            {"autoRefreshEnabled", "autoRefreshEnabled"},
+            {"cardExtraFieldIds", "cardConfig.customFieldIds"},
+            {"columnOrder", "board.columnOrder"},
+            {"fontSizeScale", "board.fontSizeScale"},
+            {"doneColumnExpirationDays", "board.doneColumnExpirationDays"},
+            {"sidebarVisible", "ui.sidebarVisible"},
+            {"boardSectionExpanded", "ui.sidebar.boardExpanded"},
+            {"releaseSectionExpanded", "ui.sidebar.releaseExpanded"},
+            {"detailPanelWidth", "ui.detailPanelWidth"},
+            {"hiddenIssueTypeIds", "filter.hiddenIssueTypeIds"},
+            {"hiddenStatusIds", "filter.hiddenStatusIds"},
+            {"cardShowIssueType", "cardConfig.showIssueType"},
+            {"cardShowAssignee", "cardConfig.showAssignee"},
+            {"cardShowPriority", "cardConfig.showPriority"},
+            {"cardShowLabels", "cardConfig.showLabels"},
+            {"cardShowFixVersion", "cardConfig.showFixVersion"},
+            {"cardShowEpic", "cardConfig.showEpic"},
+            {"cardShowStoryPoints", "cardConfig.showStoryPoints"},
+            {"cardShowDueDate", "cardConfig.showDueDate"},
+        };
+        QMap<QByteArray, QString> found;
+        for (const StoredProperty &p : storedProperties()) {
+            if (keys.contains(p.property))
+                found.insert(p.property, p.key);
+        }
+        QCOMPARE(found, keys);
     }
 
     // Each preference, the card's switches among them: its default with an
@@ -145,37 +232,18 @@ private slots:
         QTest::addColumn<QJsonValue>("stored");
         QTest::addColumn<bool>("settles");
 
-        const auto row = [](const char *property, const char *key, const QVariant &fallback, const QVariant &assigned,
-                            const QJsonValue &stored) {
-            const bool settles = qstrcmp(property, "fontSizeScale") == 0 || qstrcmp(property, "detailPanelWidth") == 0;
-            QTest::newRow(property) << QByteArray(property) << QString::fromLatin1(key) << fallback << assigned << stored
-                                    << settles;
-        };
-        row("selectedProjectKey", "selectedProjectKey", QVariant(), QStringLiteral("HBR"), QStringLiteral("HBR"));
-        row("selectedBoardId", "selectedBoardId", QVariant(), qint64(42), 42);
-        row("autoRefreshInterval", "autoRefreshInterval", qint64(5), qint64(15), 15);
-        row("autoRefreshEnabled", "autoRefreshEnabled", true, false, false);
-        row("cardExtraFieldIds", "cardConfig.customFieldIds", QStringList(), QStringList{"customfield_10016"},
-            QJsonArray{"customfield_10016"});
-        row("columnOrder", "board.columnOrder", QStringList(), QStringList{"Done", "To Do"},
-            QJsonArray{"Done", "To Do"});
-        row("fontSizeScale", "board.fontSizeScale", 1.0, 1.25, 1.25);
-        row("doneColumnExpirationDays", "board.doneColumnExpirationDays", qint64(0), qint64(14), 14);
-        row("sidebarVisible", "ui.sidebarVisible", true, false, false);
-        row("boardSectionExpanded", "ui.sidebar.boardExpanded", true, false, false);
-        row("releaseSectionExpanded", "ui.sidebar.releaseExpanded", true, false, false);
-        row("detailPanelWidth", "ui.detailPanelWidth", 520.0, 480.5, 480.5);
-        row("hiddenIssueTypeIds", "filter.hiddenIssueTypeIds", QStringList(), QStringList{"10001"},
-            QJsonArray{"10001"});
-        row("hiddenStatusIds", "filter.hiddenStatusIds", QStringList(), QStringList{"3"}, QJsonArray{"3"});
-        row("cardShowIssueType", "cardConfig.showIssueType", true, false, false);
-        row("cardShowAssignee", "cardConfig.showAssignee", true, false, false);
-        row("cardShowPriority", "cardConfig.showPriority", true, false, false);
-        row("cardShowLabels", "cardConfig.showLabels", false, true, true);
-        row("cardShowFixVersion", "cardConfig.showFixVersion", false, true, true);
-        row("cardShowEpic", "cardConfig.showEpic", false, true, true);
-        row("cardShowStoryPoints", "cardConfig.showStoryPoints", false, true, true);
-        row("cardShowDueDate", "cardConfig.showDueDate", false, true, true);
+        for (const AppPreferenceDescription &d : AppPreferenceSchema::all()) {
+            if (!d.key)
+                continue;
+            const Sample sample = sampleFor(d);
+            QTest::newRow(d.name) << QByteArray(d.name) << QString::fromLatin1(d.key) << d.qmlFallback
+                                  << sample.assigned << sample.stored << d.settles;
+        }
+        for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all()) {
+            QTest::newRow(d.settingName) << QByteArray(d.settingName) << QString::fromLatin1(d.preferenceKey)
+                                         << QVariant(d.shownByDefault) << QVariant(!d.shownByDefault)
+                                         << QJsonValue(!d.shownByDefault) << false;
+        }
     }
 
     void eachPreferenceIsStoredUnderItsKey()
@@ -247,28 +315,17 @@ private slots:
         QTest::addColumn<QByteArray>("property");
         QTest::addColumn<QVariant>("expected");
 
-        QTest::newRow("interval as text") << "autoRefreshInterval" << QByteArray("\"10\"") << QByteArray("autoRefreshInterval") << QVariant(qint64(5));
         QTest::newRow("interval as number") << "autoRefreshInterval" << QByteArray("10") << QByteArray("autoRefreshInterval") << QVariant(qint64(10));
         QTest::newRow("interval fractional") << "autoRefreshInterval" << QByteArray("2.5") << QByteArray("autoRefreshInterval") << QVariant(qint64(5));
-        QTest::newRow("interval as Boolean") << "autoRefreshInterval" << QByteArray("true") << QByteArray("autoRefreshInterval") << QVariant(qint64(5));
-        QTest::newRow("sidebar as text") << "ui.sidebarVisible" << QByteArray("\"false\"") << QByteArray("sidebarVisible") << QVariant(true);
-        QTest::newRow("sidebar as number") << "ui.sidebarVisible" << QByteArray("0") << QByteArray("sidebarVisible") << QVariant(true);
         QTest::newRow("sidebar false") << "ui.sidebarVisible" << QByteArray("false") << QByteArray("sidebarVisible") << QVariant(false);
         QTest::newRow("labels true") << "cardConfig.showLabels" << QByteArray("true") << QByteArray("cardShowLabels") << QVariant(true);
-        QTest::newRow("scale as text") << "board.fontSizeScale" << QByteArray("\"1.5\"") << QByteArray("fontSizeScale") << QVariant(1.0);
         QTest::newRow("scale whole number") << "board.fontSizeScale" << QByteArray("2") << QByteArray("fontSizeScale") << QVariant(2.0);
-        QTest::newRow("scale null") << "board.fontSizeScale" << QByteArray("null") << QByteArray("fontSizeScale") << QVariant(1.0);
         QTest::newRow("width") << "ui.detailPanelWidth" << QByteArray("610.5") << QByteArray("detailPanelWidth") << QVariant(610.5);
         QTest::newRow("expiry huge") << "board.doneColumnExpirationDays" << QByteArray("1e300") << QByteArray("doneColumnExpirationDays") << QVariant(qint64(0));
-        QTest::newRow("extra fields mixed") << "cardConfig.customFieldIds" << QByteArray("[\"a\", 1]") << QByteArray("cardExtraFieldIds") << QVariant(QStringList());
-        QTest::newRow("extra fields text") << "cardConfig.customFieldIds" << QByteArray("\"a\"") << QByteArray("cardExtraFieldIds") << QVariant(QStringList());
         QTest::newRow("column order") << "board.columnOrder" << QByteArray("[\"Done\", \"To Do\"]") << QByteArray("columnOrder") << QVariant(QStringList{"Done", "To Do"});
-        QTest::newRow("board id as text") << "selectedBoardId" << QByteArray("\"42\"") << QByteArray("selectedBoardId") << QVariant();
         QTest::newRow("board id") << "selectedBoardId" << QByteArray("42") << QByteArray("selectedBoardId") << QVariant(qint64(42));
         QTest::newRow("board id large") << "selectedBoardId" << QByteArray("9007199254740993") << QByteArray("selectedBoardId") << QVariant(qint64(9007199254740993));
-        QTest::newRow("project as number") << "selectedProjectKey" << QByteArray("5") << QByteArray("selectedProjectKey") << QVariant();
         QTest::newRow("project empty text") << "selectedProjectKey" << QByteArray("\"\"") << QByteArray("selectedProjectKey") << QVariant(QString(""));
-        QTest::newRow("hidden statuses as text") << "filter.hiddenStatusIds" << QByteArray("\"3\"") << QByteArray("hiddenStatusIds") << QVariant(QStringList());
         QTest::newRow("hidden statuses repeated") << "filter.hiddenStatusIds" << QByteArray("[\"3\", \"1\", \"3\"]") << QByteArray("hiddenStatusIds") << QVariant(QStringList{"1", "3"});
     }
 
@@ -290,6 +347,77 @@ private slots:
             QCOMPARE(actual, expected);
         // Reading never rewrites the store.
         QCOMPARE(QFile(path()).size(), qint64(file.size()));
+    }
+
+    // A value of the wrong kind, for every stored preference and switch,
+    // reads as the default and stays in the store as it is.
+    void aValueOfTheWrongKindReadsAsTheDefault_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("storedJson");
+        QTest::addColumn<QVariant>("fallback");
+
+        for (const StoredProperty &p : storedProperties()) {
+            for (const QByteArray &json : wrongKindsFor(p.type))
+                QTest::addRow("%s %s", p.property.constData(), json.constData()) << p.property << p.key << json
+                                                                                   << p.fallback;
+        }
+    }
+
+    void aValueOfTheWrongKindReadsAsTheDefault()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, storedJson);
+        QFETCH(QVariant, fallback);
+
+        const QByteArray file = "{\"" + key.toUtf8() + "\": " + storedJson + "}";
+        writeFile(path(), file);
+        PreferencesStore store(path());
+        AppSettings settings(&store);
+        QCOMPARE(qmlValue(settings, property.constData()), fallback);
+        QCOMPARE(QFile(path()).size(), qint64(file.size()));
+    }
+
+    // Every assignment of every stored preference and switch is written,
+    // an unchanged value included; only a change is told, once.
+    void everyAssignmentIsWrittenAndEachChangeToldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("assigned");
+
+        for (const AppPreferenceDescription &d : AppPreferenceSchema::all()) {
+            if (d.key)
+                QTest::newRow(d.name) << QByteArray(d.name) << QString::fromLatin1(d.key) << sampleFor(d).assigned;
+        }
+        for (const CardFieldDescriptions::Description &d : CardFieldDescriptions::all()) {
+            QTest::newRow(d.settingName) << QByteArray(d.settingName) << QString::fromLatin1(d.preferenceKey)
+                                         << QVariant(!d.shownByDefault);
+        }
+    }
+
+    void everyAssignmentIsWrittenAndEachChangeToldOnce()
+    {
+        QFETCH(QByteArray, property);
+        QFETCH(QString, key);
+        QFETCH(QVariant, assigned);
+
+        PreferencesStore store(path());
+        AppSettings settings(&store);
+        const QMetaObject *meta = settings.metaObject();
+        const QMetaProperty described = meta->property(meta->indexOfProperty(property.constData()));
+        QSignalSpy changed(&settings, QByteArray("2" + described.notifySignal().methodSignature()).constData());
+
+        QVERIFY(settings.setProperty(property.constData(), assigned));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(store.contains(key));
+        store.remove(key);
+        QVERIFY(settings.setProperty(property.constData(), assigned)); // unchanged: written, not told
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(store.contains(key));
+        QCOMPARE(qmlValue(settings, property.constData()), assigned);
     }
 
     void everyAssignmentWritesButOnlyChangesNotify()

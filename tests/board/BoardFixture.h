@@ -19,7 +19,7 @@ struct BoardFixture
 
     explicit BoardFixture(std::optional<qint64> boardId = 7)
     {
-        preferences.boardId = boardId;
+        preferences.values.selectedBoardId = boardId;
         viewModel = std::make_unique<BoardViewModel>(&boardService, &issueService, &preferences, &analytics);
         viewModel->setClock([] { return QDateTime(QDate(2024, 6, 15), QTime(12, 0), Qt::UTC); });
     }

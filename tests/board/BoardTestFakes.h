@@ -7,7 +7,7 @@
 #include "support/RecordingAnalytics.h"
 #include "api/APIError.h"
 #include "core/AnalyticsClient.h"
-#include "board/BoardPreferences.h"
+#include "board/MemoryBoardPreferences.h"
 #include "model/UserFacingError.h"
 #include "services/AbstractIssueService.h"
 #include "services/Jql.h"
@@ -22,40 +22,14 @@
 #include <stdexcept>
 #include <vector>
 
-class TestPreferences : public BoardPreferences
+// The board's preferences in memory, and a way to tell of a new expiry
+// whether or not it changed.
+class TestPreferences : public MemoryBoardPreferences
 {
 public:
-    std::optional<qint64> boardId;
-    QStringList order;
-    qint64 expirationDays = 0;
-    QSet<QString> hiddenTypes;
-    QSet<QString> hiddenStatuses;
-    QStringList availableColumnNames;
-    int hiddenTypeWrites = 0;
-    int hiddenStatusWrites = 0;
-
-    std::optional<qint64> selectedBoardId() const override { return boardId; }
-    QStringList columnOrder() const override { return order; }
-    qint64 doneColumnExpirationDays() const override { return expirationDays; }
-    QSet<QString> hiddenIssueTypeIds() const override { return hiddenTypes; }
-    QSet<QString> hiddenStatusIds() const override { return hiddenStatuses; }
-    void setHiddenIssueTypeIds(const QSet<QString> &ids) override
-    {
-        hiddenTypes = ids;
-        ++hiddenTypeWrites;
-    }
-    void setHiddenStatusIds(const QSet<QString> &ids) override
-    {
-        hiddenStatuses = ids;
-        ++hiddenStatusWrites;
-    }
-    void setAvailableColumnNames(const QStringList &names) override { availableColumnNames = names; }
-    BoardCardDisplay display;
-    BoardCardDisplay cardDisplay() const override { return display; }
-
     void setExpirationDays(qint64 days)
     {
-        expirationDays = days;
+        values.doneColumnExpirationDays = days;
         emit doneColumnExpirationDaysChanged();
     }
 };

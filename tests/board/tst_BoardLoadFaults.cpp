@@ -87,7 +87,7 @@ void tst_BoardLoadFaults::failedRefreshKeepsTheBoard()
     service.setCurrentProjectKey(QStringLiteral("HBR"));
     FakeIssueService issues;
     TestPreferences preferences;
-    preferences.boardId = 1;
+    preferences.values.selectedBoardId = 1;
     BoardViewModel board(&service, &issues, &preferences);
 
     await(board.refresh());

@@ -30,7 +30,7 @@ struct LoaderHarness
 
     explicit LoaderHarness(std::optional<qint64> boardId = 7)
     {
-        preferences.boardId = boardId;
+        preferences.values.selectedBoardId = boardId;
         loader = std::make_unique<BoardLoader>(&service, &preferences);
         loader->setClock([] { return loaderNow; });
         loader->setChangesUnderWay([this] { return changesUnderWay; });

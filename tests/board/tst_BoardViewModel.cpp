@@ -72,7 +72,7 @@ struct Fixture
 
     explicit Fixture(std::optional<qint64> boardId = 7)
     {
-        preferences.boardId = boardId;
+        preferences.values.selectedBoardId = boardId;
         create();
     }
 
@@ -126,8 +126,8 @@ private slots:
         QVERIFY(!noBoard.viewModel->hasStartedLoading());
 
         Fixture hidden;
-        hidden.preferences.hiddenTypes = {QStringLiteral("10")};
-        hidden.preferences.hiddenStatuses = {QStringLiteral("3")};
+        hidden.preferences.values.hiddenIssueTypeIds = {QStringLiteral("10")};
+        hidden.preferences.values.hiddenStatusIds = {QStringLiteral("3")};
         hidden.create();
         QCOMPARE(hidden.viewModel->filterState().hiddenIssueTypeIds, QSet<QString>{QStringLiteral("10")});
         QCOMPARE(hidden.viewModel->filterState().hiddenStatusIds, QSet<QString>{QStringLiteral("3")});
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(f.viewModel->error().isEmpty());
         QCOMPARE(f.viewModel->lastRefreshTime(), pinnedNow);
         QVERIFY(f.viewModel->boardConfiguration().has_value());
-        QCOMPARE(f.preferences.availableColumnNames, (QStringList{"To Do", "Review", "Done"}));
+        QCOMPARE(f.preferences.values.availableColumnNames, (QStringList{"To Do", "Review", "Done"}));
         // The issue placed in no column still counts for the discovered types.
         QCOMPARE(f.viewModel->discoveredIssueTypes().size(), 2);
         // Each status by its own name (from its issues), with the first
@@ -234,13 +234,13 @@ private slots:
         QFETCH(QStringList, order);
         QFETCH(QString, expected);
         Fixture f;
-        f.preferences.order = order;
+        f.preferences.values.columnOrder = order;
         f.load(makeConfiguration(QStringLiteral("To Do:1|In Progress:2|Done:3")), {});
         QStringList names;
         for (const auto &c : f.viewModel->columns())
             names << c.name;
         QCOMPARE(names.join(QStringLiteral(" | ")), expected);
-        QCOMPARE(f.preferences.availableColumnNames, names);
+        QCOMPARE(f.preferences.values.availableColumnNames, names);
     }
 
     void applyColumnOrder()
@@ -251,14 +251,14 @@ private slots:
         f.viewModel->applyColumnOrder(); // empty order: nothing
         QCOMPARE(columnsSpy.count(), 0);
 
-        f.preferences.order = {"Done"};
+        f.preferences.values.columnOrder = {"Done"};
         f.viewModel->applyColumnOrder();
         QCOMPARE(f.board(), QStringLiteral("Done: E | To Do: A B C | In Progress: D"));
         QCOMPARE(columnsSpy.count(), 1);
         f.viewModel->applyColumnOrder(); // same order: still an edit that notifies
         QCOMPARE(columnsSpy.count(), 2);
         // An emptied order does not restore the board's order.
-        f.preferences.order.clear();
+        f.preferences.values.columnOrder.clear();
         f.viewModel->applyColumnOrder();
         QCOMPARE(f.board(), QStringLiteral("Done: E | To Do: A B C | In Progress: D"));
     }
@@ -287,7 +287,7 @@ private slots:
         slow->release();
         QCOMPARE(f.board(), QStringLiteral("B: NEW"));
         QVERIFY(!f.viewModel->isLoading());
-        QCOMPARE(f.preferences.availableColumnNames, QStringList{"B"});
+        QCOMPARE(f.preferences.values.availableColumnNames, QStringList{"B"});
 
         // The other way round: the superseded load finishes first and leaves
         // isLoading on until the latest one ends.
@@ -489,7 +489,7 @@ private slots:
             if (how == QLatin1String("signed out")) {
                 f.viewModel->abandonLoads();
             } else if (how == QLatin1String("no board")) {
-                f.preferences.boardId.reset();
+                f.preferences.values.selectedBoardId.reset();
                 emit f.preferences.selectedBoardIdChanged();
                 QVERIFY(!f.viewModel->isLoading());
             } else {
@@ -831,7 +831,7 @@ private slots:
     void filtersAndExpiry()
     {
         Fixture f;
-        f.preferences.expirationDays = 0;
+        f.preferences.values.doneColumnExpirationDays = 0;
         f.load(makeConfiguration(QStringLiteral("To Do:1|Mixed:2,3|Done:4|Loose:")),
                {makeIssue(IssueSpec{"ABC-12", "1", "first", "new", QStringLiteral("a")}),
                 makeIssue(IssueSpec{"X-2", "1", "xAbCx", "new", std::nullopt}),
@@ -881,9 +881,9 @@ private slots:
         QVERIFY(f.viewModel->filterState().searchText.isEmpty());
         f.viewModel->saveHiddenFilters();
         f.viewModel->saveHiddenFilters();
-        QCOMPARE(f.preferences.hiddenStatusWrites, 2);
-        QCOMPARE(f.preferences.hiddenTypeWrites, 2);
-        QCOMPARE(f.preferences.hiddenStatuses, QSet<QString>{QStringLiteral("3")});
+        QCOMPARE(f.preferences.writes.hiddenStatusIds, 2);
+        QCOMPARE(f.preferences.writes.hiddenIssueTypeIds, 2);
+        QCOMPARE(f.preferences.values.hiddenStatusIds, QSet<QString>{QStringLiteral("3")});
     }
 
     // The facts the filters and the lanes read are prepared on a worker after
@@ -1172,7 +1172,7 @@ private slots:
         QCOMPARE(f.board(), QStringLiteral("To Do: B C | In Progress: D | Done: E A"));
 
         // The reload lands first, with the columns in another order and A in progress.
-        f.preferences.order = {"Done", "In Progress"};
+        f.preferences.values.columnOrder = {"Done", "In Progress"};
         f.load(makeConfiguration(QStringLiteral("To Do:1|In Progress:2|Done:3")),
                {makeIssue("A", "2"), makeIssue("B", "1"), makeIssue("D", "2"), makeIssue("E", "3")});
         QCOMPARE(f.board(), QStringLiteral("Done: E | In Progress: A D | To Do: B"));
@@ -1485,9 +1485,9 @@ private slots:
         QSignalSpy columnsReset(columns, &QAbstractItemModel::modelReset);
         QSignalSpy rowsRemoved(todo, &QAbstractItemModel::rowsRemoved);
 
-        f.preferences.boardId.reset();
+        f.preferences.values.selectedBoardId.reset();
         emit f.preferences.selectedBoardIdChanged();
-        f.preferences.boardId = chosen;
+        f.preferences.values.selectedBoardId = chosen;
         emit f.preferences.selectedBoardIdChanged();
         load(chosen);
 

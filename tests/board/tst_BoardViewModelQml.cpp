@@ -312,7 +312,7 @@ private slots:
         // Unselecting the board with nothing loaded says so.
         BoardFixture none;
         QCOMPARE(none.viewModel->canvasState(), BoardViewModel::CanvasState::Loading);
-        none.preferences.boardId.reset();
+        none.preferences.values.selectedBoardId.reset();
         emit none.preferences.selectedBoardIdChanged();
         QCOMPARE(none.viewModel->canvasState(), BoardViewModel::CanvasState::NoBoardSelected);
     }

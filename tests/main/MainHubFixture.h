@@ -24,10 +24,10 @@ struct MainHubFixture
     explicit MainHubFixture(std::optional<QString> projectKey = std::nullopt,
                             std::optional<qint64> boardId = std::nullopt, bool autoRefresh = true)
     {
-        preferences.projectKey = projectKey;
-        preferences.boardId = boardId;
-        preferences.refreshEnabled = autoRefresh;
-        boardPreferences.boardId = boardId;
+        preferences.values.selectedProjectKey = projectKey;
+        preferences.values.selectedBoardId = boardId;
+        preferences.values.autoRefreshEnabled = autoRefresh;
+        boardPreferences.values.selectedBoardId = boardId;
         MainViewModel::Dependencies dependencies;
         dependencies.projectService = &projects;
         dependencies.boardService = &boards;

@@ -4,7 +4,7 @@
 // tests/support: in-memory main-window preferences, and builders.
 
 #include "board/BoardTestFakes.h"
-#include "main/MainPreferences.h"
+#include "main/MemoryMainPreferences.h"
 #include "support/CallJournal.h"
 #include "support/FakeFieldService.h"
 #include "support/FakeProjectService.h"
@@ -12,59 +12,15 @@
 
 #include <QStringList>
 
-class TestMainPreferences : public MainPreferences
+// The main window's preferences in memory, and a way to change both
+// auto-refresh preferences with one signal.
+class TestMainPreferences : public MemoryMainPreferences
 {
 public:
-    std::optional<QString> projectKey;
-    std::optional<qint64> boardId;
-    bool refreshEnabled = true;
-    qint64 refreshMinutes = 5;
-    bool sidebar = true;
-    double panelWidth = 520;
-    bool boardExpanded = true;
-    bool releaseExpanded = true;
-    int projectWrites = 0;
-    int boardWrites = 0;
-
-    std::optional<QString> selectedProjectKey() const override { return projectKey; }
-    void setSelectedProjectKey(const std::optional<QString> &key) override
-    {
-        projectKey = key;
-        ++projectWrites;
-    }
-    std::optional<qint64> selectedBoardId() const override { return boardId; }
-    void setSelectedBoardId(std::optional<qint64> id) override
-    {
-        boardId = id;
-        ++boardWrites;
-    }
-    bool autoRefreshEnabled() const override { return refreshEnabled; }
-    qint64 autoRefreshInterval() const override { return refreshMinutes; }
-    bool sidebarVisible() const override { return sidebar; }
-    void setSidebarVisible(bool visible) override
-    {
-        const bool changed = sidebar != visible;
-        sidebar = visible;
-        if (changed)
-            emit sidebarVisibleChanged();
-    }
-    double detailPanelWidth() const override { return panelWidth; }
-    void setDetailPanelWidth(double width) override
-    {
-        const bool changed = panelWidth != width;
-        panelWidth = width;
-        if (changed)
-            emit detailPanelWidthChanged();
-    }
-    bool boardSectionExpanded() const override { return boardExpanded; }
-    void setBoardSectionExpanded(bool expanded) override { boardExpanded = expanded; }
-    bool releaseSectionExpanded() const override { return releaseExpanded; }
-    void setReleaseSectionExpanded(bool expanded) override { releaseExpanded = expanded; }
-
     void setAutoRefresh(bool enabled, qint64 minutes)
     {
-        refreshEnabled = enabled;
-        refreshMinutes = minutes;
+        values.autoRefreshEnabled = enabled;
+        values.autoRefreshInterval = minutes;
         emit autoRefreshChanged();
     }
 };

@@ -46,8 +46,8 @@ private slots:
         QFETCH(qint64, minutes);
         QFETCH(qint64, intervalMs);
         Fixture f;
-        f.preferences.refreshEnabled = enabled;
-        f.preferences.refreshMinutes = minutes;
+        f.preferences.values.autoRefreshEnabled = enabled;
+        f.preferences.values.autoRefreshInterval = minutes;
         QVERIFY(!f.controller.isTimerRunning()); // not before the window shows
         f.controller.setActive(true);
         QCOMPARE(f.controller.isTimerRunning(), intervalMs > 0);

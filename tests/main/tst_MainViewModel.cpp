@@ -57,7 +57,7 @@ private slots:
         QVERIFY(f.journal.calls.indexOf("boards:WEB") < f.journal.calls.indexOf("configuration:7"));
         QCOMPARE(f.boards.currentProjectKey(), std::optional<QString>("WEB"));
         QCOMPARE(f.hub->selectedBoardId(), std::optional<qint64>(7));
-        QCOMPARE(f.preferences.boardId, std::optional<qint64>(7));
+        QCOMPARE(f.preferences.values.selectedBoardId, std::optional<qint64>(7));
         QCOMPARE(f.hub->windowTitle(), QStringLiteral("Web Store - Web board"));
 
         await(f.hub->selectBoard(7)); // the picker reporting the program's change
@@ -105,9 +105,9 @@ private slots:
         f.journal.calls.clear();
         auto select = f.hub->selectProject(QStringLiteral("APP"));
         QCOMPARE(f.hub->selectedProjectKey(), std::optional<QString>("APP"));
-        QCOMPARE(f.preferences.projectKey, std::optional<QString>("APP"));
+        QCOMPARE(f.preferences.values.selectedProjectKey, std::optional<QString>("APP"));
         QCOMPARE(f.hub->selectedBoardId(), std::nullopt);
-        QCOMPARE(f.preferences.boardId, std::nullopt);
+        QCOMPARE(f.preferences.values.selectedBoardId, std::nullopt);
         QVERIFY(f.hub->assignableUsers().isEmpty());
         QCOMPARE(f.hub->board()->selectedIssueKey(), QString());
         QCOMPARE(f.hub->board()->searchText(), QString());
@@ -126,14 +126,14 @@ private slots:
         MainHubFixture f(QStringLiteral("WEB"));
         QSignalSpy projectChanged(f.hub.get(), &MainViewModel::selectedProjectKeyChanged);
         QSignalSpy boardsChanged(f.hub.get(), &MainViewModel::boardsChanged);
-        const int writes = f.preferences.projectWrites;
+        const int writes = f.preferences.writes.selectedProjectKey;
         f.boards.boardReplies.queued.append(boardList({makeBoard(3, "A"), makeBoard(4, "B")}));
         f.boards.boardReplies.queued.append(boardList({makeBoard(3, "A"), makeBoard(4, "B")}));
         await(f.hub->selectProject(QStringLiteral("WEB")));
         await(f.hub->selectProject(QStringLiteral("WEB")));
         QCOMPARE(projectChanged.count(), 0);
         QCOMPARE(boardsChanged.count(), 1);
-        QCOMPARE(f.preferences.projectWrites, writes + 2);
+        QCOMPARE(f.preferences.writes.selectedProjectKey, writes + 2);
         QCOMPARE(f.journal.count("boards:WEB"), 2);
     }
 
@@ -202,7 +202,7 @@ private slots:
         FakeBoardService boards{&journal};
         TestMainPreferences preferences;
         TestPreferences boardPreferences;
-        boardPreferences.boardId = 7;
+        boardPreferences.values.selectedBoardId = 7;
         MainViewModel::Dependencies dependencies;
         dependencies.projectService = &projects;
         dependencies.boardService = &boards;
@@ -250,7 +250,7 @@ private slots:
         await(f.hub->loadAssignableUsersIfNeeded()); // no project: nothing
         QVERIFY(f.journal.calls.isEmpty());
 
-        f.preferences.projectKey = QStringLiteral("WEB");
+        f.preferences.values.selectedProjectKey = QStringLiteral("WEB");
         MainHubFixture g(QStringLiteral("WEB"));
         const GatePtr gate = makeGate();
         JiraUser ann;

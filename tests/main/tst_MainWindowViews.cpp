@@ -192,8 +192,8 @@ private slots:
         QTRY_VERIFY(h.hub->detail()->hasIssue());
         QTRY_VERIFY(findByName<QQuickItem>(panel, "assigneeButton")->isVisible());
         QVERIFY(!findByName<QQuickItem>(panel, "labelsField")->isVisible());
-        h.boardPreferences.display.setShown(CardField::Assignee, false);
-        h.boardPreferences.display.setShown(CardField::Labels, true);
+        h.boardPreferences.cardShown[qsizetype(CardField::Assignee)] = false;
+        h.boardPreferences.cardShown[qsizetype(CardField::Labels)] = true;
         emit h.boardPreferences.cardDisplayChanged();
         QTRY_VERIFY(findByName<QQuickItem>(panel, "labelsField")->isVisible());
         QVERIFY(!findByName<QQuickItem>(panel, "assigneeButton")->isVisible());
@@ -207,7 +207,7 @@ private slots:
             QTest::qWait(5); // the panel is laid out anew between moves
         }
         QTest::mouseRelease(&window, Qt::LeftButton, {}, grab - QPoint(100, 0));
-        QCOMPARE(h.preferences.panelWidth, 620.0);
+        QCOMPARE(h.preferences.values.detailPanelWidth, 620.0);
         QTRY_COMPARE(findByName<QQuickItem>(view.get(), "detailPanelSlot")->width(), 620.0);
 
         // A narrower window bounds the panel at W − 500 points of the
@@ -343,7 +343,7 @@ private slots:
         QVERIFY(chooseComboEntry(findByName<QQuickItem>(view.get(), "boardPicker"), 1)); // Web board
         QCoreApplication::processEvents();
         QCOMPARE(h.hub->selectedBoardId(), std::optional<qint64>(7));
-        QCOMPARE(h.preferences.boardId, std::optional<qint64>(7));
+        QCOMPARE(h.preferences.values.selectedBoardId, std::optional<qint64>(7));
         QCOMPARE(h.hub->board()->selectedIssueKey(), QStringLiteral("WEB-1"));
         QVERIFY(findByName<QQuickItem>(view.get(), "detailPanelSlot")->isVisible());
         QCOMPARE(h.hub->windowTitle(), QStringLiteral("Web Store - Web board"));
@@ -353,7 +353,7 @@ private slots:
         QVERIFY(chooseComboEntry(findByName<QQuickItem>(view.get(), "boardPicker"), 0));
         QCoreApplication::processEvents();
         QCOMPARE(h.hub->selectedBoardId(), std::nullopt);
-        QCOMPARE(h.preferences.boardId, std::nullopt);
+        QCOMPARE(h.preferences.values.selectedBoardId, std::nullopt);
         QCOMPARE(h.hub->windowTitle(), QStringLiteral("Web Store"));
         QCOMPARE(findByName<QQuickItem>(view.get(), "boardPicker")->property("currentIndex").toInt(), 0);
         QCOMPARE(h.journal.calls, callsBefore);

@@ -59,10 +59,10 @@ struct SandboxHub
         fields = std::make_unique<FieldService>(client);
         comments = std::make_unique<CommentService>(client);
         attachments = std::make_unique<AttachmentService>(client);
-        preferences.projectKey = QStringLiteral("HBR");
-        preferences.boardId = 1;
-        preferences.refreshEnabled = false;
-        boardPreferences.boardId = 1;
+        preferences.values.selectedProjectKey = QStringLiteral("HBR");
+        preferences.values.selectedBoardId = 1;
+        preferences.values.autoRefreshEnabled = false;
+        boardPreferences.values.selectedBoardId = 1;
         MainViewModel::Dependencies dependencies;
         dependencies.projectService = projects.get();
         dependencies.boardService = boards.get();

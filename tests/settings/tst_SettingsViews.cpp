@@ -9,7 +9,7 @@
 #include "support/FakeFieldService.h"
 #include "settings/CardConfigurationViewModel.h"
 #include "settings/CardFieldListModel.h"
-#include "settings/CardFieldPreferences.h"
+#include "settings/MemoryCardFieldPreferences.h"
 #include "settings/SettingsAccount.h"
 #include "settings/SettingsPreferences.h"
 #include "support/FakeReplies.h"
@@ -37,22 +37,6 @@ bool showSettingsInWindow(QQuickWindow &window, QObject *view)
     window.show();
     return QTest::qWaitForWindowExposed(&window);
 }
-
-class MemoryCardFields : public CardFieldPreferences
-{
-public:
-    QStringList ids;
-    int writes = 0;
-    QStringList cardExtraFieldIds() const override { return ids; }
-    void setCardExtraFieldIds(const QStringList &value) override
-    {
-        ++writes;
-        const bool changed = value != ids;
-        ids = value;
-        if (changed)
-            emit cardExtraFieldIdsChanged();
-    }
-};
 
 JiraField textField(const QString &id, const QString &name)
 {
@@ -344,8 +328,8 @@ private slots:
             fields.append(textField(QStringLiteral("customfield_%1").arg(100 + i), QStringLiteral("Field %1").arg(100 + i)));
         auto gate = makeGate();
         service.fieldReplies.append({fields, {}, gate});
-        MemoryCardFields preferences;
-        preferences.ids = {"customfield_101", "gone"};
+        MemoryCardFieldPreferences preferences;
+        preferences.values.cardExtraFieldIds = {"customfield_101", "gone"};
         CardConfigurationViewModel model(&service, &preferences, 50);
 
         model.reload();
@@ -357,18 +341,18 @@ private slots:
         QCOMPARE(model.moreResultCount(), 1); // 51 results, 50 listed
 
         model.setFieldOnCard(QStringLiteral("customfield_102"), true);
-        QCOMPARE(preferences.ids, (QStringList{"customfield_101", "gone", "customfield_102"}));
+        QCOMPARE(preferences.values.cardExtraFieldIds, (QStringList{"customfield_101", "gone", "customfield_102"}));
         QCOMPARE(model.chosenFields()->rowCount(), 2);
         QCOMPARE(model.moreResultCount(), 0);
         model.setFieldOnCard(QStringLiteral("customfield_102"), true); // already on: nothing written
-        QCOMPARE(preferences.writes, 1);
+        QCOMPARE(preferences.writes.cardExtraFieldIds, 1);
 
         model.setSearchText(QStringLiteral("  nothing  "));
         QCOMPARE(model.searchResults()->rowCount(), 0);
         QCOMPARE(model.emptyResultsText(), QStringLiteral("No fields match \"  nothing  \""));
 
         model.removeAllFields();
-        QCOMPARE(preferences.ids, QStringList());
+        QCOMPARE(preferences.values.cardExtraFieldIds, QStringList());
     }
 
     // The standard fields' switches: eight rows in the card's order with the
@@ -378,7 +362,7 @@ private slots:
     {
         FakeFieldService service;
         service.fieldReplies.append({QList<JiraField>(), {}, {}});
-        MemoryCardFields fieldPreferences;
+        MemoryCardFieldPreferences fieldPreferences;
         CardConfigurationViewModel model(&service, &fieldPreferences, 50);
         AppFixture app;
         app.settings.setCardShowPriority(false);
@@ -424,7 +408,7 @@ private slots:
         service.fieldReplies.append({{textField("customfield_1", "Team")}, {}, {}});
         service.fieldReplies.append({{}, QStringLiteral("The request timed out."), {}});
         service.fieldReplies.append({{textField("customfield_1", "Team")}, {}, {}});
-        MemoryCardFields preferences;
+        MemoryCardFieldPreferences preferences;
         CardConfigurationViewModel model(&service, &preferences, 50);
         QmlViewLoader loader;
         AppFixture app;
