@@ -1,10 +1,11 @@
 #include "create/CreateFieldListModel.h"
 
 #include "create/CreateFieldRules.h"
-#include "create/CreateIssueViewModel.h"
+#include "create/CreateFormFields.h"
+#include "services/UserValue.h"
 
-CreateFieldListModel::CreateFieldListModel(const CreateIssueViewModel *viewModel, QObject *parent)
-    : QAbstractListModel(parent), m_viewModel(viewModel)
+CreateFieldListModel::CreateFieldListModel(const CreateFormFields *fields, QObject *parent)
+    : QAbstractListModel(parent), m_fields(fields)
 {
 }
 
@@ -18,7 +19,7 @@ QVariant CreateFieldListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const CreateFieldInfo &row = m_rows.at(index.row());
-    const CreateFormState &form = m_viewModel->form();
+    const CreateFormState &form = m_fields->state();
     switch (role) {
     case FieldIdRole:
         return row.id;
@@ -59,7 +60,7 @@ QVariant CreateFieldListModel::data(const QModelIndex &index, int role) const
     case UserRole:
         return QVariant::fromValue(UserValue::from(form.userValue(row.id)));
     case ValidationErrorRole:
-        return m_viewModel->fieldMessages().value(row.id);
+        return m_fields->fieldMessages().value(row.id);
     default:
         return {};
     }
@@ -96,7 +97,7 @@ int CreateFieldListModel::rowOf(const QString &fieldId) const
 void CreateFieldListModel::rebuild()
 {
     QList<CreateFieldInfo> rows;
-    for (const CreateFieldInfo &info : m_viewModel->additionalFields()) {
+    for (const CreateFieldInfo &info : m_fields->additionalFields()) {
         if (info.control != CreateFieldControl::Unsupported)
             rows.append(info);
     }

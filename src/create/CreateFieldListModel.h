@@ -7,7 +7,7 @@
 #include <QAbstractListModel>
 #include <QList>
 
-class CreateIssueViewModel;
+class CreateFormFields;
 
 // The extra rows of the create form (fields of the metadata without a fixed
 // row, in display order; fields without a usable control are left out),
@@ -36,7 +36,7 @@ public:
         ValidationErrorRole,
     };
 
-    explicit CreateFieldListModel(const CreateIssueViewModel *viewModel, QObject *parent = nullptr);
+    explicit CreateFieldListModel(const CreateFormFields *fields, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -50,6 +50,6 @@ public:
     void refreshValidation();
 
 private:
-    const CreateIssueViewModel *m_viewModel;
+    const CreateFormFields *m_fields;
     QList<CreateFieldInfo> m_rows;
 };

@@ -27,7 +27,8 @@ CreateIssueViewModel::CreateIssueViewModel(QString projectKey, Services services
     : QObject(parent),
       m_projectKey(std::move(projectKey)),
       m_services(services),
-      m_fieldsModel(new CreateFieldListModel(this, this)),
+      m_fields(new CreateFormFields(m_projectKey, this)),
+      m_fieldsModel(new CreateFieldListModel(m_fields, this)),
       m_pendingAttachments(new PendingAttachmentListModel(this)),
       m_uploadStatus(new UploadStatus(this)),
       m_descriptionContent(new ADFDocumentBinding(this)),
@@ -35,7 +36,7 @@ CreateIssueViewModel::CreateIssueViewModel(QString projectKey, Services services
           m_projectKey, {services.projects, services.fields, services.issues, services.users},
           {.clearError = [this] { setError(std::nullopt); },
            .showFailure = [this](const QString &message) { showLoadFailure(message); },
-           .metaLoadStarted = [this] { setValidationErrors({}); },
+           .metaLoadStarted = [this] { m_fields->clearValidation(); },
            .applyMeta = [this](CreateMetaResponse meta) { return applyCreateMeta(std::move(meta)); },
            .metaApplied =
                [this](const QString &issueTypeId) {
@@ -77,6 +78,28 @@ CreateIssueViewModel::CreateIssueViewModel(QString projectKey, Services services
     // The editor's edits become the description (equal values stop the echo).
     connect(m_descriptionContent, &ADFDocumentBinding::documentChanged, this,
             [this] { setDescription(m_descriptionContent->document()); });
+    connect(m_fields, &CreateFormFields::descriptionChanged, this, [this] {
+        m_descriptionContent->setDocument(m_fields->description());
+        emit descriptionChanged();
+    });
+    connect(m_fields, &CreateFormFields::summaryChanged, this, [this] {
+        emit summaryChanged();
+        updateDerived();
+    });
+    connect(m_fields, &CreateFormFields::createMetaChanged, this, &CreateIssueViewModel::createMetaChanged);
+    connect(m_fields, &CreateFormFields::selectedPriorityChanged, this, &CreateIssueViewModel::selectedPriorityChanged);
+    connect(m_fields, &CreateFormFields::selectedAssigneeChanged, this, &CreateIssueViewModel::selectedAssigneeChanged);
+    connect(m_fields, &CreateFormFields::labelsChanged, this, &CreateIssueViewModel::labelsChanged);
+    connect(m_fields, &CreateFormFields::selectedComponentsChanged, this,
+            &CreateIssueViewModel::selectedComponentsChanged);
+    connect(m_fields, &CreateFormFields::selectedFixVersionsChanged, this,
+            &CreateIssueViewModel::selectedFixVersionsChanged);
+    connect(m_fields, &CreateFormFields::dueDateChanged, this, &CreateIssueViewModel::dueDateChanged);
+    connect(m_fields, &CreateFormFields::selectedParentChanged, this, &CreateIssueViewModel::selectedParentChanged);
+    connect(m_fields, &CreateFormFields::additionalFieldValuesChanged, this,
+            &CreateIssueViewModel::additionalFieldValuesChanged);
+    connect(m_fields, &CreateFormFields::fieldValueChanged, m_fieldsModel, &CreateFieldListModel::refreshField);
+    connect(m_fields, &CreateFormFields::messagesChanged, this, &CreateIssueViewModel::validationErrorsChanged);
     connect(this, &CreateIssueViewModel::createMetaChanged, m_fieldsModel, &CreateFieldListModel::rebuild);
     connect(this, &CreateIssueViewModel::validationErrorsChanged, m_fieldsModel,
             &CreateFieldListModel::refreshValidation);
@@ -135,19 +158,13 @@ void CreateIssueViewModel::setSelectedIssueTypeId(const QString &id)
 
 void CreateIssueViewModel::setCreateMeta(const CreateMetaResponse &meta)
 {
-    m_form.createMeta = meta;
-    emit createMetaChanged();
+    m_fields->setCreateMeta(meta);
     updateDerived();
-}
-
-QList<CreateFieldInfo> CreateIssueViewModel::additionalFields() const
-{
-    return CreateFieldRules::additionalFields(m_form.createMeta);
 }
 
 std::optional<QString> CreateIssueViewModel::epicLinkFieldId() const
 {
-    return CreateFieldRules::epicLinkFieldId(m_form.createMeta);
+    return CreateFieldRules::epicLinkFieldId(createMeta());
 }
 
 QStringList CreateIssueViewModel::parentIssueTypeNames() const
@@ -155,81 +172,45 @@ QStringList CreateIssueViewModel::parentIssueTypeNames() const
     return ParentCandidateQuery::parentIssueTypeNames(m_selectedIssueType, m_loader->issueTypes());
 }
 
-void CreateIssueViewModel::applyFieldDefaults(const CreateMetaResponse &meta)
-{
-    bool extraChanged = false;
-    for (auto it = meta.fields.cbegin(); it != meta.fields.cend(); ++it) {
-        if (!it->defaultValue)
-            continue;
-        const AnyCodableValue &value = *it->defaultValue;
-        if (it.key() == QLatin1String("priority")) {
-            if (!value.isObject())
-                continue;
-            const auto id = value.member(QStringLiteral("id"));
-            if (!id || !id->isString())
-                continue;
-            std::optional<AllowedValue> match;
-            for (const AllowedValue &option : CreateFieldRules::allowedValues(meta, it.key())) {
-                if (option.id == id->toString()) {
-                    match = option;
-                    break;
-                }
-            }
-            setSelectedPriority(match);
-            continue;
-        }
-        // Defaults of the other fixed rows are not applied: the row shows the
-        // field's value, and a hidden default would replace what the user
-        // chooses there.
-        if (CreateFieldRules::coreFieldIds().contains(it.key()))
-            continue;
-        m_form.additionalFieldValues.insert(it.key(), value);
-        extraChanged = true;
-        m_fieldsModel->refreshField(it.key());
-    }
-    if (extraChanged)
-        emit additionalFieldValuesChanged();
-}
-
 bool CreateIssueViewModel::showsDescription() const
 {
-    return CreateFieldRules::hasField(m_form.createMeta, QStringLiteral("description"));
+    return CreateFieldRules::hasField(createMeta(), QStringLiteral("description"));
 }
 
 bool CreateIssueViewModel::showsAssignee() const
 {
-    return CreateFieldRules::hasField(m_form.createMeta, QStringLiteral("assignee"));
+    return CreateFieldRules::hasField(createMeta(), QStringLiteral("assignee"));
 }
 
 bool CreateIssueViewModel::showsLabels() const
 {
-    return CreateFieldRules::hasField(m_form.createMeta, QStringLiteral("labels"));
+    return CreateFieldRules::hasField(createMeta(), QStringLiteral("labels"));
 }
 
 bool CreateIssueViewModel::showsDueDate() const
 {
-    return CreateFieldRules::hasField(m_form.createMeta, QStringLiteral("duedate"));
+    return CreateFieldRules::hasField(createMeta(), QStringLiteral("duedate"));
 }
 
 QList<OptionValue> CreateIssueViewModel::priorityOptions() const
 {
-    return createOptions(CreateFieldRules::allowedValues(m_form.createMeta, QStringLiteral("priority")));
+    return createOptions(CreateFieldRules::allowedValues(createMeta(), QStringLiteral("priority")));
 }
 
 bool CreateIssueViewModel::priorityRequired() const
 {
-    return CreateFieldRules::isRequired(m_form.createMeta, QStringLiteral("priority"));
+    return CreateFieldRules::isRequired(createMeta(), QStringLiteral("priority"));
 }
 
 QList<OptionValue> CreateIssueViewModel::componentOptions() const
 {
-    return createOptions(CreateFieldRules::allowedValues(m_form.createMeta, QStringLiteral("components")));
+    return createOptions(CreateFieldRules::allowedValues(createMeta(), QStringLiteral("components")));
 }
 
 QList<OptionValue> CreateIssueViewModel::fixVersionOptions() const
 {
     QList<AllowedValue> offered;
-    for (const AllowedValue &value : CreateFieldRules::allowedValues(m_form.createMeta, QStringLiteral("fixVersions"))) {
+    for (const AllowedValue &value : CreateFieldRules::allowedValues(createMeta(), QStringLiteral("fixVersions"))) {
         if (!value.released.value_or(false) && !value.archived.value_or(false))
             offered.append(value);
     }
@@ -276,12 +257,12 @@ QList<OptionValue> CreateIssueViewModel::parentCandidateOptions() const
 
 bool CreateIssueViewModel::showsLoading() const
 {
-    return !m_form.createMeta && (m_loader->isLoadingIssueTypes() || m_loader->isLoadingMeta());
+    return !createMeta() && (m_loader->isLoadingIssueTypes() || m_loader->isLoadingMeta());
 }
 
 bool CreateIssueViewModel::canCreate() const
 {
-    return !m_isSubmitting && !m_form.summary.trimmed().isEmpty() && m_selectedIssueType.has_value();
+    return !m_isSubmitting && !summary().trimmed().isEmpty() && m_selectedIssueType.has_value();
 }
 
 void CreateIssueViewModel::updateDerived()
@@ -315,9 +296,4 @@ void CreateIssueViewModel::showLoadFailure(const QString &message)
     m_errorSource = ErrorSource::Other;
     m_error = message;
     emit errorChanged();
-}
-
-void CreateIssueViewModel::setValidationErrors(const QMap<QString, QString> &errors)
-{
-    assignChanged(this, m_validationErrors, errors, &CreateIssueViewModel::validationErrorsChanged);
 }

@@ -5,6 +5,7 @@
 #include "create/CreateFieldInfo.h"
 #include "create/CreateFieldMessages.h"
 #include "create/CreateFieldListModel.h"
+#include "create/CreateFormFields.h"
 #include "create/CreateFormState.h"
 #include "create/CreateIssueResponse.h"
 #include "create/CreateSheetLoader.h"
@@ -49,7 +50,9 @@ class SessionDrafts;
 // with its defaults, the signed-in user as default reporter, assignable
 // users, user searches and parent candidates; then validation, the create
 // request, the uploads of the chosen files and the read-back of the new
-// issue. One instance serves one opening of the create sheet.
+// issue. One instance serves one opening of the create sheet. What the
+// form holds, its checks and the site's refusals are in CreateFormFields;
+// the view model forwards them to the sheet.
 //
 // Setters compare first; writing the selected issue type always starts a
 // metadata load (also for the same type). Loads are not cancelled, but a
@@ -131,38 +134,45 @@ public:
     ~CreateIssueViewModel() override;
 
     const QString &projectKey() const { return m_projectKey; }
-    const CreateFormState &form() const { return m_form; }
+    const CreateFormState &form() const { return m_fields->state(); }
+    const CreateFormFields *formFields() const { return m_fields; }
 
     // --- Issue types and metadata -----------------------------------------
     const QList<JiraIssueType> &issueTypes() const { return m_loader->issueTypes(); }
     const std::optional<JiraIssueType> &selectedIssueType() const { return m_selectedIssueType; }
     // Starts a metadata load for every present type, the same one included.
     void setSelectedIssueType(const std::optional<JiraIssueType> &type);
-    const std::optional<CreateMetaResponse> &createMeta() const { return m_form.createMeta; }
-    QList<CreateFieldInfo> additionalFields() const;
+    const std::optional<CreateMetaResponse> &createMeta() const { return m_fields->createMeta(); }
+    QList<CreateFieldInfo> additionalFields() const { return m_fields->additionalFields(); }
     std::optional<QString> epicLinkFieldId() const;
-    bool hasValue(const QString &fieldId) const { return m_form.hasValue(fieldId); }
+    bool hasValue(const QString &fieldId) const { return m_fields->hasValue(fieldId); }
 
     // --- Fixed rows --------------------------------------------------------
-    void setSummary(const QString &summary);
-    void setDescription(const std::optional<ADFDocument> &description);
-    void setSelectedPriority(const std::optional<AllowedValue> &priority);
-    void setSelectedAssignee(const std::optional<JiraUser> &user);
-    void setLabels(const QStringList &labels);
-    void setSelectedFixVersions(const QList<AllowedValue> &versions);
-    void setSelectedComponents(const QList<AllowedValue> &components);
-    void setDueDate(const std::optional<QDate> &date);
-    void setSelectedParent(const std::optional<JiraIssue> &parent);
+    void setSummary(const QString &summary) { m_fields->setSummary(summary); }
+    void setDescription(const std::optional<ADFDocument> &description) { m_fields->setDescription(description); }
+    void setSelectedPriority(const std::optional<AllowedValue> &priority) { m_fields->setSelectedPriority(priority); }
+    void setSelectedAssignee(const std::optional<JiraUser> &user) { m_fields->setSelectedAssignee(user); }
+    void setLabels(const QStringList &labels) { m_fields->setLabels(labels); }
+    void setSelectedFixVersions(const QList<AllowedValue> &versions) { m_fields->setSelectedFixVersions(versions); }
+    void setSelectedComponents(const QList<AllowedValue> &components) { m_fields->setSelectedComponents(components); }
+    void setDueDate(const std::optional<QDate> &date) { m_fields->setDueDate(date); }
+    void setSelectedParent(const std::optional<JiraIssue> &parent) { m_fields->setSelectedParent(parent); }
 
     // --- Extra rows (typed accessors; each edit refreshes only its row) ----
-    void setTextValue(const QString &text, const QString &fieldId);
-    void setDocumentText(const QString &text, const QString &fieldId);
-    void setNumberValue(std::optional<double> number, const QString &fieldId);
-    void setDateValue(std::optional<QDate> date, const QString &fieldId);
-    void setSelectedOption(const std::optional<AllowedValue> &option, const QString &fieldId);
-    void setSelectedOptions(const QList<AllowedValue> &options, const QString &fieldId);
-    void setLabelValues(const QStringList &labels, const QString &fieldId);
-    void setUserValue(const std::optional<JiraUser> &user, const QString &fieldId);
+    void setTextValue(const QString &text, const QString &fieldId) { m_fields->setTextValue(text, fieldId); }
+    void setDocumentText(const QString &text, const QString &fieldId) { m_fields->setDocumentText(text, fieldId); }
+    void setNumberValue(std::optional<double> number, const QString &fieldId) { m_fields->setNumberValue(number, fieldId); }
+    void setDateValue(std::optional<QDate> date, const QString &fieldId) { m_fields->setDateValue(date, fieldId); }
+    void setSelectedOption(const std::optional<AllowedValue> &option, const QString &fieldId)
+    {
+        m_fields->setSelectedOption(option, fieldId);
+    }
+    void setSelectedOptions(const QList<AllowedValue> &options, const QString &fieldId)
+    {
+        m_fields->setSelectedOptions(options, fieldId);
+    }
+    void setLabelValues(const QStringList &labels, const QString &fieldId) { m_fields->setLabelValues(labels, fieldId); }
+    void setUserValue(const std::optional<JiraUser> &user, const QString &fieldId) { m_fields->setUserValue(user, fieldId); }
 
     // --- Lists loaded on demand --------------------------------------------
     const QList<JiraUser> &assignableUsers() const { return m_loader->assignableUsers(); }
@@ -183,10 +193,9 @@ public:
     bool isLoadingMeta() const { return m_loader->isLoadingMeta(); }
     bool isSubmitting() const { return m_isSubmitting; }
     std::optional<QString> error() const { return m_error; }
-    const QMap<QString, QString> &validationErrors() const { return m_validationErrors; }
-    // The message shown under each field: the form's own check, else what
-    // the site said when it refused the field ("Release notes: ...").
-    QMap<QString, QString> fieldMessages() const;
+    const QMap<QString, QString> &validationErrors() const { return m_fields->validationErrors(); }
+    // See CreateFormFields::fieldMessages.
+    QMap<QString, QString> fieldMessages() const { return m_fields->fieldMessages(); }
     bool showsLoading() const;
     bool canCreate() const;
 
@@ -197,7 +206,7 @@ public:
     // to the session's drafts.
     void keepFormForNextSession(SessionDrafts *drafts) const;
     // The form holds something the user typed or chose.
-    Q_INVOKABLE bool hasTypedForm() const;
+    Q_INVOKABLE bool hasTypedForm() const { return m_fields->hasTypedForm(); }
     // A form an earlier session kept for this project comes back: its issue
     // type is chosen once the types load, and its values go over that
     // type's defaults. Called before the sheet starts loading.
@@ -242,15 +251,27 @@ public:
     Q_INVOKABLE void chooseParent(const QString &key);
     Q_INVOKABLE void clearParent() { setSelectedParent(std::nullopt); }
     // The text of a text or paragraph field (stored as the field takes it).
-    Q_INVOKABLE void setFieldText(const QString &fieldId, const QString &text);
+    Q_INVOKABLE void setFieldText(const QString &fieldId, const QString &text) { m_fields->setFieldText(fieldId, text); }
     // A number, or null/undefined for none.
-    Q_INVOKABLE void setFieldNumber(const QString &fieldId, const QVariant &number);
+    Q_INVOKABLE void setFieldNumber(const QString &fieldId, const QVariant &number)
+    {
+        m_fields->setFieldNumber(fieldId, number);
+    }
     // "yyyy-MM-dd", or "" for none.
-    Q_INVOKABLE void setFieldDate(const QString &fieldId, const QString &date);
+    Q_INVOKABLE void setFieldDate(const QString &fieldId, const QString &date) { m_fields->setFieldDate(fieldId, date); }
     // "" for none.
-    Q_INVOKABLE void setFieldOption(const QString &fieldId, const QString &optionId);
-    Q_INVOKABLE void setFieldOptions(const QString &fieldId, const QStringList &optionIds);
-    Q_INVOKABLE void setFieldLabels(const QString &fieldId, const QStringList &labels);
+    Q_INVOKABLE void setFieldOption(const QString &fieldId, const QString &optionId)
+    {
+        m_fields->setFieldOption(fieldId, optionId);
+    }
+    Q_INVOKABLE void setFieldOptions(const QString &fieldId, const QStringList &optionIds)
+    {
+        m_fields->setFieldOptions(fieldId, optionIds);
+    }
+    Q_INVOKABLE void setFieldLabels(const QString &fieldId, const QStringList &labels)
+    {
+        m_fields->setLabelValues(labels, fieldId);
+    }
     // "" clears the field's user.
     Q_INVOKABLE void setFieldUser(const QString &fieldId, const QString &accountId);
 
@@ -258,7 +279,7 @@ public:
     QList<OptionValue> issueTypeOptions() const;
     QString selectedIssueTypeId() const { return m_selectedIssueType ? m_selectedIssueType->id : QString(); }
     void setSelectedIssueTypeId(const QString &id);
-    bool hasMetadata() const { return m_form.createMeta.has_value(); }
+    bool hasMetadata() const { return m_fields->createMeta().has_value(); }
     bool showsDescription() const;
     bool showsAssignee() const;
     bool showsLabels() const;
@@ -269,20 +290,20 @@ public:
     QList<OptionValue> fixVersionOptions() const;
     CreateFieldListModel *fieldsModel() const { return m_fieldsModel; }
     ADFDocumentBinding *descriptionContent() const { return m_descriptionContent; }
-    const QString &summary() const { return m_form.summary; }
-    QString descriptionText() const;
-    void setDescriptionText(const QString &text);
-    QString selectedPriorityId() const { return m_form.selectedPriority ? m_form.selectedPriority->id : QString(); }
-    void setSelectedPriorityId(const QString &id);
-    UserValue selectedAssigneeValue() const { return UserValue::from(m_form.selectedAssignee); }
-    const QStringList &labels() const { return m_form.labels; }
-    QStringList selectedComponentIds() const;
-    void setSelectedComponentIds(const QStringList &ids);
-    QStringList selectedFixVersionIds() const;
-    void setSelectedFixVersionIds(const QStringList &ids);
-    QString dueDateText() const;
-    void setDueDateText(const QString &text);
-    OptionValue selectedParentOption() const;
+    const QString &summary() const { return m_fields->summary(); }
+    QString descriptionText() const { return m_fields->descriptionText(); }
+    void setDescriptionText(const QString &text) { m_fields->setDescriptionText(text); }
+    QString selectedPriorityId() const { return m_fields->selectedPriorityId(); }
+    void setSelectedPriorityId(const QString &id) { m_fields->setSelectedPriorityId(id); }
+    UserValue selectedAssigneeValue() const { return UserValue::from(form().selectedAssignee); }
+    const QStringList &labels() const { return m_fields->labels(); }
+    QStringList selectedComponentIds() const { return m_fields->selectedComponentIds(); }
+    void setSelectedComponentIds(const QStringList &ids) { m_fields->setSelectedComponentIds(ids); }
+    QStringList selectedFixVersionIds() const { return m_fields->selectedFixVersionIds(); }
+    void setSelectedFixVersionIds(const QStringList &ids) { m_fields->setSelectedFixVersionIds(ids); }
+    QString dueDateText() const { return m_fields->dueDateText(); }
+    void setDueDateText(const QString &text) { m_fields->setDueDateText(text); }
+    OptionValue selectedParentOption() const { return m_fields->selectedParentOption(); }
     QList<UserValue> assignableUserValues() const { return UserValue::listFrom(m_loader->assignableUsers()); }
     bool isLoadingAssignableUsers() const { return m_loader->isLoadingAssignableUsers(); }
     const QString &userSearchQuery() const { return m_userSearchQuery; }
@@ -342,31 +363,19 @@ private:
     // The metadata of the chosen type is in: it goes into the form with its
     // defaults, the reporter's included.
     QCoro::Task<void> applyCreateMeta(CreateMetaResponse meta);
-    void applyFieldDefaults(const CreateMetaResponse &meta);
     QCoro::Task<void> applyReporterDefault();
     void setIsSubmitting(bool submitting);
     void setError(const std::optional<QString> &error);
-    void setValidationErrors(const QMap<QString, QString> &errors);
     // Shows `message` as the error of the failed load the loader names.
     void showLoadFailure(const QString &message);
-    // After a change of an extra value: notify and refresh that row.
-    void extraValueChanged(const QString &fieldId);
-    // Applies `change` to the form; notifies when the extra values differ after it.
-    void changeExtraValue(const QString &fieldId, const std::function<void(CreateFormState &)> &change);
     void updateDerived();
     // After an edit of the form: the messages of the fields are checked
     // again (a required value given clears its message), and the message at
     // the foot follows them; the server's refusal of the form goes once the
     // form changed.
     void revalidateEditedFields();
-    // What the site said of the fields it refused in `refusal` (a 400 reply),
-    // kept beside them; returns the message naming them.
-    QString keepRefusedFields(const APIError &refusal, const QMap<QString, AnyCodableValue> &sent);
-    void setRefusedFields(const QMap<QString, QString> &messages, const QMap<QString, AnyCodableValue> &sent);
     void rememberUsers(const QList<JiraUser> &users);
     std::optional<JiraUser> knownUser(const QString &accountId) const;
-    std::optional<AllowedValue> allowedValue(const QString &fieldId, const QString &optionId) const;
-    QList<AllowedValue> allowedValuesById(const QString &fieldId, const QStringList &ids) const;
     QCoro::Task<void> runSubmit();
     // After a create whose reply was lost, with the site searched for the
     // issue (or not): the issue it made, or nothing, with the form's
@@ -377,19 +386,12 @@ private:
 
     const QString m_projectKey;
     const Services m_services;
-    CreateFormState m_form;
     std::optional<JiraIssueType> m_selectedIssueType;
     QString m_userSearchQuery;
     std::optional<KeptForm> m_keptForm;
     QHash<QString, JiraUser> m_knownUsers;
     bool m_isSubmitting = false;
     std::optional<QString> m_error;
-    QMap<QString, QString> m_validationErrors;
-    // The fields the site refused at the last create, each with its message
-    // (naming the field) and the value sent; a message goes once its field
-    // holds another value.
-    QMap<QString, QString> m_refusedFields;
-    QMap<QString, AnyCodableValue> m_refusedValues;
     // What `m_error` reports: the form's own check, the server's refusal of
     // what the form held (a 400 reply), or anything else.
     enum class ErrorSource { Other, Validation, RefusedForm };
@@ -401,6 +403,8 @@ private:
     QList<PendingAttachment> m_failedUploads;
     QString m_failedUploadMessage;
     QString m_createdNotice;
+    // What the form holds, its checks and the site's refusals of it.
+    CreateFormFields *m_fields;
     CreateFieldListModel *m_fieldsModel;
     PendingAttachmentListModel *m_pendingAttachments;
     UploadStatus *m_uploadStatus;

@@ -20,7 +20,7 @@ QCoro::Task<void> CreateIssueViewModel::loadCreateMeta(QString issueTypeId)
 QCoro::Task<void> CreateIssueViewModel::applyCreateMeta(CreateMetaResponse meta)
 {
     setCreateMeta(meta);
-    applyFieldDefaults(meta);
+    m_fields->applyDefaults(meta);
     auto reporter = applyReporterDefault();
     co_await reporter;
 }
@@ -29,7 +29,7 @@ QCoro::Task<void> CreateIssueViewModel::applyReporterDefault()
 {
     const QString reporter = QStringLiteral("reporter");
     const auto wantsReporter = [&] {
-        return CreateFieldRules::hasField(m_form.createMeta, reporter) && !m_form.userFieldSelections.contains(reporter);
+        return CreateFieldRules::hasField(createMeta(), reporter) && !form().userFieldSelections.contains(reporter);
     };
     if (!wantsReporter())
         co_return;

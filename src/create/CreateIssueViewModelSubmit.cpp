@@ -27,8 +27,7 @@
 
 bool CreateIssueViewModel::validateForm()
 {
-    setValidationErrors(CreateIssueRequestBuilder::validate(m_form));
-    return m_validationErrors.isEmpty();
+    return m_fields->validate();
 }
 
 QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
@@ -38,10 +37,10 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     if (m_isSubmitting)
         co_return std::nullopt;
     if (!validateForm()) {
-        setError(CreateIssueRequestBuilder::validationMessage(m_validationErrors));
+        setError(CreateIssueRequestBuilder::validationMessage(validationErrors()));
         m_errorSource = ErrorSource::Validation;
         qCCritical(lcCreateIssueViewModel, "Form validation failed: %s",
-                   qUtf8Printable(CreateIssueRequestBuilder::sortedMessages(m_validationErrors).join(QStringLiteral(", "))));
+                   qUtf8Printable(CreateIssueRequestBuilder::sortedMessages(validationErrors()).join(QStringLiteral(", "))));
         co_return std::nullopt;
     }
     if (!m_selectedIssueType) {
@@ -52,11 +51,10 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
     QPointer<CreateIssueViewModel> self(this);
     setIsSubmitting(true);
     setError(std::nullopt);
-    setRefusedFields({}, {});
-    const QMap<QString, AnyCodableValue> fields =
-        CreateIssueRequestBuilder::buildFields(m_form, m_projectKey, m_selectedIssueType->id);
+    m_fields->forgetRefusal();
+    const QMap<QString, AnyCodableValue> fields = m_fields->requestFields(m_selectedIssueType->id);
 
-    const QString sentSummary = m_form.summary;
+    const QString sentSummary = summary();
     const QString sentIssueTypeId = m_selectedIssueType->id;
     const QString projectKey = m_projectKey;
     AbstractIssueCreator *creator = m_services.creator;
@@ -93,7 +91,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         } catch (const APIError &refusal) {
             if (refusal.kind() == APIError::Kind::HttpError && refusal.statusCode() == 400) {
                 refusedForm = true;
-                said = keepRefusedFields(refusal, fields);
+                said = m_fields->keepRefusal(refusal, fields);
             }
         } catch (...) {
         }
@@ -177,7 +175,7 @@ QCoro::Task<std::optional<JiraIssue>> CreateIssueViewModel::submit()
         qCWarning(lcCreateIssueViewModel, "Created issue %s but could not read it back: %s",
                   qUtf8Printable(created.key), qUtf8Printable(UserFacingError::describe(e)));
         JiraIssueFields readBackFields;
-        readBackFields.summary = m_form.summary;
+        readBackFields.summary = summary();
         issue = JiraIssue(created.id, created.key, created.self_, readBackFields);
     }
     if (!self)
@@ -241,70 +239,18 @@ CreateIssueViewModel::settleUnconfirmedCreate(const SettledChange<QList<JiraIssu
     return std::nullopt;
 }
 
-QString CreateIssueViewModel::keepRefusedFields(const APIError &refusal, const QMap<QString, AnyCodableValue> &sent)
-{
-    const auto nameOf = [this](const QString &fieldId) {
-        if (m_form.createMeta) {
-            const auto field = m_form.createMeta->fields.constFind(fieldId);
-            if (field != m_form.createMeta->fields.cend() && !field->name.isEmpty())
-                return field->name;
-        }
-        return fieldId;
-    };
-    QMap<QString, QString> messages;
-    QMap<QString, AnyCodableValue> values;
-    for (const auto &[fieldId, message] : refusal.fieldErrors()) {
-        messages.insert(fieldId, tr("%1: %2").arg(nameOf(fieldId), message));
-        values.insert(fieldId, sent.value(fieldId));
-    }
-    setRefusedFields(messages, values);
-    return refusal.messageNamingFields(nameOf);
-}
-
-void CreateIssueViewModel::setRefusedFields(const QMap<QString, QString> &messages,
-                                            const QMap<QString, AnyCodableValue> &sent)
-{
-    m_refusedValues = sent;
-    assignChanged(this, m_refusedFields, messages, &CreateIssueViewModel::validationErrorsChanged);
-}
-
-QMap<QString, QString> CreateIssueViewModel::fieldMessages() const
-{
-    QMap<QString, QString> messages = m_refusedFields;
-    messages.insert(m_validationErrors);
-    return messages;
-}
-
 void CreateIssueViewModel::revalidateEditedFields()
 {
-    if (!m_refusedFields.isEmpty() && m_selectedIssueType) {
-        // A refused field's message goes once the field holds another value.
-        const QMap<QString, AnyCodableValue> now =
-            CreateIssueRequestBuilder::buildFields(m_form, m_projectKey, m_selectedIssueType->id);
-        QMap<QString, QString> kept;
-        QMap<QString, AnyCodableValue> keptValues;
-        for (auto it = m_refusedFields.cbegin(); it != m_refusedFields.cend(); ++it) {
-            if (now.value(it.key()) == m_refusedValues.value(it.key())) {
-                kept.insert(it.key(), it.value());
-                keptValues.insert(it.key(), m_refusedValues.value(it.key()));
-            }
-        }
-        setRefusedFields(kept, keptValues);
-    }
+    if (m_selectedIssueType)
+        m_fields->dropAnsweredRefusals(m_selectedIssueType->id);
     if (m_errorSource == ErrorSource::RefusedForm) {
         setError(std::nullopt);
         return;
     }
-    if (m_validationErrors.isEmpty())
+    if (!m_fields->recheckValidation())
         return;
-    const QMap<QString, QString> stillMissing = CreateIssueRequestBuilder::validate(m_form);
-    QMap<QString, QString> kept;
-    for (auto it = m_validationErrors.cbegin(); it != m_validationErrors.cend(); ++it) {
-        if (stillMissing.contains(it.key()))
-            kept.insert(it.key(), stillMissing.value(it.key()));
-    }
-    setValidationErrors(kept);
     if (m_errorSource == ErrorSource::Validation) {
+        const QMap<QString, QString> &kept = validationErrors();
         setError(kept.isEmpty() ? std::nullopt
                                 : std::optional(CreateIssueRequestBuilder::validationMessage(kept)));
         if (!kept.isEmpty())
