@@ -1,11 +1,8 @@
 #include "api/JiraAPIClient.h"
 
-#include "api/MultipartBodyDevice.h"
-#include "api/MultipartFormData.h"
 #include "api/OneShotBody.h"
 #include "api/PrefetchedReplies.h"
 #include "api/ApiLogging.h"
-#include "core/FileMimeType.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -52,6 +49,7 @@ JiraAPIClient::JiraAPIClient(ServerConfiguration configuration, QObject *parent)
       m_configuration(std::move(configuration)),
       m_network(new QNetworkAccessManager(this)),
       m_onceNetwork(new QNetworkAccessManager(this)),
+      m_tokens(new TokenRenewal(this)),
       m_resendPause(new ResendPause(this))
 {
     // Never follow a redirect to another origin with our headers on it.
@@ -69,13 +67,13 @@ JiraAPIClient::~JiraAPIClient() = default;
 void JiraAPIClient::configure(const QString &cloudId, TokenProvider *tokenProvider)
 {
     m_cloudId = cloudId;
-    m_tokenProvider = tokenProvider;
+    m_tokens->setProvider(tokenProvider);
 }
 
 void JiraAPIClient::clearConfiguration()
 {
     m_cloudId.reset();
-    m_tokenProvider = nullptr;
+    m_tokens->setProvider(nullptr);
 }
 
 std::optional<PlainGetMaker> JiraAPIClient::plainGets(const QString &accessToken) const
@@ -118,6 +116,7 @@ void JiraAPIClient::setTimeouts(std::chrono::milliseconds idle, std::chrono::mil
 {
     m_idleTimeout = idle;
     m_transferCap = transferCap;
+    m_uploads.setIdleTimeout(idle);
 }
 
 void JiraAPIClient::setPauseFunction(PauseFunction pause)
@@ -189,56 +188,13 @@ QNetworkRequest JiraAPIClient::newRequest(const QUrl &url) const
     return plainRequest(url, m_idleTimeout);
 }
 
-QCoro::Task<QString> JiraAPIClient::freshAccessToken()
-{
-    QPointer<JiraAPIClient> self(this);
-    if (TokenProvider *provider = m_tokenProvider) {
-        QCoro::Task<void> refreshing = provider->ensureValidToken();
-        co_await std::move(refreshing);
-        if (!self)
-            throw clientGone();
-    }
-    // A sign-out may have cleared the provider while the refresh ran.
-    TokenProvider *provider = self->m_tokenProvider;
-    if (!provider)
-        throw APIError::unauthorized();
-    QCoro::Task<QString> reading = provider->currentAccessToken();
-    QString token = co_await std::move(reading);
-    if (!self)
-        throw clientGone();
-    co_return token;
-}
-
-QCoro::Task<std::optional<QString>> JiraAPIClient::tokenAfterRejection(QByteArray authorization, bool renewedBefore)
-{
-    QPointer<JiraAPIClient> self(this);
-    TokenProvider *provider = m_tokenProvider;
-    if (!provider)
-        co_return std::nullopt;
-    const QByteArray bearer("Bearer ");
-    const QString rejected = QString::fromUtf8(authorization.startsWith(bearer) ? authorization.mid(bearer.size())
-                                                                                : authorization);
-    std::optional<QString> token;
-    try {
-        QCoro::Task<std::optional<QString>> asking = provider->tokenAfterRejection(rejected, renewedBefore);
-        token = co_await std::move(asking);
-    } catch (const APIError &) {
-        throw;
-    } catch (const UserFacingError &error) {
-        throw APIError::tokenRefreshFailed(error.message(), std::current_exception());
-    }
-    if (!self)
-        throw clientGone();
-    co_return token;
-}
-
 QCoro::Task<JiraRequest> JiraAPIClient::buildRequest(JiraEndpoint endpoint, BodyEncoder body)
 {
     QPointer<JiraAPIClient> self(this);
     const QUrl url = tokenSafeUrl(endpoint, m_cloudId, m_configuration,
                                   tr("Invalid URL for endpoint: %1").arg(endpoint.description()));
 
-    QCoro::Task<QString> tokenTask = freshAccessToken();
+    QCoro::Task<QString> tokenTask = m_tokens->freshToken();
     const QString token = co_await std::move(tokenTask);
     if (!self)
         throw clientGone();
@@ -348,25 +304,11 @@ QCoro::Task<JiraAPIClient::RawReply> JiraAPIClient::sendOnce(JiraRequest request
         *capReached = true;
         reply->abort();
     });
-    if (streamed) {
-        // The wait starts again with every byte that goes out or comes in.
-        cap->setInterval(static_cast<int>(std::min<qint64>(m_idleTimeout.count(), std::numeric_limits<int>::max())));
-        connect(reply, &QNetworkReply::uploadProgress, cap, qOverload<>(&QTimer::start));
-        connect(reply, &QNetworkReply::downloadProgress, cap, qOverload<>(&QTimer::start));
-        cap->start();
-    } else {
+    if (streamed)
+        m_uploads.waitWhileBytesMove(reply, cap);
+    else
         cap->start(static_cast<int>(std::min<qint64>(m_transferCap.count(), std::numeric_limits<int>::max())));
-    }
-    if (request.uploadProgress) {
-        // Qt knows no total for a body read as it goes (it gives the bytes
-        // sent so far, and (0, 0) at the end): the body's own size is the total.
-        const qint64 bodySize = oneShot ? oneShot->size() : request.body.size();
-        connect(reply, &QNetworkReply::uploadProgress, reply,
-                [progress = request.uploadProgress, bodySize](qint64 sent, qint64) {
-                    if (sent > 0)
-                        progress(sent, bodySize);
-                });
-    }
+    AttachmentUploadSender::reportProgress(reply, request, oneShot ? oneShot->size() : request.body.size());
 
     if (hasRequester) {
         if (requester)
@@ -469,10 +411,7 @@ QCoro::Task<QByteArray> JiraAPIClient::downloadData(QUrl url, QPointer<QObject> 
     const bool hasOwner = !owner.isNull();
     if (!mayCarryToken(url, m_configuration))
         throw APIError::invalidRequest(tr("Downloads are only allowed from the Jira API gateway"));
-    TokenProvider *provider = m_tokenProvider;
-    if (!provider)
-        throw APIError::unauthorized();
-    QCoro::Task<QString> reading = provider->currentAccessToken();
+    QCoro::Task<QString> reading = m_tokens->storedToken();
     const QString token = co_await std::move(reading);
     if (!self)
         throw clientGone();
@@ -526,39 +465,15 @@ QCoro::Task<QList<JiraAttachment>> JiraAPIClient::uploadAttachment(QString issue
     const QUrl url = tokenSafeUrl(JiraEndpoint::attachments(issueKey), m_cloudId, m_configuration,
                                   tr("Invalid URL for attachments endpoint"));
 
-    QCoro::Task<QString> tokenTask = freshAccessToken();
+    QCoro::Task<QString> tokenTask = m_tokens->freshToken();
     const QString token = co_await std::move(tokenTask);
     if (!self)
         throw clientGone();
 
-    MultipartFormData form;
-    form.boundary = MultipartFormData::makeBoundary();
-    form.parts.append({QStringLiteral("file"), fileName,
-                       mimeType ? *mimeType : FileMimeType::of(fileName).value_or(QStringLiteral("application/octet-stream")),
-                       std::move(source.bytes)});
-
-    JiraRequest request{self->newRequest(url), QByteArrayLiteral("POST"), {}};
-    if (source.isFile()) {
-        // The file is read as the body goes out, never held whole.
-        const QByteArray head = form.partHead(form.parts.first());
-        const QByteArray tail = "\r\n" + form.closing();
-        request.openBody = [head, tail, path = source.filePath, fileName]() -> OneShotBody * {
-            QString error;
-            OneShotBody *body = MultipartBodyDevice::open(head, path, tail, &error);
-            if (!body) {
-                qCWarning(lcNetworking, "Cannot read %s for its upload: %s", qUtf8Printable(path),
-                          qUtf8Printable(error));
-                throw APIError::invalidRequest(tr("%1 could not be read").arg(fileName));
-            }
-            return body;
-        };
-    } else {
-        request.body = form.encode();
-    }
-    request.uploadProgress = std::move(progress);
-    request.request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    request.request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + form.boundary.toUtf8());
-    request.request.setRawHeader("X-Atlassian-Token", "no-check");
+    QNetworkRequest attachments = self->newRequest(url);
+    attachments.setRawHeader("Authorization", TokenRenewal::bearer(token));
+    JiraRequest request = AttachmentUploadSender::uploadRequest(std::move(attachments), fileName, std::move(source),
+                                                                mimeType, std::move(progress));
     qCDebug(lcNetworking, "Uploading attachment: %s to %s", qUtf8Printable(fileName), qUtf8Printable(issueKey));
     QCoro::Task<QList<JiraAttachment>> sending = self->performChange<QList<JiraAttachment>>(std::move(request));
     co_return co_await std::move(sending);

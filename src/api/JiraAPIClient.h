@@ -29,6 +29,7 @@
 // hosts without the Authorization header. TLS errors are never ignored.
 
 #include "api/APIError.h"
+#include "api/AttachmentUploadSender.h"
 #include "api/ChangeRetryPolicy.h"
 #include "api/EmptyResponse.h"
 #include "api/JiraEndpoint.h"
@@ -40,6 +41,7 @@
 #include "api/RetryPolicy.h"
 #include "api/ServerConfiguration.h"
 #include "api/TokenProvider.h"
+#include "api/TokenRenewal.h"
 #include "api/UploadSource.h"
 #include "model/JiraAttachment.h"
 #include "model/JsonCodec.h"
@@ -101,7 +103,7 @@ public:
     void configure(const QString &cloudId, TokenProvider *tokenProvider);
     void clearConfiguration();
     std::optional<QString> cloudId() const { return m_cloudId; }
-    TokenProvider *tokenProvider() const { return m_tokenProvider; }
+    TokenProvider *tokenProvider() const { return m_tokens->provider(); }
     const ServerConfiguration &serverConfiguration() const { return m_configuration; }
 
     // Idle timeout per request (no data for this long ends it) and the cap
@@ -156,7 +158,10 @@ public:
     // After a 401: asks the token provider which token to resend with
     // (nothing: the request fails as it is). A failed refresh becomes
     // tokenRefreshFailed.
-    QCoro::Task<std::optional<QString>> tokenAfterRejection(QByteArray authorization, bool renewedBefore);
+    QCoro::Task<std::optional<QString>> tokenAfterRejection(QByteArray authorization, bool renewedBefore)
+    {
+        return m_tokens->tokenAfterRejection(std::move(authorization), renewedBefore);
+    }
 
     // buildRequest + executeWithRetry; `received`, when given, is told when
     // the reply's bytes are in; `memo`, when given, spares decoding a reply
@@ -288,7 +293,6 @@ private:
     // The reply made ahead for a GET (PrefetchedReplies), once it is in;
     // nothing when there is none or it failed.
     QCoro::Task<std::optional<RawReply>> fetchedAhead(JiraRequest request, bool quiet);
-    QCoro::Task<QString> freshAccessToken();
     // With a requester (hasRequester), the reply is aborted when the
     // requester is destroyed, or at once when it is already gone.
     QCoro::Task<RawReply> sendOnce(JiraRequest request, bool quiet = false, QPointer<QObject> requester = {},
@@ -307,13 +311,16 @@ private:
     // Only for requests that must not be repeated: every connection of its
     // carries one request and is closed after it, so none is ever reused.
     QNetworkAccessManager *m_onceNetwork = nullptr;
-    TokenProvider *m_tokenProvider = nullptr;
+    // The token the requests carry, and its renewal after a 401.
+    TokenRenewal *m_tokens = nullptr;
     std::optional<QString> m_cloudId;
     // The pauses before resends; a 429's holds back all the requests in flight.
     ResendPause *m_resendPause = nullptr;
     std::chrono::milliseconds m_idleTimeout = defaultIdleTimeout;
     std::chrono::milliseconds m_transferCap = defaultTransferCap;
     std::shared_ptr<PrefetchedReplies> m_prefetched;
+    // The requests that send files to an issue's attachments.
+    AttachmentUploadSender m_uploads;
 };
 
 template<class T>
@@ -402,15 +409,15 @@ QCoro::Task<T> JiraAPIClient::executeWithRetry(JiraRequest request, int attempt,
             std::rethrow_exception(failure);
         if (step.action == RetryStep::Action::RenewTokenAndResend) {
             const QByteArray rejected = request.request.rawHeader("Authorization");
-            QCoro::Task<std::optional<QString>> renewing = self->tokenAfterRejection(rejected, step.renewedBefore);
-            const std::optional<QString> token = co_await std::move(renewing);
+            QCoro::Task<std::optional<QByteArray>> renewing =
+                self->m_tokens->renewedAuthorization(rejected, step.renewedBefore);
+            const std::optional<QByteArray> bearer = co_await std::move(renewing);
             if (!self)
                 throw clientGone();
-            if (!token)
+            if (!bearer)
                 std::rethrow_exception(failure);
-            const QByteArray bearer = "Bearer " + token->toUtf8();
-            policy.tokenRenewed(rejected, bearer);
-            request.request.setRawHeader("Authorization", bearer);
+            policy.tokenRenewed(rejected, *bearer);
+            request.request.setRawHeader("Authorization", *bearer);
         }
         QCoro::Task<void> pausing = self->m_resendPause->pauseBeforeResend(step.pause, step.holdsOthersBack);
         co_await std::move(pausing);
@@ -446,8 +453,7 @@ QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
         if (!self)
             throw clientGone();
         if (step.action == RetryStep::Action::Resend) {
-            if (request.uploadProgress)
-                request.uploadProgress(0, uploadWaitsToResend);
+            AttachmentUploadSender::waitsToResend(request);
             QCoro::Task<void> pausing = self->m_resendPause->pauseBeforeResend(step.pause, step.holdsOthersBack);
             co_await std::move(pausing);
             if (!self)
@@ -457,25 +463,22 @@ QCoro::Task<T> JiraAPIClient::performChange(JiraRequest request)
         if (step.action == RetryStep::Action::AgileRefused)
             throw agileRefusedRenewedToken();
         if (step.action == RetryStep::Action::EndSession) {
-            try {
-                QCoro::Task<std::optional<QString>> ending =
-                    self->tokenAfterRejection(request.request.rawHeader("Authorization"), step.renewedBefore);
-                co_await std::move(ending);
-            } catch (const std::exception &) {
-                // The 401 says what happened to the change.
-            }
+            // The 401 says what happened to the change.
+            QCoro::Task<void> ending =
+                self->m_tokens->endSession(request.request.rawHeader("Authorization"), step.renewedBefore);
+            co_await std::move(ending);
             std::rethrow_exception(failure);
         }
         if (step.action != RetryStep::Action::RenewTokenAndResend)
             std::rethrow_exception(failure);
-        QCoro::Task<std::optional<QString>> renewing =
-            self->tokenAfterRejection(request.request.rawHeader("Authorization"), step.renewedBefore);
-        const std::optional<QString> token = co_await std::move(renewing);
+        QCoro::Task<std::optional<QByteArray>> renewing =
+            self->m_tokens->renewedAuthorization(request.request.rawHeader("Authorization"), step.renewedBefore);
+        const std::optional<QByteArray> bearer = co_await std::move(renewing);
         if (!self)
             throw clientGone();
-        if (!token)
+        if (!bearer)
             std::rethrow_exception(failure);
-        request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        request.request.setRawHeader("Authorization", *bearer);
     }
 }
 
