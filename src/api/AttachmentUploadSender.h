@@ -41,5 +41,5 @@ public:
     static void waitsToResend(const JiraRequest &request);
 
 private:
-    std::chrono::milliseconds m_idleTimeout{60'000};
+    std::chrono::milliseconds m_idleTimeout{0};
 };

@@ -55,6 +55,7 @@ JiraAPIClient::JiraAPIClient(ServerConfiguration configuration, QObject *parent)
     // Never follow a redirect to another origin with our headers on it.
     m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     m_onceNetwork->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    m_uploads.setIdleTimeout(m_idleTimeout);
 }
 
 bool JiraAPIClient::mustNotRepeat(const JiraRequest &request)
