@@ -135,7 +135,6 @@ public:
 
     const QString &projectKey() const { return m_projectKey; }
     const CreateFormState &form() const { return m_fields->state(); }
-    const CreateFormFields *formFields() const { return m_fields; }
 
     // --- Issue types and metadata -----------------------------------------
     const QList<JiraIssueType> &issueTypes() const { return m_loader->issueTypes(); }
