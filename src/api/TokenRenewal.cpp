@@ -25,14 +25,8 @@ QCoro::Task<QString> TokenRenewal::freshToken()
             throw gone();
     }
     // A sign-out may have cleared the provider while the refresh ran.
-    TokenProvider *provider = self->m_provider;
-    if (!provider)
-        throw APIError::unauthorized();
-    QCoro::Task<QString> reading = provider->currentAccessToken();
-    QString token = co_await std::move(reading);
-    if (!self)
-        throw gone();
-    co_return token;
+    QCoro::Task<QString> reading = self->storedToken();
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QString> TokenRenewal::storedToken()

@@ -53,6 +53,20 @@ QQuickItem *releaseRow(QQuickItem *root, const QString &key)
     return nullptr;
 }
 
+// Project WEB with its board (To Do and Done) and release v1.0 of
+// `issueCount` issues, WEB-1, WEB-3, ... to do and WEB-2, WEB-4, ... done.
+void scriptWebRelease(MainHubFixture &h, int issueCount)
+{
+    h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
+    h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
+    h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
+    h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
+    QList<JiraIssue> many;
+    for (int i = 1; i <= issueCount; ++i)
+        many.append(makeReleaseIssue(QStringLiteral("WEB-%1").arg(i), i % 2 ? "1" : "3", i % 2 ? "new" : "done"));
+    h.issues.searchAllReplies.queued.append({many, {}, {}});
+}
+
 // Puts the loaded view into `window` at `size` and shows it; null unless
 // the window came on screen.
 QQuickItem *showInWindow(QObject *view, QQuickWindow &window, QSize size)
@@ -373,14 +387,7 @@ private slots:
     void releaseRowsAreMadeAsTheyComeIntoSight()
     {
         MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
-        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
-        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
-        h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
-        h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
-        QList<JiraIssue> many;
-        for (int i = 1; i <= 400; ++i)
-            many.append(makeReleaseIssue(QStringLiteral("WEB-%1").arg(i), i % 2 ? "1" : "3", i % 2 ? "new" : "done"));
-        h.issues.searchAllReplies.queued.append({many, {}, {}});
+        scriptWebRelease(h, 400);
         h.issues.issueReplies.queued.append({makeIssue("WEB-400", "3"), {}, {}});
 
         AppCommands commands;
@@ -459,14 +466,7 @@ private slots:
         QFETCH(QString, key);
         QTest::failOnWarning(QRegularExpression(QStringLiteral("activeFocusOnTab")));
         MainHubFixture h(QStringLiteral("WEB"), std::nullopt, false);
-        h.projects.projectListReplies.queued.append({{makeProject("WEB", "Web Store")}, {}, {}});
-        h.boards.boardReplies.queued.append({{makeBoard(7, "Web board")}, {}, {}});
-        h.boards.scriptLoad(makeConfiguration("To Do:1|Done:3"), {makeIssue("WEB-1", "1")});
-        h.projects.versionReplies.queued.append({{makeVersion("100", "v1.0")}, {}, {}});
-        QList<JiraIssue> many;
-        for (int i = 1; i <= issueCount; ++i)
-            many.append(makeReleaseIssue(QStringLiteral("WEB-%1").arg(i), i % 2 ? "1" : "3", i % 2 ? "new" : "done"));
-        h.issues.searchAllReplies.queued.append({many, {}, {}});
+        scriptWebRelease(h, issueCount);
 
         AppCommands commands;
         QmlViewLoader loader;
