@@ -34,11 +34,16 @@ inline bool chooseComboEntry(QQuickItem *comboBox, int index)
     auto *popup = comboBox->property("popup").value<QObject *>();
     if (!popup || !QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }))
         return false;
-    auto *list = popup->property("contentItem").value<QQuickItem *>();
+    // The pop-up's list makes its entries once it is laid out, which may
+    // come a frame after the pop-up says it is open.
     QQuickItem *entry = nullptr;
-    if (list)
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, index));
-    if (!entry)
+    const auto entryMade = [&] {
+        auto *list = popup->property("contentItem").value<QQuickItem *>();
+        if (list)
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, index));
+        return entry != nullptr;
+    };
+    if (!QTest::qWaitFor(entryMade))
         return false;
     click(entry);
     if (QTest::currentTestFailed())
