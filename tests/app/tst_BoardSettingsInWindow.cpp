@@ -157,8 +157,12 @@ private slots:
         // A second drag, downwards: the first row two places down, once
         // the rows show the order the first one made.
         QTRY_VERIFY(listShows(list, expected));
-        dragInWindow(settings, rowItem(list, 0)->mapToScene(QPointF(40, 12)),
-                     rowItem(list, 2)->mapToScene(QPointF(40, 20)));
+        // The reset button the first drag showed takes its place below the
+        // list at the window's next layout pass: until then it lies over the
+        // first rows.
+        const QPointF grip = rowItem(list, 0)->mapToScene(QPointF(40, 12));
+        QTRY_VERIFY(reaches(rowItem(list, 0), grip));
+        dragInWindow(settings, grip, rowItem(list, 2)->mapToScene(QPointF(40, 20)));
         QStringList again = expected;
         again.move(0, 2);
         QTRY_COMPARE(app.settings()->columnOrder(), again);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 // Finding and pressing what a user sees in a real window (see SignedInApp).
@@ -36,6 +37,40 @@ inline QQuickItem *visibleItemWithText(QObject *root, const QString &text, const
             return item;
     }
     return nullptr;
+}
+
+// The item a left press at `scenePoint` goes to first: the topmost shown
+// item there that takes presses, as the window hands them out.
+inline QQuickItem *pressTakerAt(QQuickItem *item, QPointF scenePoint)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return nullptr;
+    const QPointF local = item->mapFromScene(scenePoint);
+    const bool inside = item->contains(local);
+    if (item->clip() && !inside)
+        return nullptr;
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    for (auto child = children.crbegin(); child != children.crend(); ++child) {
+        if (QQuickItem *taker = pressTakerAt(*child, scenePoint))
+            return taker;
+    }
+    return inside && (item->acceptedMouseButtons() & Qt::LeftButton) ? item : nullptr;
+}
+
+// Whether a press at `scenePoint` of the item's window reaches the item (or
+// an item inside it) first: an item just shown in a layout sits at its old
+// place, over others, until the window's next layout pass.
+inline bool reaches(QQuickItem *item, QPointF scenePoint)
+{
+    if (!item || !item->window())
+        return false;
+    for (QQuickItem *at = pressTakerAt(item->window()->contentItem(), scenePoint); at; at = at->parentItem()) {
+        if (at == item)
+            return true;
+    }
+    return false;
 }
 
 // A click in the middle of the item, through its window.

@@ -23,12 +23,24 @@ ColumnLayout {
     // Set, not bound: a binding would take the new key before the sentence changes.
     property string keyOfLastSentence
     Component.onCompleted: keyOfLastSentence = root.viewModel.issueKey
+    // The row takes its new height and place at a later layout pass than the
+    // sentence arrives, one frame or several on a busy machine: until the
+    // sentence goes, each of them brings the row into view again.
+    property bool revealPending: false
+    function revealUploadRow() {
+        if (revealPending)
+            Qt.callLater(() => root.revealRequested(uploadRow)); /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
+    }
     Connections {
         target: root.viewModel
         function onUploadErrorChanged() {
-            if (root.viewModel.uploadError !== "" && root.keyOfLastSentence === root.viewModel.issueKey)
-                Qt.callLater(() => root.revealRequested(uploadRow)); /* 6.4 qmllint: Qt.callLater unknown */ // qmllint disable type
+            root.revealPending = root.viewModel.uploadError !== ""
+                                 && root.keyOfLastSentence === root.viewModel.issueKey;
+            root.revealUploadRow();
             root.keyOfLastSentence = root.viewModel.issueKey;
+        }
+        function onIssueKeyChanged() {
+            root.revealPending = false;
         }
     }
 
@@ -103,6 +115,8 @@ ColumnLayout {
         // As wide as the panel: a long sentence beside the button wraps
         // inside it instead of running past its edge.
         Layout.fillWidth: true
+        onHeightChanged: root.revealUploadRow()
+        onYChanged: root.revealUploadRow()
         Button {
             objectName: "uploadButton"
             text: qsTr("Upload %n file(s)", "", root.viewModel.pendingAttachmentCount)
