@@ -265,6 +265,10 @@ public:
         // stays off, so that only the bench's loads run.
         if (qEnvironmentVariableIsSet("BENCH_NO_AUTO_REFRESH"))
             stored.setValue(QString::fromLatin1(AppPreferenceSchema::autoRefreshEnabled.key), false);
+        // BENCH_AUTO_REFRESH_MINUTES=<n>: the app's own refresh every n
+        // minutes instead of five.
+        if (const int minutes = qEnvironmentVariableIntValue("BENCH_AUTO_REFRESH_MINUTES"); minutes > 0)
+            stored.setValue(QString::fromLatin1(AppPreferenceSchema::autoRefreshInterval.key), QJsonValue(qint64(minutes)));
     }
 
     QString preferencesPath() const { return m_dir.filePath(QStringLiteral("config/Tavolin/preferences.json")); }

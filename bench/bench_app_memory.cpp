@@ -25,7 +25,8 @@
 // the OpenGL driver holds from the app's own. BENCH_NO_PANELS=1 leaves out
 // the issues and the editor opened every tenth refresh, which tells what the
 // refreshes alone hold; BENCH_NO_EDITOR=1 leaves out the editor only;
-// BENCH_NO_AUTO_REFRESH=1 keeps the app's own five-minute refresh off;
+// BENCH_NO_AUTO_REFRESH=1 keeps the app's own five-minute refresh off,
+// BENCH_AUTO_REFRESH_MINUTES=1 runs it every minute;
 // BENCH_SETTLE_MS sets how long the app is left alone before each reading
 // (default 4000 ms: the app gives the memory a load let go of back to the
 // system 3 s after the load, and what the panel held once the window has
