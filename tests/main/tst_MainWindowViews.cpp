@@ -67,6 +67,16 @@ void scriptWebRelease(MainHubFixture &h, int issueCount)
     h.issues.searchAllReplies.queued.append({many, {}, {}});
 }
 
+// What the main view is made with: the fixture's hub and the commands,
+// memory given back and panels read ahead as in the app.
+QVariantMap mainViewProperties(MainHubFixture &h, AppCommands &commands)
+{
+    return {{"mainViewModel", QVariant::fromValue(h.hub.get())},
+            {"commands", QVariant::fromValue(&commands)},
+            {"givesMemoryBack", true},
+            {"readsPanelsAhead", true}};
+}
+
 // Puts the loaded view into `window` at `size` and shows it; null unless
 // the window came on screen.
 QQuickItem *showInWindow(QObject *view, QQuickWindow &window, QSize size)
@@ -155,10 +165,7 @@ private slots:
         AppCommands commands;
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
-                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true},
-                                    {"readsPanelsAhead", true}}));
+                       mainViewProperties(h, commands));
         QQuickWindow window;
         // A detail column of 1,429 points beside the sidebar.
         QQuickItem *item = showInWindow(view.get(), window, QSize(1800, 800));
@@ -260,10 +267,7 @@ private slots:
         ReadQmlFiles read;
         loader.engine().addUrlInterceptor(&read);
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
-                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true},
-                                    {"readsPanelsAhead", true}}));
+                       mainViewProperties(h, commands));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -298,10 +302,7 @@ private slots:
         AppCommands commands;
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
-                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true},
-                                    {"readsPanelsAhead", true}}));
+                       mainViewProperties(h, commands));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -340,10 +341,7 @@ private slots:
         AppCommands commands;
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
-                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true},
-                                    {"readsPanelsAhead", true}}));
+                       mainViewProperties(h, commands));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1600, 800));
         QVERIFY(item);
@@ -393,10 +391,7 @@ private slots:
         AppCommands commands;
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
-                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true},
-                                    {"readsPanelsAhead", true}}));
+                       mainViewProperties(h, commands));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
         QVERIFY(item);
@@ -471,10 +466,7 @@ private slots:
         AppCommands commands;
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
-                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true},
-                                    {"readsPanelsAhead", true}}));
+                       mainViewProperties(h, commands));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
         QVERIFY(item);
@@ -549,10 +541,7 @@ private slots:
         AppCommands commands;
         QmlViewLoader loader;
         QML_LOAD_CLEAN(loader, view, QStringLiteral("main/qml/MainView.qml"),
-                       (QVariantMap{{"mainViewModel", QVariant::fromValue(h.hub.get())},
-                                    {"commands", QVariant::fromValue(&commands)},
-                                    {"givesMemoryBack", true},
-                                    {"readsPanelsAhead", true}}));
+                       mainViewProperties(h, commands));
         QQuickWindow window;
         QQuickItem *item = showInWindow(view.get(), window, QSize(1400, 800));
         QVERIFY(item);
