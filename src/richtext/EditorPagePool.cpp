@@ -134,7 +134,10 @@ QQuickItem *EditorPagePool::createPage(QQmlEngine *engine, QQuickItem *parentIte
 
 void EditorPagePool::warmUp()
 {
-    if (!m_active || !m_host || !m_idle.isEmpty() || !TipTapCoordinator::pageAvailable())
+    // A page in an editor comes back to wait when the editor goes: a second
+    // one made beside it would hold a web engine process (about 90 MB) for
+    // an editor that seldom comes.
+    if (!m_active || !m_host || !m_idle.isEmpty() || !m_leases.isEmpty() || !TipTapCoordinator::pageAvailable())
         return;
     if (const qint64 age = m_inputAge ? m_inputAge() : quietInputMs; age < quietInputMs) {
         if (!m_afterPause) {

@@ -55,8 +55,8 @@ public:
     // dropped when their views go.
     void setActive(bool active);
 
-    // Makes a page ahead unless one waits already (or there is no session,
-    // no host, or no bundled page). While the user works (input less than
+    // Makes a page ahead unless one waits already or an editor holds one (or
+    // there is no session, no host, or no bundled page). While the user works (input less than
     // quietInputMs ago) it waits for a pause first: starting the web engine
     // holds the main thread for a moment, which would show.
     Q_INVOKABLE void warmUp();

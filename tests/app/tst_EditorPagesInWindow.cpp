@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPalette>
+#include <QSignalSpy>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QQuickItem>
@@ -176,6 +177,14 @@ private slots:
         QVERIFY(first);
         QCOMPARE(pages->createdCount(), 1);
         QCOMPARE(pages->idleCount(), 0);
+        // A refresh and a quiet moment while the editor holds the page make
+        // no second page: the one made ahead is for the next editor once
+        // this one gives it back.
+        QSignalSpy loading(hub->board(), &BoardViewModel::isLoadingChanged);
+        hub->refreshBoard();
+        QTRY_VERIFY_WITH_TIMEOUT(loading.count() >= 2 && !hub->board()->isLoading(), loadTimeoutMs);
+        QTest::qWait(1000 + 2 * int(EditorPagePool::quietInputMs)); // the window's quiet wait, then the pool's
+        QCOMPARE(pages->createdCount(), 1);
         std::optional<TipTapCoordinator::Read> read = readEditor(window);
         QVERIFY(read);
         QCOMPARE(read->document, first);

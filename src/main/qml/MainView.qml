@@ -158,7 +158,7 @@ Item {
     // Once the window has settled (nothing loading for a moment, and the
     // user not at work: the pool waits for a pause in the input), an editor
     // page is made ahead, so that the first editor opens at once. Every
-    // later quiet moment keeps one ready.
+    // later quiet moment with no editor open keeps one ready.
     Timer {
         interval: 1000
         running: !root.mainViewModel.isLoadingProjects && !root.mainViewModel.isLoadingBoards
