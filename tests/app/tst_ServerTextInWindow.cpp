@@ -167,7 +167,7 @@ private slots:
         QQuickItem *changeStatus = nullptr;
         QTRY_VERIFY((changeStatus = visibleItemWithText(window->contentItem(), QStringLiteral("Change status"),
                                                         "QQuickMenuItem")));
-        click(changeStatus);
+        clickOnceReached(changeStatus);
         QTRY_VERIFY(isOpen(statusMenu));
         VERIFY_SHOWN_AS_TYPED(statusMenu, "the card's status menu");
         QTest::keyClick(window, Qt::Key_Escape);

@@ -376,7 +376,7 @@ private slots:
         QQuickItem *newIssue = nullptr;
         QTRY_VERIFY((newIssue = visibleItemWithText(window->contentItem(), QStringLiteral("New Issue"),
                                                     "QQuickMenuItem")));
-        click(newIssue);
+        clickOnceReached(newIssue);
         QTRY_VERIFY_WITH_TIMEOUT((sheet = visibleWindowTitled(QStringLiteral("Create Issue"))), loadTimeoutMs);
         QVERIFY(QTest::qWaitForWindowExposed(sheet));
         QQuickItem *cancel = nullptr;

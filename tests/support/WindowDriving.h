@@ -88,6 +88,17 @@ inline void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
     QTest::mouseClick(window, button, Qt::NoModifier, center.toPoint());
 }
 
+// A click in the middle of the item once a press there reaches it: the
+// entries of a menu just opened are made at the top of its list and take
+// their places a frame later, as does an item just shown in a layout.
+inline void clickOnceReached(QQuickItem *item)
+{
+    QVERIFY(item);
+    const auto middle = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    QTRY_VERIFY2(reaches(item, middle()), qPrintable(item->objectName()));
+    click(item);
+}
+
 // Scrolls the flickables that hold `item`, down and across, until the whole
 // item shows in its window, as the user's scroll wheel would.
 inline void scrollIntoView(QQuickItem *item)
