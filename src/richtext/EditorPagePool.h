@@ -56,9 +56,10 @@ public:
     void setActive(bool active);
 
     // Makes a page ahead unless one waits already or an editor holds one (or
-    // there is no session, no host, or no bundled page). While the user works (input less than
-    // quietInputMs ago) it waits for a pause first: starting the web engine
-    // holds the main thread for a moment, which would show.
+    // there is no session, no host, or no bundled page). While the user
+    // works (input less than quietInputMs ago) it waits for a pause first:
+    // starting the web engine holds the main thread for a moment, which
+    // would show.
     Q_INVOKABLE void warmUp();
     static constexpr qint64 quietInputMs = 1000;
     // Milliseconds since the user's last input (none given: always quiet).
