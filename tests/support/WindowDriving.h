@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -90,11 +91,19 @@ inline void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
 
 // A click in the middle of the item once a press there reaches it: the
 // entries of a menu just opened are made at the top of its list and take
-// their places a frame later, as does an item just shown in a layout.
+// their places a frame later, as does an item just shown in a layout. The
+// last entry made lies on top of that pile, so a press there reaches it
+// before its place is final: a frame is drawn first, which lays out what
+// waited for it.
 inline void clickOnceReached(QQuickItem *item)
 {
     QVERIFY(item);
+    QQuickWindow *window = item->window();
+    QVERIFY(window);
     const auto middle = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    window->update();
+    QTRY_VERIFY(frames.count() > 0);
     QTRY_VERIFY2(reaches(item, middle()), qPrintable(item->objectName()));
     click(item);
 }
